@@ -1,0 +1,499 @@
+#pragma once
+
+// The one mapping between JSON and the program's records.
+//
+// A record is a plain struct described once with BOOST_DESCRIBE_STRUCT; enumerations are
+// described with BOOST_DESCRIBE_ENUM. `json::parse<T>` reads text, `json::write` and
+// `json::pretty` write it. What a record accepts is stated beside it by specialising
+// `json::Rules<T>` (see `RecordRules`); the defaults are the strict ones:
+//
+//   - keys are written in declaration order, named as declared (or in camelCase);
+//   - every member must be present, except `std::optional` ones, which read absent or null
+//     as empty;
+//   - a key given twice fails with "duplicate field `k`", unknown keys are skipped;
+//   - integers must be whole numbers within the member type's range;
+//   - a record may also be given as an array of its members in declaration order.
+//
+// Errors name the field and where it is: "missing field `name` at instances[2]".
+
+#include "support/error.hpp"
+#include "support/text.hpp"
+
+#include <boost/core/type_name.hpp>
+#include <boost/describe.hpp>
+#include <boost/json.hpp>
+#include <boost/mp11.hpp>
+
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace orvane::json {
+
+using Value = boost::json::value;
+using Object = boost::json::object;
+using Array = boost::json::array;
+
+/// How a record's member names become JSON keys.
+enum class Keys { as_declared, camel_case };
+
+/// The rules of a record, to be specialised as `json::Rules<T>` beside the record:
+///
+///     template <> struct json::Rules<SharedFile> : json::RecordRules {
+///         static constexpr std::array defaulted{"dependency"sv, "kept"sv};
+///     };
+struct RecordRules {
+    static constexpr Keys keys = Keys::as_declared;
+    /// An unknown key fails with "unknown field `k`, expected …" instead of being skipped.
+    static constexpr bool deny_unknown = false;
+    /// Every absent key keeps the member's default value.
+    static constexpr bool all_defaulted = false;
+    /// Members (as declared) that keep their default value when their key is absent.
+    static constexpr std::array<std::string_view, 0> defaulted{};
+    /// Empty optionals are left out when writing, instead of written as null.
+    static constexpr bool omit_empty = false;
+    /// Members (as declared) whose key is not derived from their name: {member, key}.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 0> renamed{};
+    /// The name of the record in errors, "struct {name}"; empty takes the type's own name.
+    static constexpr std::string_view name{};
+    /// For an alternative of a tagged variant: the tag value that selects it.
+    static constexpr std::string_view tag{};
+    /// For a tagged variant: the key that holds the tag.
+    static constexpr std::string_view tag_key{};
+};
+
+template <class T>
+struct Rules : RecordRules {};
+
+/// A value that does not fit the record; `json::read` adds where it happened.
+class Invalid : public Error {
+public:
+    explicit Invalid(std::string reason) : Error(std::move(reason)) {}
+    /// Adds the key or index that contains the place found so far.
+    void enclose(std::string segment) { path_.push_back(std::move(segment)); }
+    /// The reason followed by its place: "missing field `id` at items[3]".
+    std::string located() const;
+
+private:
+    std::vector<std::string> path_; // innermost first
+};
+
+/// Text for a value in an error: "string \"abc\"", "integer `3`", "null", …
+std::string describe_value(const Value& value);
+[[noreturn]] void invalid_type(const Value& value, std::string_view expected);
+
+/// Reads and writes one type; specialise it for a type with its own JSON form.
+template <class T, class = void>
+struct Codec;
+
+/// Parses JSON text. A repeated key keeps its last value and is remembered, so that a record
+/// reading the object can refuse it; nesting deeper than 128 levels is refused.
+Value parse_value(std::string_view text);
+
+/// Writes a JSON value: compact, or pretty with two-space indentation.
+std::string write_value(const Value& value, bool pretty = false);
+
+namespace detail {
+
+/// The member under which `parse_value` lists the keys an object repeated.
+inline constexpr std::string_view duplicates_key{"\0duplicates", 11};
+
+std::string camel_case(std::string_view name);
+std::string plain_type_name(std::string_view qualified);
+std::string one_of(const std::vector<std::string_view>& names);
+bool repeated(const Object& object, std::string_view key);
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+template <class T>
+std::string record_name() {
+    if constexpr (!Rules<T>::name.empty()) {
+        return "struct " + std::string(Rules<T>::name);
+    } else {
+        return "struct " + plain_type_name(boost::core::type_name<T>());
+    }
+}
+
+template <class T>
+std::string key_of(std::string_view member) {
+    for (const auto& [from, to] : Rules<T>::renamed) {
+        if (from == member) return std::string(to);
+    }
+    if (member.ends_with('_')) member.remove_suffix(1); // `default_` is "default"
+    if constexpr (Rules<T>::keys == Keys::camel_case) return camel_case(member);
+    return std::string(member);
+}
+
+template <class T>
+bool defaulted(std::string_view member) {
+    if constexpr (Rules<T>::all_defaulted) return true;
+    for (const auto& name : Rules<T>::defaulted) {
+        if (name == member) return true;
+    }
+    return false;
+}
+
+template <class T>
+using members = boost::describe::describe_members<T, boost::describe::mod_public>;
+
+template <class T>
+std::vector<std::string> keys_of() {
+    std::vector<std::string> keys;
+    boost::mp11::mp_for_each<members<T>>(
+        [&](auto member) { keys.push_back(key_of<T>(member.name)); });
+    return keys;
+}
+
+/// Runs `read`, adding `segment` to the place named by an `Invalid` escaping it.
+template <class Read>
+decltype(auto) at(std::string_view segment, Read&& read) {
+    try {
+        return read();
+    } catch (Invalid& error) {
+        error.enclose(std::string(segment));
+        throw;
+    }
+}
+
+} // namespace detail
+
+template <class T>
+T read(const Value& value) {
+    return Codec<T>::read(value);
+}
+
+template <class T>
+Value to_value(const T& value) {
+    return Codec<T>::write(value);
+}
+
+/// Reads a record from a parsed value. Errors say where: "missing field `id` at items[3]".
+template <class T>
+T from_value(const Value& value) {
+    try {
+        return read<T>(value);
+    } catch (const Invalid& error) {
+        throw Error(error.located());
+    }
+}
+
+/// Parses text as a `T`.
+template <class T>
+T parse(std::string_view text) {
+    return from_value<T>(parse_value(text));
+}
+
+/// Writes compact JSON.
+template <class T>
+std::string write(const T& value) {
+    return write_value(to_value(value));
+}
+
+/// Writes pretty-printed JSON.
+template <class T>
+std::string pretty(const T& value) {
+    return write_value(to_value(value), true);
+}
+
+// ---- Codecs of the basic types ----
+
+template <>
+struct Codec<Value> {
+    static Value read(const Value& value) { return value; }
+    static Value write(const Value& value) { return value; }
+};
+
+template <>
+struct Codec<bool> {
+    static bool read(const Value& value) {
+        if (!value.is_bool()) invalid_type(value, "a boolean");
+        return value.get_bool();
+    }
+    static Value write(bool value) { return value; }
+};
+
+template <std::integral T>
+requires(!std::same_as<T, bool>) struct Codec<T> {
+    static T read(const Value& value) {
+        constexpr auto expected = std::is_signed_v<T> ? "a signed integer" : "an unsigned integer";
+        if (value.is_int64()) {
+            const auto number = value.get_int64();
+            if (std::in_range<T>(number)) return static_cast<T>(number);
+        } else if (value.is_uint64()) {
+            const auto number = value.get_uint64();
+            if (std::in_range<T>(number)) return static_cast<T>(number);
+        } else {
+            invalid_type(value, expected);
+        }
+        throw Invalid("invalid value: " + describe_value(value) + ", expected " +
+                      std::string(boost::core::type_name<T>()));
+    }
+    static Value write(T value) {
+        if constexpr (std::is_signed_v<T>) return static_cast<std::int64_t>(value);
+        return static_cast<std::uint64_t>(value);
+    }
+};
+
+template <std::floating_point T>
+struct Codec<T> {
+    static T read(const Value& value) {
+        if (value.is_double()) return static_cast<T>(value.get_double());
+        if (value.is_int64()) return static_cast<T>(value.get_int64());
+        if (value.is_uint64()) return static_cast<T>(value.get_uint64());
+        invalid_type(value, "a number");
+    }
+    static Value write(T value) { return static_cast<double>(value); }
+};
+
+template <>
+struct Codec<std::string> {
+    static std::string read(const Value& value) {
+        if (!value.is_string()) invalid_type(value, "a string");
+        return std::string(value.get_string());
+    }
+    static Value write(const std::string& value) { return boost::json::string(value); }
+};
+
+/// Paths are UTF-8 text; one that is not cannot be written.
+template <>
+struct Codec<std::filesystem::path> {
+    static std::filesystem::path read(const Value& value) {
+        return std::filesystem::path(Codec<std::string>::read(value));
+    }
+    static Value write(const std::filesystem::path& value) {
+        const auto& text = value.native();
+        if (!is_utf8(text)) throw Error("path contains invalid UTF-8 characters");
+        return boost::json::string(text);
+    }
+};
+
+template <class T>
+struct Codec<std::optional<T>> {
+    static std::optional<T> read(const Value& value) {
+        if (value.is_null()) return std::nullopt;
+        return Codec<T>::read(value);
+    }
+    static Value write(const std::optional<T>& value) {
+        if (!value) return nullptr;
+        return Codec<T>::write(*value);
+    }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static std::vector<T> read(const Value& value) {
+        if (!value.is_array()) invalid_type(value, "a sequence");
+        const auto& array = value.get_array();
+        std::vector<T> result;
+        result.reserve(array.size());
+        for (std::size_t i = 0; i < array.size(); ++i) {
+            result.push_back(detail::at("[" + std::to_string(i) + "]",
+                                        [&] { return Codec<T>::read(array[i]); }));
+        }
+        return result;
+    }
+    static Value write(const std::vector<T>& values) {
+        Array array;
+        array.reserve(values.size());
+        for (const auto& item : values) array.push_back(Codec<T>::write(item));
+        return array;
+    }
+};
+
+/// A map of text keys; a repeated key keeps its last value.
+template <class T, class Compare>
+struct Codec<std::map<std::string, T, Compare>> {
+    using Map = std::map<std::string, T, Compare>;
+    static Map read(const Value& value) {
+        if (!value.is_object()) invalid_type(value, "a map");
+        Map result;
+        for (const auto& [key, item] : value.get_object()) {
+            if (key == detail::duplicates_key) continue;
+            result.insert_or_assign(std::string(key), detail::at(std::string(key), [&] {
+                                        return Codec<T>::read(item);
+                                    }));
+        }
+        return result;
+    }
+    static Value write(const Map& values) {
+        Object object;
+        object.reserve(values.size());
+        for (const auto& [key, item] : values) object.emplace(key, Codec<T>::write(item));
+        return object;
+    }
+};
+
+/// A described enumeration, written as the enumerator's name (a trailing "_" dropped).
+template <class T>
+requires std::is_enum_v<T> && boost::describe::has_describe_enumerators<T>::value struct Codec<T> {
+    static T read(const Value& value) {
+        if (!value.is_string()) invalid_type(value, "a variant name");
+        const std::string_view text = value.get_string();
+        std::optional<T> found;
+        std::vector<std::string_view> names;
+        boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) {
+            names.push_back(name_of(e.name));
+            if (name_of(e.name) == text) found = e.value;
+        });
+        if (!found) {
+            throw Invalid("unknown variant `" + std::string(text) + "`, expected " +
+                          detail::one_of(names));
+        }
+        return *found;
+    }
+    static Value write(T value) {
+        std::string_view name;
+        boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto e) {
+            if (e.value == value) name = name_of(e.name);
+        });
+        return boost::json::string(name);
+    }
+
+private:
+    static std::string_view name_of(std::string_view name) {
+        for (const auto& [from, to] : Rules<T>::renamed) {
+            if (from == name) return to;
+        }
+        if (name.ends_with('_')) name.remove_suffix(1);
+        return name;
+    }
+};
+
+/// A described struct.
+template <class T>
+requires boost::describe::has_describe_members<T>::value struct Codec<T> {
+    static T read(const Value& value) {
+        if (value.is_object()) return read_object(value.get_object());
+        if (value.is_array() && Rules<T>::tag_key.empty()) return read_array(value.get_array());
+        invalid_type(value, detail::record_name<T>());
+    }
+
+    static Value write(const T& record) {
+        Object object;
+        write_members(record, object);
+        return object;
+    }
+
+    /// Writes the members into `object`, after what it holds already (a variant's tag).
+    static void write_members(const T& record, Object& object) {
+        boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
+            const auto& field = record.*member.pointer;
+            using Field = std::remove_cvref_t<decltype(field)>;
+            if constexpr (detail::is_optional<Field>::value) {
+                if (Rules<T>::omit_empty && !field) return;
+            }
+            object.insert_or_assign(detail::key_of<T>(member.name), Codec<Field>::write(field));
+        });
+    }
+
+    static T read_object(const Object& object, std::string_view skip = {}) {
+        if constexpr (Rules<T>::deny_unknown) refuse_unknown(object, skip);
+        T record{};
+        boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
+            auto& field = record.*member.pointer;
+            using Field = std::remove_cvref_t<decltype(field)>;
+            const auto key = detail::key_of<T>(member.name);
+            if (detail::repeated(object, key)) throw Invalid("duplicate field `" + key + "`");
+            const auto* found = object.if_contains(key);
+            if (!found) {
+                if (detail::is_optional<Field>::value || detail::defaulted<T>(member.name)) return;
+                throw Invalid("missing field `" + key + "`");
+            }
+            field = detail::at(key, [&] { return Codec<Field>::read(*found); });
+        });
+        return record;
+    }
+
+private:
+    static T read_array(const Array& array) {
+        constexpr auto count = boost::mp11::mp_size<detail::members<T>>::value;
+        if (array.size() > count) {
+            throw Invalid("invalid length " + std::to_string(array.size()) + ", expected " +
+                          detail::record_name<T>() + " with " + std::to_string(count) +
+                          " elements");
+        }
+        T record{};
+        std::size_t index = 0;
+        boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
+            auto& field = record.*member.pointer;
+            using Field = std::remove_cvref_t<decltype(field)>;
+            if (index >= array.size()) {
+                throw Invalid("invalid length " + std::to_string(array.size()) + ", expected " +
+                              detail::record_name<T>() + " with " + std::to_string(count) +
+                              " elements");
+            }
+            field = detail::at("[" + std::to_string(index) + "]",
+                               [&] { return Codec<Field>::read(array[index]); });
+            ++index;
+        });
+        return record;
+    }
+
+    static void refuse_unknown(const Object& object, std::string_view skip) {
+        const auto keys = detail::keys_of<T>();
+        for (const auto& [key, item] : object) {
+            if (key == detail::duplicates_key || key == skip) continue;
+            if (std::find(keys.begin(), keys.end(), std::string_view(key)) != keys.end()) continue;
+            std::vector<std::string_view> names(keys.begin(), keys.end());
+            throw Invalid("unknown field `" + std::string(key) + "`, expected " +
+                          detail::one_of(names));
+        }
+    }
+};
+
+/// A variant of described records, tagged by the key that `Rules<Variant>::tag_key` names:
+/// {"kind": "fabric", "version": "0.16.10"}. Each alternative names its tag in `Rules<A>::tag`.
+template <class... Alternatives>
+requires(!Rules<std::variant<Alternatives...>>::tag_key
+              .empty()) struct Codec<std::variant<Alternatives...>> {
+    using Variant = std::variant<Alternatives...>;
+    static constexpr std::string_view tag_key = Rules<Variant>::tag_key;
+
+    static Variant read(const Value& value) {
+        if (!value.is_object()) invalid_type(value, "internally tagged enum");
+        const auto& object = value.get_object();
+        const auto* tag = object.if_contains(tag_key);
+        if (!tag) throw Invalid("missing field `" + std::string(tag_key) + "`");
+        if (!tag->is_string()) invalid_type(*tag, "a variant name");
+        std::optional<Variant> result;
+        (try_read<Alternatives>(tag->get_string(), object, result), ...);
+        if (!result) {
+            throw Invalid("unknown variant `" + std::string(tag->get_string()) + "`, expected " +
+                          detail::one_of({Rules<Alternatives>::tag...}));
+        }
+        return std::move(*result);
+    }
+
+    static Value write(const Variant& value) {
+        return std::visit(
+            [](const auto& alternative) -> Value {
+                using A = std::remove_cvref_t<decltype(alternative)>;
+                Object object;
+                object.emplace(tag_key, boost::json::string(Rules<A>::tag));
+                Codec<A>::write_members(alternative, object);
+                return object;
+            },
+            value);
+    }
+
+private:
+    template <class A>
+    static void try_read(std::string_view tag, const Object& object, std::optional<Variant>& out) {
+        if (!out && tag == Rules<A>::tag) out.emplace(Codec<A>::read_object(object, tag_key));
+    }
+};
+
+} // namespace orvane::json

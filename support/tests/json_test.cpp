@@ -1,0 +1,152 @@
+#include "support/json.hpp"
+#include "support/uuid.hpp"
+#include "tests/testing/matchers.hpp"
+
+#include <gmock/gmock.h>
+
+namespace orvane::json {
+namespace {
+
+using orvane::testing::FailsWith;
+using namespace std::string_view_literals;
+
+enum class Kind { mod, resourcepack, default_ };
+BOOST_DESCRIBE_ENUM(Kind, mod, resourcepack, default_)
+
+struct Entry {
+    std::string path;
+    bool kept = false;
+    std::optional<std::uint32_t> size;
+    Kind kind = Kind::mod;
+};
+BOOST_DESCRIBE_STRUCT(Entry, (), (path, kept, size, kind))
+
+struct Settings {
+    std::uint64_t max_memory = 4096;
+    std::vector<Entry> entries;
+    std::map<std::string, std::string> hashes;
+};
+BOOST_DESCRIBE_STRUCT(Settings, (), (max_memory, entries, hashes))
+
+struct Strict {
+    std::string name;
+};
+BOOST_DESCRIBE_STRUCT(Strict, (), (name))
+
+struct Vanilla {};
+BOOST_DESCRIBE_STRUCT(Vanilla, (), ())
+struct Fabric {
+    std::string version;
+};
+BOOST_DESCRIBE_STRUCT(Fabric, (), (version))
+using Loader = std::variant<Vanilla, Fabric>;
+
+} // namespace
+
+template <>
+struct Rules<Entry> : RecordRules {
+    static constexpr std::array defaulted{"kept"sv, "kind"sv};
+};
+template <>
+struct Rules<Settings> : RecordRules {
+    static constexpr Keys keys = Keys::camel_case;
+    static constexpr bool all_defaulted = true;
+};
+template <>
+struct Rules<Strict> : RecordRules {
+    static constexpr bool deny_unknown = true;
+};
+template <>
+struct Rules<Vanilla> : RecordRules {
+    static constexpr std::string_view tag = "vanilla";
+};
+template <>
+struct Rules<Fabric> : RecordRules {
+    static constexpr std::string_view tag = "fabric";
+};
+template <>
+struct Rules<Loader> : RecordRules {
+    static constexpr std::string_view tag_key = "kind";
+};
+
+namespace {
+
+TEST(Json, RecordsRoundTripInDeclarationOrder) {
+    Settings settings;
+    settings.entries.push_back({"mods/a.jar", true, 12, Kind::default_});
+    settings.hashes = {{"sha1", "ab"}};
+    const auto text = write(settings);
+    EXPECT_EQ(text, R"({"maxMemory":4096,"entries":[{"path":"mods/a.jar","kept":true,"size":12,)"
+                    R"("kind":"default"}],"hashes":{"sha1":"ab"}})");
+    const auto back = parse<Settings>(text);
+    EXPECT_EQ(back.entries.at(0).kind, Kind::default_);
+    EXPECT_EQ(back.entries.at(0).size, 12u);
+    EXPECT_EQ(pretty(Strict{"x"}), "{\n  \"name\": \"x\"\n}");
+}
+
+TEST(Json, DefaultsAndOptionalsFollowTheRecordsRules) {
+    const auto entry = parse<Entry>(R"({"path":"p","size":null,"extra":1})");
+    EXPECT_FALSE(entry.kept);
+    EXPECT_FALSE(entry.size);
+    EXPECT_EQ(parse<Settings>("{}").max_memory, 4096u);
+}
+
+TEST(Json, RefusesWhatTheRecordDoesNotAllow) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"({"kept":true})", "missing field `path`"},
+        {R"({"path":"a","path":"b"})", "duplicate field `path`"},
+        {R"({"path":"a","size":-1})", "invalid value: integer `-1`"},
+        {R"({"path":"a","size":4294967296})", "invalid value: integer `4294967296`"},
+        {R"({"path":"a","size":1.5})", "invalid type: floating point `1.5`"},
+        {R"({"path":null})", "invalid type: null, expected a string at path"},
+        {R"({"path":"a","kind":"shader"})", "unknown variant `shader`"},
+        {R"(["a",true,1,"mod","x"])", "invalid length 5, expected struct Entry with 4 elements"},
+        {R"("a")", "expected struct Entry"},
+        {R"({"path":"a"} x)", "at line 1 column 14"},
+    };
+    for (const auto& [text, message] : cases) {
+        EXPECT_THAT([&] { parse<Entry>(text); }, FailsWith(std::string(message))) << text;
+    }
+    EXPECT_THAT([] { parse<Strict>(R"({"name":"a","other":1})"); },
+                FailsWith("unknown field `other`, expected `name`"));
+    EXPECT_THAT([] { parse<Settings>(R"({"entries":[{"path":"a"},{"kept":true}]})"); },
+                FailsWith("missing field `path` at entries[1]"));
+}
+
+TEST(Json, RecordsReadFromArraysInFieldOrder) {
+    const auto entry = parse<Entry>(R"(["a",true,7,"resourcepack"])");
+    EXPECT_EQ(entry.path, "a");
+    EXPECT_EQ(entry.kind, Kind::resourcepack);
+}
+
+TEST(Json, MapsKeepTheLastOfARepeatedKey) {
+    const auto settings = parse<Settings>(R"({"hashes":{"a":"1","a":"2"}})");
+    EXPECT_EQ(settings.hashes.at("a"), "2");
+    EXPECT_EQ(settings.hashes.size(), 1u);
+}
+
+TEST(Json, TaggedVariantsCarryTheirTag) {
+    EXPECT_EQ(write(Loader{Fabric{"0.16"}}), R"({"kind":"fabric","version":"0.16"})");
+    EXPECT_TRUE(std::holds_alternative<Vanilla>(parse<Loader>(R"({"kind":"vanilla"})")));
+    EXPECT_THAT([] { parse<Loader>(R"({"kind":"forge"})"); },
+                FailsWith("unknown variant `forge`, expected one of `vanilla`, `fabric`"));
+}
+
+TEST(Json, WritesNumbersAndTextAsTheyRead) {
+    EXPECT_EQ(write_value(parse_value(R"([0.5,1.0,-3,"a\u0001\"é"])")),
+              R"([0.5,1.0,-3,"a\u0001\"é"])");
+    EXPECT_EQ(write_value(parse_value(R"({"a":1,"a":2})")), R"({"a":2})");
+    std::string deep(200, '[');
+    EXPECT_THAT([&] { parse_value(deep); }, FailsWith("too deep"));
+}
+
+TEST(Json, UuidsAndPaths) {
+    const auto id = parse<Uuid>(R"("0F8FAD5B-D9CB-469F-A165-70867728950E")");
+    EXPECT_EQ(write(id), R"("0f8fad5b-d9cb-469f-a165-70867728950e")");
+    EXPECT_THAT([] { parse<Uuid>(R"("0f8fad5b")"); }, FailsWith("expected a UUID"));
+    EXPECT_THAT([] { write(std::filesystem::path("bad\xff")); },
+                FailsWith("path contains invalid UTF-8 characters"));
+}
+
+} // namespace
+} // namespace orvane::json

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/json.hpp"
+
+#include <boost/uuid/uuid.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+using Uuid = boost::uuids::uuid;
+
+/// A random (version 4) identifier from the system's secure random source.
+Uuid random_uuid();
+
+/// Reads hyphenated UUID text in either letter case; nothing when it is not one.
+std::optional<Uuid> parse_uuid(std::string_view text);
+
+/// Canonical lower-case hyphenated text.
+std::string to_string(const Uuid& id);
+
+namespace json {
+template <>
+struct Codec<Uuid> {
+    static Uuid read(const Value& value);
+    static Value write(const Uuid& id) { return boost::json::string(to_string(id)); }
+};
+} // namespace json
+
+} // namespace orvane
