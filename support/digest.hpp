@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+enum class DigestKind { sha1, sha256, sha512 };
+
+/// A hash fed piece by piece, for hashing while streaming.
+class Hasher {
+public:
+    explicit Hasher(DigestKind kind);
+    ~Hasher();
+    Hasher(Hasher&&) noexcept;
+    Hasher& operator=(Hasher&&) noexcept;
+
+    void update(std::string_view bytes);
+    /// The digest as lower-case hexadecimal; the hasher is spent afterwards.
+    std::string hex();
+    /// The raw digest bytes; the hasher is spent afterwards.
+    std::string bytes();
+    DigestKind kind() const { return kind_; }
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+    DigestKind kind_;
+};
+
+/// The digest a checksum names by its length: 40 hex characters SHA-1, 64 SHA-256,
+/// 128 SHA-512; nothing for any other text or a non-hexadecimal character.
+std::optional<DigestKind> digest_kind_of(std::string_view hex);
+
+/// Lower-case hexadecimal digest of `bytes`.
+std::string digest_hex(DigestKind kind, std::string_view bytes);
+
+/// Lower-case hexadecimal digest of a file's content; throws the system error.
+std::string digest_file(DigestKind kind, const std::filesystem::path& path);
+
+/// Lower-case hexadecimal of raw bytes.
+std::string to_hex(std::string_view bytes);
+
+/// True when two hexadecimal texts are equal ignoring letter case.
+bool same_hex(std::string_view a, std::string_view b) noexcept;
+
+} // namespace orvane
