@@ -4,6 +4,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/orvane-ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$ROOT}
+export CCACHE_NOHASHDIR=1
 
 # Installs the Debian packages of scripts/packages.txt that are not installed yet.
 ensure_packages() {
