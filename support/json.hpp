@@ -417,29 +417,29 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
         return record;
     }
 
-private:
+    /// Reads the positional form: the members' values in declaration order.
     static T read_array(const Array& array) {
-        constexpr auto count = boost::mp11::mp_size<detail::members<T>>::value;
-        if (array.size() > count) {
-            throw Invalid("invalid length " + std::to_string(array.size()) + ", expected " +
-                          detail::record_name<T>() + " with " + std::to_string(count) +
-                          " elements");
-        }
+        constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
+        if (array.size() > count) throw wrong_length(array.size());
         T record{};
         std::size_t index = 0;
         boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
             auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
-            if (index >= array.size()) {
-                throw Invalid("invalid length " + std::to_string(array.size()) + ", expected " +
-                              detail::record_name<T>() + " with " + std::to_string(count) +
-                              " elements");
-            }
+            if (index >= array.size()) throw wrong_length(array.size());
             field = detail::at("[" + std::to_string(index) + "]",
                                [&] { return Codec<Field>::read(array[index]); });
             ++index;
         });
         return record;
+    }
+
+private:
+    static Invalid wrong_length(std::size_t size) {
+        constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
+        return Invalid("invalid length " + std::to_string(size) + ", expected " +
+                       detail::record_name<T>() + " with " + std::to_string(count) +
+                       (count == 1 ? " element" : " elements"));
     }
 
     static void refuse_unknown(const Object& object, std::string_view skip) {
@@ -456,6 +456,7 @@ private:
 
 /// A variant of described records, tagged by the key that `Rules<Variant>::tag_key` names:
 /// {"kind": "fabric", "version": "0.16.10"}. Each alternative names its tag in `Rules<A>::tag`.
+/// It may also be given as an array of the tag and the alternative's values: ["fabric", "0.16.10"].
 template <class... Alternatives>
 requires(!Rules<std::variant<Alternatives...>>::tag_key
               .empty()) struct Codec<std::variant<Alternatives...>> {
@@ -463,18 +464,12 @@ requires(!Rules<std::variant<Alternatives...>>::tag_key
     static constexpr std::string_view tag_key = Rules<Variant>::tag_key;
 
     static Variant read(const Value& value) {
-        if (!value.is_object()) invalid_type(value, "internally tagged enum");
-        const auto& object = value.get_object();
-        const auto* tag = object.if_contains(tag_key);
-        if (!tag) throw Invalid("missing field `" + std::string(tag_key) + "`");
-        if (!tag->is_string()) invalid_type(*tag, "a variant name");
-        std::optional<Variant> result;
-        (try_read<Alternatives>(tag->get_string(), object, result), ...);
-        if (!result) {
-            throw Invalid("unknown variant `" + std::string(tag->get_string()) + "`, expected " +
-                          detail::one_of({Rules<Alternatives>::tag...}));
-        }
-        return std::move(*result);
+        if (value.is_object()) return read_object(value.get_object());
+        if (value.is_array() && !value.get_array().empty()) return read_array(value.get_array());
+        std::string expected = "internally tagged enum";
+        if constexpr (!Rules<Variant>::name.empty())
+            expected += " " + std::string(Rules<Variant>::name);
+        invalid_type(value, expected);
     }
 
     static Value write(const Variant& value) {
@@ -490,9 +485,35 @@ requires(!Rules<std::variant<Alternatives...>>::tag_key
     }
 
 private:
-    template <class A>
-    static void try_read(std::string_view tag, const Object& object, std::optional<Variant>& out) {
-        if (!out && tag == Rules<A>::tag) out.emplace(Codec<A>::read_object(object, tag_key));
+    static Variant read_object(const Object& object) {
+        const auto* tag = object.if_contains(tag_key);
+        if (!tag) throw Invalid("missing field `" + std::string(tag_key) + "`");
+        if (detail::repeated(object, tag_key))
+            throw Invalid("duplicate field `" + std::string(tag_key) + "`");
+        return select(*tag, [&]<class A>() { return Codec<A>::read_object(object, tag_key); });
+    }
+
+    static Variant read_array(const Array& array) {
+        const Array values(array.begin() + 1, array.end());
+        return select(array.front(), [&]<class A>() { return Codec<A>::read_array(values); });
+    }
+
+    /// Reads the alternative that `tag` names with `read`.
+    template <class Read>
+    static Variant select(const Value& tag, Read&& read) {
+        if (!tag.is_string()) invalid_type(tag, "variant identifier");
+        std::optional<Variant> result;
+        (
+            [&] {
+                if (!result && tag.get_string() == Rules<Alternatives>::tag)
+                    result.emplace(read.template operator()<Alternatives>());
+            }(),
+            ...);
+        if (!result) {
+            throw Invalid("unknown variant `" + std::string(tag.get_string()) + "`, expected " +
+                          detail::one_of({Rules<Alternatives>::tag...}));
+        }
+        return std::move(*result);
     }
 };
 
