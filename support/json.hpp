@@ -25,6 +25,7 @@
 #include <boost/mp11.hpp>
 
 #include <array>
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -62,6 +63,8 @@ struct RecordRules {
     static constexpr std::array<std::string_view, 0> defaulted{};
     /// Empty optionals are left out when writing, instead of written as null.
     static constexpr bool omit_empty = false;
+    /// Members (as declared) whose key is left out when they are empty, the others staying null.
+    static constexpr std::array<std::string_view, 0> omitted_when_empty{};
     /// Members (as declared) whose key is not derived from their name: {member, key}.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 0> renamed{};
     /// The name of the record in errors, "struct {name}"; empty takes the type's own name.
@@ -141,6 +144,15 @@ template <class T>
 bool defaulted(std::string_view member) {
     if constexpr (Rules<T>::all_defaulted) return true;
     for (const auto& name : Rules<T>::defaulted) {
+        if (name == member) return true;
+    }
+    return false;
+}
+
+template <class T>
+bool omitted_when_empty(std::string_view member) {
+    if constexpr (Rules<T>::omit_empty) return true;
+    for (const auto& name : Rules<T>::omitted_when_empty) {
         if (name == member) return true;
     }
     return false;
@@ -336,6 +348,36 @@ struct Codec<std::map<std::string, T, Compare>> {
     }
 };
 
+/// A map keyed by unsigned numbers written as decimal text, in ascending order:
+/// {"8": …, "17": …}. A key that is not such a number fails the read.
+template <std::unsigned_integral K, class T, class Compare>
+requires(!std::same_as<K, bool>) struct Codec<std::map<K, T, Compare>> {
+    using Map = std::map<K, T, Compare>;
+    static Map read(const Value& value) {
+        if (!value.is_object()) invalid_type(value, "a map");
+        Map result;
+        for (const auto& [key, item] : value.get_object()) {
+            if (key == detail::duplicates_key) continue;
+            const std::string_view text = key;
+            K number{};
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), number);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size())
+                throw Invalid("invalid value: string \"" + std::string(text) +
+                              "\", expected an unsigned number as map key");
+            result.insert_or_assign(number, detail::at(text, [&] { return Codec<T>::read(item); }));
+        }
+        return result;
+    }
+    static Value write(const Map& values) {
+        Object object;
+        object.reserve(values.size());
+        for (const auto& [key, item] : values)
+            object.emplace(std::to_string(key), Codec<T>::write(item));
+        return object;
+    }
+};
+
 /// A described enumeration, written as the enumerator's name (a trailing "_" dropped).
 template <class T>
 requires std::is_enum_v<T> && boost::describe::has_describe_enumerators<T>::value struct Codec<T> {
@@ -393,7 +435,7 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
             const auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
             if constexpr (detail::is_optional<Field>::value) {
-                if (Rules<T>::omit_empty && !field) return;
+                if (!field && detail::omitted_when_empty<T>(member.name)) return;
             }
             object.insert_or_assign(detail::key_of<T>(member.name), Codec<Field>::write(field));
         });
