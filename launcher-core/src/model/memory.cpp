@@ -61,4 +61,12 @@ Advice advise(std::uint64_t total, std::optional<std::uint32_t> recommendation, 
             .pack_recommendation = from_pack};
 }
 
+void apply_auto(model::Instance& instance, std::uint64_t total) {
+    if (instance.memory_mode != model::MemoryMode::auto_) return;
+    const bool modded = !std::holds_alternative<model::Vanilla>(instance.loader);
+    const auto advice = advise(total, instance.recommended_memory_mb, modded);
+    instance.memory_min_mb = advice.minimum;
+    instance.memory_max_mb = advice.maximum;
+}
+
 } // namespace orvane_core::memory

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/instance.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
@@ -34,6 +35,11 @@ BOOST_DESCRIBE_STRUCT(Advice, (),
 /// bounds of any heap) and whether the game is modded. Never fails: every input is folded into
 /// the bounds.
 Advice advise(std::uint64_t total, std::optional<std::uint32_t> recommendation, bool modded);
+
+/// Fits the memory limits of an instance in automatic mode to a computer with `total` MiB,
+/// from its pack's recommendation and whether it has a mod loader. An instance in custom mode
+/// is left as it is; the caller decides whether the change is stored.
+void apply_auto(model::Instance& instance, std::uint64_t total);
 
 } // namespace orvane_core::memory
 

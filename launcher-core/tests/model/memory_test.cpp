@@ -49,3 +49,29 @@ TEST(SystemMemory, RefusesAnAnswerBelowTheSmallestHeap) {
 
 } // namespace
 } // namespace orvane_core::memory
+
+namespace orvane_core::memory {
+namespace {
+
+TEST(MemoryAdvice, AutomaticModeTakesTheAdviceAndCustomModeKeepsItsLimits) {
+    model::Instance instance("Pack", "/games/pack");
+    instance.loader = model::Fabric{"0.16.10"};
+    apply_auto(instance, 8'192);
+    EXPECT_EQ(instance.memory_min_mb, 512u);
+    EXPECT_EQ(instance.memory_max_mb, 4'096u);
+
+    instance.recommended_memory_mb = 3'000;
+    apply_auto(instance, 32'768);
+    EXPECT_EQ(instance.memory_max_mb, 3'072u);
+
+    auto custom = instance;
+    custom.memory_mode = model::MemoryMode::custom;
+    custom.memory_min_mb = 1'000;
+    custom.memory_max_mb = 1'500;
+    const auto before = custom;
+    apply_auto(custom, 65'536);
+    EXPECT_EQ(custom, before);
+}
+
+} // namespace
+} // namespace orvane_core::memory
