@@ -271,6 +271,7 @@ std::string plain_type_name(std::string_view qualified) {
 std::string one_of(const std::vector<std::string_view>& names) {
     if (names.empty()) return "nothing";
     if (names.size() == 1) return fmt::format("`{}`", names.front());
+    if (names.size() == 2) return fmt::format("`{}` or `{}`", names[0], names[1]);
     std::string out = "one of ";
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i) out += ", ";

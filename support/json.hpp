@@ -25,6 +25,7 @@
 #include <boost/mp11.hpp>
 
 #include <array>
+#include <charconv>
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
@@ -62,6 +63,8 @@ struct RecordRules {
     static constexpr std::array<std::string_view, 0> defaulted{};
     /// Empty optionals are left out when writing, instead of written as null.
     static constexpr bool omit_empty = false;
+    /// Members (as declared) whose key is left out when they are empty, the others staying null.
+    static constexpr std::array<std::string_view, 0> omitted_when_empty{};
     /// Members (as declared) whose key is not derived from their name: {member, key}.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 0> renamed{};
     /// The name of the record in errors, "struct {name}"; empty takes the type's own name.
@@ -141,6 +144,15 @@ template <class T>
 bool defaulted(std::string_view member) {
     if constexpr (Rules<T>::all_defaulted) return true;
     for (const auto& name : Rules<T>::defaulted) {
+        if (name == member) return true;
+    }
+    return false;
+}
+
+template <class T>
+bool omitted_when_empty(std::string_view member) {
+    if constexpr (Rules<T>::omit_empty) return true;
+    for (const auto& name : Rules<T>::omitted_when_empty) {
         if (name == member) return true;
     }
     return false;
@@ -336,6 +348,36 @@ struct Codec<std::map<std::string, T, Compare>> {
     }
 };
 
+/// A map keyed by unsigned numbers written as decimal text, in ascending order:
+/// {"8": …, "17": …}. A key that is not such a number fails the read.
+template <std::unsigned_integral K, class T, class Compare>
+requires(!std::same_as<K, bool>) struct Codec<std::map<K, T, Compare>> {
+    using Map = std::map<K, T, Compare>;
+    static Map read(const Value& value) {
+        if (!value.is_object()) invalid_type(value, "a map");
+        Map result;
+        for (const auto& [key, item] : value.get_object()) {
+            if (key == detail::duplicates_key) continue;
+            const std::string_view text = key;
+            K number{};
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), number);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size())
+                throw Invalid("invalid value: string \"" + std::string(text) +
+                              "\", expected an unsigned number as map key");
+            result.insert_or_assign(number, detail::at(text, [&] { return Codec<T>::read(item); }));
+        }
+        return result;
+    }
+    static Value write(const Map& values) {
+        Object object;
+        object.reserve(values.size());
+        for (const auto& [key, item] : values)
+            object.emplace(std::to_string(key), Codec<T>::write(item));
+        return object;
+    }
+};
+
 /// A described enumeration, written as the enumerator's name (a trailing "_" dropped).
 template <class T>
 requires std::is_enum_v<T> && boost::describe::has_describe_enumerators<T>::value struct Codec<T> {
@@ -393,7 +435,7 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
             const auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
             if constexpr (detail::is_optional<Field>::value) {
-                if (Rules<T>::omit_empty && !field) return;
+                if (!field && detail::omitted_when_empty<T>(member.name)) return;
             }
             object.insert_or_assign(detail::key_of<T>(member.name), Codec<Field>::write(field));
         });
@@ -417,29 +459,29 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
         return record;
     }
 
-private:
+    /// Reads the positional form: the members' values in declaration order.
     static T read_array(const Array& array) {
-        constexpr auto count = boost::mp11::mp_size<detail::members<T>>::value;
-        if (array.size() > count) {
-            throw Invalid("invalid length " + std::to_string(array.size()) + ", expected " +
-                          detail::record_name<T>() + " with " + std::to_string(count) +
-                          " elements");
-        }
+        constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
+        if (array.size() > count) throw wrong_length(array.size());
         T record{};
         std::size_t index = 0;
         boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
             auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
-            if (index >= array.size()) {
-                throw Invalid("invalid length " + std::to_string(array.size()) + ", expected " +
-                              detail::record_name<T>() + " with " + std::to_string(count) +
-                              " elements");
-            }
+            if (index >= array.size()) throw wrong_length(array.size());
             field = detail::at("[" + std::to_string(index) + "]",
                                [&] { return Codec<Field>::read(array[index]); });
             ++index;
         });
         return record;
+    }
+
+private:
+    static Invalid wrong_length(std::size_t size) {
+        constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
+        return Invalid("invalid length " + std::to_string(size) + ", expected " +
+                       detail::record_name<T>() + " with " + std::to_string(count) +
+                       (count == 1 ? " element" : " elements"));
     }
 
     static void refuse_unknown(const Object& object, std::string_view skip) {
@@ -456,6 +498,7 @@ private:
 
 /// A variant of described records, tagged by the key that `Rules<Variant>::tag_key` names:
 /// {"kind": "fabric", "version": "0.16.10"}. Each alternative names its tag in `Rules<A>::tag`.
+/// It may also be given as an array of the tag and the alternative's values: ["fabric", "0.16.10"].
 template <class... Alternatives>
 requires(!Rules<std::variant<Alternatives...>>::tag_key
               .empty()) struct Codec<std::variant<Alternatives...>> {
@@ -463,18 +506,12 @@ requires(!Rules<std::variant<Alternatives...>>::tag_key
     static constexpr std::string_view tag_key = Rules<Variant>::tag_key;
 
     static Variant read(const Value& value) {
-        if (!value.is_object()) invalid_type(value, "internally tagged enum");
-        const auto& object = value.get_object();
-        const auto* tag = object.if_contains(tag_key);
-        if (!tag) throw Invalid("missing field `" + std::string(tag_key) + "`");
-        if (!tag->is_string()) invalid_type(*tag, "a variant name");
-        std::optional<Variant> result;
-        (try_read<Alternatives>(tag->get_string(), object, result), ...);
-        if (!result) {
-            throw Invalid("unknown variant `" + std::string(tag->get_string()) + "`, expected " +
-                          detail::one_of({Rules<Alternatives>::tag...}));
-        }
-        return std::move(*result);
+        if (value.is_object()) return read_object(value.get_object());
+        if (value.is_array() && !value.get_array().empty()) return read_array(value.get_array());
+        std::string expected = "internally tagged enum";
+        if constexpr (!Rules<Variant>::name.empty())
+            expected += " " + std::string(Rules<Variant>::name);
+        invalid_type(value, expected);
     }
 
     static Value write(const Variant& value) {
@@ -490,9 +527,35 @@ requires(!Rules<std::variant<Alternatives...>>::tag_key
     }
 
 private:
-    template <class A>
-    static void try_read(std::string_view tag, const Object& object, std::optional<Variant>& out) {
-        if (!out && tag == Rules<A>::tag) out.emplace(Codec<A>::read_object(object, tag_key));
+    static Variant read_object(const Object& object) {
+        const auto* tag = object.if_contains(tag_key);
+        if (!tag) throw Invalid("missing field `" + std::string(tag_key) + "`");
+        if (detail::repeated(object, tag_key))
+            throw Invalid("duplicate field `" + std::string(tag_key) + "`");
+        return select(*tag, [&]<class A>() { return Codec<A>::read_object(object, tag_key); });
+    }
+
+    static Variant read_array(const Array& array) {
+        const Array values(array.begin() + 1, array.end());
+        return select(array.front(), [&]<class A>() { return Codec<A>::read_array(values); });
+    }
+
+    /// Reads the alternative that `tag` names with `read`.
+    template <class Read>
+    static Variant select(const Value& tag, Read&& read) {
+        if (!tag.is_string()) invalid_type(tag, "variant identifier");
+        std::optional<Variant> result;
+        (
+            [&] {
+                if (!result && tag.get_string() == Rules<Alternatives>::tag)
+                    result.emplace(read.template operator()<Alternatives>());
+            }(),
+            ...);
+        if (!result) {
+            throw Invalid("unknown variant `" + std::string(tag.get_string()) + "`, expected " +
+                          detail::one_of({Rules<Alternatives>::tag...}));
+        }
+        return std::move(*result);
     }
 };
 

@@ -37,13 +37,27 @@ std::optional<Uuid> parse_uuid(std::string_view text) {
     return id;
 }
 
+std::optional<Uuid> parse_uuid_any_form(std::string_view text) {
+    if (text.size() == 32) {
+        std::string hyphenated(text);
+        for (const std::size_t at : {20, 16, 12, 8}) hyphenated.insert(at, 1, '-');
+        return parse_uuid(hyphenated);
+    }
+    if (text.size() == 38 && text.front() == '{' && text.back() == '}') {
+        text = text.substr(1, 36);
+    } else if (text.starts_with("urn:uuid:")) {
+        text.remove_prefix(9);
+    }
+    return parse_uuid(text);
+}
+
 std::string to_string(const Uuid& id) {
     return boost::uuids::to_string(id);
 }
 
 Uuid json::Codec<Uuid>::read(const Value& value) {
-    const auto text = Codec<std::string>::read(value);
-    if (auto id = parse_uuid(text)) return *id;
+    if (!value.is_string()) invalid_type(value, "a formatted UUID string");
+    if (auto id = parse_uuid_any_form(value.get_string())) return *id;
     throw Invalid("invalid value: " + describe_value(value) + ", expected a UUID");
 }
 

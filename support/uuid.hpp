@@ -18,10 +18,15 @@ Uuid random_uuid();
 /// Reads hyphenated UUID text in either letter case; nothing when it is not one.
 std::optional<Uuid> parse_uuid(std::string_view text);
 
+/// Reads a UUID in any of its usual texts: hyphenated, 32 digits without hyphens, hyphenated
+/// in braces, or hyphenated after "urn:uuid:"; digits in either letter case.
+std::optional<Uuid> parse_uuid_any_form(std::string_view text);
+
 /// Canonical lower-case hyphenated text.
 std::string to_string(const Uuid& id);
 
 namespace json {
+/// Written in the canonical form; read in any form `parse_uuid_any_form` takes.
 template <>
 struct Codec<Uuid> {
     static Uuid read(const Value& value);

@@ -129,7 +129,22 @@ TEST(Json, TaggedVariantsCarryTheirTag) {
     EXPECT_EQ(write(Loader{Fabric{"0.16"}}), R"({"kind":"fabric","version":"0.16"})");
     EXPECT_TRUE(std::holds_alternative<Vanilla>(parse<Loader>(R"({"kind":"vanilla"})")));
     EXPECT_THAT([] { parse<Loader>(R"({"kind":"forge"})"); },
-                FailsWith("unknown variant `forge`, expected one of `vanilla`, `fabric`"));
+                FailsWith("unknown variant `forge`, expected `vanilla` or `fabric`"));
+}
+
+TEST(Json, TaggedVariantsReadFromArraysOfTagAndValues) {
+    EXPECT_EQ(std::get<Fabric>(parse<Loader>(R"(["fabric","0.16"])")).version, "0.16");
+    EXPECT_TRUE(std::holds_alternative<Vanilla>(parse<Loader>(R"(["vanilla"])")));
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"(["fabric"])", "invalid length 0, expected struct Fabric with 1 element"},
+        {R"([1,"0.16"])", "invalid type: integer `1`, expected variant identifier"},
+        {R"({"kind":true})", "invalid type: boolean `true`, expected variant identifier"},
+        {R"([])", "invalid type: sequence, expected internally tagged enum"},
+        {R"("fabric")", "invalid type: string \"fabric\", expected internally tagged enum"},
+    };
+    for (const auto& [text, message] : cases) {
+        EXPECT_THAT([&] { parse<Loader>(text); }, FailsWith(std::string(message))) << text;
+    }
 }
 
 TEST(Json, WritesNumbersAndTextAsTheyRead) {
@@ -141,9 +156,18 @@ TEST(Json, WritesNumbersAndTextAsTheyRead) {
 }
 
 TEST(Json, UuidsAndPaths) {
-    const auto id = parse<Uuid>(R"("0F8FAD5B-D9CB-469F-A165-70867728950E")");
-    EXPECT_EQ(write(id), R"("0f8fad5b-d9cb-469f-a165-70867728950e")");
-    EXPECT_THAT([] { parse<Uuid>(R"("0f8fad5b")"); }, FailsWith("expected a UUID"));
+    for (const auto* text :
+         {R"("0F8FAD5B-D9CB-469F-A165-70867728950E")", R"("0f8fad5bd9cb469fa16570867728950e")",
+          R"("{0f8fad5b-d9cb-469f-a165-70867728950E}")",
+          R"("urn:uuid:0f8fad5b-d9cb-469f-a165-70867728950e")"}) {
+        EXPECT_EQ(write(parse<Uuid>(text)), R"("0f8fad5b-d9cb-469f-a165-70867728950e")") << text;
+    }
+    for (const auto* text : {R"("0f8fad5b")", R"("{0f8fad5bd9cb469fa16570867728950e}")",
+                             R"("URN:UUID:0f8fad5b-d9cb-469f-a165-70867728950e")",
+                             R"("0f8fad5b-d9cb-469f-a165-7086772895")"}) {
+        EXPECT_THAT([&] { parse<Uuid>(text); }, FailsWith("expected a UUID")) << text;
+    }
+    EXPECT_THAT([] { parse<Uuid>("7"); }, FailsWith("expected a formatted UUID string"));
     EXPECT_THAT([] { write(std::filesystem::path("bad\xff")); },
                 FailsWith("path contains invalid UTF-8 characters"));
 }

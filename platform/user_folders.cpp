@@ -1,0 +1,48 @@
+#include "platform/user_folders.hpp"
+
+#include "platform/build_settings.hpp"
+#include "support/error.hpp"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace orvane::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// An absolute folder named by an environment variable; a relative one is ignored, as the XDG
+/// base directory rules ask.
+std::optional<fs::path> absolute_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    fs::path path(value);
+    if (!path.is_absolute()) return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+fs::path home_folder() {
+    if (auto home = absolute_variable("HOME")) return *home;
+    const fs::path home(g_get_home_dir());
+    if (!home.is_absolute()) throw Error("Could not find the user's home folder");
+    return home;
+}
+
+fs::path data_folder() {
+    const auto base = absolute_variable("XDG_DATA_HOME").value_or(home_folder() / ".local/share");
+    return base / std::string(build::application_id());
+}
+
+fs::path downloads_folder() {
+    // GLib reads `user-dirs.dirs` of the XDG configuration folder.
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (folder != nullptr && fs::path(folder).is_absolute()) return fs::path(folder);
+    return home_folder() / "Downloads";
+}
+
+} // namespace orvane::platform
