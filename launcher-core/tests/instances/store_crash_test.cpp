@@ -177,5 +177,22 @@ TEST(StoreCrash, EveryDocumentIsSyncedBeforeItsRenameAndItsFolderAfter) {
     EXPECT_TRUE(marker_written);
 }
 
+TEST(StoreCrash, AnotherProcessCannotOpenALockedDataDirectory) {
+    TempDir dir;
+    const auto data = dir / "data";
+    prepare_library(data);
+    const auto before = orvane::testing::read_file(data / "instances.json");
+    {
+        const auto holder = Store::open(data);
+        const auto run = run_operation(data, 0, "kill");
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_THAT(run.output, ::testing::HasSubstr(
+                                    "failed: Another Project Orvane process is using this data "
+                                    "directory"));
+    }
+    EXPECT_EQ(orvane::testing::read_file(data / "instances.json"), before);
+    EXPECT_EQ(run_operation(data, 0, "kill").exit_code, 0); // the lock ends with its holder
+}
+
 } // namespace
 } // namespace orvane_core::store
