@@ -17,25 +17,6 @@ extern char** environ;
 
 namespace orvane {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int UniqueFd::release() noexcept {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::reset() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 std::map<std::string, std::string> current_environment() {
     std::map<std::string, std::string> environment;
     for (char** entry = environ; entry && *entry; ++entry) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/unique_fd.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -9,26 +11,6 @@
 #include <vector>
 
 namespace orvane {
-
-/// An owned file descriptor, closed on destruction.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const noexcept { return fd_; }
-    explicit operator bool() const noexcept { return fd_ >= 0; }
-    int release() noexcept;
-    void reset() noexcept;
-
-private:
-    int fd_ = -1;
-};
 
 /// Where one of a child's standard streams goes.
 struct Stream {

@@ -12,14 +12,19 @@ namespace orvane {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
+        reset();
+        fd_ = other.release();
     }
     return *this;
 }
 
 UniqueFd::~UniqueFd() {
+    reset();
+}
+
+void UniqueFd::reset() noexcept {
     if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 const char* system_path(const std::filesystem::path& path) {

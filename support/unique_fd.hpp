@@ -16,6 +16,9 @@ public:
 
     int get() const noexcept { return fd_; }
     explicit operator bool() const noexcept { return fd_ >= 0; }
+    /// Gives up ownership: the caller closes the descriptor.
+    int release() noexcept { return std::exchange(fd_, -1); }
+    void reset() noexcept;
 
 private:
     int fd_ = -1;
