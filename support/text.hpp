@@ -8,6 +8,9 @@ namespace orvane {
 /// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_utf8(std::string_view text) noexcept;
 
+/// `text` with each ill-formed UTF-8 sequence replaced by U+FFFD, as paths become text.
+std::string lossy_utf8(std::string_view text);
+
 /// `text` with A-Z lowered; other bytes unchanged.
 std::string ascii_lower(std::string_view text);
 
