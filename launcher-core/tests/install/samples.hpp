@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace orvane_core::testing {
+namespace orvane_core::test_samples {
 
 inline std::optional<std::filesystem::path> samples_folder() {
     const auto* folder = std::getenv("ORVANE_TEST_SAMPLES");
@@ -18,10 +18,10 @@ inline std::optional<std::filesystem::path> samples_folder() {
     return std::filesystem::path(folder);
 }
 
-} // namespace orvane_core::testing
+} // namespace orvane_core::test_samples
 
 /// Skips the test when no samples are given; otherwise names their folder `samples`.
 #define REQUIRE_SAMPLES(samples)                                                                   \
-    const auto samples##_found = ::orvane_core::testing::samples_folder();                         \
+    const auto samples##_found = ::orvane_core::test_samples::samples_folder();                    \
     if (!samples##_found) GTEST_SKIP() << "ORVANE_TEST_SAMPLES is not set";                        \
     const auto& samples = *samples##_found
