@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using orvane::Error;
+using orvane::json::find;
+using orvane::json::find_string;
 using orvane::json::Value;
 using namespace std::string_view_literals;
 
@@ -39,22 +41,6 @@ std::string placeholder(std::string_view name) {
     return fmt::format("${{{}}}", name);
 }
 
-const Value* member(const Value& value, std::initializer_list<std::string_view> names) {
-    const Value* at = &value;
-    for (const auto name : names) {
-        const auto* object = at->if_object();
-        if (!object) return nullptr;
-        at = object->if_contains(name);
-        if (!at) return nullptr;
-    }
-    return at;
-}
-
-const Value* text_member(const Value& value, std::initializer_list<std::string_view> names) {
-    const auto* found = member(value, names);
-    return found && found->is_string() ? found : nullptr;
-}
-
 std::string classpath_of(const PlanInputs& inputs, std::string_view separator) {
     std::string joined;
     for (std::size_t i = 0; i < inputs.classpath.size(); ++i) {
@@ -70,7 +56,7 @@ std::string quick_play_log(const std::string& game_version) {
 
 std::vector<std::string> jvm_arguments(const PlanInputs& inputs,
                                        const metadata::Variables& variables) {
-    if (const auto* list = member(inputs.profile, {"arguments", "jvm"}); list && list->is_array()) {
+    if (const auto* list = find(inputs.profile, {"arguments", "jvm"}); list && list->is_array()) {
         return metadata::arguments(*list, inputs.java.platform, variables);
     }
     return {fmt::format("-Djava.library.path={}", text_of(inputs.natives_directory)), "-cp",
@@ -80,22 +66,22 @@ std::vector<std::string> jvm_arguments(const PlanInputs& inputs,
 /// The logging argument, after fetching its configuration; nothing without `logging.client`.
 std::optional<std::string>
 logging_argument(const PlanInputs& inputs, metadata::Variables& variables, const PlanFiles& files) {
-    const auto* client = member(inputs.profile, {"logging", "client"});
+    const auto* client = find(inputs.profile, {"logging", "client"});
     if (!client || !client->is_object()) return std::nullopt;
-    const auto* id = text_member(*client, {"file", "id"});
+    const auto* id = find_string(*client, {"file", "id"});
     if (!id) throw Error("No logging config ID");
     const auto target =
         files.safe_join(inputs.game_root / "assets" / "log_configs", std::string(id->get_string()));
-    files.download(artifact_download(*member(*client, {"file"})), target);
+    files.download(artifact_download(*find(*client, {"file"})), target);
     variables.insert_or_assign("path", text_of(target));
-    const auto* argument = text_member(*client, {"argument"});
+    const auto* argument = find_string(*client, {"argument"});
     if (!argument) throw Error("Missing logging argument");
     return metadata::expand(argument->get_string(), variables);
 }
 
 std::vector<std::string> game_arguments(const PlanInputs& inputs,
                                         const metadata::Variables& variables) {
-    const auto* legacy = text_member(inputs.profile, {"minecraftArguments"});
+    const auto* legacy = find_string(inputs.profile, {"minecraftArguments"});
     if (!legacy) {
         return quick_play::game_arguments(inputs.profile, inputs.java.platform, variables,
                                           inputs.destination);
@@ -154,7 +140,7 @@ Prepared Prepared::redacted() const {
 }
 
 metadata::Variables launch_variables(const PlanInputs& inputs) {
-    const auto* id = text_member(inputs.profile, {"id"});
+    const auto* id = find_string(inputs.profile, {"id"});
     if (!id) throw Error("Missing profile ID");
     const auto separator = inputs.java.platform.os == "windows" ? ";" : ":";
     const auto assets = inputs.game_root / "assets";
@@ -207,7 +193,7 @@ Prepared build_plan(const PlanInputs& inputs, const PlanFiles& files) {
     if (auto logging = logging_argument(inputs, variables, files)) args.push_back(*logging);
     append(args, inputs.instance.jvm_args);
 
-    const auto* main_class = text_member(inputs.profile, {"mainClass"});
+    const auto* main_class = find_string(inputs.profile, {"mainClass"});
     if (!main_class) throw Error("No game main class");
     args.emplace_back(main_class->get_string());
     append(args, game_arguments(inputs, variables));

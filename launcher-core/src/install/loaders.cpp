@@ -2,6 +2,7 @@
 
 #include "install/metadata.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
@@ -16,6 +17,7 @@ namespace orvane_core::loaders {
 namespace {
 
 using orvane::Error;
+using orvane::split;
 using orvane::json::Value;
 
 constexpr std::string_view snapshot_marker = "+snapshot";
@@ -35,16 +37,6 @@ std::variant<std::uint32_t, std::string> read_number(std::string_view text) {
         return std::string("number too large to fit in target type");
     }
     return number;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> pieces;
-    while (true) {
-        const auto at = text.find(separator);
-        pieces.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return pieces;
-        text.remove_prefix(at + 1);
-    }
 }
 
 std::string_view without_game(std::string_view version, std::string_view game) {

@@ -1,6 +1,7 @@
 #include "install/metadata.hpp"
 
 #include "support/error.hpp"
+#include "support/text.hpp"
 
 #include <fmt/format.h>
 
@@ -10,6 +11,7 @@ namespace orvane_core::metadata {
 namespace {
 
 using orvane::Error;
+using orvane::split;
 
 /// A manifest entry as Mojang publishes it.
 struct PublishedEntry {
@@ -25,16 +27,6 @@ constexpr std::size_t identifier_limit = 200; // exclusive
 bool identifier_byte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
            c == '-' || c == '.' || c == '_';
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> fields;
-    while (true) {
-        const auto at = text.find(separator);
-        fields.push_back(text.substr(0, at));
-        if (at == std::string_view::npos) return fields;
-        text.remove_prefix(at + 1);
-    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@ namespace orvane_core::quick_play {
 namespace {
 
 using orvane::Error;
+using orvane::json::find;
 using orvane::json::Value;
 
 constexpr std::string_view support_feature = "has_quick_plays_support";
@@ -30,25 +31,13 @@ const Offer& offer_of(Kind kind) {
     return kind == Kind::singleplayer ? singleplayer_offer : multiplayer_offer;
 }
 
-const Value* path(const Value& value, std::initializer_list<std::string_view> names) {
-    const Value* at = &value;
-    for (const auto name : names) {
-        const auto* object = at->if_object();
-        if (!object) return nullptr;
-        at = object->if_contains(name);
-        if (!at) return nullptr;
-    }
-    return at;
-}
-
 bool has_legacy_arguments(const Value& profile) {
-    const auto* legacy = path(profile, {"minecraftArguments"});
-    return legacy && legacy->is_string();
+    return orvane::json::find_string(profile, {"minecraftArguments"}) != nullptr;
 }
 
 bool enables(const Value& rule, std::string_view feature) {
-    const auto* action = path(rule, {"action"});
-    const auto* wanted = path(rule, {"features", feature});
+    const auto* action = find(rule, {"action"});
+    const auto* wanted = find(rule, {"features", feature});
     return action && action->is_string() && action->get_string() == "allow" && wanted &&
            wanted->is_bool() && wanted->get_bool();
 }
@@ -64,15 +53,15 @@ bool holds(const Value* values, std::string_view argument) {
 /// Some element of `arguments.game` allows itself for the feature in its `rules` and lists the
 /// argument in its `value` list.
 bool advertises(const Value& profile, const Offer& offer) {
-    const auto* game = path(profile, {"arguments", "game"});
+    const auto* game = find(profile, {"arguments", "game"});
     if (!game || !game->is_array()) return false;
     for (const auto& element : game->get_array()) {
-        const auto* rules = path(element, {"rules"});
+        const auto* rules = find(element, {"rules"});
         if (!rules || !rules->is_array()) continue;
         const bool enabled =
             std::any_of(rules->get_array().begin(), rules->get_array().end(),
                         [&](const Value& rule) { return enables(rule, offer.feature); });
-        if (enabled && holds(path(element, {"value"}), offer.argument)) return true;
+        if (enabled && holds(find(element, {"value"}), offer.argument)) return true;
     }
     return false;
 }
@@ -103,7 +92,7 @@ std::vector<std::string> game_arguments(const Value& profile, const metadata::Pl
         features[std::string(offer.feature)] = true;
     }
     static const Value no_list;
-    const auto* game = path(profile, {"arguments", "game"});
+    const auto* game = find(profile, {"arguments", "game"});
     return metadata::arguments_with_features(game ? *game : no_list, platform, with_target,
                                              features);
 }

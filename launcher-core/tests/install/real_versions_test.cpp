@@ -30,27 +30,19 @@ struct Chosen {
     std::vector<std::string> natives;
 };
 
-const json::Value* at(const json::Value& value, std::initializer_list<std::string_view> names) {
-    const json::Value* found = &value;
-    for (const auto name : names) {
-        if (!found->is_object() || !found->as_object().contains(name)) return nullptr;
-        found = &found->as_object().at(name);
-    }
-    return found;
-}
-
 Chosen choose(const json::Value& profile) {
     Chosen chosen;
     for (const auto& library : profile.at("libraries").as_array()) {
-        if (!metadata::allowed(at(library, {"rules"}), linux_java)) continue;
-        if (const auto* client = at(library, {"clientreq"}); client && *client == false) continue;
-        if (!at(library, {"downloads"})) {
+        if (!metadata::allowed(json::find(library, {"rules"}), linux_java)) continue;
+        if (const auto* client = json::find(library, {"clientreq"}); client && *client == false)
+            continue;
+        if (!json::find(library, {"downloads"})) {
             chosen.classpath.push_back(metadata::maven_path(library.at("name").as_string()));
-        } else if (const auto* artifact = at(library, {"downloads", "artifact"})) {
+        } else if (const auto* artifact = json::find(library, {"downloads", "artifact"})) {
             chosen.classpath.emplace_back(artifact->at("path").as_string());
         }
-        if (const auto* classifier = at(library, {"natives", linux_java.os})) {
-            const auto* native = at(
+        if (const auto* classifier = json::find(library, {"natives", linux_java.os})) {
+            const auto* native = json::find(
                 library, {"downloads", "classifiers", std::string_view(classifier->as_string())});
             if (!native)
                 ADD_FAILURE() << "no Linux native for " << library.at("name");
@@ -102,7 +94,7 @@ void expect_linux_plan(const fs::path& data, const std::string& game_version,
     inputs.classpath.push_back(inputs.client_jar);
     inputs.natives_directory = data / "natives/instance/current";
     inputs.game_root = data / "cache";
-    const auto* index = at(profile, {"assetIndex", "id"});
+    const auto* index = json::find(profile, {"assetIndex", "id"});
     inputs.asset_index = index ? std::string(index->as_string()) : "legacy";
     inputs.instance = {.id = orvane::random_uuid(),
                        .game_version = game_version,
