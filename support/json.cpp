@@ -210,6 +210,22 @@ Value parse_value(std::string_view text) {
     return parser.handler().stack.release();
 }
 
+const Value* find(const Value& value, std::initializer_list<std::string_view> members) {
+    const Value* at = &value;
+    for (const auto name : members) {
+        const auto* object = at->if_object();
+        if (!object) return nullptr;
+        at = object->if_contains(name);
+        if (!at) return nullptr;
+    }
+    return at;
+}
+
+const Value* find_string(const Value& value, std::initializer_list<std::string_view> members) {
+    const auto* found = find(value, members);
+    return found && found->is_string() ? found : nullptr;
+}
+
 std::string write_value(const Value& value, bool pretty) {
     std::string out;
     write(value, out, pretty, 0);

@@ -29,6 +29,7 @@
 #include <concepts>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -105,6 +106,12 @@ Value parse_value(std::string_view text);
 
 /// Writes a JSON value: compact, or pretty with two-space indentation.
 std::string write_value(const Value& value, bool pretty = false);
+
+/// The value at a path of object members, as documents read member by member use it: null when
+/// a member is missing or a step is not an object.
+const Value* find(const Value& value, std::initializer_list<std::string_view> members);
+/// The same, but only a text counts as present.
+const Value* find_string(const Value& value, std::initializer_list<std::string_view> members);
 
 namespace detail {
 

@@ -1,5 +1,7 @@
 #include "support/text.hpp"
 
+#include <unicode/utf8.h>
+
 #include <algorithm>
 
 namespace orvane {
@@ -37,6 +39,35 @@ bool is_utf8(std::string_view text) noexcept {
         i += length;
     }
     return true;
+}
+
+std::string lossy_utf8(std::string_view text) {
+    if (is_utf8(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::int32_t at = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    while (at < length) {
+        const auto start = at;
+        UChar32 point;
+        U8_NEXT(text.data(), at, length, point);
+        if (point < 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD
+        } else {
+            out.append(text.substr(start, at - start));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    while (true) {
+        const auto at = text.find(separator);
+        pieces.push_back(text.substr(0, at));
+        if (at == std::string_view::npos) return pieces;
+        text.remove_prefix(at + 1);
+    }
 }
 
 std::string ascii_lower(std::string_view text) {

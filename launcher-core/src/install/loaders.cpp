@@ -1,0 +1,235 @@
+#include "install/loaders.hpp"
+
+#include "install/metadata.hpp"
+#include "support/error.hpp"
+#include "support/text.hpp"
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <variant>
+
+namespace orvane_core::loaders {
+namespace {
+
+using orvane::Error;
+using orvane::split;
+using orvane::json::Value;
+
+constexpr std::string_view snapshot_marker = "+snapshot";
+constexpr std::string_view neoforge_for_1_20_1 = "1.20.1";
+
+/// An unsigned 32-bit decimal number, a single leading "+" allowed; the reader's complaint
+/// otherwise.
+std::variant<std::uint32_t, std::string> read_number(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::string("cannot parse integer from empty string");
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::string("invalid digit found in string");
+    }
+    std::uint32_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::string("number too large to fit in target type");
+    }
+    return number;
+}
+
+std::string_view without_game(std::string_view version, std::string_view game) {
+    const auto prefix = fmt::format("{}-", game);
+    if (version.starts_with(prefix)) version.remove_prefix(prefix.size());
+    return version;
+}
+
+/// The NeoForge version prefix of a release game version, or nothing when NeoForge has none.
+std::optional<std::string> neoforge_prefix(const std::vector<std::uint32_t>& n) {
+    const bool one = n[0] == 1;
+    if (n.size() == 3 && one && (n[1] > 20 || (n[1] == 20 && n[2] >= 2))) {
+        return fmt::format("{}.{}.", n[1], n[2]);
+    }
+    if (n.size() == 2 && one && n[1] > 20) return fmt::format("{}.0.", n[1]);
+    if (n.size() == 3 && !one && n[0] > 25) return fmt::format("{}.{}.{}.", n[0], n[1], n[2]);
+    if (n.size() == 2 && !one && n[0] > 25) return fmt::format("{}.{}.0.", n[0], n[1]);
+    return std::nullopt;
+}
+
+InstallerSource neoforge_source(const LoaderHosts& hosts, std::string_view game) {
+    if (game == neoforge_for_1_20_1) {
+        return {.repository = hosts.neoforge_maven + "/releases/net/neoforged/forge",
+                .artifact = "forge",
+                .prefix = "1.20.1-"};
+    }
+    std::vector<std::uint32_t> numbers;
+    for (const auto piece : split(game, '.')) {
+        const auto number = read_number(piece);
+        if (const auto* complaint = std::get_if<std::string>(&number)) {
+            throw Error("NeoForge requires a release Minecraft version",
+                        std::make_exception_ptr(Error(*complaint)));
+        }
+        numbers.push_back(std::get<std::uint32_t>(number));
+    }
+    auto prefix = neoforge_prefix(numbers);
+    if (!prefix) throw Error(fmt::format("NeoForge does not support Minecraft {}", game));
+    return {.repository = hosts.neoforge_maven + "/releases/net/neoforged/neoforge",
+            .artifact = "neoforge",
+            .prefix = std::move(*prefix)};
+}
+
+std::vector<std::string> fabric_list(const LoaderHosts& hosts, const Fetch& fetch,
+                                     std::string_view game) {
+    const auto url = fmt::format("{}/v2/versions/loader/{}", hosts.fabric_meta, game);
+    const auto answer = fetch.get(url);
+    if (answer.status == 400 || answer.status == 404) return {};
+    if (answer.status < 200 || answer.status > 299) {
+        throw Error(fmt::format("HTTP status {} for {}", answer.status, url));
+    }
+    return fabric_versions(orvane::json::parse_value(answer.body));
+}
+
+std::vector<std::string> maven_list(const LoaderHosts& hosts, const Fetch& fetch,
+                                    std::string_view game, std::string_view kind) {
+    const auto source = installer_source(hosts, game, kind);
+    const auto metadata = versions::read(fetch.text(source.repository + "/maven-metadata.xml"));
+    return game_versions(metadata, game, source.prefix);
+}
+
+/// The one child element of that name; an error when it is missing or repeated.
+pugi::xml_node only_child(const pugi::xml_node& parent, const char* name) {
+    const auto child = parent.child(name);
+    if (!child) throw Error(fmt::format("Maven metadata: missing element `{}`", name));
+    if (child.next_sibling(name)) {
+        throw Error(fmt::format("Maven metadata: duplicate element `{}`", name));
+    }
+    return child;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = " \t\r\n";
+    const auto first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
+}
+
+} // namespace
+
+versions::Metadata versions::read(std::string_view xml) {
+    pugi::xml_document document;
+    const auto parsed = document.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        throw Error(
+            fmt::format("Maven metadata: {} at offset {}", parsed.description(), parsed.offset));
+    }
+    const auto listed =
+        only_child(only_child(document.document_element(), "versioning"), "versions");
+    Metadata metadata;
+    for (const auto version : listed.children("version")) {
+        metadata.versioning.versions.version.push_back(trimmed(version.text().get()));
+    }
+    if (metadata.versioning.versions.version.empty()) {
+        throw Error("Maven metadata: missing element `version`");
+    }
+    return metadata;
+}
+
+SortKey sort_key(std::string_view version, std::string_view game) {
+    const auto rest = without_game(version, game);
+    const auto dash = rest.find('-');
+    SortKey key{.release = dash == std::string_view::npos || dash + 1 == rest.size()};
+    for (const auto piece : split(rest.substr(0, dash), '.')) {
+        const auto number = read_number(piece);
+        const auto* value = std::get_if<std::uint32_t>(&number);
+        key.numbers.push_back(value ? *value : 0);
+    }
+    return key;
+}
+
+InstallerSource installer_source(const LoaderHosts& hosts, std::string_view game,
+                                 std::string_view kind) {
+    if (kind == "forge") {
+        return {.repository = hosts.forge_maven + "/net/minecraftforge/forge",
+                .artifact = "forge",
+                .prefix = fmt::format("{}-", game)};
+    }
+    return neoforge_source(hosts, game);
+}
+
+std::vector<std::string> fabric_versions(const Value& answer) {
+    if (!answer.is_array()) throw Error("Invalid Fabric versions");
+    std::vector<std::string> found;
+    for (const auto& element : answer.get_array()) {
+        const auto* loader =
+            element.is_object() ? element.get_object().if_contains("loader") : nullptr;
+        const auto* version =
+            loader && loader->is_object() ? loader->get_object().if_contains("version") : nullptr;
+        if (version && version->is_string()) found.emplace_back(version->get_string());
+    }
+    return found;
+}
+
+std::vector<std::string> game_versions(const versions::Metadata& metadata, std::string_view game,
+                                       std::string_view prefix) {
+    std::vector<std::pair<SortKey, std::string>> kept;
+    for (const auto& version : metadata.versioning.versions.version) {
+        if (!version.starts_with(prefix) || version.find(snapshot_marker) != std::string::npos) {
+            continue;
+        }
+        kept.emplace_back(sort_key(version, game), version);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> sorted;
+    for (auto entry = kept.rbegin(); entry != kept.rend(); ++entry) {
+        if (sorted.empty() || sorted.back() != entry->second) sorted.push_back(entry->second);
+    }
+    return sorted;
+}
+
+std::vector<std::string> list_versions(const LoaderHosts& hosts, const Fetch& fetch,
+                                       std::string_view game, std::string_view kind) {
+    if (!metadata::is_identifier(game)) throw Error("Invalid version identifier");
+    if (kind == "vanilla") return {};
+    if (kind == "fabric") return fabric_list(hosts, fetch, game);
+    if (kind == "forge" || kind == "neoforge") return maven_list(hosts, fetch, game, kind);
+    throw Error("Unknown loader");
+}
+
+std::vector<LoaderVersion> annotate_versions(const std::vector<std::string>& versions,
+                                             std::string_view game, const Value* promotions) {
+    const Value* recommended = nullptr;
+    if (promotions && promotions->is_object()) {
+        if (const auto* promos = promotions->get_object().if_contains("promos");
+            promos && promos->is_object()) {
+            recommended = promos->get_object().if_contains(fmt::format("{}-recommended", game));
+        }
+    }
+    std::vector<LoaderVersion> rows;
+    for (std::size_t i = 0; i < versions.size(); ++i) {
+        const auto short_form = without_game(versions[i], game);
+        const auto cut = short_form.substr(0, short_form.find('-'));
+        rows.push_back({.version = versions[i],
+                        .latest = i == 0,
+                        .recommended = recommended && recommended->is_string() &&
+                                       recommended->get_string() == cut});
+    }
+    return rows;
+}
+
+std::vector<LoaderVersion> version_catalog(const LoaderHosts& hosts, const Fetch& fetch,
+                                           std::string_view game, std::string_view kind) {
+    const auto versions = list_versions(hosts, fetch, game, kind);
+    std::optional<Value> promotions;
+    if (kind == "forge" && !versions.empty()) {
+        try {
+            promotions = fetch.json(hosts.forge_promotions);
+        } catch (const std::exception&) {
+            // Without promotions the catalogue is still right; it only lacks the flags.
+        }
+    }
+    return annotate_versions(versions, game, promotions ? &*promotions : nullptr);
+}
+
+} // namespace orvane_core::loaders
