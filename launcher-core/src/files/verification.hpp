@@ -116,6 +116,9 @@ private:
 /// Receipts of freshly placed files, recorded by `verify` and published once at the end.
 class InstalledReceipts {
 public:
+    InstalledReceipts() = default;
+    InstalledReceipts(InstalledReceipts&& other) : placed_(std::move(*other.placed_.lock())) {}
+
     /// Hashes `source` and records a receipt for `installed` when it has `expected_sha512`;
     /// fails with "Installed content checksum mismatch: {}" (the installed path) otherwise.
     void verify(const std::filesystem::path& source, const std::filesystem::path& installed,
