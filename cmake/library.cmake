@@ -27,3 +27,15 @@ function(orvane_tests name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
+
+# orvane_embed_text(TARGET INPUT SYMBOL NAMESPACE): compiles the text of INPUT into TARGET as
+# `const char NAMESPACE::SYMBOL[]`, regenerated whenever INPUT changes.
+function(orvane_embed_text target input symbol namespace)
+  set(output ${CMAKE_BINARY_DIR}/generated/${symbol}.cpp)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DSYMBOL=${symbol}
+            -DNAMESPACE=${namespace} -P ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    DEPENDS ${input} ${CMAKE_SOURCE_DIR}/cmake/embed_text.cmake
+    COMMENT "Embedding ${input}")
+  target_sources(${target} PRIVATE ${output})
+endfunction()

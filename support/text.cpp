@@ -1,60 +1,67 @@
 #include "support/text.hpp"
 
-#include <unicode/utf8.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 
 namespace orvane {
 
+namespace {
+
+/// The length of the well-formed UTF-8 sequence at the start of `text`; 0 when there is none.
+std::size_t sequence_length(std::string_view text) noexcept {
+    const auto c = static_cast<unsigned char>(text[0]);
+    std::size_t length;
+    char32_t point;
+    if (c < 0x80) {
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        length = 2;
+        point = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3;
+        point = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4;
+        point = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (next & 0x3F);
+    }
+    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+} // namespace
+
 bool is_utf8(std::string_view text) noexcept {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        char32_t point;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            length = 2;
-            point = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            length = 3;
-            point = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            length = 4;
-            point = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return false;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto length = sequence_length(text.substr(i));
+        if (length == 0) return false;
         i += length;
     }
     return true;
 }
 
-std::string lossy_utf8(std::string_view text) {
-    if (is_utf8(text)) return std::string(text);
+std::string utf8_lossy(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    std::int32_t at = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    while (at < length) {
-        const auto start = at;
-        UChar32 point;
-        U8_NEXT(text.data(), at, length, point);
-        if (point < 0) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto length = sequence_length(text.substr(i));
+        if (length == 0) {
             out += "\xEF\xBF\xBD"; // U+FFFD
+            ++i;
         } else {
-            out.append(text.substr(start, at - start));
+            out.append(text.substr(i, length));
+            i += length;
         }
     }
     return out;
@@ -68,6 +75,28 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
         if (at == std::string_view::npos) return pieces;
         text.remove_prefix(at + 1);
     }
+}
+
+std::string decode_text(std::string_view bytes, std::string_view charset) {
+    const auto name = ascii_lower(charset);
+    if (name.empty() || name == "utf-8" || name == "utf8") return utf8_lossy(bytes);
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name.c_str(), &status);
+    if (U_FAILURE(status)) return utf8_lossy(bytes); // an unknown charset reads as UTF-8
+    std::u16string wide(bytes.size() * 2 + 2, u'\0');
+    const auto length = ucnv_toUChars(converter, wide.data(), static_cast<int32_t>(wide.size()),
+                                      bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    ucnv_close(converter);
+    if (U_FAILURE(status)) return utf8_lossy(bytes);
+    wide.resize(static_cast<std::size_t>(length));
+    std::string out(wide.size() * 3, '\0');
+    int32_t written = 0;
+    status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written, wide.data(),
+                       static_cast<int32_t>(wide.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return utf8_lossy(bytes);
+    out.resize(static_cast<std::size_t>(written));
+    return out;
 }
 
 std::string ascii_lower(std::string_view text) {

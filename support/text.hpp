@@ -9,8 +9,12 @@ namespace orvane {
 /// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_utf8(std::string_view text) noexcept;
 
-/// `text` with each ill-formed UTF-8 sequence replaced by U+FFFD, as paths become text.
-std::string lossy_utf8(std::string_view text);
+/// `text` with every byte that is not part of well-formed UTF-8 replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
+
+/// `bytes` in the named character set as UTF-8; an empty or unknown name reads as UTF-8.
+/// Malformed sequences become U+FFFD.
+std::string decode_text(std::string_view bytes, std::string_view charset);
 
 /// The pieces of `text` between each `separator`: "a::b" gives "a", "", "b"; "" gives "".
 std::vector<std::string_view> split(std::string_view text, char separator);

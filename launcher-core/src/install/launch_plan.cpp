@@ -34,7 +34,7 @@ constexpr std::array account_variables{"auth_access_token"sv, "auth_uuid"sv, "au
                                        "auth_session"sv,      "clientid"sv,  "auth_xuid"sv};
 
 std::string text_of(const fs::path& path) {
-    return orvane::lossy_utf8(path.native());
+    return orvane::utf8_lossy(path.native());
 }
 
 std::string placeholder(std::string_view name) {

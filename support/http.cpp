@@ -1,0 +1,384 @@
+#include "support/http.hpp"
+
+#include "support/guarded.hpp"
+#include "support/text.hpp"
+#include "support/url.hpp"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+
+namespace orvane::http {
+
+namespace detail {
+extern const char trusted_roots_pem[];
+} // namespace detail
+
+namespace {
+
+/// Idle handles kept for reuse; more than this many at rest are closed with their connections.
+constexpr std::size_t max_idle_handles = 32;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw Error("Could not start the HTTP client");
+    });
+}
+
+struct StoreFree {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using Store = std::unique_ptr<X509_STORE, StoreFree>;
+
+/// Adds every certificate of a PEM text to `store`; returns how many it added.
+int add_certificates(X509_STORE* store, std::string_view pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) throw Error("Could not read trusted certificates");
+    int added = 0;
+    while (X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, certificate) == 1) ++added;
+        X509_free(certificate);
+    }
+    BIO_free(bio);
+    return added;
+}
+
+Store trust_store(const ClientOptions& options) {
+    Store store(X509_STORE_new());
+    if (!store) throw Error("Could not build the trusted certificates");
+    add_certificates(store.get(), detail::trusted_roots_pem);
+    if (!options.extra_authority_pem.empty() &&
+        add_certificates(store.get(), options.extra_authority_pem) == 0)
+        throw Error("The extra trusted authority is not a PEM certificate");
+    return store;
+}
+
+} // namespace
+
+struct Client::State {
+    ClientOptions options;
+    Store store;
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    Guarded<std::vector<CURL*>> idle;
+
+    explicit State(ClientOptions given) : options(std::move(given)), store(trust_store(options)) {
+        share = curl_share_init();
+        if (!share) throw Error("Could not start the HTTP client");
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &State::lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &State::unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+
+    ~State() {
+        for (CURL* handle : *idle.lock()) curl_easy_cleanup(handle);
+        curl_share_cleanup(share);
+    }
+
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<State*>(self)->locks[static_cast<std::size_t>(data)].lock();
+    }
+    static void unlock(CURL*, curl_lock_data data, void* self) {
+        static_cast<State*>(self)->locks[static_cast<std::size_t>(data)].unlock();
+    }
+
+    CURL* acquire() {
+        {
+            auto handles = idle.lock();
+            if (!handles->empty()) {
+                CURL* handle = handles->back(); // the warmest connections
+                handles->pop_back();
+                return handle;
+            }
+        }
+        CURL* handle = curl_easy_init();
+        if (!handle) throw Error("Could not start an HTTP transfer");
+        curl_easy_setopt(handle, CURLOPT_SHARE, share);
+        return handle;
+    }
+
+    void release(CURL* handle) {
+        {
+            auto handles = idle.lock();
+            if (handles->size() < max_idle_handles) {
+                handles->push_back(handle);
+                return;
+            }
+        }
+        curl_easy_cleanup(handle);
+    }
+
+    /// Lends a pooled handle for one transfer.
+    class Lease {
+    public:
+        explicit Lease(State& state) : state_(state), handle_(state.acquire()) {
+            curl_easy_reset(handle_); // keeps connections, caches and the share
+        }
+        ~Lease() { state_.release(handle_); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        CURL* get() const { return handle_; }
+
+    private:
+        State& state_;
+        CURL* handle_;
+    };
+};
+
+namespace {
+
+CURLcode use_trust_store(CURL*, void* ssl_context, void* store) {
+    // Replaces whatever the library loaded: only the built-in roots are trusted.
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
+/// What one transfer collects while it runs.
+struct Transfer {
+    const Receiver* receiver = nullptr;
+    CURL* handle = nullptr;
+    bool follows = false;
+    Response head;
+    bool head_sent = false;
+    std::exception_ptr failure;
+    char error[CURL_ERROR_SIZE] = {};
+    std::chrono::steady_clock::duration idle_limit{};
+    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+    bool idled_out = false;
+
+    void active() { last_activity = std::chrono::steady_clock::now(); }
+
+    void finish_head() {
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        head.status = status;
+        char* url = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &url);
+        head.url = url ? url : "";
+    }
+
+    /// True while the body belongs to a redirect that is being followed.
+    bool redirect_in_progress() const {
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        return follows && status >= 300 && status <= 399 && find_header(head.headers, "location");
+    }
+
+    void send_head() {
+        if (head_sent) return;
+        head_sent = true;
+        finish_head();
+        if (receiver->head) receiver->head(head);
+    }
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    transfer.active();
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+        transfer.head.headers.clear(); // a new response: an interim one or a redirect ended
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        auto value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        transfer.head.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t length = size * count;
+    transfer.active();
+    if (!transfer.head_sent && transfer.redirect_in_progress()) return length;
+    try {
+        transfer.send_head();
+        if (transfer.receiver->body) transfer.receiver->body(std::string_view(data, length));
+        return length;
+    } catch (...) {
+        transfer.failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
+    }
+}
+
+/// Ends a transfer that has waited too long for the response or for more of its body.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (std::chrono::steady_clock::now() - transfer.last_activity < transfer.idle_limit) return 0;
+    transfer.idled_out = true;
+    return 1;
+}
+
+struct HeaderList {
+    curl_slist* list = nullptr;
+    ~HeaderList() { curl_slist_free_all(list); }
+    void add(const std::string& line) {
+        if (curl_slist* next = curl_slist_append(list, line.c_str()))
+            list = next;
+        else
+            throw Error("Could not build an HTTP request");
+    }
+};
+
+void configure(CURL* handle, const ClientOptions& options, X509_STORE* store,
+               const Request& request, int redirects) {
+    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, options.user_agent.c_str());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
+                     static_cast<long>(options.connect_timeout.count()));
+    if (request.time_limit)
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(request.time_limit->count()));
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+    const char* schemes = options.https_only ? "https" : "https,http";
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, redirects > 0 ? 1L : 0L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(redirects));
+    curl_easy_setopt(handle, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &use_trust_store);
+    curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, store);
+    curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!options.proxy.empty()) curl_easy_setopt(handle, CURLOPT_PROXY, options.proxy.c_str());
+    if (request.method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "GET" || request.body) {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (request.body) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(request.body->size()));
+        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body->c_str());
+    }
+}
+
+std::string where(std::string_view address) {
+    const auto url = parse_url(address);
+    return url ? url->host + url->path : std::string(address);
+}
+
+void check_address(const ClientOptions& options, const Request& request) {
+    const auto url = parse_url(request.url);
+    if (!url) throw Error("Invalid address: " + request.url);
+    if (options.https_only && url->scheme != "https")
+        throw Error("Only HTTPS addresses are allowed: " + where(request.url));
+    if (request.url.find_first_of("\r\n") != std::string::npos)
+        throw Error("Invalid address: " + request.url);
+}
+
+void check_header(const Header& header) {
+    const auto bad = [](std::string_view text) {
+        return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+    };
+    if (header.name.empty() || bad(header.name) || bad(header.value) ||
+        header.name.find(':') != std::string::npos)
+        throw Error("Invalid HTTP header: " + header.name);
+}
+
+} // namespace
+
+std::optional<std::string> find_header(const Headers& headers, std::string_view name) {
+    for (const auto& header : headers) {
+        if (ascii_lower(header.name) == ascii_lower(name)) return header.value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> Response::content_length() const {
+    const auto text = header("content-length");
+    if (!text || text->empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+    return value;
+}
+
+StatusError status_error(const Response& response) {
+    return StatusError(response.status, "HTTP status " + std::to_string(response.status) +
+                                            " from " + where(response.url));
+}
+
+void check_status(const Response& response) {
+    if (!response.success()) throw status_error(response);
+}
+
+Client::Client(ClientOptions options) {
+    global_init();
+    state_ = std::make_shared<State>(std::move(options));
+}
+
+Client::~Client() = default;
+
+const ClientOptions& Client::options() const {
+    return state_->options;
+}
+
+Response Client::send(const Request& request) const {
+    std::string body;
+    const Receiver receiver{nullptr, [&](std::string_view piece) { body.append(piece); }};
+    auto response = stream(request, receiver);
+    response.body = std::move(body);
+    return response;
+}
+
+Response Client::stream(const Request& request, const Receiver& receiver) const {
+    const auto& options = state_->options;
+    check_address(options, request);
+    HeaderList headers;
+    headers.add("Expect:"); // no round trip before a request body
+    for (const auto& header : request.headers) {
+        check_header(header);
+        headers.add(header.name + ": " + header.value);
+    }
+
+    State::Lease lease(*state_);
+    CURL* handle = lease.get();
+    const int redirects = request.max_redirects.value_or(options.max_redirects);
+    configure(handle, options, state_->store.get(), request, redirects);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list);
+
+    Transfer transfer;
+    transfer.receiver = &receiver;
+    transfer.handle = handle;
+    transfer.follows = redirects > 0;
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error);
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    transfer.idle_limit = options.idle_timeout;
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+
+    const CURLcode code = curl_easy_perform(handle);
+    if (transfer.failure) std::rethrow_exception(transfer.failure);
+    if (code != CURLE_OK) {
+        const std::string reason =
+            transfer.idled_out
+                ? "No data arrived for " + std::to_string(options.idle_timeout.count()) + " seconds"
+            : transfer.error[0] ? transfer.error
+                                : curl_easy_strerror(code);
+        throw Error("Request to " + where(request.url) + " failed",
+                    std::make_exception_ptr(Error(reason)));
+    }
+    transfer.send_head(); // an answer without a body
+    return std::move(transfer.head);
+}
+
+} // namespace orvane::http

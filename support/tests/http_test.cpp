@@ -1,0 +1,194 @@
+#include "support/http.hpp"
+#include "tests/standins/standin.hpp"
+#include "tests/testing/matchers.hpp"
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace orvane::http {
+namespace {
+
+using standins::Recorded;
+using standins::Reply;
+using standins::StandIn;
+using testing::FailsWith;
+
+constexpr auto host = "api.modrinth.com";
+
+TEST(HttpClient, ReachesTheRealHostNameThroughTheStandInAndSendsTheRequestAsGiven) {
+    StandIn services;
+    services.route("POST", host, "/v2/search", Reply::json(R"({"hits":[]})"));
+    const Client client(services.client_options("ProjectOrvane/0.1.0"));
+
+    const auto response = client.send({.method = "POST",
+                                       .url = "https://API.Modrinth.com/v2/search?query=sodium",
+                                       .headers = {{"X-Key", "value"}},
+                                       .body = "payload"});
+
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, R"({"hits":[]})");
+    EXPECT_EQ(response.header("content-type"), "application/json");
+    const auto requests = services.requests(host, "/v2/search");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].query, "query=sodium");
+    EXPECT_EQ(requests[0].body, "payload");
+    EXPECT_EQ(requests[0].header("x-key"), "value");
+    EXPECT_EQ(requests[0].header("user-agent"), "ProjectOrvane/0.1.0");
+}
+
+TEST(HttpClient, AnswersWithTheStatusOfUnroutedRequestsAndNamesItInTheStatusError) {
+    StandIn services;
+    const Client client(services.client_options());
+    const auto response = client.send({.url = "https://api.modrinth.com/v2/nothing?x=secret"});
+    EXPECT_EQ(response.status, 404);
+    EXPECT_THAT([&] { check_status(response); },
+                FailsWith("HTTP status 404 from api.modrinth.com/v2/nothing"));
+    EXPECT_EQ(status_error(response).status(), 404);
+}
+
+TEST(HttpClient, RefusesServersItDoesNotTrust) {
+    StandIn services;
+    services.route("GET", host, "/v2/tag", Reply::json("[]"));
+    services.route("GET", "rogue.example", "/", Reply::json("[]"));
+    services.untrusted("rogue.example");
+
+    auto unaware = services.client_options();
+    unaware.extra_authority_pem.clear();
+    EXPECT_THAT([&] { Client(unaware).send({.url = "https://api.modrinth.com/v2/tag"}); },
+                FailsWith("Request to api.modrinth.com/v2/tag failed"));
+    const Client client(services.client_options());
+    EXPECT_THAT([&] { client.send({.url = "https://rogue.example/"}); }, FailsWith("failed"));
+    EXPECT_TRUE(services.requests().empty());
+}
+
+TEST(HttpClient, RefusesPlainHttpBeforeConnectingAndWhenRedirectedToIt) {
+    StandIn services;
+    services.route("GET", host, "/down", Reply::redirect("http://api.modrinth.com/plain"));
+    const Client client(services.client_options());
+
+    EXPECT_THAT([&] { client.send({.url = "http://api.modrinth.com/plain"}); },
+                FailsWith("Only HTTPS addresses are allowed"));
+    EXPECT_THAT([&] { client.send({.url = "https://api.modrinth.com/down"}); },
+                FailsWith("failed"));
+    for (const auto& request : services.requests()) EXPECT_EQ(request.path, "/down");
+}
+
+TEST(HttpClient, FollowsRedirectsWithinTheLimitOfEachRequest) {
+    StandIn services;
+    services.route("GET", "github.com", "/release",
+                   Reply::redirect("https://objects.githubusercontent.com/file?sig=1"));
+    services.route("GET", "objects.githubusercontent.com", "/file", Reply::bytes("content"));
+    services.route("GET", host, "/loop", Reply::redirect("/loop"));
+    const Client client(services.client_options());
+
+    const auto followed = client.send({.url = "https://github.com/release"});
+    EXPECT_EQ(followed.status, 200);
+    EXPECT_EQ(followed.body, "content");
+    EXPECT_EQ(followed.url, "https://objects.githubusercontent.com/file?sig=1");
+
+    const auto kept = client.send({.url = "https://github.com/release", .max_redirects = 0});
+    EXPECT_EQ(kept.status, 302);
+    EXPECT_EQ(kept.header("location"), "https://objects.githubusercontent.com/file?sig=1");
+
+    EXPECT_THAT([&] { client.send({.url = "https://api.modrinth.com/loop"}); },
+                FailsWith("failed"));
+    EXPECT_EQ(services.requests(host, "/loop").size(), 11u); // the first and ten redirects
+}
+
+TEST(HttpClient, StreamsTheHeadBeforeTheBodyAndStopsWhenTheReceiverThrows) {
+    StandIn services;
+    services.route("GET", host, "/big", Reply::bytes(std::string(300'000, 'x')));
+    const Client client(services.client_options());
+
+    long status = 0;
+    std::size_t received = 0;
+    const Receiver counting{[&](const Response& head) { status = head.status; },
+                            [&](std::string_view piece) {
+                                EXPECT_EQ(status, 200);
+                                received += piece.size();
+                            }};
+    const auto response = client.stream({.url = "https://api.modrinth.com/big"}, counting);
+    EXPECT_EQ(received, 300'000u);
+    EXPECT_EQ(response.content_length(), 300'000u);
+    EXPECT_TRUE(response.body.empty());
+
+    const Receiver refusing{[](const Response&) { throw Error("Not wanted"); }, nullptr};
+    EXPECT_THAT([&] { client.stream({.url = "https://api.modrinth.com/big"}, refusing); },
+                FailsWith("Not wanted"));
+}
+
+TEST(HttpClient, GivesUpWhenTheServerStallsLongerThanTheIdleTimeout) {
+    StandIn services;
+    Reply slow = Reply::bytes(std::string(1000, 'x'));
+    slow.stall = std::chrono::seconds(4);
+    services.route("GET", host, "/slow", slow);
+    auto options = services.client_options();
+    options.idle_timeout = std::chrono::seconds(1);
+    const Client client(options);
+    EXPECT_THAT([&] { client.send({.url = "https://api.modrinth.com/slow"}); },
+                FailsWith("failed"));
+
+    Reply late = Reply::bytes("late");
+    late.delay = std::chrono::seconds(4);
+    services.route("GET", host, "/late", late);
+    const Client patient(services.client_options());
+    EXPECT_THAT(
+        [&] {
+            patient.send({.url = "https://api.modrinth.com/late",
+                          .time_limit = std::chrono::milliseconds(500)});
+        },
+        FailsWith("failed"));
+}
+
+TEST(HttpClient, ReusesConnectionsAcrossThreads) {
+    StandIn services;
+    services.route("GET", host, "/v2/project", Reply::json("{}"));
+    const Client client(services.client_options());
+    constexpr int threads = 8;
+    constexpr int requests = 25;
+    std::vector<std::thread> workers;
+    std::atomic<int> answered{0};
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < requests; ++i) {
+                if (client.send({.url = "https://api.modrinth.com/v2/project"}).status == 200)
+                    ++answered;
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(answered, threads * requests);
+    EXPECT_LE(services.connections(host), static_cast<std::size_t>(threads));
+}
+
+TEST(HttpClient, HonoursHttpsProxyFromTheEnvironment) {
+    StandIn services;
+    services.route("GET", host, "/v2/tag", Reply::json("[]"));
+    auto options = services.client_options();
+    options.proxy.clear();
+    ::setenv("HTTPS_PROXY", services.proxy().c_str(), 1);
+    ::unsetenv("https_proxy");
+    ::unsetenv("NO_PROXY");
+    ::unsetenv("no_proxy");
+    const auto response = Client(options).send({.url = "https://api.modrinth.com/v2/tag"});
+    ::unsetenv("HTTPS_PROXY");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(services.requests(host, "/v2/tag").size(), 1u);
+}
+
+TEST(HttpClient, RefusesHeadersThatCouldSplitTheRequest) {
+    StandIn services;
+    const Client client(services.client_options());
+    for (const Header& header :
+         {Header{"X-A", "1\r\nX-B: 2"}, Header{"X:A", "1"}, Header{"", "1"}}) {
+        EXPECT_THAT([&] { client.send({.url = "https://api.modrinth.com/", .headers = {header}}); },
+                    FailsWith("Invalid HTTP header"));
+    }
+    EXPECT_TRUE(services.requests().empty());
+}
+
+} // namespace
+} // namespace orvane::http
