@@ -27,8 +27,7 @@ std::string folder_name(std::uint32_t major) {
 void check(const Java& java, std::uint32_t major) {
     if (java.major != major) {
         throw Error("Minecraft requires Java " + std::to_string(major) + "; selected Java is " +
-                    std::to_string(java.major) +
-                    ". Choose Auto or an appropriate executable.");
+                    std::to_string(java.major) + ". Choose Auto or an appropriate executable.");
     }
     if (java.platform.arch != required_arch) {
         throw Error("This profile requires " + std::string(required_arch) +
@@ -105,8 +104,7 @@ Package read_package(const json::Value& assets) {
     const auto* package = member(member(&assets.get_array()[0], "binary"), "package");
     Package result{text_member(package, "link", "Missing Java download"),
                    text_member(package, "name", "Missing Java filename"),
-                   text_member(package, "checksum", "Missing runtime checksum"),
-                   std::nullopt};
+                   text_member(package, "checksum", "Missing runtime checksum"), std::nullopt};
     // A blank checksum would let the archive through unchecked.
     if (orvane::trim(result.checksum).empty()) throw Error("Missing runtime checksum");
     if (const auto* size = member(package, "size")) {
@@ -166,12 +164,12 @@ void check_fs(std::error_code code) {
 Java provision(std::uint32_t major, const fs::path& runtimes_folder, const Provisioning& network) {
     network.status("Provisioning Temurin Java " + std::to_string(major) + " (" +
                    std::string(required_arch) + ")");
-    const auto assets = network.fetch_json(
-        "/v3/assets/latest/" + std::to_string(major) + "/hotspot",
-        {{"architecture", "x64"},
-         {"image_type", "jre"},
-         {"os", std::string(orvane::platform::adoptium_os_name())},
-         {"vendor", "eclipse"}});
+    const auto assets =
+        network.fetch_json("/v3/assets/latest/" + std::to_string(major) + "/hotspot",
+                           {{"architecture", "x64"},
+                            {"image_type", "jre"},
+                            {"os", std::string(orvane::platform::adoptium_os_name())},
+                            {"vendor", "eclipse"}});
     const auto package = read_package(assets);
     const auto archive = store::safe_join(runtimes_folder / "downloads", package.name);
     network.download(package.link, archive, package.checksum, package.size);

@@ -23,8 +23,8 @@ struct Provisioning {
     /// The client's status sink.
     std::function<void(std::string_view)> status;
     /// The JSON document at an Adoptium API path with its query, keys in the order given.
-    std::function<orvane::json::Value(std::string_view path,
-                                      const std::vector<std::pair<std::string, std::string>>& query)>
+    std::function<orvane::json::Value(
+        std::string_view path, const std::vector<std::pair<std::string, std::string>>& query)>
         fetch_json;
     /// Downloads `url` to `file` unless the file already has the checksum (and size).
     std::function<void(std::string_view url, const std::filesystem::path& file,

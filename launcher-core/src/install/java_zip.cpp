@@ -1,5 +1,4 @@
 #include "install/java_resolve.hpp"
-
 #include "support/archive.hpp"
 
 #include <fcntl.h>
