@@ -1,8 +1,6 @@
 #include "install/java.hpp"
 #include "platform/system.hpp"
-
-#include <fstream>
-#include <sstream>
+#include "support/file_io.hpp"
 
 namespace fs = std::filesystem;
 using orvane::Error;
@@ -18,12 +16,11 @@ constexpr std::string_view cache_file_name = "java-checks-v1.json";
 constexpr std::size_t files_before_libraries = 3;
 
 std::optional<std::string> read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
+    try {
+        return orvane::read_file(file);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<verification::Fingerprint> fingerprint_of(const fs::path& path) {

@@ -2,12 +2,8 @@
 
 #include "platform/system.hpp"
 #include "support/archive.hpp"
+#include "support/file_io.hpp"
 #include "support/text.hpp"
-
-#include <stdlib.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 namespace json = orvane::json;
@@ -40,22 +36,13 @@ Java checked(const Java& java, std::uint32_t major) {
     return java;
 }
 
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw orvane::errno_error();
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw orvane::errno_error();
-    return std::move(text).str();
-}
-
 /// The managed runtime of `folder`, when it was completed once; its check decides.
 std::optional<Java> managed(const fs::path& folder, std::uint32_t major, bool recheck,
                             const fs::path& runtimes_folder, Cache& cache) {
     const auto record = folder / "runtime.json";
     std::error_code code;
     if (!fs::exists(fs::status(record, code)) || code) return std::nullopt;
-    const auto saved = json::parse<Java>(read_file(record));
+    const auto saved = json::parse<Java>(orvane::read_file(record));
     std::optional<Java> java;
     try {
         java = cache.inspect(saved.path, recheck, runtimes_folder);
@@ -115,26 +102,6 @@ Package read_package(const json::Value& assets) {
     return result;
 }
 
-/// A folder ".tmp" and six random characters, removed with what is still in it.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(const fs::path& parent) {
-        auto pattern = (parent / ".tmpXXXXXX").native();
-        if (!::mkdtemp(pattern.data())) throw orvane::errno_error();
-        path_ = pattern;
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
 void unpack(const fs::path& archive, std::string_view name, const fs::path& folder) {
     if (name.ends_with(".zip")) {
         extract_zip(archive, folder, {});
@@ -177,7 +144,7 @@ Java provision(std::uint32_t major, const fs::path& runtimes_folder, const Provi
     std::error_code code;
     fs::create_directories(runtimes_folder, code);
     check_fs(code);
-    TemporaryFolder temporary(runtimes_folder);
+    orvane::StagingFolder temporary(runtimes_folder);
     unpack(archive, package.name, temporary.path());
     const auto inside = find_executable(temporary.path());
     const auto folder = runtimes_folder / folder_name(major);
@@ -187,6 +154,7 @@ Java provision(std::uint32_t major, const fs::path& runtimes_folder, const Provi
     }
     fs::rename(temporary.path(), folder, code);
     check_fs(code);
+    temporary.release();
     const auto java = checked(inspect(folder / inside), major);
     store::atomic_write(folder / "runtime.json", json::write(java));
     return java;

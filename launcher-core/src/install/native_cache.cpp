@@ -2,13 +2,10 @@
 
 #include "install/java_resolve.hpp"
 #include "support/digest.hpp"
+#include "support/file_io.hpp"
 #include "support/text.hpp"
 
-#include <stdlib.h>
-
-#include <fstream>
 #include <ranges>
-#include <sstream>
 
 namespace fs = std::filesystem;
 namespace json = orvane::json;
@@ -34,11 +31,7 @@ json::Value inputs_of(const json::Value& profile, const java::Java& java,
 
 std::optional<Receipt> read_receipt(const fs::path& file) {
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return std::nullopt;
-        std::ostringstream text;
-        text << in.rdbuf();
-        return json::parse<Receipt>(text.str());
+        return json::parse<Receipt>(orvane::read_file(file));
     } catch (const Error&) {
         return std::nullopt;
     }
@@ -71,27 +64,6 @@ bool reusable(const Checks& network, const fs::path& current, const std::optiona
         return false; // anything that cannot be checked is rebuilt
     }
 }
-
-/// A folder ".tmp" and six random characters, removed with its contents unless released.
-class Staging {
-public:
-    explicit Staging(const fs::path& parent) {
-        auto pattern = (parent / ".tmpXXXXXX").native();
-        if (!::mkdtemp(pattern.data())) throw orvane::errno_error();
-        path_ = pattern;
-    }
-    ~Staging() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-    const fs::path& path() const { return path_; }
-    void release() { path_.clear(); }
-
-private:
-    fs::path path_;
-};
 
 void check(std::error_code code) {
     if (code) throw orvane::system_error(code);
@@ -129,7 +101,7 @@ fs::path prepare(const Checks& network, const fs::path& natives_folder, const js
     std::error_code code;
     fs::create_directories(natives_folder, code);
     check(code);
-    Staging staging(natives_folder);
+    orvane::StagingFolder staging(natives_folder);
     Receipt receipt{inputs, {}, {}};
     for (const auto& [archive, excluded] : natives) {
         java::extract_zip(archive, staging.path(), excluded);
