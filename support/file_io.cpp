@@ -38,6 +38,14 @@ StagingFolder::StagingFolder(const fs::path& parent) {
     path_ = pattern;
 }
 
+void StagingFolder::replace(const fs::path& target) {
+    std::error_code code;
+    if (fs::exists(fs::symlink_status(target, code))) fs::remove_all(target, code);
+    if (!code) fs::rename(path_, target, code);
+    if (code) throw system_error(code);
+    path_.clear();
+}
+
 StagingFolder::~StagingFolder() {
     std::error_code ignored;
     if (!path_.empty()) fs::remove_all(path_, ignored);

@@ -18,8 +18,10 @@ public:
     StagingFolder& operator=(const StagingFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    /// Keeps the folder (or what was renamed from it) after this goes out of scope.
-    void release() { path_.clear(); }
+    /// Puts the folder in place of `target`, which is removed first with everything in it.
+    /// A failure of either step is the system error; after a failed removal the folder stays
+    /// staged, after a failed rename `target` is gone.
+    void replace(const std::filesystem::path& target);
 
 private:
     std::filesystem::path path_;

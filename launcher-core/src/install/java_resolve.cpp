@@ -148,13 +148,7 @@ Java provision(std::uint32_t major, const fs::path& runtimes_folder, const Provi
     unpack(archive, package.name, temporary.path());
     const auto inside = find_executable(temporary.path());
     const auto folder = runtimes_folder / folder_name(major);
-    if (fs::exists(fs::symlink_status(folder, code))) {
-        fs::remove_all(folder, code);
-        check_fs(code);
-    }
-    fs::rename(temporary.path(), folder, code);
-    check_fs(code);
-    temporary.release();
+    temporary.replace(folder);
     const auto java = checked(inspect(folder / inside), major);
     store::atomic_write(folder / "runtime.json", json::write(java));
     return java;

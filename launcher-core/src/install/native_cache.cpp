@@ -113,13 +113,7 @@ fs::path prepare(const Checks& network, const fs::path& natives_folder, const js
         store::reject_symlinks(file);
         receipt.outputs.emplace(name, orvane::digest_file(orvane::DigestKind::sha256, file));
     }
-    if (fs::exists(fs::symlink_status(current, code))) {
-        fs::remove_all(current, code);
-        check(code);
-    }
-    fs::rename(staging.path(), current, code);
-    check(code);
-    staging.release();
+    staging.replace(current);
     store::atomic_write(receipt_path, json::write(receipt));
     return current;
 }
