@@ -40,8 +40,10 @@ StagingFolder::StagingFolder(const fs::path& parent) {
 
 void StagingFolder::replace(const fs::path& target) {
     std::error_code code;
-    if (fs::exists(fs::symlink_status(target, code))) fs::remove_all(target, code);
-    if (!code) fs::rename(path_, target, code);
+    const auto present = fs::exists(fs::symlink_status(target, code)); // absent sets `code`
+    if (present && fs::remove_all(target, code) == static_cast<std::uintmax_t>(-1))
+        throw system_error(code);
+    fs::rename(path_, target, code);
     if (code) throw system_error(code);
     path_.clear();
 }
