@@ -99,6 +99,14 @@ std::string decode_text(std::string_view bytes, std::string_view charset) {
     return out;
 }
 
+std::string_view trim(std::string_view text) noexcept {
+    constexpr std::string_view blanks = " \t\n\r\f\v";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     std::ranges::transform(out, out.begin(), [](unsigned char c) {

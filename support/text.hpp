@@ -19,6 +19,9 @@ std::string decode_text(std::string_view bytes, std::string_view charset);
 /// The pieces of `text` between each `separator`: "a::b" gives "a", "", "b"; "" gives "".
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+/// `text` without ASCII white space at either end.
+std::string_view trim(std::string_view text) noexcept;
+
 /// `text` with A-Z lowered; other bytes unchanged.
 std::string ascii_lower(std::string_view text);
 

@@ -1,0 +1,208 @@
+#include "fake_java.hpp"
+#include "install/java_resolve.hpp"
+#include "tests/testing/archives.hpp"
+#include "tests/testing/matchers.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+
+namespace fs = std::filesystem;
+namespace json = orvane::json;
+using namespace orvane_core;
+using namespace orvane_core::testing;
+using namespace orvane::testing;
+
+namespace {
+
+constexpr std::string_view top = "jdk-21.0.5+11-jre";
+constexpr std::string_view checksum =
+    "0f0e0d0c0b0a09080706050403020100f0e0d0c0b0a09080706050403020100";
+
+struct JavaResolve : ::testing::Test {
+    TempDir dir;
+    fs::path runtimes = dir / "runtimes";
+    fs::path managed = runtimes / "java-21-x86_64";
+    java::Cache cache{[] { return std::optional<std::string>("linux:x86_64:test"); }};
+    std::vector<std::string> statuses;
+    std::vector<std::string> requests;
+    struct Download {
+        std::string url;
+        fs::path file;
+        std::string checksum;
+        std::optional<std::uint64_t> size;
+    };
+    std::vector<Download> downloads;
+    json::Value answer;
+    fs::path served = dir / "served";
+
+    java::Provisioning network{
+        cache, false, [this](std::string_view line) { statuses.emplace_back(line); },
+        [this](std::string_view path,
+               const std::vector<std::pair<std::string, std::string>>& query) {
+            std::string request(path);
+            for (const auto& [key, value] : query) request += " " + key + "=" + value;
+            requests.push_back(request);
+            return answer;
+        },
+        [this](std::string_view url, const fs::path& file, std::string_view sum,
+               std::optional<std::uint64_t> size) {
+            downloads.push_back({std::string(url), file, std::string(sum), size});
+            fs::create_directories(file.parent_path());
+            fs::copy_file(served, file, fs::copy_options::overwrite_existing);
+        }};
+
+    void SetUp() override { answer = asset("OpenJDK21U-jre_x64_linux_hotspot_21.0.5_11.tar.gz"); }
+
+    static json::Value asset(std::string_view name, json::Value size = 1234) {
+        return json::Array{json::Object{
+            {"binary", json::Object{{"package", json::Object{{"link", "https://example.test/a"},
+                                                             {"name", name},
+                                                             {"checksum", checksum},
+                                                             {"size", size}}}}}}};
+    }
+    /// A runtime archive as Temurin lays it out, reporting `version` once unpacked.
+    std::vector<Entry> runtime_entries(const std::string& version = "21.0.5") {
+        const auto home = managed / top;
+        return {folder_entry(std::string(top) + "/"),
+                file_entry(std::string(top) + "/bin/java",
+                           fake_java_script(home, {.version = version}), 0755),
+                file_entry(std::string(top) + "/lib/server/libjvm.so", "elf"),
+                link_entry(std::string(top) + "/legal/base", "../lib")};
+    }
+    java::Java resolve(std::optional<fs::path> explicit_java = {}, std::uint32_t major = 21) {
+        return java::resolve(explicit_java, major, runtimes, network);
+    }
+};
+
+} // namespace
+
+TEST_F(JavaResolve, AnExplicitRuntimeMustHaveTheRequiredVersionAndArchitecture) {
+    EXPECT_EQ(resolve("/usr/lib/jvm/java-17-openjdk-amd64/bin/java", 17).major, 17u);
+    EXPECT_THAT([&] { resolve("/usr/lib/jvm/java-17-openjdk-amd64/bin/java", 21); },
+                FailsWith("Minecraft requires Java 21; selected Java is 17. Choose Auto or an "
+                          "appropriate executable."));
+    const auto arm = make_fake_java(dir / "arm", {.arch = "aarch64"});
+    EXPECT_THAT([&] { resolve(arm); }, FailsWith("This profile requires x86_64 Java"));
+    EXPECT_THAT([&] { resolve(dir / "missing"); }, FailsWith("Java executable not found"));
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(JavaResolve, AnInstalledRuntimeOfTheRightVersionIsUsedWithoutDownloading) {
+    const auto java = resolve(std::nullopt, 17);
+    EXPECT_EQ(java.major, 17u);
+    EXPECT_EQ(java.platform.arch, "x86_64");
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(JavaResolve, ProvisionsAVerifiedRuntimeKeepsItsModesAndLinksAndUsesItLater) {
+    write_tar_gz(served, runtime_entries());
+    const auto java = resolve();
+    EXPECT_EQ(statuses, std::vector<std::string>{"Provisioning Temurin Java 21 (x86_64)"});
+    EXPECT_EQ(requests, std::vector<std::string>{"/v3/assets/latest/21/hotspot architecture=x64 "
+                                                 "image_type=jre os=linux vendor=eclipse"});
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].file,
+              runtimes / "downloads/OpenJDK21U-jre_x64_linux_hotspot_21.0.5_11.tar.gz");
+    EXPECT_EQ(downloads[0].checksum, checksum);
+    EXPECT_EQ(downloads[0].size, 1234u);
+
+    EXPECT_EQ(java.path, managed / top / "bin/java");
+    EXPECT_EQ(java.major, 21u);
+    EXPECT_EQ(json::parse<java::Java>(read_file(managed / "runtime.json")), java);
+    EXPECT_EQ(fs::read_symlink(managed / top / "legal/base"), "../lib");
+    EXPECT_TRUE(
+        fs::exists(runtimes / "downloads/OpenJDK21U-jre_x64_linux_hotspot_21.0.5_11.tar.gz"));
+
+    EXPECT_EQ(resolve(), java);
+    EXPECT_EQ(requests.size(), 1u) << "the managed runtime answers the second time";
+    const auto starts = starts_of(managed / top);
+    resolve();
+    EXPECT_EQ(starts_of(managed / top), starts) << "and the inspection cache spares its start";
+}
+
+TEST_F(JavaResolve, AManagedRuntimeWhoseExecutableIsGoneIsProvisionedAgain) {
+    write_tar_gz(served, runtime_entries());
+    resolve();
+    fs::remove(managed / top / "bin/java");
+    fs::remove(runtimes / "java-checks-v1.json");
+    resolve();
+    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(fs::exists(managed / top / "bin/java"));
+}
+
+TEST_F(JavaResolve, AProvisionedRuntimeOfTheWrongVersionIsNotRecorded) {
+    write_tar_gz(served, runtime_entries("17.0.2"));
+    EXPECT_THAT([&] { resolve(); }, FailsWith("Minecraft requires Java 21; selected Java is 17"));
+    EXPECT_FALSE(fs::exists(managed / "runtime.json"));
+}
+
+TEST_F(JavaResolve, RefusesUnusableAnswers) {
+    const auto without = [](std::string_view key) {
+        auto value = asset("a.tar.gz");
+        value.as_array()[0].as_object()["binary"].as_object()["package"].as_object().erase(key);
+        return value;
+    };
+    auto blank = asset("a.tar.gz");
+    blank.as_array()[0].as_object()["binary"].as_object()["package"].as_object()["checksum"] = " ";
+    const std::vector<std::pair<json::Value, const char*>> cases{
+        {json::Array{}, "No compatible Temurin runtime available; select Java explicitly"},
+        {json::Object{}, "No compatible Temurin runtime available; select Java explicitly"},
+        {without("link"), "Missing Java download"},
+        {without("name"), "Missing Java filename"},
+        {without("checksum"), "Missing runtime checksum"},
+        {blank, "Missing runtime checksum"},
+        {asset("../escape.tar.gz"), "Unsafe artifact path: ../escape.tar.gz"},
+    };
+    for (const auto& [value, message] : cases) {
+        answer = value;
+        EXPECT_THAT([&] { resolve(); }, FailsWith(message)) << json::write_value(value);
+    }
+    EXPECT_TRUE(downloads.empty());
+}
+
+TEST_F(JavaResolve, ASizeThatIsNoNumberIsNotChecked) {
+    answer = asset("r.tar.gz", "1234");
+    write_tar_gz(served, runtime_entries());
+    resolve();
+    EXPECT_EQ(downloads.at(0).size, std::nullopt);
+}
+
+TEST_F(JavaResolve, BadArchivesLeaveNoTemporaryFolderAndNothingOutside) {
+    const std::vector<std::tuple<const char*, std::vector<Entry>, const char*>> cases{
+        {"r.tar.gz", {file_entry("jdk/java", "x", 0755)}, "Java archive has no executable"},
+        {"r.zip",
+         {file_entry("jdk/bin/java", "x", 0755), link_entry("jdk/lib", "/")},
+         "Archive contains a symlink"},
+        {"r.tar.gz", {link_entry("jdk", "../.."), file_entry("jdk/planted", "x")}, ""},
+    };
+    for (const auto& [name, entries, message] : cases) {
+        answer = asset(name);
+        name == std::string_view("r.zip") ? write_zip(served, entries)
+                                          : write_tar_gz(served, entries);
+        EXPECT_THAT([&] { resolve(); }, FailsWith(message)) << name;
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(runtimes))
+            left.push_back(entry.path().filename().string());
+        std::erase(left, "java-checks-v1.json");
+        EXPECT_EQ(left, std::vector<std::string>{"downloads"}) << name;
+        EXPECT_FALSE(fs::exists(dir / "planted"));
+    }
+}
+
+TEST_F(JavaResolve, ReadsTheAdoptiumAnswer) {
+    const char* samples = std::getenv("ORVANE_TEST_SAMPLES");
+    if (!samples) GTEST_SKIP() << "ORVANE_TEST_SAMPLES is not set";
+    const auto releases =
+        json::parse_value(read_file(fs::path(samples) / "adoptium/assets-by-version.json"));
+    // Each release lists its binaries; the latest-release answer holds one "binary" each.
+    const auto& binary = releases.as_array().at(0).as_object().at("binaries").as_array().at(0);
+    const auto& package = binary.as_object().at("package").as_object();
+    answer = json::Array{json::Object{{"binary", binary}}};
+    write_tar_gz(served, runtime_entries());
+    resolve();
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0].url, package.at("link").as_string());
+    EXPECT_EQ(downloads[0].file.filename(), package.at("name").as_string().c_str());
+    EXPECT_EQ(downloads[0].checksum, package.at("checksum").as_string());
+    EXPECT_EQ(downloads[0].size, package.at("size").to_number<std::uint64_t>());
+}

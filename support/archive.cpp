@@ -1,0 +1,190 @@
+#include "support/archive.hpp"
+
+#include "support/error.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <array>
+#include <cerrno>
+
+namespace fs = std::filesystem;
+
+namespace orvane::archive {
+
+// ---- zip ----
+
+namespace {
+
+Error zip_error(zip_error_t* error) {
+    return Error(zip_error_strerror(error));
+}
+
+Error zip_error_of(zip_t* archive) {
+    return zip_error(zip_get_error(archive));
+}
+
+void write_all(int descriptor, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        const auto written = ::write(descriptor, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw errno_error();
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+} // namespace
+
+struct ZipReader::Handle {
+    zip_t* archive = nullptr;
+    ~Handle() {
+        if (archive) zip_discard(archive);
+    }
+};
+
+ZipReader::ZipReader(const fs::path& file) : handle_(std::make_unique<Handle>()) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw errno_error();
+    int code = 0;
+    handle_->archive = zip_fdopen(descriptor, ZIP_RDONLY, &code);
+    if (!handle_->archive) {
+        ::close(descriptor); // libzip takes the descriptor only when it succeeds
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const Error failure = zip_error(&error);
+        zip_error_fini(&error);
+        throw failure;
+    }
+}
+
+ZipReader::~ZipReader() = default;
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+
+std::size_t ZipReader::size() const {
+    const auto count = zip_get_num_entries(handle_->archive, 0);
+    return count < 0 ? 0 : static_cast<std::size_t>(count);
+}
+
+ZipEntry ZipReader::entry(std::size_t index) const {
+    const char* name = zip_get_name(handle_->archive, index, ZIP_FL_ENC_RAW);
+    if (!name) throw zip_error_of(handle_->archive);
+    ZipEntry entry{.name = name};
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(handle_->archive, index, 0, &system, &attributes) < 0)
+        throw zip_error_of(handle_->archive);
+    const auto mode = static_cast<mode_t>(attributes >> 16);
+    // Archives made elsewhere, or by tools that leave the Unix half empty, carry no mode.
+    if (system == ZIP_OPSYS_UNIX && mode != 0) entry.unix_mode = mode;
+    return entry;
+}
+
+void ZipReader::copy_to(std::size_t index, int descriptor) const {
+    zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
+    if (!file) throw zip_error_of(handle_->archive);
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } closer{file};
+    std::array<char, 64 * 1024> buffer;
+    while (true) {
+        const auto count = zip_fread(file, buffer.data(), buffer.size());
+        if (count < 0) throw zip_error(zip_file_get_error(file));
+        if (count == 0) return;
+        write_all(descriptor, buffer.data(), static_cast<std::size_t>(count));
+    }
+}
+
+// ---- tar.gz ----
+
+namespace {
+
+struct ReadArchive {
+    struct archive* handle = archive_read_new();
+    ~ReadArchive() { archive_read_free(handle); }
+};
+
+struct DiskWriter {
+    struct archive* handle = archive_write_disk_new();
+    ~DiskWriter() { archive_write_free(handle); }
+};
+
+Error archive_error(struct archive* handle) {
+    const char* text = archive_error_string(handle);
+    return Error(text ? text : "Archive could not be read");
+}
+
+constexpr int unpack_flags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
+                             ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT;
+
+/// The entry path placed inside `destination`, or nothing when it holds a ".." component.
+/// A leading "/" is dropped; an empty path stands for `destination` itself.
+std::optional<fs::path> inside(const fs::path& destination, std::string_view name) {
+    while (name.starts_with('/')) name.remove_prefix(1);
+    fs::path relative(name);
+    for (const auto& component : relative) {
+        if (component == "..") return std::nullopt;
+    }
+    return name.empty() ? destination : destination / relative;
+}
+
+/// Moves an entry's paths into `destination`; false when the entry is to be skipped.
+bool place(struct archive_entry* entry, const fs::path& destination) {
+    const auto target = inside(destination, archive_entry_pathname(entry));
+    if (!target) return false;
+    archive_entry_copy_pathname(entry, target->c_str());
+    if (const char* link = archive_entry_hardlink(entry)) {
+        const auto source = inside(destination, link);
+        if (!source) return false;
+        archive_entry_copy_hardlink(entry, source->c_str());
+    }
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    return true;
+}
+
+void copy_data(struct archive* reader, struct archive* writer) {
+    const void* block = nullptr;
+    std::size_t size = 0;
+    la_int64_t offset = 0;
+    while (true) {
+        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF) return;
+        if (status < ARCHIVE_WARN) throw archive_error(reader);
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+            throw archive_error(writer);
+    }
+}
+
+} // namespace
+
+void extract_tar_gz(const fs::path& file, const fs::path& destination) {
+    ReadArchive reader;
+    archive_read_support_filter_gzip(reader.handle);
+    archive_read_support_format_tar(reader.handle);
+    if (archive_read_open_filename(reader.handle, file.c_str(), 64 * 1024) != ARCHIVE_OK)
+        throw archive_error(reader.handle);
+    DiskWriter writer;
+    archive_write_disk_set_options(writer.handle, unpack_flags);
+    while (true) {
+        struct archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(reader.handle, &entry);
+        if (status == ARCHIVE_EOF) break;
+        if (status < ARCHIVE_WARN) throw archive_error(reader.handle);
+        if (!place(entry, destination)) continue;
+        if (archive_write_header(writer.handle, entry) < ARCHIVE_WARN)
+            throw archive_error(writer.handle);
+        if (archive_entry_size(entry) > 0) copy_data(reader.handle, writer.handle);
+        if (archive_write_finish_entry(writer.handle) < ARCHIVE_WARN)
+            throw archive_error(writer.handle);
+    }
+    if (archive_write_close(writer.handle) < ARCHIVE_WARN) throw archive_error(writer.handle);
+}
+
+} // namespace orvane::archive

@@ -1,0 +1,59 @@
+#pragma once
+
+// Reading zip archives and unpacking gzip-compressed tar archives.
+//
+// The zip reader only reads: where an entry goes, and whether it may go there at all, is the
+// caller's decision. The tar unpacker writes a whole archive into one folder and never writes
+// outside it.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orvane::archive {
+
+/// One entry of a zip archive, as its central directory records it.
+struct ZipEntry {
+    std::string name;
+    /// The permission and type bits, when the archive was made on a Unix system and says so.
+    std::optional<mode_t> unix_mode;
+
+    bool is_directory() const { return name.ends_with('/'); }
+    bool is_symlink() const { return unix_mode && S_ISLNK(*unix_mode); }
+};
+
+/// A zip archive open for reading.
+class ZipReader {
+public:
+    /// Opens the file (a failure is the system's error) and reads its central directory (a
+    /// failure is the zip reader's error).
+    explicit ZipReader(const std::filesystem::path& file);
+    ~ZipReader();
+    ZipReader(ZipReader&&) noexcept;
+    ZipReader& operator=(ZipReader&&) noexcept;
+
+    std::size_t size() const;
+    ZipEntry entry(std::size_t index) const;
+    /// Writes the decompressed bytes of the entry to the open descriptor.
+    void copy_to(std::size_t index, int descriptor) const;
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle_;
+};
+
+/// Unpacks every entry of a gzip-compressed tar archive into `destination`, which must exist.
+///
+/// Permission bits are the lowest nine of each entry's mode, modification times are restored,
+/// existing files are replaced, owners and extended attributes are not restored, and symbolic
+/// and hard links are made as recorded. An entry whose path holds a ".." component is skipped
+/// and a leading "/" is dropped. Nothing is written outside `destination`: an entry that would
+/// be (through a link unpacked earlier, or a hard link to a path outside) fails the unpacking.
+void extract_tar_gz(const std::filesystem::path& file, const std::filesystem::path& destination);
+
+} // namespace orvane::archive

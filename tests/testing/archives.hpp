@@ -1,0 +1,30 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+/// One entry of an archive that a test makes.
+struct Entry {
+    enum class Kind { file, directory, symlink, hardlink };
+    std::string name;
+    std::string content; // a file's bytes, or a link's target
+    Kind kind = Kind::file;
+    mode_t mode = 0644;
+};
+
+Entry file_entry(std::string name, std::string content, mode_t mode = 0644);
+Entry folder_entry(std::string name, mode_t mode = 0755);
+Entry link_entry(std::string name, std::string target);
+Entry hardlink_entry(std::string name, std::string target);
+
+/// Writes a zip archive holding the entries in order, with Unix modes.
+void write_zip(const std::filesystem::path& file, const std::vector<Entry>& entries);
+/// Writes a gzip-compressed tar archive holding the entries in order.
+void write_tar_gz(const std::filesystem::path& file, const std::vector<Entry>& entries);
+
+} // namespace orvane::testing
