@@ -224,12 +224,12 @@ void Subprocess::release_child() noexcept {
     pid_ = -1;
 }
 
-void Subprocess::kill(int signal) const noexcept {
-    if (pid_ > 0 && !status_) ::kill(pid_, signal);
+bool Subprocess::kill(int signal) const noexcept {
+    return pid_ > 0 && !status_ && ::kill(pid_, signal) == 0;
 }
 
-void Subprocess::kill_group(int signal) const noexcept {
-    if (pid_ > 0 && !status_) ::killpg(pid_, signal);
+bool Subprocess::kill_group(int signal) const noexcept {
+    return pid_ > 0 && !status_ && ::killpg(pid_, signal) == 0;
 }
 
 ExitStatus Subprocess::wait() {

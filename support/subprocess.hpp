@@ -97,10 +97,10 @@ public:
     UniqueFd& output() noexcept { return output_; }
     UniqueFd& errors() noexcept { return errors_; }
 
-    /// Sends `signal` to the child; nothing once it has been reaped.
-    void kill(int signal) const noexcept;
+    /// Sends `signal` to the child; false when it was reaped already or the system refused.
+    bool kill(int signal) const noexcept;
     /// Sends `signal` to the child's process group (see `Command::new_process_group`).
-    void kill_group(int signal) const noexcept;
+    bool kill_group(int signal) const noexcept;
 
     /// Waits for the child to end.
     ExitStatus wait();
