@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/account.hpp"
-#include "install/prepared.hpp"
+#include "model/prepared.hpp"
 #include "net/progress.hpp"
 #include "session/live_logs.hpp"
 #include "session/log_message.hpp"
