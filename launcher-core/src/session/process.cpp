@@ -307,6 +307,7 @@ void Processes::start(const Uuid& instance, install::Prepared plan, const auth::
     child->directory = plan.directory;
     child->token = account.access_token;
     bool needs_session = false;
+    std::vector<std::shared_ptr<Child>> ended;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->closing) throw Error("Launcher is closing");
@@ -330,9 +331,10 @@ void Processes::start(const Uuid& instance, install::Prepared plan, const auth::
         child->started = options_.clock->now();
         child->counted_until = child->started;
         state_->children[instance] = child;
-        std::erase_if(state_->monitored, [](const auto& old) {
+        // Monitors of ended games are joined below, outside the lock they may still take.
+        std::erase_if(state_->monitored, [&](auto& old) {
             if (!old->finished) return false;
-            if (old->monitor.joinable()) old->monitor.join();
+            ended.push_back(std::move(old));
             return true;
         });
         state_->monitored.push_back(child);
@@ -350,6 +352,9 @@ void Processes::start(const Uuid& instance, install::Prepared plan, const auth::
         child->error_reader =
             std::jthread([this, child] { read_output(child, child->process->errors()); });
         child->monitor = std::thread([this, child] { watch(child); });
+    }
+    for (auto& old : ended) {
+        if (old->monitor.joinable()) old->monitor.join();
     }
     notify(instance, status(instance));
 }
@@ -529,6 +534,7 @@ void Processes::stop_all() noexcept {
 
 void Processes::run_installer(const Uuid& instance, orvane::Command command,
                               std::chrono::milliseconds limit) {
+    const auto started = options_.clock->now();
     command.environment = scrubbed_environment(std::move(command.environment));
     auto child = std::make_shared<Child>();
     child->instance = instance;
@@ -557,7 +563,6 @@ void Processes::run_installer(const Uuid& instance, orvane::Command command,
         }
     } registration{*this, child};
 
-    const auto started = options_.clock->now();
     std::unique_lock lock(child->process_mutex);
     auto& process = *child->process;
     for (auto exit = process.try_wait();; exit = process.wait_for(poll_interval)) {

@@ -44,6 +44,11 @@ struct Fixture {
         });
     }
 
+    ~Fixture() {
+        processes->clear_status_listener();
+        processes.reset();
+    }
+
     install::Prepared plan(std::string mode) const {
         return {.java = {.path = ORVANE_JAVA, .major = 17, .platform = "linux"},
                 .directory = game.path(),
