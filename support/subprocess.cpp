@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -205,12 +206,12 @@ void Subprocess::release_child() noexcept {
     pid_ = -1;
 }
 
-void Subprocess::kill(int signal) const noexcept {
-    if (pid_ > 0 && !status_) ::kill(pid_, signal);
+bool Subprocess::kill(int signal) const noexcept {
+    return pid_ > 0 && !status_ && ::kill(pid_, signal) == 0;
 }
 
-void Subprocess::kill_group(int signal) const noexcept {
-    if (pid_ > 0 && !status_) ::killpg(pid_, signal);
+bool Subprocess::kill_group(int signal) const noexcept {
+    return pid_ > 0 && !status_ && ::killpg(pid_, signal) == 0;
 }
 
 ExitStatus Subprocess::wait() {
@@ -233,6 +234,28 @@ std::optional<ExitStatus> Subprocess::try_wait() {
     if (result == 0) return std::nullopt;
     status_ = decode(raw);
     return status_;
+}
+
+bool Subprocess::await_end(std::chrono::milliseconds limit) const {
+    if (status_) return true;
+    if (!pidfd_) {
+        siginfo_t info{};
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            info.si_pid = 0;
+            if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid_)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+    pollfd entry{pidfd_.get(), POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&entry, 1, static_cast<int>(limit.count()));
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
 }
 
 std::optional<ExitStatus> Subprocess::wait_for(std::chrono::milliseconds limit) {

@@ -79,10 +79,10 @@ public:
     UniqueFd& output() noexcept { return output_; }
     UniqueFd& errors() noexcept { return errors_; }
 
-    /// Sends `signal` to the child; nothing once it has been reaped.
-    void kill(int signal) const noexcept;
+    /// Sends `signal` to the child; false when it was reaped already or the system refused.
+    bool kill(int signal) const noexcept;
     /// Sends `signal` to the child's process group (see `Command::new_process_group`).
-    void kill_group(int signal) const noexcept;
+    bool kill_group(int signal) const noexcept;
 
     /// Waits for the child to end.
     ExitStatus wait();
@@ -90,6 +90,9 @@ public:
     std::optional<ExitStatus> try_wait();
     /// Waits at most `limit` for the child to end.
     std::optional<ExitStatus> wait_for(std::chrono::milliseconds limit);
+    /// Waits at most `limit` for the child to end without reaping it, so that another thread
+    /// may go on signalling it meanwhile; true once it has ended.
+    bool await_end(std::chrono::milliseconds limit) const;
     /// The status once the child has been reaped.
     const std::optional<ExitStatus>& status() const noexcept { return status_; }
 

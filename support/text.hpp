@@ -22,6 +22,9 @@ std::vector<std::string_view> split(std::string_view text, char separator);
 /// `text` without ASCII white space at either end.
 std::string_view trim(std::string_view text) noexcept;
 
+/// The longest start of `text` of at most `limit` bytes that does not split a character.
+std::string_view utf8_prefix(std::string_view text, std::size_t limit) noexcept;
+
 /// `text` with A-Z lowered; other bytes unchanged.
 std::string ascii_lower(std::string_view text);
 

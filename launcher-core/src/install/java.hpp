@@ -22,18 +22,6 @@
 
 namespace orvane_core::java {
 
-/// An inspected runtime.
-struct Java {
-    /// The executable to start.
-    std::filesystem::path path;
-    /// The feature release: 8 for Java 8, 21 for Java 21.
-    std::uint32_t major = 0;
-    /// The game's system name, the runtime's architecture and its report of the system version.
-    metadata::Platform platform;
-    bool operator==(const Java&) const = default;
-};
-BOOST_DESCRIBE_STRUCT(Java, (), (path, major, platform))
-
 /// What a runtime reports of itself.
 struct Inspection {
     Java java;

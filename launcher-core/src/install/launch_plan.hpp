@@ -20,28 +20,6 @@
 
 namespace orvane_core::install {
 
-/// The runtime the plan starts, in the JSON form of an inspected Java: {path, major, platform}.
-struct PlanJava {
-    std::filesystem::path path;
-    std::uint32_t major = 0;
-    metadata::Platform platform;
-};
-BOOST_DESCRIBE_STRUCT(PlanJava, (), (path, major, platform))
-
-/// The launch plan. Its arguments still hold the account placeholders ("${auth_access_token}"
-/// and five more), which the process side fills in; it never holds an account's secrets.
-struct Prepared {
-    PlanJava java;
-    std::filesystem::path directory; // the game directory, the game's working directory
-    std::vector<std::string> args;   // JVM arguments, main class, game and window arguments
-    std::string game_version;
-    std::string main_class;
-
-    /// A copy whose arguments show "<account>" in place of every account placeholder.
-    Prepared redacted() const;
-};
-BOOST_DESCRIBE_STRUCT(Prepared, (), (java, directory, args, game_version, main_class))
-
 struct PlanWindow {
     std::uint32_t width = 1280;
     std::uint32_t height = 720;
@@ -61,7 +39,7 @@ struct PlanInstance {
 /// Everything the install has gathered for the plan.
 struct PlanInputs {
     orvane::json::Value profile; // the merged version profile
-    PlanJava java;
+    java::Java java;
     std::vector<std::filesystem::path> classpath; // libraries in profile order, client jar last
     std::filesystem::path natives_directory;
     std::filesystem::path client_jar;

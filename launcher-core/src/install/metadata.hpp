@@ -4,6 +4,7 @@
 // coordinates. A version's profile document itself stays an untyped JSON value: the rules,
 // inheritance, install and launch code read it member by member.
 
+#include "model/launch_plan.hpp"
 #include "support/json.hpp"
 
 #include <map>
@@ -29,20 +30,6 @@ struct Manifest {
     std::vector<VersionEntry> versions;
 };
 BOOST_DESCRIBE_STRUCT(Manifest, (), (latest, versions))
-
-/// The platform against which version rules are evaluated: the one of the selected Java.
-struct Platform {
-    std::string os;      // as version rules spell it: "linux" here
-    std::string arch;    // "x86_64" for the host; a runtime's record carries its own
-    std::string version; // the operating-system version the runtime reports; empty for the host
-
-    /// "linux", "x86_64" and an empty version. Nothing is asked of the system: Java
-    /// inspection replaces the architecture and version with the runtime's own report.
-    static Platform host();
-
-    bool operator==(const Platform&) const = default;
-};
-BOOST_DESCRIBE_STRUCT(Platform, (), (os, arch, version))
 
 /// The version-identifier rule, which every field of a Maven coordinate follows too:
 /// 1 to 199 bytes of ASCII letters, digits, "+", "-", "." and "_", and not "." or "..".

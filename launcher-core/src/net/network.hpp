@@ -2,6 +2,7 @@
 
 #include "files/verification.hpp"
 #include "net/local_cache.hpp"
+#include "net/progress.hpp"
 #include "support/http.hpp"
 #include "support/json.hpp"
 
@@ -13,15 +14,6 @@
 #include <string>
 
 namespace orvane_core::net {
-
-/// How far a transfer has come.
-struct ProgressDetail {
-    std::string label;
-    std::uint64_t completed = 0;
-    std::optional<std::uint64_t> total;
-    std::string unit;
-};
-BOOST_DESCRIBE_STRUCT(ProgressDetail, (), (label, completed, total, unit))
 
 using StatusSink = std::function<void(const std::string&)>;
 using ProgressSink = std::function<void(const ProgressDetail&)>;
