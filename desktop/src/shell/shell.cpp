@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <mutex>
 
 namespace orvane_desktop::shell {
 namespace {
@@ -43,6 +44,14 @@ bool sandbox_available() {
 bool is_app_address(std::string_view address) {
     return address == app_origin ||
            (address.starts_with(app_origin) && address[app_origin.size()] == '/');
+}
+
+/// The loopback video page, the one outside address that a launcher page frames (its policy
+/// allows no other frame).
+bool is_video_frame(std::string_view address) {
+    const auto url = orvane::parse_url(address);
+    return url && url->scheme == "http" && url->host == "127.0.0.1" &&
+           url->path.starts_with("/youtube/");
 }
 
 std::string scheme_of(std::string_view address) {
@@ -113,8 +122,11 @@ Shell::Shell(ShellOptions options)
     : options_(std::move(options)), main_thread_(std::this_thread::get_id()),
       gtk_(std::make_unique<Gtk>()) {
     if (!gtk_init_check(nullptr, nullptr)) throw orvane::Error("No display is available");
-    g_set_prgname(options_.identifier.c_str());
-    g_set_application_name(options_.product_name.c_str());
+    static std::once_flag named;
+    std::call_once(named, [&] {
+        g_set_prgname(options_.identifier.c_str());
+        g_set_application_name(options_.product_name.c_str());
+    });
 
     const auto storage = options_.storage.string();
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
@@ -161,6 +173,8 @@ Shell::Shell(ShellOptions options)
 
 Shell::~Shell() {
     exiting_ = true;
+    // Work posted while the loop was ending still refers to this shell: run it now.
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     while (!windows_.empty()) windows_.begin()->second->destroy();
     for (auto& [id, tray] : gtk_->trays) g_object_unref(tray);
     g_object_unref(gtk_->context);
@@ -271,8 +285,8 @@ Window& Shell::build(const WindowConfig& config) {
                 const auto modifiers = webkit_navigation_action_get_modifiers(action);
                 const bool new_context = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
                                          (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-                if (!new_context && (is_app_address(address) || address == "about:blank" ||
-                                     address == "about:srcdoc")) {
+                if (!new_context && (is_app_address(address) || is_video_frame(address) ||
+                                     address == "about:blank" || address == "about:srcdoc")) {
                     webkit_policy_decision_use(decision);
                     return TRUE;
                 }
@@ -296,7 +310,20 @@ Window& Shell::build(const WindowConfig& config) {
             }),
             policy, [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); },
             GConnectFlags{});
-        webkit_web_view_load_uri(view, (std::string(app_origin) + "/" + config.url).c_str());
+        // The policy above cannot tell frames apart; a main frame that leaves the application's
+        // pages all the same (for the video page) is sent back to the launcher's page.
+        auto* home = new std::string(std::string(app_origin) + "/" + config.url);
+        g_signal_connect_data(
+            view, "load-changed",
+            to_callback(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                const char* address = webkit_web_view_get_uri(view);
+                if (event != WEBKIT_LOAD_COMMITTED || !address || is_app_address(address)) return;
+                webkit_web_view_stop_loading(view);
+                webkit_web_view_load_uri(view, static_cast<std::string*>(data)->c_str());
+            }),
+            home, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+            GConnectFlags{});
+        webkit_web_view_load_uri(view, home->c_str());
         return window;
     });
 }
