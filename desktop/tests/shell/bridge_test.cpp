@@ -1,6 +1,7 @@
 // The bridge in a real WebKit window: needs a display (the test runs under Xvfb).
 
 #include "commands/dispatcher.hpp"
+#include "desktop/tests/event_loop.hpp"
 #include "shell/shell.hpp"
 #include "support/task_pool.hpp"
 
@@ -112,26 +113,8 @@ protected:
         return *shell;
     }
 
-    /// Runs the event loop from `ready` until `done` holds or ten seconds have passed.
-    void run(std::function<void()> ready, std::function<bool()> done) {
-        struct Poll {
-            Shell* shell;
-            std::function<bool()> done;
-            gint64 deadline;
-        };
-        Poll poll{&*shell, std::move(done), g_get_monotonic_time() + 10'000'000};
-        shell->run([&] {
-            ready();
-            g_timeout_add(
-                20,
-                [](gpointer data) -> gboolean {
-                    auto* poll = static_cast<Poll*>(data);
-                    if (!poll->done() && g_get_monotonic_time() < poll->deadline) return TRUE;
-                    poll->shell->exit(0);
-                    return FALSE;
-                },
-                &poll);
-        });
+    void run(const std::function<void()>& ready, std::function<bool()> done) {
+        testing::run_until(*shell, ready, std::move(done));
     }
 
     std::vector<std::string> reported() { return *reports.lock(); }
