@@ -63,10 +63,9 @@ void Lifecycle::background(const orvane::Uuid& instance,
 }
 
 void Lifecycle::install_reopen_tray() {
-    shell_.install_tray(tray_id, shell_.product_name(),
-                        {{"reopen-launcher", "Open " + shell_.product_name()},
-                         {"", ""},
-                         {"quit-launcher", "Quit"}});
+    shell_.install_tray(
+        tray_id, "Project Orvane",
+        {{"reopen-launcher", "Open Project Orvane"}, {"", ""}, {"quit-launcher", "Quit"}});
 }
 
 void Lifecycle::window_destroyed() {
