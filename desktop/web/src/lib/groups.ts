@@ -201,3 +201,61 @@ export function dropPlacement(
   const at = anchor === undefined ? -1 : members.indexOf(anchor);
   return { members, index: at < 0 ? members.length : at };
 }
+
+export interface DropInput {
+  cancelled: boolean;
+  source?: {
+    type: "group" | "instance";
+    id: string;
+    initialIndex: number;
+    index: number;
+    initialGroup: string;
+    group: string;
+  };
+  target?: {
+    type: "group" | "instance" | "destination";
+    id: string;
+    group?: string;
+    index?: number;
+  };
+  /** Group ids of the sections in their order before the drop, and how many tiles each shows. */
+  sections: readonly { id: string; shown: number }[];
+}
+
+export type DropResult =
+  | { kind: "group"; groupId: string; targetGroupId: string }
+  | { kind: "instance"; instanceId: string; groupId: string; index: number };
+
+/** What a finished drag asks the home view to store. */
+export function decideDrop({
+  cancelled,
+  source,
+  target,
+  sections,
+}: DropInput): DropResult | undefined {
+  if (cancelled || !source) return undefined;
+  if (source.type === "group") {
+    if (source.index === source.initialIndex) return undefined;
+    const target = sections[source.index];
+    return target ? { kind: "group", groupId: source.id, targetGroupId: target.id } : undefined;
+  }
+  if (target?.type === "destination") {
+    const groupId = target.id.replace(/^drop-/, "");
+    const shown = sections.find((section) => section.id === groupId)?.shown ?? 0;
+    return { kind: "instance", instanceId: source.id, groupId, index: shown };
+  }
+  if (
+    target?.type === "instance" &&
+    target.group !== undefined &&
+    target.group !== source.initialGroup
+  )
+    return {
+      kind: "instance",
+      instanceId: source.id,
+      groupId: target.group,
+      index: target.index ?? 0,
+    };
+  if (source.index !== source.initialIndex)
+    return { kind: "instance", instanceId: source.id, groupId: source.group, index: source.index };
+  return undefined;
+}
