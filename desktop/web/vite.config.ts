@@ -11,6 +11,7 @@ export default defineConfig({
     // The page's policy allows no inline script: keep every script an external file.
     modulePreload: { polyfill: false },
     assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 1200,
   },
   test: {
     environment: "jsdom",

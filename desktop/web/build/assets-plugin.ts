@@ -1,8 +1,8 @@
 // Writes the interface's pictures from the icon table at build time and serves the same
 // files to the development server, so that no view refers to an icon package directly.
 import { readFileSync } from "node:fs";
-import { createRequire } from "node:module";
-import { dirname, join } from "node:path";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
 import {
   actionIcons,
@@ -15,8 +15,8 @@ import {
 } from "../src/ui/icons/table";
 import { previewPictures } from "../src/preview/pictures";
 
-const require = createRequire(import.meta.url);
-const packageDir = (name: string) => dirname(require.resolve(`${name}/package.json`));
+const modules = fileURLToPath(new URL("../node_modules/", import.meta.url));
+const packageDir = (name: string) => join(modules, name);
 
 function readSource(source: IconSource): string {
   switch (source.from) {
