@@ -81,7 +81,7 @@ function InstanceView({ instance }: { instance: Instance }) {
   const launcher = useLauncherActions();
   const navigate = useNavigate();
   const search = useSearch({ strict: false }) as { tab?: InstanceTab; content?: ContentTab };
-  const tab = search.tab ?? "overview";
+  const tab = TABS.find((entry) => entry.id === search.tab)?.id ?? "overview";
   const native = useLauncher((data) => data.native);
   const status = useLauncher((data) => data.statuses.get(instance.id));
   const statusError = useLauncher((data) => data.statusError);
