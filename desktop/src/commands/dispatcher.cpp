@@ -1,5 +1,7 @@
 #include "commands/dispatcher.hpp"
 
+#include "updates/update_activity.hpp"
+
 namespace orvane_desktop {
 
 namespace detail {
@@ -11,8 +13,8 @@ void invalid_argument(std::string_view command, std::string_view key, std::strin
 
 } // namespace detail
 
-Commands::Commands(orvane::TaskPool& pool, const shell::States& states, BeginOperation begin)
-    : pool_(pool), states_(states), begin_(std::move(begin)) {}
+Commands::Commands(orvane::TaskPool& pool, const shell::States& states)
+    : pool_(pool), states_(states) {}
 
 bool Commands::dispatch(Call call) const {
     const auto found = bodies_.find(call.name);
@@ -26,9 +28,8 @@ bool Commands::dispatch(Call call) const {
     return true;
 }
 
-std::shared_ptr<void> Commands::begin_operation(std::string_view label) const {
-    if (!begin_) return nullptr;
-    return begin_(label);
+std::shared_ptr<void> Commands::begin_operation(std::string_view label) {
+    return std::make_shared<update_activity::Operation>(update_activity::operation(label));
 }
 
 void Commands::answer(const Reply& reply, const std::function<orvane::json::Value()>& work) {

@@ -36,10 +36,6 @@ private:
     orvane::json::Value answer_;
 };
 
-/// Registers a labelled operation for as long as the returned guard lives; throws when the
-/// operation is refused (while a restart to update is under way).
-using BeginOperation = std::function<std::shared_ptr<void>(std::string_view label)>;
-
 /// How a body runs. `blocking` work runs on the command pool; `labelled` work runs there as a
 /// labelled operation; `synchronous` bodies answer on the thread that delivered the call and
 /// must touch only in-memory state under short locks.
@@ -74,7 +70,7 @@ Keys<sizeof...(Names)> keys(Names... names) {
 ///     commands.add("stop", labelled("stopping Minecraft"), keys("id"), [&](Uuid id) { … });
 class Commands {
 public:
-    Commands(orvane::TaskPool& pool, const shell::States& states, BeginOperation begin = {});
+    Commands(orvane::TaskPool& pool, const shell::States& states);
 
     template <std::size_t N, class Body>
     void add(std::string name, Runs runs, Keys<N> keys, Body body);
@@ -109,11 +105,12 @@ private:
     Run reader(std::string name, const Runs& runs, Keys<N> keys, Body body) const;
 
     static void answer(const Reply& reply, const std::function<orvane::json::Value()>& work);
-    std::shared_ptr<void> begin_operation(std::string_view label) const;
+    /// Registers a labelled operation for as long as the guard lives; throws the refusal while
+    /// a restart to update is under way.
+    static std::shared_ptr<void> begin_operation(std::string_view label);
 
     orvane::TaskPool& pool_;
     const shell::States& states_;
-    BeginOperation begin_;
     std::map<std::string, Entry, std::less<>> bodies_;
 };
 

@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 #include "support/uuid.hpp"
+#include "updates/update_activity.hpp"
 
 #include <gmock/gmock.h>
 
@@ -37,19 +38,7 @@ std::string text_of(const shell::Answer& answer) {
 struct Dispatcher : ::testing::Test {
     orvane::TaskPool pool;
     shell::States states;
-    std::vector<std::string> operations;
-    std::mutex mutex;
-    bool refuse = false;
-    Commands commands{pool, states, [this](std::string_view label) -> std::shared_ptr<void> {
-                          std::lock_guard lock(mutex);
-                          if (refuse) throw orvane::Error("The launcher is restarting to update.");
-                          operations.emplace_back(label);
-                          return std::shared_ptr<void>(nullptr,
-                                                       [this, label = std::string(label)](void*) {
-                                                           std::lock_guard lock(mutex);
-                                                           operations.push_back("end " + label);
-                                                       });
-                      }};
+    Commands commands{pool, states};
     std::atomic<int> runs = 0;
 };
 
@@ -142,26 +131,31 @@ TEST_F(Dispatcher, ResultsAndErrorsAreAnsweredInTheirJsonForms) {
 }
 
 TEST_F(Dispatcher, LabelledWorkRunsAsAnOperationAndIsRefusedWhileARestartIsUnderWay) {
+    std::string refusal_during_work;
     commands.add("stop", labelled("stopping Minecraft"), keys("id"), [&](orvane::Uuid) {
-        std::lock_guard lock(mutex);
-        operations.push_back("work");
+        ++runs;
+        try {
+            update_activity::restart();
+        } catch (const orvane::Error& error) {
+            refusal_during_work = error.text();
+        }
     });
     commands.add("status", keys("id"), [&](orvane::Uuid) { return std::string("running"); });
     const auto args = R"({"id": "5d2f2b1e-9c39-4d4f-a1c5-0e3a1d1f6b10"})";
     Sent stopped;
     ASSERT_TRUE(commands.dispatch(stopped.call("stop", args)));
     EXPECT_TRUE(stopped.get().ok);
-    EXPECT_THAT(operations,
-                ::testing::ElementsAre("stopping Minecraft", "work", "end stopping Minecraft"));
+    EXPECT_EQ(refusal_during_work,
+              "The launcher is stopping Minecraft. Try again when it finishes.");
 
-    refuse = true;
+    const auto restarting = update_activity::restart();
     Sent refused;
     Sent status;
     ASSERT_TRUE(commands.dispatch(refused.call("stop", args)));
     ASSERT_TRUE(commands.dispatch(status.call("status", args)));
     EXPECT_EQ(text_of(refused.get()), "The launcher is restarting to update.");
     EXPECT_EQ(text_of(status.get()), "running");
-    EXPECT_EQ(operations.size(), 3u);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(Dispatcher, AStatusPollIsAnsweredWhileManySlowCommandsRun) {
