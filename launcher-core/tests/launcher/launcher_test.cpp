@@ -114,7 +114,9 @@ TEST(LauncherMutate, RefusesOnlyTheInstanceWithQueuedInstallsUntilTheLastOneEnds
         FailsWith("Wait for this instance’s mod installations to finish"));
     EXPECT_TRUE(fixture.statuses_of(busy.id).empty());
     EXPECT_NO_THROW(fixture.launcher->mutate(other.id, no_change));
-    EXPECT_NO_THROW(fixture.launcher->with_content_install(other.id, [] {}));
+    bool installed = false; // an install into another instance does not wait for this one
+    fixture.launcher->with_content_install(other.id, [&] { installed = true; });
+    EXPECT_TRUE(installed);
 
     gate.open();
     install.join();
@@ -170,20 +172,6 @@ TEST(LauncherInstalls, RunOneAtATimePerInstanceAndRefuseAnUnknownInstance) {
         FailsWith("Instance not found"));
     EXPECT_FALSE(ran);
     fixture.expect_locks_free();
-}
-
-TEST(LauncherInstalls, AnInstanceInstallingIntoAnotherDoesNotWaitForIt) {
-    LauncherFixture fixture;
-    const auto held = fixture.create("Held");
-    const auto other = fixture.create("Other");
-    Gate gate;
-    std::jthread install(
-        [&] { fixture.launcher->with_content_install(held.id, [&] { gate.pass(); }); });
-    gate.wait_entered();
-    bool ran = false;
-    fixture.launcher->with_content_install(other.id, [&] { ran = true; });
-    EXPECT_TRUE(ran);
-    gate.open();
 }
 
 TEST(LauncherStorage, AWaitingLaunchMakesWalksGiveWayAndLogsItsWait) {
