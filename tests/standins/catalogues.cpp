@@ -582,15 +582,15 @@ Value curseforge_file(const CurseForgeHosts& hosts, const CurseForgeFile& file) 
     return record;
 }
 
-Value curseforge_category(std::uint64_t id, std::string_view name, std::uint64_t class_id,
-                          bool is_class) {
+Value curseforge_category(const CurseForgeHosts& hosts, std::uint64_t id, std::string_view name,
+                          std::uint64_t class_id, bool is_class) {
     Object tag;
     tag["id"] = id;
     tag["gameId"] = minecraft;
     tag["name"] = name;
     tag["slug"] = ascii_lower(name);
-    tag["url"] = "https://www.curseforge.com/minecraft/" + ascii_lower(name);
-    tag["iconUrl"] = "https://media.forgecdn.net/avatars/6/38/635351497437388438.png";
+    tag["url"] = "https://" + hosts.website_host + "/minecraft/" + ascii_lower(name);
+    tag["iconUrl"] = "https://" + hosts.image_host + "/avatars/6/38/" + std::to_string(id) + ".png";
     tag["dateModified"] = "2014-05-08T17:42:23.74Z";
     if (is_class) {
         tag["isClass"] = true;
@@ -601,19 +601,19 @@ Value curseforge_category(std::uint64_t id, std::string_view name, std::uint64_t
     return tag;
 }
 
-Array curseforge_categories() {
-    return {curseforge_category(6, "Mods", 0, true),
-            curseforge_category(12, "Resource Packs", 0, true),
-            curseforge_category(cf::technology_category, "Technology", 6, false),
-            curseforge_category(421, "API and Library", 6, false),
-            curseforge_category(393, "16x", 12, false)};
+Array curseforge_categories(const CurseForgeHosts& hosts) {
+    return {curseforge_category(hosts, 6, "Mods", 0, true),
+            curseforge_category(hosts, 12, "Resource Packs", 0, true),
+            curseforge_category(hosts, cf::technology_category, "Technology", 6, false),
+            curseforge_category(hosts, 421, "API and Library", 6, false),
+            curseforge_category(hosts, 393, "16x", 12, false)};
 }
 
 Value curseforge_project(const CurseForgeHosts& hosts, const CurseForgeProject& project) {
     const auto website = "https://" + hosts.website_host + "/minecraft/" +
                          std::string(project.section) + "/" + std::string(project.slug);
     Array categories;
-    for (const auto& tag : curseforge_categories()) {
+    for (const auto& tag : curseforge_categories(hosts)) {
         if (tag.as_object().at("id").to_number<std::uint64_t>() == project.category)
             categories.push_back(tag);
     }
@@ -621,7 +621,8 @@ Value curseforge_project(const CurseForgeHosts& hosts, const CurseForgeProject& 
     for (const auto& file : curseforge_files()) {
         if (file.project == project.id) latest.push_back(curseforge_file(hosts, file));
     }
-    const auto image = "https://media.forgecdn.net/attachments/310/" + std::to_string(project.id);
+    const auto image =
+        "https://" + hosts.image_host + "/attachments/310/" + std::to_string(project.id);
     Object record;
     record["id"] = project.id;
     record["gameId"] = minecraft;
@@ -639,10 +640,10 @@ Value curseforge_project(const CurseForgeHosts& hosts, const CurseForgeProject& 
     record["primaryCategoryId"] = project.category;
     record["categories"] = categories;
     record["classId"] = project.class_id;
-    record["authors"] = Array{Object{
-        {"id", 100200},
-        {"name", project.author},
-        {"url", "https://www.curseforge.com/members/100200-" + ascii_lower(project.author)}}};
+    record["authors"] = Array{Object{{"id", 100200},
+                                     {"name", project.author},
+                                     {"url", "https://" + hosts.website_host + "/members/100200-" +
+                                                 ascii_lower(project.author)}}};
     record["logo"] = Object{{"id", 900},
                             {"modId", project.id},
                             {"title", "logo.png"},
@@ -821,10 +822,10 @@ void serve_curseforge(StandIn& services, const CurseForgeHosts& hosts) {
     const auto& key = hosts.api_key;
     services.route("GET", host, base + "/mods/search",
                    keyed(key, [hosts](const Recorded& r) { return curseforge_search(hosts, r); }));
-    services.route("GET", host, base + "/categories", keyed(key, [](const Recorded& request) {
+    services.route("GET", host, base + "/categories", keyed(key, [hosts](const Recorded& request) {
                        const auto class_id = number_or(query_value(request, "classId"), 0);
                        Array tags;
-                       for (const auto& tag : curseforge_categories()) {
+                       for (const auto& tag : curseforge_categories(hosts)) {
                            const auto& object = tag.as_object();
                            const auto* of = object.if_contains("classId");
                            const auto id = object.at("id").to_number<std::uint64_t>();

@@ -55,6 +55,7 @@ struct CurseForgeHosts {
     std::string api_base; // "https://{host}/v1"
     std::string website_host;
     std::string file_host;
+    std::string image_host; // logos and screenshots
     /// Every API request must carry it in "x-api-key", or it is refused with 403.
     std::string api_key;
 };

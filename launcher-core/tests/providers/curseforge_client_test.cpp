@@ -213,7 +213,8 @@ TEST(CurseForgeBrowsing, ListsCategoriesAndServesAProjectsPage) {
     EXPECT_EQ(f.curseforge("/categories").at(0).query, "gameId=432&classId=6");
 
     EXPECT_EQ(f.client.project_icon(id(catalogue::ember)),
-              "https://media.forgecdn.net/attachments/310/310001/logo.png");
+              "https://" + f.addresses.curseforge_image_hosts.front() +
+                  "/attachments/310/310001/logo.png");
     const auto metadata = f.client.project_metadata(std::to_string(catalogue::hearth));
     EXPECT_EQ(metadata.screenshots.at(0).title, "At the hearth");
     EXPECT_EQ(write(metadata).substr(0, 36), R"({"id":310002,"gameId":432,"screensho)");

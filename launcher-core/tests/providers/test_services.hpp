@@ -31,11 +31,14 @@ struct Catalogues {
     std::string curseforge_host = host_of(addresses.curseforge_api);
 
     Catalogues() {
-        orvane::standins::serve_modrinth(services,
-                                         {addresses.modrinth_api, addresses.modrinth_cdn_host});
-        orvane::standins::serve_curseforge(
-            services, {addresses.curseforge_api, addresses.curseforge_website_host,
-                       addresses.curseforge_file_hosts.front(), curseforge_key});
+        orvane::standins::serve_modrinth(services, {.api_base = addresses.modrinth_api,
+                                                    .cdn_host = addresses.modrinth_cdn_host});
+        orvane::standins::serve_curseforge(services,
+                                           {.api_base = addresses.curseforge_api,
+                                            .website_host = addresses.curseforge_website_host,
+                                            .file_host = addresses.curseforge_file_hosts.front(),
+                                            .image_host = addresses.curseforge_image_hosts.front(),
+                                            .api_key = curseforge_key});
     }
 
     /// The requests to one path below the Modrinth API's base.
