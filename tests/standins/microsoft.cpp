@@ -1,7 +1,6 @@
 #include "tests/standins/microsoft.hpp"
 
 #include "auth/proof_key.hpp"
-#include "platform/build_settings.hpp"
 #include "support/base64.hpp"
 #include "support/digest.hpp"
 #include "support/guarded.hpp"
@@ -48,22 +47,22 @@ std::string fresh(std::string_view prefix) {
     return fmt::format("{}{:016x}{:016x}", prefix, random(), random());
 }
 
-std::string http_date(std::chrono::system_clock::time_point time) {
+std::string utc(std::chrono::system_clock::time_point time, const char* format) {
     const auto seconds = std::chrono::system_clock::to_time_t(time);
     std::tm parts{};
     gmtime_r(&seconds, &parts);
     char text[64];
-    std::strftime(text, sizeof text, "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    std::strftime(text, sizeof text, format, &parts);
     return text;
 }
 
+std::string http_date(std::chrono::system_clock::time_point time) {
+    return utc(time, "%a, %d %b %Y %H:%M:%S GMT");
+}
+
+/// Xbox writes seven fraction digits.
 std::string xbox_time(std::chrono::system_clock::time_point time) {
-    const auto seconds = std::chrono::system_clock::to_time_t(time);
-    std::tm parts{};
-    gmtime_r(&seconds, &parts);
-    char text[64];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.1234567Z", &parts);
-    return text;
+    return utc(time, "%Y-%m-%dT%H:%M:%S.1234567Z");
 }
 
 Reply json_reply(const json::Value& value, int status = 200) {
@@ -138,8 +137,9 @@ struct MicrosoftServices::State {
     };
 
     std::mutex mutex;
-    std::string client_id = std::string(build::sign_in_client_id());
-    std::string title_id = std::string(build::sign_in_title_id());
+    // The public client and title that the services know.
+    std::string client_id = "00000000402b5328";
+    std::string title_id = "1794566092";
     std::map<std::string, Player> players; // by name
     std::optional<std::string> at_keyboard;
     bool decline_next = false;

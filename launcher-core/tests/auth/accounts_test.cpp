@@ -232,6 +232,8 @@ TEST(Accounts, RefusalsOfTheServicesReachTheInterfaceByKind) {
     limited.headers.push_back({"Retry-After", "30"});
     auto banned = Reply::refuse(401);
     banned.headers.push_back({"X-Err", "2148916227"});
+    auto expired_user = Reply::refuse(401);
+    expired_user.headers.push_back({"X-Err", "2148916258"});
     const Case cases[] = {
         {"login.live.com", "/oauth20_token.srf", limited, Kind::rate_limited,
          "Too many sign-in requests. Try again later.", 30},
@@ -241,6 +243,9 @@ TEST(Accounts, RefusalsOfTheServicesReachTheInterfaceByKind) {
          "The sign-in service is temporarily unavailable.", std::nullopt},
         {"xsts.auth.xboxlive.com", "/xsts/authorize", banned, Kind::other,
          "This Microsoft account is banned from Xbox.", std::nullopt},
+        {"xsts.auth.xboxlive.com", "/xsts/authorize", expired_user, Kind::other,
+         "Xbox Live security check failed (HTTP 401). Check your account and try again.",
+         std::nullopt},
         {"sisu.xboxlive.com", "/authorize", Reply::json(R"({"XErr":2148916233})"), Kind::other,
          "This Microsoft account has no Xbox profile yet. Create one at xbox.com, then try again.",
          std::nullopt},
@@ -293,6 +298,13 @@ TEST(Accounts, SignInIsRefusedUnlessItsOwnAttemptFinishesIt) {
                 FailsWith("A sign-in is already in progress"));
     accounts.cancel(0);
     EXPECT_THAT([&] { accounts.begin(s.microsoft, 0); }, FailsWith("Sign-in was cancelled"));
+
+    // Signing out drops the pending sign-in; its redirect then has nothing to finish.
+    const auto dropped = accounts.begin(s.microsoft, 1);
+    accounts.sign_out();
+    EXPECT_THAT(
+        [&] { accounts.finish(s.microsoft, s.microsoft_services.open_sign_in_page(dropped), 1); },
+        FailsWith("Start sign-in first"));
 
     // The redirect must carry a code and this attempt's state.
     const auto fails = [&](const std::function<std::string(const std::string&)>& answer,
