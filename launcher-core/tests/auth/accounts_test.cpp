@@ -36,7 +36,9 @@ public:
             return found->second;
         }
         void write(std::string_view secret) const override {
-            (*secrets_->lock())[key_] = std::string(secret);
+            auto secrets = secrets_->lock();
+            if (secrets->contains("locked")) throw orvane::Error("The vault is locked");
+            (*secrets)[key_] = std::string(secret);
         }
         void remove() const override { secrets_->lock()->erase(key_); }
 
@@ -53,6 +55,8 @@ public:
     std::optional<std::string> secret(const std::string& key) const {
         return Store(secrets_, key).read();
     }
+    /// Every later write fails, as a vault that refuses access.
+    void lock() { put("locked", ""); }
     void put(const std::string& key, const std::string& secret) {
         Store(secrets_, key).write(secret);
     }
@@ -395,6 +399,43 @@ TEST(Accounts, RemembersAgainAfterTheVaultFailed) {
     const auto view = accounts.remember();
     EXPECT_TRUE(view.remembered);
     EXPECT_NE(s.vault.secret(s.alex), "stale");
+}
+
+TEST(Accounts, SaysWhatCouldNotBeSavedAndKeepsTheSessionForThisRun) {
+    Services s;
+    auto accounts = s.open();
+    s.sign_in(accounts, "Steve");
+    s.vault.lock();
+    auto view = s.sign_in(accounts, "Alex");
+    EXPECT_TRUE(view.account);
+    EXPECT_FALSE(view.remembered);
+    EXPECT_EQ(view.notice, "Signed in for this session. Sign-in could not be saved in secure "
+                           "storage. Retry saving to stay signed in after restarting.");
+    EXPECT_THAT([&] { accounts.remember(); }, FailsWith("The vault is locked"));
+
+    // An account list that cannot be written keeps the active account as it was.
+    std::filesystem::remove(s.data / "accounts.json");
+    std::filesystem::create_directory(s.data / "accounts.json");
+    EXPECT_THAT([&] { accounts.select(s.microsoft, s.steve); },
+                FailsWith("Could not save the selected account"));
+    EXPECT_EQ(accounts.state().profile->name, "Alex");
+    EXPECT_EQ(failure_of([&] { accounts.select(s.microsoft, s.steve); }).message,
+              "Could not save the selected account");
+    s.microsoft_services.fail_next("api.minecraftservices.com", "/minecraft/profile/skins",
+                                   Reply::json("{}"));
+    EXPECT_THAT(
+        [&] {
+            const auto png = MicrosoftServices::png(64, 64);
+            accounts.change_wardrobe(
+                s.network, s.alex,
+                {wardrobe::SkinUpload{{png.begin(), png.end()}, SkinModel::classic}});
+        },
+        FailsWith("Minecraft returned an invalid updated profile"));
+    EXPECT_EQ(s.sign_in(accounts, "Alex").notice,
+              "Signed in, but the account list could not be saved. Check that the launcher data "
+              "folder is writable.");
+    std::filesystem::remove(s.data / "accounts.json");
+    EXPECT_FALSE(accounts.select(s.microsoft, s.steve).notice) << "a later save clears it";
 }
 
 TEST(Accounts, OpeningRefusesADamagedCatalogueWithoutTouchingIt) {
