@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -65,10 +66,17 @@ std::string xbox_time(std::chrono::system_clock::time_point time) {
     return utc(time, "%Y-%m-%dT%H:%M:%S.1234567Z");
 }
 
+/// How far the services' clock is ahead of the machine's.
+std::atomic<std::int64_t> skew_seconds{0};
+
+std::chrono::system_clock::time_point service_now() {
+    return std::chrono::system_clock::now() + std::chrono::seconds(skew_seconds.load());
+}
+
 Reply json_reply(const json::Value& value, int status = 200) {
     auto reply = Reply::json(json::write_value(value));
     reply.status = status;
-    reply.headers.push_back({"Date", http_date(std::chrono::system_clock::now())});
+    reply.headers.push_back({"Date", http_date(service_now())});
     return reply;
 }
 
@@ -111,7 +119,7 @@ bool timely(std::string_view signature) {
     if (!raw || raw->size() < 12) return false;
     std::uint64_t time = 0;
     for (std::size_t i = 4; i < 12; ++i) time = time << 8 | static_cast<std::uint8_t>((*raw)[i]);
-    const auto now = orvane_core::auth::windows_time(std::chrono::system_clock::now());
+    const auto now = orvane_core::auth::windows_time(service_now());
     const auto window = static_cast<std::uint64_t>(signature_window.count()) * 10'000'000;
     return time + window >= now && time <= now + window;
 }
@@ -207,7 +215,7 @@ struct MicrosoftServices::State {
     }
 
     Reply token_object(const std::string& token, json::Object claims = {}) const {
-        const auto now = std::chrono::system_clock::now();
+        const auto now = service_now();
         json::Object object{{"IssueInstant", xbox_time(now)},
                             {"NotAfter", xbox_time(now + 24h * 14)},
                             {"Token", token}};
@@ -359,7 +367,7 @@ struct MicrosoftServices::State {
         title_tokens[title] = device;
         const json::Object claims{
             {"xui", json::Array{json::Object{{"uhs", player.uhs}, {"xid", player.spec.xuid}}}}};
-        const auto now = std::chrono::system_clock::now();
+        const auto now = service_now();
         const auto token = [&](const std::string& value) {
             return json::Object{{"IssueInstant", xbox_time(now)},
                                 {"NotAfter", xbox_time(now + 16h)},
@@ -628,6 +636,10 @@ void MicrosoftServices::fail_next(const std::string& host, const std::string& pa
 void MicrosoftServices::xbox_error(const std::string& name, std::optional<std::uint64_t> code) {
     std::lock_guard lock(state_->mutex);
     state_->players.at(name).xbox_error = code;
+}
+
+void MicrosoftServices::clock_skew(std::int64_t seconds) {
+    skew_seconds = seconds;
 }
 
 void MicrosoftServices::game_token_lifetime(std::int64_t seconds) {

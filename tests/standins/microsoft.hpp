@@ -61,6 +61,9 @@ public:
     void fail_next(const std::string& host, const std::string& path, Reply reply);
     /// Xbox refuses the player's security token with this XErr code.
     void xbox_error(const std::string& name, std::optional<std::uint64_t> code);
+    /// Moves the services' clock (their `Date` and what signatures are checked against) ahead
+    /// of the machine's; it applies to every stand-in of the process.
+    static void clock_skew(std::int64_t seconds);
     /// The lifetime of game tokens issued from now on.
     void game_token_lifetime(std::int64_t seconds);
 

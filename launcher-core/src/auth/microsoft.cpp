@@ -47,7 +47,7 @@ http::Response Microsoft::send(const http::Request& request) const {
 }
 
 orvane::SystemTime Microsoft::service_now() const {
-    return std::chrono::system_clock::now() + std::chrono::seconds(clock_offset_seconds_.load());
+    return std::chrono::system_clock::now() + clock_offset();
 }
 
 std::optional<Device> Microsoft::held_device() const {

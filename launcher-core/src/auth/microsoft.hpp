@@ -44,6 +44,10 @@ public:
     orvane::http::Response send(const orvane::http::Request& request) const;
     /// Now by the services' clock, as far as their answers told it.
     orvane::SystemTime service_now() const;
+    /// How far the services' clock is ahead of ours.
+    std::chrono::seconds clock_offset() const {
+        return std::chrono::seconds(clock_offset_seconds_);
+    }
 
     /// The device identity while it is valid for another minute.
     std::optional<Device> held_device() const;

@@ -23,6 +23,8 @@ constexpr auto device_type = "Win32";
 constexpr auto device_version = "10.0.19045";
 constexpr auto sandbox = "RETAIL";
 constexpr auto minecraft_party = "rp://api.minecraftservices.com/";
+/// A change of the clock correction larger than this may be why a signature was refused.
+constexpr auto clock_tolerance = 60s;
 
 constexpr auto cannot_reach_xbox =
     "Cannot reach Xbox to start sign-in. Check your connection and try again.";
@@ -156,17 +158,29 @@ void check_xbox(const Microsoft& microsoft, const char* name, const http::Respon
     refuse(name, response);
 }
 
-/// A signed POST to an Xbox service.
+/// A signed POST to an Xbox service. Xbox refuses a signature whose time is far from its own
+/// clock; when a refusal's `Date` shows that our clock is off, the request is signed again once
+/// with the corrected time.
 http::Response post_signed(const Microsoft& microsoft, const Device& device,
                            const std::string& base, std::string_view path, const json::Value& body,
                            bool contract) {
     const auto text = json::write_value(body);
-    http::Request request{.method = "POST", .url = url_of(base, path), .body = text};
-    request.headers = {{"Content-Type", "application/json"},
-                       {"Accept", "application/json"},
-                       {"Signature", device.key->sign(microsoft.service_now(), path, "", text)}};
-    if (contract) request.headers.push_back({"x-xbl-contract-version", "1"});
-    return microsoft.send(request);
+    const auto send = [&] {
+        http::Request request{.method = "POST", .url = url_of(base, path), .body = text};
+        request.headers = {
+            {"Content-Type", "application/json"},
+            {"Accept", "application/json"},
+            {"Signature", device.key->sign(microsoft.service_now(), path, "", text)}};
+        if (contract) request.headers.push_back({"x-xbl-contract-version", "1"});
+        return microsoft.send(request);
+    };
+    const auto offset = microsoft.clock_offset();
+    auto response = send();
+    if (!response.success() &&
+        std::chrono::abs(microsoft.clock_offset() - offset) > clock_tolerance) {
+        response = send();
+    }
+    return response;
 }
 
 json::Value proof_of(const Device& device) {

@@ -353,6 +353,17 @@ TEST(Accounts, SignInIsRefusedUnlessItsOwnAttemptFinishesIt) {
               "Cannot reach Xbox to start sign-in. Check your connection and try again.");
 }
 
+TEST(Accounts, SignsRequestsByTheServicesClock) {
+    Services s;
+    MicrosoftServices::clock_skew(2 * 3600);
+    auto accounts = s.open();
+    const auto view = s.sign_in(accounts, "Alex");
+    MicrosoftServices::clock_skew(0);
+    EXPECT_TRUE(view.account);
+    const auto devices = s.services.requests("device.auth.xboxlive.com", "/device/authenticate");
+    EXPECT_EQ(devices.size(), 2u) << "refused once, then signed with the corrected time";
+}
+
 TEST(Accounts, SwitchesRemovesAndSignsOut) {
     Services s;
     auto accounts = s.open();
