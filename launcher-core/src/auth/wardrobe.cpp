@@ -118,7 +118,7 @@ std::pair<std::string, std::string> skin_form(const SkinUpload& upload) {
     return {body, boundary};
 }
 
-http::Request change_request(const SkinUpload& upload, const AccountView&) {
+http::Request change_request(const SkinUpload& upload, const AccountView&, const Microsoft&) {
     validate_skin_png(
         std::string_view(reinterpret_cast<const char*>(upload.png.data()), upload.png.size()),
         upload.model);
@@ -129,9 +129,12 @@ http::Request change_request(const SkinUpload& upload, const AccountView&) {
             .body = std::move(body)};
 }
 
-http::Request change_request(const TextureSkin& texture, const AccountView&) {
+/// The texture is fetched and checked as a skin of its model first, as an upload would be.
+http::Request change_request(const TextureSkin& texture, const AccountView&,
+                             const Microsoft& microsoft) {
     const auto url = texture_url(texture.url);
     if (!url) throw Error("Invalid Minecraft skin texture");
+    skin_png(microsoft.network(), {*url, texture.model});
     const json::Object body{{"variant", model_name(texture.model)}, {"url", *url}};
     return {.method = "POST",
             .url = net::addresses().minecraft_services + "/minecraft/profile/skins",
@@ -139,7 +142,7 @@ http::Request change_request(const TextureSkin& texture, const AccountView&) {
             .body = json::write_value(body)};
 }
 
-http::Request change_request(const CapeChoice& cape, const AccountView& current) {
+http::Request change_request(const CapeChoice& cape, const AccountView& current, const Microsoft&) {
     const auto url = net::addresses().minecraft_services + "/minecraft/profile/capes/active";
     if (!cape.id) return {.method = "DELETE", .url = url};
     const bool owned = std::ranges::any_of(
@@ -157,7 +160,8 @@ sisu::MinecraftProfile WardrobeChange::submit(const Microsoft& microsoft,
                                               const std::string& game_token,
                                               const AccountView& current) const {
     auto request = std::visit(
-        [&](const auto& alternative) { return change_request(alternative, current); }, change);
+        [&](const auto& alternative) { return change_request(alternative, current, microsoft); },
+        change);
     request.headers.push_back({"Authorization", "Bearer " + game_token});
     request.headers.push_back({"Accept", "application/json"});
     const auto response = microsoft.send(request);

@@ -121,6 +121,14 @@ TEST(Accounts, SignsInThroughMicrosoftXboxAndMinecraft) {
     ASSERT_EQ(view.accounts.size(), 1u);
     EXPECT_FALSE(view.accounts[0].needs_sign_in);
     EXPECT_EQ(view.account->capes.at(0).name, "Migrator");
+    EXPECT_EQ(orvane::json::write(view),
+              R"({"recent_skins":[],"accounts":[{"profile":{"name":"Alex","uuid":")" + s.alex +
+                  R"(","skin":null,"capes":[{"id":"cape-1","name":"Migrator","url":")" +
+                  view.account->capes[0].url +
+                  R"(","active":false}]},"remembered":true,"needs_sign_in":false}],"account":)" +
+                  orvane::json::write(*view.account) + R"(,"profile":)" +
+                  orvane::json::write(*view.account) +
+                  R"(,"remembered":true,"remember_enabled":true,"notice":null})");
 
     const auto account = accounts.account(s.microsoft);
     EXPECT_EQ(account.key(), s.alex);
@@ -490,6 +498,12 @@ TEST(Accounts, ChangesSkinAndCapeOfTheActiveAccount) {
               std::vector<std::uint8_t>(png.begin(), png.end()));
 
     const auto other = s.microsoft_services.publish_texture(MicrosoftServices::png(64, 32));
+    EXPECT_THAT(
+        [&] {
+            accounts.change_wardrobe(s.network, s.alex,
+                                     {wardrobe::TextureSkin{other, SkinModel::slim}});
+        },
+        FailsWith("Legacy 64 × 32 skins require the Classic model"));
     view = accounts.change_wardrobe(s.network, s.alex,
                                     {wardrobe::TextureSkin{other, SkinModel::classic}});
     EXPECT_EQ(view.recent_skins.size(), 2u);
