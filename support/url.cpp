@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -162,6 +163,24 @@ std::string form_encode(const std::vector<std::pair<std::string, std::string>>& 
         out += form_component(key) + "=" + form_component(value);
     }
     return out;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> form_decode(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (text.empty()) return fields;
+    for (auto field : split(text, '&')) {
+        const auto equals = field.find('=');
+        auto key = std::string(field.substr(0, equals));
+        auto value = equals == std::string_view::npos ? std::string()
+                                                      : std::string(field.substr(equals + 1));
+        std::ranges::replace(key, '+', ' ');
+        std::ranges::replace(value, '+', ' ');
+        auto decoded_key = percent_decode(key);
+        auto decoded_value = percent_decode(value);
+        if (!decoded_key || !decoded_value) return std::nullopt;
+        fields.emplace_back(std::move(*decoded_key), std::move(*decoded_value));
+    }
+    return fields;
 }
 
 } // namespace orvane

@@ -36,18 +36,13 @@ constexpr std::size_t max_line_bytes = 1024 * 1024;
 constexpr std::array placeholders{"auth_access_token", "auth_uuid", "auth_player_name",
                                   "auth_session",      "clientid",  "auth_xuid"};
 
-std::string simple_uuid(const Uuid& id) {
-    auto text = orvane::to_string(id);
-    std::erase(text, '-');
-    return text;
-}
-
 std::string placeholder_value(std::string_view name, const auth::Account& account) {
-    if (name == "auth_access_token" || name == "auth_session") return account.access_token;
-    if (name == "auth_uuid") return simple_uuid(account.uuid);
+    if (name == "auth_access_token") return account.access_token;
+    if (name == "auth_session") return account.session();
+    if (name == "auth_uuid") return account.simple_uuid();
     if (name == "auth_player_name") return account.name;
     if (name == "clientid") return account.client_id;
-    return account.xuid;
+    return account.xuid_or_zero();
 }
 
 std::string describe(const orvane::ExitStatus& exit) {
