@@ -2,6 +2,7 @@
 
 #include "platform/build_settings.hpp"
 #include "support/error.hpp"
+#include "support/url.hpp"
 
 #include <httplib.h>
 
@@ -16,21 +17,6 @@ namespace {
 constexpr std::string_view embed_host = "www.youtube-nocookie.com";
 constexpr std::string_view route = "/youtube/";
 constexpr std::string_view loopback = "127.0.0.1";
-
-std::string percent_encode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 15];
-        }
-    }
-    return encoded;
-}
 
 /// One query value of `name`, absent, or a failure naming what is wrong.
 std::optional<std::uint32_t> read_seconds(const httplib::Request& request, const char* name) {
@@ -100,10 +86,11 @@ std::string page_policy() {
 }
 
 std::string page(std::string_view id, const Timing& timing) {
-    std::string source = "https://" + std::string(embed_host) + "/embed/" + std::string(id) +
-                         "?playsinline=1&amp;widget_referrer=" +
-                         percent_encode("https://" + std::string(orvane::build::application_id())) +
-                         "&amp;start=" + std::to_string(timing.start.value_or(0));
+    std::string source =
+        "https://" + std::string(embed_host) + "/embed/" + std::string(id) +
+        "?playsinline=1&amp;widget_referrer=" +
+        orvane::percent_encode("https://" + std::string(orvane::build::application_id())) +
+        "&amp;start=" + std::to_string(timing.start.value_or(0));
     if (timing.end) source += "&amp;end=" + std::to_string(*timing.end);
     return "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>YouTube video</title>"
            "<style>html,body,iframe{width:100%;height:100%;margin:0;border:0;display:block;"
