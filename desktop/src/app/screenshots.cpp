@@ -190,9 +190,9 @@ shell::SchemeResponse answer(const Library& library, const shell::SchemeRequest&
 
 shell::SchemeHandler scheme(const shell::States& states, orvane::TaskPool& pool) {
     return [&states, &pool](shell::SchemeRequest request, shell::SchemeResponder respond) {
-        pool.submit([&states, request = std::move(request), respond = std::move(respond)] {
+        pool.submit([library = states.find<Library>(), request = std::move(request),
+                     respond = std::move(respond)] {
             const auto permit = readers().acquire();
-            const auto library = states.find<Library>();
             respond(library ? answer(*library, request) : not_found);
         });
     };
