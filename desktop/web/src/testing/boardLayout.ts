@@ -44,11 +44,6 @@ function placedRect(element: Element): DOMRect {
     const left = placeOf(tile, Array.from(tile.parentElement?.children ?? [])) * TILE_CELL_PX;
     return DOMRect.fromRect({ x: left, y: top + 60, width: TILE_CELL_PX - 20, height: 200 });
   }
-  if (false) {
-    const cells = Array.from(tile.parentElement?.children ?? []);
-    const left = cells.indexOf(tile) * TILE_CELL_PX;
-    return DOMRect.fromRect({ x: left, y: top + 60, width: TILE_CELL_PX - 20, height: 200 });
-  }
   if (element.closest(".group-drag-handle"))
     return DOMRect.fromRect({ x: 900, y: top + 10, width: 24, height: 24 });
   return DOMRect.fromRect({ x: 0, y: top, width: 1000, height: GROUP_ROW_PX - 20 });
