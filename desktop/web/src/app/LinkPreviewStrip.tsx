@@ -47,6 +47,7 @@ export function LinkPreviewStrip() {
   const [menu, setMenu] = useState<LinkMenu | undefined>();
   const menuOpen = useRef(false);
   const item = useRef<HTMLDivElement>(null);
+  const returnTo = useRef<Element | undefined>(undefined);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => {
     menuOpen.current = menu !== undefined;
@@ -147,8 +148,13 @@ export function LinkPreviewStrip() {
     };
   }, []);
   const closeMenu = () => {
-    const link = menu?.element;
+    returnTo.current = menu?.element;
     setMenu(undefined);
+  };
+  const afterMenu = (open: boolean) => {
+    if (open) return menu?.fromKeyboard && item.current?.focus();
+    const link = returnTo.current;
+    returnTo.current = undefined;
     if (link instanceof HTMLElement && link.isConnected) link.focus({ preventScroll: true });
   };
   const preview = shown?.preview ?? last;
@@ -158,7 +164,7 @@ export function LinkPreviewStrip() {
         open={menu !== undefined}
         modal={false}
         onOpenChange={(open) => !open && closeMenu()}
-        onOpenChangeComplete={(open) => open && menu?.fromKeyboard && item.current?.focus()}
+        onOpenChangeComplete={afterMenu}
       >
         <Menu.Portal>
           <Menu.Positioner
