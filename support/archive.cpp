@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -86,7 +87,8 @@ ZipEntry ZipReader::entry(std::size_t index) const {
     return entry;
 }
 
-void ZipReader::copy_to(std::size_t index, int descriptor) const {
+void ZipReader::read_to(std::size_t index,
+                        const std::function<void(const char*, std::size_t)>& sink) const {
     zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
     if (!file) throw zip_error_of(handle_->archive);
     struct Closer {
@@ -98,8 +100,23 @@ void ZipReader::copy_to(std::size_t index, int descriptor) const {
         const auto count = zip_fread(file, buffer.data(), buffer.size());
         if (count < 0) throw zip_error(zip_file_get_error(file));
         if (count == 0) return;
-        write_all(descriptor, buffer.data(), static_cast<std::size_t>(count));
+        sink(buffer.data(), static_cast<std::size_t>(count));
     }
+}
+
+void ZipReader::copy_to(std::size_t index, int descriptor) const {
+    read_to(index,
+            [&](const char* bytes, std::size_t count) { write_all(descriptor, bytes, count); });
+}
+
+std::string ZipReader::read(std::string_view name) const {
+    const std::string entry_name(name);
+    const auto index = zip_name_locate(handle_->archive, entry_name.c_str(), 0);
+    if (index < 0) throw Error(fmt::format("Archive has no entry {}", name));
+    std::string bytes;
+    read_to(static_cast<std::size_t>(index),
+            [&](const char* piece, std::size_t count) { bytes.append(piece, count); });
+    return bytes;
 }
 
 // ---- tar.gz ----

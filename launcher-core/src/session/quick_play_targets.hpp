@@ -3,6 +3,9 @@
 // Where Quick Play takes the game, and which targets are acceptable. The world-folder rule is
 // shared by the folder lookup of a recent world and by the launch arguments.
 
+#include "model/instance.hpp"
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -27,5 +30,10 @@ bool valid_server_address(std::string_view address);
 
 /// The rule of the destination's kind.
 bool valid_target(const Destination& destination);
+
+/// The world folder "saves/{name}" of the instance's game directory. Fails with "Invalid Quick
+/// Play world folder" for a name against the rule, with the path rules' errors, and with "This
+/// world no longer exists" unless its "level.dat" is a file.
+std::filesystem::path world_path(const model::Instance& instance, std::string_view name);
 
 } // namespace orvane_core::quick_play
