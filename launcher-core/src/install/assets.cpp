@@ -44,7 +44,7 @@ struct Phase {
 
 std::string progress_text(const Phase& phase) {
     if (!phase.network.local_cache) return std::string(progress_label);
-    return fmt::format("{} · {} files reused from Minecraft", progress_label,
+    return fmt::format("Game assets · {} files reused from Minecraft",
                        phase.network.local_cache->files() - phase.baseline);
 }
 

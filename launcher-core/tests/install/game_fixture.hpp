@@ -13,6 +13,7 @@
 #include "net/network.hpp"
 #include "session/process.hpp"
 #include "support/digest.hpp"
+#include "support/time.hpp"
 #include "tests/standins/game_services.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/testing/archives.hpp"
@@ -24,6 +25,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -55,7 +57,9 @@ struct GameInstall : ::testing::Test {
     net::Network network{[this](const std::string& line) { record(line); },
                          net::Connection{services.authority_pem(), services.proxy()}};
     std::shared_ptr<verification::Cache> receipts = std::make_shared<verification::Cache>();
-    std::shared_ptr<process::Processes> processes = process::Processes::open(data);
+    orvane::ManualClock clock; // only installers time out; a test moves it
+    std::shared_ptr<process::Processes> processes =
+        process::Processes::open(data, {.clock = &clock, .journal_folder = {}});
     java::Cache java_checks{[] { return std::optional<std::string>("linux:x86_64:test"); }};
     model::Instance instance{"Test", data / "games/test"};
     fs::path java_home = dir / "jdk";
@@ -196,6 +200,65 @@ struct GameInstall : ::testing::Test {
     install::Prepared install() { return install(launching()); }
 
     std::size_t request_count() const { return services.requests().size(); }
+};
+
+/// A Forge installer jar of the stand-in installer with its install profile, loader profile and
+/// the outputs it leaves.
+struct Installer {
+    static constexpr std::string_view forge_version = "1.20.1-47.2.0";
+    static constexpr std::string_view loader_id = "1.20.1-forge-47.2.0";
+    static inline const std::string forge_libraries = "net/minecraftforge/forge/1.20.1-47.2.0/";
+
+    json::Object install_profile{
+        {"spec", 1},
+        {"minecraft", "1.20.1"},
+        {"json", "//version.json"},
+        {"data",
+         json::Object{
+             {"PATCHED",
+              json::Object{{"client", "[net.minecraftforge:forge:1.20.1-47.2.0:client]"}}},
+             {"MAPPINGS", json::Object{{"client", "[de.oceanlabs.mcp:mcp:1.20.1:mappings@txt]"}}},
+             {"BINPATCH", json::Object{{"client", "/data/client.lzma"}}}}}};
+    json::Object loader_profile{
+        {"id", loader_id},
+        {"inheritsFrom", "1.20.1"},
+        {"mainClass", "cpw.mods.bootstraplauncher.BootstrapLauncher"},
+        {"libraries",
+         json::Array{json::Object{
+             {"name", "net.minecraftforge:forge:1.20.1-47.2.0:universal"},
+             {"downloads",
+              json::Object{
+                  {"artifact",
+                   json::Object{{"path", forge_libraries + "forge-1.20.1-47.2.0-universal.jar"},
+                                {"url", ""}}}}}}}}};
+    std::vector<std::string> outputs{
+        "version.json versions/1.20.1-forge-47.2.0/1.20.1-forge-47.2.0.json",
+        "out/universal libraries/" + forge_libraries + "forge-1.20.1-47.2.0-universal.jar",
+        "out/client libraries/" + forge_libraries + "forge-1.20.1-47.2.0-client.jar"};
+
+    /// Extra entries of the jar, which outputs can name.
+    std::vector<orvane::testing::Entry> extra;
+
+    std::string jar(const fs::path& scratch) const {
+        std::string plan;
+        for (const auto& line : outputs) plan += line + "\n";
+        const auto file = scratch / "installer.jar";
+        std::vector<orvane::testing::Entry> entries{
+            orvane::testing::file_entry("META-INF/MANIFEST.MF",
+                                        "Manifest-Version: 1.0\nMain-Class: StandInInstaller\n"),
+            orvane::testing::file_entry(
+                "StandInInstaller.class",
+                orvane::testing::read_file(fs::path(ORVANE_STANDIN_INSTALLER_CLASSES) /
+                                           "StandInInstaller.class")),
+            orvane::testing::file_entry("install_profile.json", json::write_value(install_profile)),
+            orvane::testing::file_entry("version.json", json::write_value(loader_profile)),
+            orvane::testing::file_entry("out/universal", "universal classes"),
+            orvane::testing::file_entry("out/client", "patched client"),
+            orvane::testing::file_entry("standin/outputs.txt", plan)};
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        orvane::testing::write_zip(file, entries);
+        return orvane::testing::read_file(file);
+    }
 };
 
 /// Reports every file opened below some folders while it lives: the files a step reads.

@@ -6,6 +6,7 @@
 #include "launcher-core/tests/install/game_fixture.hpp"
 #include "launcher-core/tests/install/samples.hpp"
 #include "support/text.hpp"
+#include "tests/testing/archives.hpp"
 
 #include <gmock/gmock.h>
 
@@ -150,6 +151,38 @@ TEST_F(RealProfiles, TheRecordedFabricProfileGivesALinuxPlan) {
     expect_linux_plan("1.21.4", read_profile(samples / "mojang/versions/1.21.4.json"));
     EXPECT_EQ(read_file(root / "libraries/org/ow2/asm/asm/9.7.1/asm-9.7.1.jar").substr(0, 8),
               "stand-in");
+}
+
+TEST_F(RealProfiles, TheRecordedForgeProfileGivesALinuxPlan) {
+    REQUIRE_SAMPLES(samples);
+    install_version(read_profile(samples / "mojang/versions/1.20.2.json"));
+    // The recorded profile is the one inside the 1.20.2 installer; the stand-in installer leaves
+    // it and every library it generates, and the rest is fetched from the Forge repository.
+    testing::Installer installer;
+    auto loader = read_profile(samples / "forge/version-1.20.2-48.1.0.json");
+    stand_in_files(loader);
+    installer.install_profile["minecraft"] = "1.20.2";
+    installer.install_profile.erase("data");
+    installer.loader_profile = loader;
+    const std::string id(loader.at("id").as_string());
+    installer.outputs = {fmt::format("version.json versions/{0}/{0}.json", id)};
+    for (const auto& library : loader.at("libraries").as_array()) {
+        const auto* artifact = json::find(library, {"downloads", "artifact"});
+        if (!artifact || !artifact->at("url").as_string().empty()) continue;
+        const std::string path(artifact->at("path").as_string());
+        installer.extra.push_back(orvane::testing::file_entry("out/" + path, "generated"));
+        installer.outputs.push_back("out/" + path + " libraries/" + path);
+    }
+    standins::serve_maven_file(
+        services,
+        net::addresses().forge_maven +
+            "/net/minecraftforge/forge/1.20.2-48.1.0/forge-1.20.2-48.1.0-installer.jar",
+        installer.jar(dir.path()));
+    instance.java = model::ExplicitJava{ORVANE_JAVA};
+    instance.loader = model::Forge{"1.20.2-48.1.0"};
+    const auto plan = install();
+    EXPECT_EQ(plan.main_class, loader.at("mainClass").as_string());
+    expect_linux_plan("1.20.2", read_profile(samples / "mojang/versions/1.20.2.json"));
 }
 
 } // namespace
