@@ -110,7 +110,9 @@ bool is_file(const fs::path& path) {
 void run(const Installer& installer, const fs::path& game_root, const java::Java& java,
          process::Processes& processes, const orvane::Uuid& instance) {
     store::atomic_write(game_root / "launcher_profiles.json", launcher_profiles_stub);
-    fs::create_directories(installer.log.parent_path());
+    std::error_code code;
+    fs::create_directories(installer.log.parent_path(), code);
+    if (code) throw orvane::system_error(code);
     const auto log = orvane::open_file(installer.log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     orvane::Command command{.program = java.path,
                             .arguments = {"-Djava.net.preferIPv4Stack=true", "-jar",
@@ -165,7 +167,7 @@ json::Value current(const net::Network& network, const Installer& installer,
         game_root, fmt::format("versions/{0}/{0}.json", std::string_view(id->get_string())));
     const auto receipt = read_receipt(installer.receipt);
     if (!receipt || !still_holds(network, game_root, *receipt, expected) ||
-        !fs::exists(profile_json)) {
+        !is_file(profile_json)) {
         network.status(fmt::format("Running official {} {} client installer (may take several "
                                    "minutes)",
                                    installer.display, installer.version));

@@ -162,6 +162,53 @@ TEST_F(Forge, RefusesInstallersThatCannotBeTrusted) {
     EXPECT_EQ(runs(), 0);
 }
 
+TEST_F(Forge, TakesTheLegacy189ProfileFromTheInstallerWithoutRunningIt) {
+    constexpr std::string_view version = "1.8.9-11.15.1.2318-1.8.9";
+    const std::string coordinate = fmt::format("net.minecraftforge:forge:{}", version);
+    use_java(8);
+    instance.java = model::AutoJava{};
+    instance.game_version = "1.8.9";
+    instance.loader = model::Forge{std::string(version)};
+    installer.install_profile = json::Object{
+        {"install", json::Object{{"minecraft", "1.8.9"},
+                                 {"path", coordinate},
+                                 {"filePath", "forge-universal.jar"}}},
+        {"versionInfo",
+         json::Object{{"id", "1.8.9-forge"},
+                      {"inheritsFrom", "1.8.9"},
+                      {"mainClass", "net.minecraft.launchwrapper.Launch"},
+                      {"libraries", json::Array{json::Object{{"name", coordinate}}}}}}};
+    installer.extra = {orvane::testing::file_entry("forge-universal.jar", "universal forge")};
+    standins::serve_maven_file(services,
+                               fmt::format("{}/net/minecraftforge/forge/{}/forge-{}-installer.jar",
+                                           net::addresses().forge_maven, version, version),
+                               installer.jar(dir.path()));
+    serve_versions({version_profile("1.8.9", 8)});
+
+    const auto plan = install();
+    const auto jar = root / "libraries/net/minecraftforge/forge" / version /
+                     fmt::format("forge-{}.jar", version);
+    EXPECT_EQ(read_file(jar), "universal forge");
+    EXPECT_THAT(plan.args, Contains(HasSubstr(jar.string())));
+    EXPECT_EQ(plan.main_class, "net.minecraft.launchwrapper.Launch");
+    EXPECT_THAT(statuses, Contains("Installing Forge 1.8.9 embedded client profile"));
+    EXPECT_EQ(runs(), 0);
+    EXPECT_FALSE(fs::exists(root / "launcher_profiles.json"));
+
+    installer.install_profile["install"].as_object()["minecraft"] = "1.7.10";
+    instance.game_version = "1.7.10";
+    instance.loader = model::Forge{"1.7.10-10.13.4.1614-1.7.10"};
+    standins::serve_maven_file(services,
+                               net::addresses().forge_maven +
+                                   "/net/minecraftforge/forge/1.7.10-10.13.4.1614-1.7.10/"
+                                   "forge-1.7.10-10.13.4.1614-1.7.10-installer.jar",
+                               installer.jar(dir.path()));
+    serve_versions({version_profile("1.7.10", 8)});
+    EXPECT_THAT([&] { install(); },
+                FailsWith("This legacy Forge installer format is validated only for Minecraft "
+                          "1.8.9"));
+}
+
 TEST(GeneratedArtifacts, ListsUnaddressedLibrariesPatchedAndPresentOutputs) {
     orvane::testing::TempDir root;
     const Installer installer;
