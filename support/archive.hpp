@@ -11,11 +11,9 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace orvane::archive {
 
@@ -43,14 +41,12 @@ public:
     ZipEntry entry(std::size_t index) const;
     /// Writes the decompressed bytes of the entry to the open descriptor.
     void copy_to(std::size_t index, int descriptor) const;
-    /// The decompressed bytes of the entry of exactly that name; "Archive has no entry {name}"
-    /// when there is none.
-    std::string read(std::string_view name) const;
+    /// The index of the entry called `name`; nothing when there is none.
+    std::optional<std::size_t> find(const std::string& name) const;
+    /// The decompressed bytes of the entry; fails once they pass `limit`.
+    std::string read(std::size_t index, std::size_t limit) const;
 
 private:
-    void read_to(std::size_t index,
-                 const std::function<void(const char*, std::size_t)>& sink) const;
-
     struct Handle;
     std::unique_ptr<Handle> handle_;
 };

@@ -33,7 +33,8 @@ TEST(Url, EncodesAndDecodes) {
     EXPECT_EQ(percent_decode("a%20b%2f"), "a b/");
     EXPECT_FALSE(percent_decode("a%2"));
     EXPECT_FALSE(percent_decode("%zz"));
-    EXPECT_EQ(form_encode({{"q", "fabric api"}, {"limit", "20"}}), "q=fabric%20api&limit=20");
+    EXPECT_EQ(form_encode({{"q", "fabric api*"}, {"f", R"(["a~b"])"}, {"e", ""}}),
+              "q=fabric+api*&f=%5B%22a%7Eb%22%5D&e=");
 }
 
 TEST(Digest, HashesAndNamesKindsByLength) {

@@ -15,7 +15,7 @@ namespace {
 constexpr auto restarting_refusal = "The launcher is restarting to update.";
 
 struct State {
-    std::vector<std::string_view> labels; // in the order they were registered
+    std::vector<std::string> labels; // in the order they were registered
     bool restarting = false;
 };
 
@@ -52,15 +52,15 @@ void ScanCheck::check() const {
 Operation operation(std::string_view label) {
     auto registry = state().lock();
     if (registry->restarting) throw orvane::Error(restarting_refusal);
-    registry->labels.push_back(label);
-    return Operation(label);
+    registry->labels.emplace_back(label);
+    return Operation(std::string(label));
 }
 
 Restart restart() {
     auto registry = state().lock();
     if (registry->restarting) throw orvane::Error("The launcher is already restarting to update.");
     if (!registry->labels.empty()) {
-        throw orvane::Error("The launcher is " + std::string(registry->labels.front()) +
+        throw orvane::Error("The launcher is " + registry->labels.front() +
                             ". Try again when it finishes.");
     }
     registry->restarting = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace orvane_desktop::update_activity {
@@ -14,13 +15,15 @@ namespace orvane_desktop::update_activity {
 /// The guard of one running labelled operation.
 class Operation {
 public:
-    explicit Operation(std::string_view label) : label_(label) {}
-    Operation(Operation&& other) noexcept : label_(other.label_) { other.label_ = {}; }
+    explicit Operation(std::string label) : label_(std::move(label)) {}
+    Operation(Operation&& other) noexcept : label_(std::move(other.label_)) {
+        other.label_.clear();
+    }
     Operation& operator=(Operation&&) = delete;
     ~Operation();
 
 private:
-    std::string_view label_;
+    std::string label_;
 };
 
 /// The guard of a granted restart; releasing it gives the restart up.
@@ -49,7 +52,6 @@ private:
 };
 
 /// Registers a running operation; refused with "The launcher is restarting to update.".
-/// `label` must outlive the operation (a string literal).
 Operation operation(std::string_view label);
 
 /// Grants a restart; throws the refusal text while restarting or while any operation runs.

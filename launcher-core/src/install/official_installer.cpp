@@ -102,6 +102,16 @@ bool still_holds(const net::Network& network, const fs::path& game_root,
     return true;
 }
 
+/// Most bytes read from one installer entry: profiles and the contained loader jar.
+constexpr std::size_t entry_limit = 256u << 20;
+
+/// The bytes of the archive entry of exactly that name.
+std::string entry(const orvane::archive::ZipReader& archive, std::string_view name) {
+    const auto index = archive.find(std::string(name));
+    if (!index) throw Error(fmt::format("Mod loader installer has no entry {}", name));
+    return archive.read(*index, entry_limit);
+}
+
 bool is_file(const fs::path& path) {
     std::error_code code;
     return fs::is_regular_file(path, code);
@@ -153,11 +163,11 @@ json::Value current(const net::Network& network, const Installer& installer,
     const auto* minecraft = json::find_string(install_profile, {"minecraft"});
     if (!minecraft || minecraft->get_string() != game)
         throw Error("Mod loader installer targets another game");
-    const auto* entry = json::find_string(install_profile, {"json"});
-    if (!entry) throw Error("Missing mod loader launch profile");
-    std::string_view entry_name = entry->get_string();
+    const auto* profile_entry = json::find_string(install_profile, {"json"});
+    if (!profile_entry) throw Error("Missing mod loader launch profile");
+    std::string_view entry_name = profile_entry->get_string();
     while (entry_name.starts_with('/')) entry_name.remove_prefix(1);
-    const auto loader_profile = json::parse_value(archive.read(entry_name));
+    const auto loader_profile = json::parse_value(entry(archive, entry_name));
     const auto* id = json::find_string(loader_profile, {"id"});
     if (!id) throw Error("Missing mod loader profile ID");
     model::identifier(id->get_string());
@@ -197,7 +207,7 @@ json::Value legacy(const net::Network& network, const Installer& installer,
     const auto target = store::safe_join(game_root / "libraries", relative);
     const auto* contained = json::find_string(install_profile, {"install", "filePath"});
     if (!contained) throw Error("Missing contained Forge JAR");
-    store::atomic_write(target, archive.read(contained->get_string()),
+    store::atomic_write(target, entry(archive, contained->get_string()),
                         store::Durability::refetchable);
     const auto sha1 = net::hash_file(target, true);
 
@@ -227,7 +237,7 @@ json::Value official_installer(const net::Network& network, std::string_view kin
     network.download(installer.url, installer.file, installer.checksum, std::nullopt);
 
     const orvane::archive::ZipReader archive(installer.file);
-    const auto install_profile = json::parse_value(archive.read("install_profile.json"));
+    const auto install_profile = json::parse_value(entry(archive, "install_profile.json"));
     if (json::find(install_profile, {"versionInfo"}))
         return legacy(network, installer, archive, install_profile, std::move(base), game,
                       game_root);

@@ -108,7 +108,7 @@ void report_reuse(const net::Network& network) {
 Prepared prepare_profiled(const net::Network& given, const model::Instance& instance,
                           const fs::path& data_directory, process::Processes& processes,
                           java::Cache& java_checks,
-                          const std::optional<quick_play::Destination>& destination) {
+                          const std::optional<quick_play::RecentPlay>& destination) {
     instance.validate();
     check_ownership(instance);
     if (destination && destination->kind == quick_play::Kind::singleplayer)
@@ -137,17 +137,18 @@ Prepared prepare_profiled(const net::Network& given, const model::Instance& inst
         native_cache::prepare(network, natives, profile, java, libraries.natives);
     auto asset_index = install_assets(network, profile, game_root, instance);
 
-    auto plan = launch_plan(data_directory,
-                            {.profile = std::move(profile),
-                             .java = java,
-                             .classpath = std::move(libraries.classpath),
-                             .natives_directory = natives_directory,
-                             .client_jar = client_jar,
-                             .game_root = game_root,
-                             .asset_index = std::move(asset_index),
-                             .instance = instance,
-                             .destination = destination},
-                            network);
+    auto plan = launch_plan(
+        data_directory,
+        {.profile = std::move(profile),
+         .java = java,
+         .classpath = std::move(libraries.classpath),
+         .natives_directory = natives_directory,
+         .client_jar = client_jar,
+         .game_root = game_root,
+         .asset_index = std::move(asset_index),
+         .instance = instance,
+         .destination = destination ? std::optional(destination->destination()) : std::nullopt},
+        network);
     report_reuse(network);
     network.status("Installation verified; launch plan ready");
     return plan;

@@ -8,7 +8,7 @@
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
 #include "session/process.hpp"
-#include "session/quick_play_targets.hpp"
+#include "session/quick_play.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -22,12 +22,13 @@ namespace orvane_core::install {
 ///
 /// Every fetch goes through a copy of `network` that also reuses verified files of the official
 /// game folder; its sinks hear the progress. `java_checks` is the process's Java inspection
-/// cache; `processes` runs official loader installers. Blocks on the caller's thread, taking no
+/// cache; `processes` runs official loader installers; `destination` is the world or server
+/// that Quick Play opens. Blocks on the caller's thread, taking no
 /// lock: keeping other installs and changes of the instance away is the caller's part. A
 /// failure leaves what was fetched so far, to be reused after verification.
 Prepared prepare_profiled(const net::Network& network, const model::Instance& instance,
                           const std::filesystem::path& data_directory,
                           process::Processes& processes, java::Cache& java_checks,
-                          const std::optional<quick_play::Destination>& destination);
+                          const std::optional<quick_play::RecentPlay>& destination);
 
 } // namespace orvane_core::install

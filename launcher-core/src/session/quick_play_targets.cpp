@@ -1,8 +1,5 @@
 #include "session/quick_play_targets.hpp"
 
-#include "files/paths.hpp"
-#include "support/error.hpp"
-
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
@@ -30,7 +27,8 @@ bool control(UChar32 c) {
 }
 
 bool plain_text(std::string_view text) {
-    return !text.empty() && text.size() <= target_limit && !text.starts_with('-');
+    return !text.empty() && text.size() <= target_limit && !text.starts_with('-') &&
+           !text.contains("${");
 }
 
 } // namespace
@@ -52,15 +50,6 @@ bool valid_server_address(std::string_view address) {
 bool valid_target(const Destination& destination) {
     return destination.kind == Kind::singleplayer ? valid_world_folder(destination.target)
                                                   : valid_server_address(destination.target);
-}
-
-std::filesystem::path world_path(const model::Instance& instance, std::string_view name) {
-    if (!valid_world_folder(name)) throw orvane::Error("Invalid Quick Play world folder");
-    auto world = store::safe_join(instance.directory, "saves/" + std::string(name));
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(world / "level.dat", code))
-        throw orvane::Error("This world no longer exists");
-    return world;
 }
 
 } // namespace orvane_core::quick_play

@@ -191,7 +191,7 @@ struct GameInstall : ::testing::Test {
     }
 
     install::Prepared install(const net::Network& with,
-                              const std::optional<quick_play::Destination>& destination = {}) {
+                              const std::optional<quick_play::RecentPlay>& destination = {}) {
         auto plan =
             install::prepare_profiled(with, instance, data, *processes, java_checks, destination);
         if (with.verification) with.verification->save();

@@ -117,7 +117,8 @@ TEST_F(Pipeline, ChecksTheInstanceItsFolderAndTheVersionFirst) {
 
     EXPECT_THAT(
         [&] {
-            install(network, quick_play::Destination{quick_play::Kind::singleplayer, "w"});
+            install(network,
+                    quick_play::RecentPlay{.kind = quick_play::Kind::singleplayer, .target = "w"});
         },
         FailsWith("This world no longer exists"));
 

@@ -1,0 +1,246 @@
+#include "app/entry.hpp"
+
+#include "app/window_lifecycle.hpp"
+#include "app/window_size.hpp"
+#include "platform/build_settings.hpp"
+#include "support/error.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace orvane_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t context_stack = 8 * 1024 * 1024;
+
+/// Set once a start-up failure is shown: however the process then ends, it ends with code 1.
+bool startup_failed = false;
+
+/// Builds the context on a thread with an 8 MiB stack, as the generated tables are deep.
+Context build_context_on_large_stack(std::span<const shell::EmbeddedFile> files) {
+    struct Job {
+        std::span<const shell::EmbeddedFile> files;
+        std::optional<Context> context;
+    } job{files, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack);
+    pthread_t thread;
+    const auto run = [](void* data) -> void* {
+        auto* job = static_cast<Job*>(data);
+        try {
+            job->context = build_context(job->files);
+        } catch (...) {
+        }
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, run, &job) != 0) {
+        std::fputs("unable to create thread with 8MiB stack\n", stderr);
+        std::exit(101);
+    }
+    pthread_attr_destroy(&attributes);
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        std::fputs("The generated application context failed during its creation\n", stderr);
+        std::exit(101);
+    }
+    return std::move(*job.context);
+}
+
+/// The per-application data directory of the platform: `$XDG_DATA_HOME/<identifier>`.
+fs::path platform_data_directory(const std::string& identifier) {
+    const fs::path base = shell::user_data_directory();
+    if (base.empty() || !base.is_absolute()) {
+        throw orvane::Error("Could not find the folder for application data");
+    }
+    return base / identifier;
+}
+
+std::optional<fs::path> data_directory_override() {
+    const char* value = std::getenv("ORVANE_DATA_DIR");
+    if (!value) return std::nullopt;
+    return fs::path(value);
+}
+
+/// Writes through a synced temporary file renamed over the target, so that a crash leaves
+/// the old file or the new one.
+void write_whole_file(const fs::path& file, std::string_view text) {
+    const auto temporary = fs::path(file).concat(".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw orvane::errno_error("Could not create " + temporary.string());
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const auto result = ::write(fd, text.data() + written, text.size() - written);
+        if (result < 0) {
+            const int code = errno;
+            ::close(fd);
+            throw orvane::errno_error("Could not write " + temporary.string(), code);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    if (::fdatasync(fd) != 0 || ::close(fd) != 0) {
+        throw orvane::errno_error("Could not write " + temporary.string());
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        throw orvane::errno_error("Could not replace " + file.string());
+    }
+}
+
+window_size::Monitor primary_monitor(shell::Shell& shell) {
+    return [&shell]() -> std::optional<window_size::Size> {
+        const auto size = shell.primary_monitor();
+        if (!size) return std::nullopt;
+        return window_size::Size{size->first, size->second};
+    };
+}
+
+void handle_menu(shell::Shell& shell, const std::string& id) {
+    auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>();
+    if (id == "reopen-launcher") {
+        if (lifecycle) lifecycle->reopen();
+    } else if (id == "quit-launcher") {
+        const bool game_running =
+            lifecycle && lifecycle->games() && lifecycle->games()->any_running();
+        if (!game_running) {
+            shell.exit(0);
+            return;
+        }
+        shell.message_dialog({shell::MessageDialog::Kind::warning,
+                              "Quit Project Orvane?",
+                              "Quitting will also stop Minecraft. Unsaved progress may be lost.",
+                              {"Quit", "Cancel"}},
+                             nullptr, [&shell](std::optional<std::string> button) {
+                                 if (button == "Quit") shell.exit(0);
+                             });
+    }
+}
+
+void handle_exit(shell::Shell& shell) {
+    if (auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>()) {
+        lifecycle->stop_monitor();
+    }
+    if (auto sizes = shell.states().find<window_size::WindowSize>()) sizes->flush(true);
+}
+
+} // namespace
+
+void initialize(shell::Shell& shell, const Context& context) {
+    try {
+        const auto override_directory = data_directory_override();
+        const auto platform_directory = platform_data_directory(context.identifier);
+        const auto data_directory = override_directory.value_or(platform_directory);
+
+        auto sizes = std::make_shared<window_size::WindowSize>(data_directory, write_whole_file);
+        auto lifecycle = std::make_shared<window_lifecycle::Lifecycle>(
+            shell, nullptr, sizes, [&shell, &context] {
+                for (const auto& config : context.windows) {
+                    if (config.label == "main") return build_launcher_window(shell, config);
+                }
+                throw orvane::Error("Missing main window configuration");
+            });
+        shell.states().add(lifecycle);
+        shell.states().add(sizes);
+        open_launcher_windows(shell, context);
+    } catch (...) {
+        startup_error(shell, orvane::current_error());
+    }
+}
+
+void open_launcher_windows(shell::Shell& shell, const Context& context) {
+    for (const auto& config : context.windows) build_launcher_window(shell, config);
+    shell.states().get<window_lifecycle::Lifecycle>()->start_monitor();
+}
+
+void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& configured) {
+    auto config = configured;
+    const bool main = config.label == "main";
+    auto sizes = main ? shell.states().get<window_size::WindowSize>() : nullptr;
+    if (sizes) sizes->restore(config, primary_monitor(shell));
+    auto& window = shell.build(config);
+    if (sizes) {
+        shell.post([&shell, sizes, ref = shell::WindowRef{window.serial()}] {
+            if (auto* built = shell.find(ref)) window_size::watch(sizes, *built);
+        });
+    }
+}
+
+void startup_error(shell::Shell& shell, const orvane::Error& error) {
+    const auto& text = error.text();
+    std::fprintf(stderr, "Project Orvane startup failed: %s\n", text.c_str());
+    startup_failed = true;
+    shell::Window* window = nullptr;
+    try {
+        window = &shell.build_foreign({.label = "startup-error",
+                                       .url = "about:blank",
+                                       .title = "Project Orvane",
+                                       .width = 480,
+                                       .height = 160,
+                                       .center = true,
+                                       .resizable = false},
+                                      {.allow_navigation = [](std::string_view address) {
+                                          return address == "about:blank";
+                                      }});
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "Could not show startup error: %s\n", failure.what());
+        std::exit(1);
+    }
+    shell.message_dialog(
+        {shell::MessageDialog::Kind::error, "Project Orvane couldn’t start", text, {"Quit"}},
+        window, [&shell](std::optional<std::string>) { shell.exit(1); });
+    (void)error;
+}
+
+int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
+    const auto context = build_context_on_large_stack(files);
+    const auto storage_base = [&]() -> fs::path {
+        try {
+            return data_directory_override().value_or(platform_data_directory(context.identifier));
+        } catch (const orvane::Error&) {
+            return {};
+        }
+    }();
+    std::optional<shell::Shell> shell;
+    try {
+        shell.emplace(shell::ShellOptions{
+            .product_name = context.product_name,
+            .identifier = context.identifier,
+            .storage = storage_base.empty() ? fs::path() : storage_base / "webview",
+            .files = shell::AppFiles(context.files, context.policy),
+            .grants = context.grants,
+            .icon = context.icon,
+            .allow_automation = orvane::build::test_build(),
+        });
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Unable to start Project Orvane: %s\n", error.what());
+        return 1;
+    }
+
+    shell->set_dispatch(wire(*shell));
+    shell->on_menu = [&](const std::string& id) { handle_menu(*shell, id); };
+    shell->on_last_window_closed = [&] {
+        if (startup_failed) {
+            shell->exit(1);
+            return true;
+        }
+        auto lifecycle = shell->states().find<window_lifecycle::Lifecycle>();
+        return lifecycle && lifecycle->backgrounded();
+    };
+    shell->on_window_destroyed = [&](const std::string&) {
+        if (auto lifecycle = shell->states().find<window_lifecycle::Lifecycle>()) {
+            lifecycle->window_destroyed();
+        }
+    };
+    shell->on_exit = [&] { handle_exit(*shell); };
+    const int code = shell->run([&] { initialize(*shell, context); });
+    return startup_failed ? 1 : code;
+}
+
+} // namespace orvane_desktop

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/context.hpp"
+#include "shell/embedded_files.hpp"
+#include "shell/shell.hpp"
+#include "support/error.hpp"
+
+#include <functional>
+#include <span>
+
+namespace orvane_desktop {
+
+/// Gives the shell where the pages' calls go (the command dispatcher).
+using Wire = std::function<shell::Dispatch(shell::Shell&)>;
+
+/// The process entry: builds the application and runs it. Returns the exit code: 0 after a
+/// quit or a normal exit, 1 after a start-up failure, 101 when the compiled-in context fails.
+int main(std::span<const shell::EmbeddedFile> files, const Wire& wire);
+
+/// The setup hook: runs once on the main thread when the event loop is ready. Every failure
+/// goes to the start-up failure report.
+void initialize(shell::Shell& shell, const Context& context);
+
+/// Builds every configured window and starts the window-related background work.
+void open_launcher_windows(shell::Shell& shell, const Context& context);
+/// Builds one configured window; "main" opens at its saved size and has its size followed.
+void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& config);
+
+/// Shows a fatal start-up error; the process ends with code 1 once it is dismissed.
+void startup_error(shell::Shell& shell, const orvane::Error& error);
+
+} // namespace orvane_desktop

@@ -1,0 +1,344 @@
+// Dialogs, the opener, the tray and the platform operations that pages call as "shell.…".
+
+#include "shell/gtk.hpp"
+#include "support/error.hpp"
+#include "support/url.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace orvane_desktop::shell {
+namespace {
+
+GtkMessageType message_type(MessageDialog::Kind kind) {
+    switch (kind) {
+    case MessageDialog::Kind::warning: return GTK_MESSAGE_WARNING;
+    case MessageDialog::Kind::error: return GTK_MESSAGE_ERROR;
+    case MessageDialog::Kind::info: break;
+    }
+    return GTK_MESSAGE_INFO;
+}
+
+/// True when a StatusNotifier host is on the session bus to show tray icons.
+bool tray_host_present() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+        G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    g_object_unref(bus);
+    if (!reply) {
+        g_clear_error(&error);
+        return false;
+    }
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
+template <class T>
+T argument(const Call& call, std::string_view key) {
+    const auto* value = call.args.get_object().if_contains(key);
+    if (!value || value->is_null()) {
+        if constexpr (std::is_same_v<T, std::optional<std::string>> ||
+                      std::is_same_v<T, std::optional<bool>>) {
+            return std::nullopt;
+        }
+        throw orvane::Error("invalid args `" + std::string(key) + "` for command `" + call.name +
+                            "`: command " + call.name + " missing required key " +
+                            std::string(key));
+    }
+    try {
+        return orvane::json::read<T>(*value);
+    } catch (const orvane::json::Invalid& error) {
+        throw orvane::Error("invalid args `" + std::string(key) + "` for command `" + call.name +
+                            "`: " + error.located());
+    }
+}
+
+std::vector<OpenDialog::Filter> filters_of(const Call& call) {
+    std::vector<OpenDialog::Filter> filters;
+    const auto* value = call.args.get_object().if_contains("filters");
+    if (!value || value->is_null()) return filters;
+    if (!value->is_array()) throw orvane::Error("invalid args `filters`: expected a list");
+    for (const auto& item : value->get_array()) {
+        if (!item.is_object()) throw orvane::Error("invalid args `filters`: expected objects");
+        const auto& object = item.get_object();
+        OpenDialog::Filter filter;
+        if (const auto* name = object.if_contains("name"); name && name->is_string()) {
+            filter.name = name->get_string();
+        }
+        if (const auto* extensions = object.if_contains("extensions")) {
+            filter.extensions = orvane::json::read<std::vector<std::string>>(*extensions);
+        }
+        filters.push_back(std::move(filter));
+    }
+    return filters;
+}
+
+std::string file_uri(const std::string& path) {
+    GFile* file = g_file_new_for_path(path.c_str());
+    char* uri = g_file_get_uri(file);
+    std::string text = uri;
+    g_free(uri);
+    g_object_unref(file);
+    return text;
+}
+
+/// Asks the file manager to show `path` selected; opens its folder when no file manager
+/// answers that request.
+void reveal(Shell& shell, const std::string& path) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus) {
+        const char* uris[] = {nullptr, nullptr};
+        const auto uri = file_uri(path);
+        uris[0] = uri.c_str();
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+        g_object_unref(bus);
+        if (reply) {
+            g_variant_unref(reply);
+            return;
+        }
+    }
+    g_clear_error(&error);
+    shell.open_with_system(file_uri(std::filesystem::path(path).parent_path().string()));
+}
+
+} // namespace
+
+void Shell::message_dialog(const MessageDialog& dialog, Window* parent,
+                           std::function<void(std::optional<std::string>)> done) {
+    auto* widget = gtk_message_dialog_new(parent ? GTK_WINDOW(parent->window_) : nullptr,
+                                          GTK_DIALOG_DESTROY_WITH_PARENT, message_type(dialog.kind),
+                                          GTK_BUTTONS_NONE, "%s", dialog.title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s",
+                                             dialog.message.c_str());
+    gtk_window_set_title(GTK_WINDOW(widget), options_.product_name.c_str());
+    // GTK lays buttons out in the order they are added; the confirming one goes last.
+    for (int i = static_cast<int>(dialog.buttons.size()) - 1; i >= 0; --i) {
+        gtk_dialog_add_button(GTK_DIALOG(widget), dialog.buttons[i].c_str(), i);
+    }
+    if (!dialog.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(widget), 0);
+    struct Pending {
+        std::vector<std::string> buttons;
+        std::function<void(std::optional<std::string>)> done;
+    };
+    auto* pending = new Pending{dialog.buttons, std::move(done)};
+    g_signal_connect_data(
+        widget, "response", to_callback(+[](GtkDialog* dialog, gint response, gpointer data) {
+            auto* pending = static_cast<Pending*>(data);
+            auto done = std::exchange(pending->done, nullptr);
+            std::optional<std::string> button;
+            if (response >= 0 && static_cast<std::size_t>(response) < pending->buttons.size()) {
+                button = pending->buttons[static_cast<std::size_t>(response)];
+            }
+            gtk_widget_destroy(GTK_WIDGET(dialog));
+            if (done) done(button);
+        }),
+        pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
+        GConnectFlags{});
+    gtk_widget_show_all(widget);
+}
+
+void Shell::open_dialog(const OpenDialog& dialog, Window* parent,
+                        std::function<void(std::optional<std::string>)> done) {
+    const auto action =
+        dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    auto* chooser = gtk_file_chooser_native_new(dialog.title.value_or("").c_str(),
+                                                parent ? GTK_WINDOW(parent->window_) : nullptr,
+                                                action, nullptr, nullptr);
+    for (const auto& filter : dialog.filters) {
+        auto* gtk_filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+        for (const auto& extension : filter.extensions) {
+            gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
+        }
+        gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), gtk_filter);
+    }
+    auto* pending = new std::function<void(std::optional<std::string>)>(std::move(done));
+    g_signal_connect_data(
+        chooser, "response",
+        to_callback(+[](GtkNativeDialog* native, gint response, gpointer data) {
+            auto done = std::exchange(
+                *static_cast<std::function<void(std::optional<std::string>)>*>(data), nullptr);
+            std::optional<std::string> path;
+            if (response == GTK_RESPONSE_ACCEPT) {
+                if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))) {
+                    path = chosen;
+                    g_free(chosen);
+                }
+            }
+            g_object_unref(native);
+            if (done) done(path);
+        }),
+        pending,
+        [](gpointer data, GClosure*) {
+            delete static_cast<std::function<void(std::optional<std::string>)>*>(data);
+        },
+        GConnectFlags{});
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+void Shell::open_with_system(const std::string& uri) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+        throw_gerror("Could not open " + uri, error);
+    }
+}
+
+void Shell::install_tray(const std::string& id, const std::string& tooltip,
+                         const std::vector<MenuItem>& menu) {
+    if (!tray_host_present()) throw orvane::Error("the desktop shows no tray icons");
+    remove_tray(id);
+    auto* indicator = app_indicator_new(id.c_str(), "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    if (options_.icon.size() == 32 * 32 * 4) {
+        // The indicator takes an image file: the window icon, written once for this process.
+        const auto folder = options_.storage / "tray";
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        auto* bytes = g_bytes_new(options_.icon.data(), options_.icon.size());
+        auto* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 128);
+        gdk_pixbuf_save(icon, (folder / (options_.identifier + ".png")).c_str(), "png", nullptr,
+                        nullptr);
+        g_object_unref(icon);
+        g_bytes_unref(bytes);
+        app_indicator_set_icon_theme_path(indicator, folder.c_str());
+        app_indicator_set_icon_full(indicator, options_.identifier.c_str(), tooltip.c_str());
+    }
+    app_indicator_set_title(indicator, tooltip.c_str());
+    auto* gtk_menu = gtk_menu_new();
+    for (const auto& item : menu) {
+        GtkWidget* entry = nullptr;
+        if (item.id.empty()) {
+            entry = gtk_separator_menu_item_new();
+        } else {
+            entry = gtk_menu_item_new_with_label(item.text.c_str());
+            g_signal_connect_data(
+                entry, "activate", to_callback(+[](GtkMenuItem*, gpointer data) {
+                    auto* bound = static_cast<std::pair<Shell*, std::string>*>(data);
+                    if (bound->first->on_menu) bound->first->on_menu(bound->second);
+                }),
+                new std::pair<Shell*, std::string>(this, item.id),
+                [](gpointer data, GClosure*) {
+                    delete static_cast<std::pair<Shell*, std::string>*>(data);
+                },
+                GConnectFlags{});
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu), entry);
+    }
+    gtk_widget_show_all(gtk_menu);
+    app_indicator_set_menu(indicator, GTK_MENU(gtk_menu));
+    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    gtk_->trays.emplace(id, indicator);
+}
+
+void Shell::remove_tray(const std::string& id) {
+    const auto found = gtk_->trays.find(id);
+    if (found == gtk_->trays.end()) return;
+    app_indicator_set_status(found->second, APP_INDICATOR_STATUS_PASSIVE);
+    g_object_unref(found->second);
+    gtk_->trays.erase(found);
+}
+
+void Shell::run_platform(Call call, Window& window) {
+    const auto* grant = granted(call.name, window.label()); // checked by the bridge
+    const auto& reply = call.reply;
+    const auto finish = [reply](std::optional<std::string> value) {
+        reply.resolve(value ? orvane::json::Value(boost::json::string(*value)) : nullptr);
+    };
+    try {
+        const auto& name = call.name;
+        if (name == "shell.open_dialog") {
+            OpenDialog dialog{argument<std::optional<std::string>>(call, "title"),
+                              argument<std::optional<bool>>(call, "directory").value_or(false),
+                              filters_of(call)};
+            open_dialog(dialog, &window, finish);
+        } else if (name == "shell.message_dialog") {
+            MessageDialog dialog{
+                MessageDialog::Kind::info,
+                argument<std::optional<std::string>>(call, "title").value_or(options_.product_name),
+                argument<std::string>(call, "message"),
+                {"OK"}};
+            message_dialog(dialog, &window, [reply](auto) { reply.resolve(nullptr); });
+        } else if (name == "shell.open_url") {
+            const auto url = argument<std::string>(call, "url");
+            const auto parsed = orvane::parse_url(url);
+            if (!parsed ||
+                std::ranges::find(grant->schemes, parsed->scheme) == grant->schemes.end()) {
+                throw orvane::Error("Opening " + url + " is not allowed");
+            }
+            open_with_system(url);
+            reply.resolve(nullptr);
+        } else if (name == "shell.open_path") {
+            open_with_system(file_uri(argument<std::string>(call, "path")));
+            reply.resolve(nullptr);
+        } else if (name == "shell.reveal_path") {
+            reveal(*this, argument<std::string>(call, "path"));
+            reply.resolve(nullptr);
+        } else if (name == "shell.window_minimize") {
+            window.minimize();
+            reply.resolve(nullptr);
+        } else if (name == "shell.window_toggle_maximize") {
+            window.toggle_maximize();
+            reply.resolve(nullptr);
+        } else if (name == "shell.window_start_dragging") {
+            window.start_dragging();
+            reply.resolve(nullptr);
+        } else if (name == "shell.window_set_title") {
+            window.set_title(argument<std::string>(call, "title"));
+            reply.resolve(nullptr);
+        } else if (name == "shell.window_close") {
+            reply.resolve(nullptr);
+            window.close();
+        } else {
+            reply.reject(boost::json::string("Command " + name + " not found"));
+        }
+    } catch (const orvane::Error& error) {
+        reply.reject(boost::json::string(error.text()));
+    }
+}
+
+void trust_test_authority(WebKitWebView* view, const std::filesystem::path& pem) {
+    struct Trust {
+        std::string pem;
+    };
+    g_signal_connect_data(
+        view, "load-failed-with-tls-errors",
+        to_callback(+[](WebKitWebView* view, const char* failing, GTlsCertificate* certificate,
+                        GTlsCertificateFlags, gpointer data) -> gboolean {
+            auto* trust = static_cast<Trust*>(data);
+            GError* error = nullptr;
+            GTlsDatabase* database = g_tls_file_database_new(trust->pem.c_str(), &error);
+            if (!database) {
+                g_clear_error(&error);
+                return FALSE;
+            }
+            const auto url = orvane::parse_url(failing);
+            auto* identity = url ? g_network_address_new(url->host.c_str(), 443) : nullptr;
+            const auto flags = g_tls_database_verify_chain(
+                database, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER, identity,
+                nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+            g_clear_error(&error);
+            if (identity) g_object_unref(identity);
+            g_object_unref(database);
+            if (flags != 0 || !url) return FALSE;
+            webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view),
+                                                              certificate, url->host.c_str());
+            webkit_web_view_load_uri(view, failing);
+            return TRUE;
+        }),
+        new Trust{pem.string()}, [](gpointer data, GClosure*) { delete static_cast<Trust*>(data); },
+        GConnectFlags{});
+}
+
+} // namespace orvane_desktop::shell

@@ -1,0 +1,602 @@
+#include "shell/shell.hpp"
+
+#include "shell/bridge_script.hpp"
+#include "shell/gtk.hpp"
+#include "support/error.hpp"
+#include "support/url.hpp"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <mutex>
+
+namespace orvane_desktop::shell {
+namespace {
+
+std::atomic<bool> loop_running = false;
+
+gboolean run_posted(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void free_posted(gpointer data) {
+    delete static_cast<std::function<void()>*>(data);
+}
+
+/// Whether the system lets WebKit confine its web processes: the sandbox needs bubblewrap and
+/// the right to make namespaces, which containers often withhold.
+bool sandbox_available() {
+    g_autofree char* bwrap = g_find_program_in_path("bwrap");
+    g_autofree char* proxy = g_find_program_in_path("xdg-dbus-proxy");
+    if (!bwrap || !proxy) return false;
+    const char* probe[] = {bwrap, "--ro-bind", "/", "/", "--unshare-all", "true", nullptr};
+    int status = 0;
+    if (!g_spawn_sync(nullptr, const_cast<char**>(probe), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
+                      nullptr, nullptr, nullptr, nullptr, &status, nullptr)) {
+        return false;
+    }
+    return g_spawn_check_wait_status(status, nullptr);
+}
+
+bool is_app_address(std::string_view address) {
+    return address == app_origin ||
+           (address.starts_with(app_origin) && address[app_origin.size()] == '/');
+}
+
+/// The loopback video page, the one outside address that a launcher page frames (its policy
+/// allows no other frame).
+bool is_video_frame(std::string_view address) {
+    const auto url = orvane::parse_url(address);
+    return url && url->scheme == "http" && url->host == "127.0.0.1" &&
+           url->path.starts_with("/youtube/");
+}
+
+std::string scheme_of(std::string_view address) {
+    const auto url = orvane::parse_url(address);
+    return url ? url->scheme : std::string();
+}
+
+bool matches(std::string_view pattern, std::string_view label) {
+    if (pattern.ends_with('*')) return label.starts_with(pattern.substr(0, pattern.size() - 1));
+    return pattern == label;
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+    GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+    if (!body) return {};
+    std::string text;
+    char buffer[16 * 1024];
+    while (true) {
+        const auto read = g_input_stream_read(body, buffer, sizeof buffer, nullptr, nullptr);
+        if (read <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(read));
+    }
+    g_object_unref(body);
+    return text;
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const std::string& content_type,
+             std::string body, const std::vector<std::pair<std::string, std::string>>& headers) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    SoupMessageHeaders* soup = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : headers) {
+        soup_message_headers_append(soup, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, soup); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+const std::vector<std::pair<std::string, std::string>> bridge_headers{
+    {"Access-Control-Allow-Origin", std::string(app_origin)},
+    {"Access-Control-Allow-Methods", "POST"},
+    {"Access-Control-Allow-Headers", "Content-Type"},
+    {"Cache-Control", "no-store"},
+};
+
+void answer(WebKitURISchemeRequest* request, int status, const orvane::json::Value& value) {
+    respond(request, status, "application/json", orvane::json::write_value(value), bridge_headers);
+}
+
+} // namespace
+
+[[noreturn]] void throw_gerror(const std::string& message, GError* error) {
+    const std::string reason = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    throw orvane::Error(message, std::make_exception_ptr(orvane::Error(reason)));
+}
+
+// ---- The shell ----
+
+Shell::Shell(ShellOptions options)
+    : options_(std::move(options)), main_thread_(std::this_thread::get_id()),
+      gtk_(std::make_unique<Gtk>()) {
+    if (!gtk_init_check(nullptr, nullptr)) throw orvane::Error("No display is available");
+    static std::once_flag named;
+    std::call_once(named, [&] {
+        g_set_prgname(options_.identifier.c_str());
+        g_set_application_name(options_.product_name.c_str());
+    });
+
+    const auto storage = options_.storage.string();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", storage.c_str(), "base-cache-directory",
+        (storage + "/cache").c_str(), nullptr);
+    gtk_->context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    gtk_->sandbox = sandbox_available();
+    webkit_web_context_set_sandbox_enabled(gtk_->context, gtk_->sandbox);
+
+    auto* security = webkit_web_context_get_security_manager(gtk_->context);
+    for (const char* scheme : {"app", "ipc"}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+    }
+    webkit_web_context_register_uri_scheme(
+        gtk_->context, "app",
+        [](WebKitURISchemeRequest* request, gpointer self) {
+            static_cast<Shell*>(self)->serve_app(request);
+        },
+        this, nullptr);
+    webkit_web_context_register_uri_scheme(
+        gtk_->context, "ipc",
+        [](WebKitURISchemeRequest* request, gpointer self) {
+            static_cast<Shell*>(self)->serve_ipc(request);
+        },
+        this, nullptr);
+    if (options_.allow_automation) {
+        webkit_web_context_set_automation_allowed(gtk_->context, TRUE);
+        g_signal_connect(
+            gtk_->context, "automation-started",
+            to_callback(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                g_signal_connect(
+                    session, "create-web-view",
+                    to_callback(+[](WebKitAutomationSession*, gpointer shell) -> WebKitWebView* {
+                        auto* main = static_cast<Shell*>(shell)->find("main");
+                        return main ? main->view_ : nullptr;
+                    }),
+                    self);
+            }),
+            this);
+    }
+}
+
+Shell::~Shell() {
+    exiting_ = true;
+    // Work posted while the loop was ending still refers to this shell: run it now.
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    while (!windows_.empty()) windows_.begin()->second->destroy();
+    for (auto& [id, tray] : gtk_->trays) g_object_unref(tray);
+    g_object_unref(gtk_->context);
+}
+
+int Shell::run(std::function<void()> ready) {
+    loop_running = true;
+    post(std::move(ready));
+    gtk_main();
+    loop_running = false;
+    return exit_code_.value_or(0);
+}
+
+bool Shell::post(std::function<void()> work) {
+    if (!loop_running) return false;
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted,
+                               new std::function<void()>(std::move(work)), free_posted);
+    return true;
+}
+
+void Shell::exit(int code) {
+    if (!on_main_thread()) {
+        post([this, code] { exit(code); });
+        return;
+    }
+    if (exiting_) return;
+    exiting_ = true;
+    exit_code_ = code;
+    finish_exit();
+}
+
+void Shell::finish_exit() {
+    if (on_exit) on_exit();
+    gtk_main_quit();
+}
+
+template <class Work>
+decltype(auto) Shell::on_main(Work&& work) {
+    if (on_main_thread()) return work();
+    using Result = decltype(work());
+    std::packaged_task<Result()> task(std::forward<Work>(work));
+    auto result = task.get_future();
+    if (!post([&] { task(); })) throw orvane::Error("The launcher is closing");
+    return result.get();
+}
+
+bool Shell::bridge_window(std::string_view label) {
+    return label == "main" || label.starts_with("logs-");
+}
+
+const Grant* Shell::granted(std::string_view command, std::string_view label) const {
+    for (const auto& grant : options_.grants) {
+        if (grant.command != command) continue;
+        for (const auto& pattern : grant.windows) {
+            if (matches(pattern, label)) return &grant;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Windows ----
+
+namespace {
+
+struct Policy {
+    Shell* shell;
+    std::uint64_t serial;
+    ForeignPage foreign; // empty for launcher pages
+};
+
+bool opens_outside(WebKitNavigationAction* action) {
+    const auto modifiers = webkit_navigation_action_get_modifiers(action);
+    return webkit_navigation_action_get_mouse_button(action) == 1 &&
+           !(modifiers & (GDK_MOD1_MASK | GDK_META_MASK));
+}
+
+} // namespace
+
+Window& Shell::build(const WindowConfig& config) {
+    return on_main([&]() -> Window& {
+        auto* content = webkit_user_content_manager_new();
+        const char* allow[] = {"app://localhost/*", nullptr};
+        auto* script =
+            webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+        auto* view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", gtk_->context, "user-content-manager", content,
+            "is-controlled-by-automation", options_.allow_automation, nullptr));
+        g_object_unref(content);
+        auto& window = add_window(config, view, true);
+
+        // Launcher windows stay on the application's pages and never open another window. A
+        // link meant for a new browsing context (or clicked with Control or Shift) opens with
+        // the system when the window may open that kind of address.
+        auto* policy = new Policy{this, window.serial(), {}};
+        g_signal_connect_data(
+            view, "decide-policy",
+            to_callback(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                            WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                auto* policy = static_cast<Policy*>(data);
+                auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                const std::string address =
+                    webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                const auto modifiers = webkit_navigation_action_get_modifiers(action);
+                const bool new_context = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                                         (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+                if (!new_context && (is_app_address(address) || is_video_frame(address) ||
+                                     address == "about:blank" || address == "about:srcdoc")) {
+                    webkit_policy_decision_use(decision);
+                    return TRUE;
+                }
+                webkit_policy_decision_ignore(decision);
+                const auto scheme = scheme_of(address);
+                auto* window = policy->shell->find(WindowRef{policy->serial});
+                const bool link =
+                    scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+                if (window && link && new_context && opens_outside(action)) {
+                    const auto* grant = policy->shell->granted("shell.open_url", window->label());
+                    if (grant &&
+                        std::ranges::find(grant->schemes, scheme) != grant->schemes.end()) {
+                        try {
+                            policy->shell->open_with_system(address);
+                        } catch (const orvane::Error& error) {
+                            g_printerr("%s\n", error.text().c_str());
+                        }
+                    }
+                }
+                return TRUE;
+            }),
+            policy, [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); },
+            GConnectFlags{});
+        // The policy above cannot tell frames apart; a main frame that leaves the application's
+        // pages all the same (for the video page) is sent back to the launcher's page.
+        auto* home = new std::string(std::string(app_origin) + "/" + config.url);
+        g_signal_connect_data(
+            view, "load-changed",
+            to_callback(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+                const char* address = webkit_web_view_get_uri(view);
+                if (event != WEBKIT_LOAD_COMMITTED || !address || is_app_address(address)) return;
+                webkit_web_view_stop_loading(view);
+                webkit_web_view_load_uri(view, static_cast<std::string*>(data)->c_str());
+            }),
+            home, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+            GConnectFlags{});
+        webkit_web_view_load_uri(view, home->c_str());
+        return window;
+    });
+}
+
+Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
+    return on_main([&]() -> Window& {
+        // A context of its own: nothing of the application's schemes, storage or cookies, and
+        // nothing it stores outlives the window.
+        WebKitWebContext* context = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_sandbox_enabled(context, gtk_->sandbox);
+        auto* view =
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+        g_object_unref(context);
+        auto& window = add_window(config, view, false);
+        const auto authority = page.test_authority;
+        auto* policy = new Policy{this, window.serial(), std::move(page)};
+        g_signal_connect_data(
+            view, "decide-policy",
+            to_callback(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                            WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                auto* policy = static_cast<Policy*>(data);
+                auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                const char* address =
+                    webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                if (policy->foreign.allow_navigation(address)) {
+                    webkit_policy_decision_use(decision);
+                } else {
+                    webkit_policy_decision_ignore(decision);
+                }
+                return TRUE;
+            }),
+            policy, [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); },
+            GConnectFlags{});
+        if (authority) trust_test_authority(view, *authority);
+        webkit_web_view_load_uri(view, config.url.c_str());
+        return window;
+    });
+}
+
+Window& Shell::add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page) {
+    if (find(config.label)) {
+        g_object_ref_sink(view);
+        g_object_unref(view);
+        throw orvane::Error("a window labelled " + config.label + " already exists");
+    }
+    const auto serial = next_serial_++;
+    auto owned = std::unique_ptr<Window>(new Window(*this, config.label, serial, launcher_page));
+    auto& window = *owned;
+    windows_.emplace(serial, std::move(owned));
+    gtk_->views.emplace(view, serial);
+    window.view_ = view;
+
+    auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window.window_ = widget;
+    auto* gtk_window = GTK_WINDOW(widget);
+    gtk_window_set_title(gtk_window, config.title.c_str());
+    gtk_window_set_default_size(gtk_window, static_cast<int>(config.width),
+                                static_cast<int>(config.height));
+    if (config.min_width || config.min_height) {
+        GdkGeometry hints{};
+        hints.min_width = static_cast<int>(config.min_width.value_or(1));
+        hints.min_height = static_cast<int>(config.min_height.value_or(1));
+        gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(gtk_window, config.resizable);
+    if (config.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+    if (options_.icon.size() == 32 * 32 * 4) {
+        auto* bytes = g_bytes_new(options_.icon.data(), options_.icon.size());
+        auto* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 128);
+        gtk_window_set_icon(gtk_window, icon);
+        g_object_unref(icon);
+        g_bytes_unref(bytes);
+    }
+    // Pop-ups are refused: no page of any window gets a second web view.
+    g_signal_connect(view, "create",
+                     to_callback(+[](WebKitWebView*, WebKitNavigationAction*,
+                                     gpointer) -> GtkWidget* { return nullptr; }),
+                     nullptr);
+    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+
+    g_signal_connect(widget, "delete-event",
+                     to_callback(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                         static_cast<Window*>(data)->emit(WindowEvent::close_requested);
+                         return FALSE;
+                     }),
+                     &window);
+    g_signal_connect(
+        widget, "configure-event",
+        to_callback(+[](GtkWidget*, GdkEventConfigure* event, gpointer data) -> gboolean {
+            auto* window = static_cast<Window*>(data);
+            const std::pair size{event->width, event->height};
+            if (window->last_size_ != size) {
+                window->last_size_ = size;
+                window->emit(WindowEvent::resized);
+            }
+            return FALSE;
+        }),
+        &window);
+    g_signal_connect(widget, "notify::scale-factor",
+                     to_callback(+[](GObject*, GParamSpec*, gpointer data) {
+                         static_cast<Window*>(data)->emit(WindowEvent::scale_changed);
+                     }),
+                     &window);
+    g_signal_connect(widget, "destroy", to_callback(+[](GtkWidget*, gpointer data) {
+                         auto* window = static_cast<Window*>(data);
+                         window->shell_.window_gone(window->serial());
+                     }),
+                     &window);
+    gtk_widget_show_all(widget);
+    if (config.focused) {
+        gtk_window_present(gtk_window);
+        gtk_widget_grab_focus(GTK_WIDGET(view));
+    }
+    return window;
+}
+
+void Shell::window_gone(std::uint64_t serial) {
+    const auto found = windows_.find(serial);
+    if (found == windows_.end()) return;
+    auto window = std::move(found->second);
+    windows_.erase(found);
+    std::erase_if(gtk_->views, [&](const auto& entry) { return entry.second == serial; });
+    window->emit(WindowEvent::destroyed);
+    if (exiting_) return;
+    if (on_window_destroyed) on_window_destroyed(window->label());
+    if (windows_.empty()) {
+        const bool keep = on_last_window_closed && on_last_window_closed();
+        if (!keep) exit(0);
+    }
+}
+
+Window* Shell::find(std::string_view label) {
+    for (auto& [serial, window] : windows_) {
+        if (window->label() == label) return window.get();
+    }
+    return nullptr;
+}
+
+Window* Shell::find(WindowRef ref) {
+    const auto found = windows_.find(ref.serial);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+std::vector<std::string> Shell::labels() const {
+    std::vector<std::string> labels;
+    for (const auto& [serial, window] : windows_) labels.push_back(window->label());
+    return labels;
+}
+
+void Shell::emit(const std::string& event, const orvane::json::Value& payload) {
+    orvane::json::Object message;
+    message["event"] = event;
+    message["payload"] = payload;
+    const auto script = "window.__ORVANE__?.receive(" + orvane::json::write_value(message) + ")";
+    post([this, script] {
+        for (auto& [serial, window] : windows_) {
+            if (window->launcher_page() && bridge_window(window->label())) {
+                window->run_script(script);
+            }
+        }
+    });
+}
+
+void Shell::send_channel(WindowRef target, std::uint64_t channel, std::uint64_t index,
+                         const orvane::json::Value& message) {
+    orvane::json::Object wrapped;
+    wrapped["channel"] = channel;
+    wrapped["index"] = index;
+    wrapped["message"] = message;
+    const auto script = "window.__ORVANE__?.receive(" + orvane::json::write_value(wrapped) + ")";
+    post([this, target, script] {
+        if (auto* window = find(target); window && window->launcher_page()) {
+            window->run_script(script);
+        }
+    });
+}
+
+// ---- Schemes ----
+
+void Shell::serve_app(WebKitURISchemeRequest* request) {
+    const std::string path = webkit_uri_scheme_request_get_path(request);
+    try {
+        auto served = options_.files.serve(path);
+        if (!served) {
+            respond(request, 404, "text/plain", "Not found", {});
+            return;
+        }
+        std::vector<std::pair<std::string, std::string>> headers;
+        if (served->policy) headers.emplace_back("Content-Security-Policy", *served->policy);
+        respond(request, 200, served->content_type, std::move(served->bytes), headers);
+    } catch (const orvane::Error& error) {
+        respond(request, 500, "text/plain", error.text(), {});
+    }
+}
+
+void Shell::serve_ipc(WebKitURISchemeRequest* request) {
+    auto* view = webkit_uri_scheme_request_get_web_view(request);
+    const auto found = gtk_->views.find(view);
+    auto* window = found == gtk_->views.end() ? nullptr : find(WindowRef{found->second});
+    auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    const char* page = webkit_web_view_get_uri(view);
+
+    // Only the application's own page, in a window that may use the bridge, is answered: a
+    // frame of another origin, or a page the window navigated to, gets nothing.
+    const bool allowed = window && window->launcher_page() && bridge_window(window->label()) &&
+                         origin && origin == app_origin && page && is_app_address(page);
+    if (!allowed) {
+        respond(request, 403, "text/plain", "Forbidden", {});
+        return;
+    }
+    const std::string method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == "OPTIONS") {
+        respond(request, 204, "text/plain", "", bridge_headers);
+        return;
+    }
+    std::string path = webkit_uri_scheme_request_get_path(request);
+    const auto name = orvane::percent_decode(std::string_view(path).substr(1));
+    if (method != "POST" || !name) {
+        answer(request, 400, boost::json::string("The bridge takes a POST naming a command"));
+        return;
+    }
+    orvane::json::Value args;
+    try {
+        const auto body = read_body(request);
+        args = body.empty() ? orvane::json::Value(orvane::json::Object())
+                            : orvane::json::parse_value(body);
+        if (!args.is_object()) throw orvane::Error("the arguments are not a JSON object");
+    } catch (const orvane::Error& error) {
+        answer(request, 400,
+               boost::json::string("invalid args for command `" + *name + "`: " + error.text()));
+        return;
+    } catch (const std::exception& error) {
+        answer(request, 400,
+               boost::json::string("invalid args for command `" + *name + "`: " + error.what()));
+        return;
+    }
+
+    if (name->starts_with("shell.") && !granted(*name, window->label())) {
+        respond(request, 403, "application/json",
+                orvane::json::write_value(
+                    boost::json::string(*name + " is not allowed in this window")),
+                bridge_headers);
+        return;
+    }
+
+    // The answer may come from any thread, after the window is gone: it is finished on the
+    // main thread, and only while the window that asked still exists. The last reference to
+    // the request is dropped on the main thread too.
+    g_object_ref(request);
+    const std::shared_ptr<WebKitURISchemeRequest> pending(request, [this](auto* request) {
+        if (!post([request] { g_object_unref(request); })) return; // the loop is gone
+    });
+    const auto serial = window->serial();
+    Reply reply([this, pending, serial](Answer answer) {
+        post([this, pending, serial, answer = std::move(answer)] {
+            if (find(WindowRef{serial})) {
+                shell::answer(pending.get(), answer.ok ? 200 : 400, answer.value);
+            }
+        });
+    });
+    Call call{*name, std::move(args), Caller{window->label(), serial}, std::move(reply)};
+    if (name->starts_with("shell.")) {
+        run_platform(std::move(call), *window);
+    } else if (!dispatch_ || !dispatch_(std::move(call))) {
+        answer(request, 404, boost::json::string("Command " + *name + " not found"));
+    }
+}
+
+} // namespace orvane_desktop::shell

@@ -1,0 +1,252 @@
+#pragma once
+
+#include "shell/app_files.hpp"
+#include "shell/call.hpp"
+#include "shell/states.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// The only code that sees GTK and WebKit. Every function here runs on the main thread unless
+// its comment says otherwise.
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
+namespace orvane_desktop::shell {
+
+/// The origin of the launcher's own pages.
+inline constexpr std::string_view app_origin = "app://localhost";
+
+/// The user's folder for application data (`$XDG_DATA_HOME`); empty when unknown.
+std::filesystem::path user_data_directory();
+
+/// What a window is built from.
+struct WindowConfig {
+    std::string label;
+    /// A page of the front end ("index.html?logInstance=…"), or an absolute external address.
+    std::string url;
+    std::string title;
+    double width = 800;
+    double height = 600;
+    std::optional<double> min_width;
+    std::optional<double> min_height;
+    bool center = false;
+    bool resizable = true;
+    bool focused = true;
+};
+
+/// A platform operation allowed to windows whose label matches one of `windows` ("logs-*").
+struct Grant {
+    std::string command;
+    std::vector<std::string> windows;
+    /// For the opener: the address schemes it may open ("https"); empty allows none.
+    std::vector<std::string> schemes;
+};
+
+/// A window's event, as its hooks see it.
+enum class WindowEvent { resized, scale_changed, close_requested, destroyed };
+
+/// The hooks of a window that shows an outside page (the sign-in window). It gets its own
+/// ephemeral web context: no bridge, no scheme of the application, no event.
+struct ForeignPage {
+    /// Asked before each navigation of the main frame; false refuses it.
+    std::function<bool(std::string_view address)> allow_navigation;
+    /// Trust, in the end-to-end test program only, this certificate authority (PEM file).
+    std::optional<std::filesystem::path> test_authority;
+};
+
+class Shell;
+
+/// A window of the application. Handles are owned by the shell; hold a `WindowRef` across
+/// threads or time.
+class Window {
+public:
+    const std::string& label() const { return label_; }
+    std::uint64_t serial() const { return serial_; }
+    bool launcher_page() const { return launcher_page_; }
+
+    bool minimized() const;
+    bool maximized() const;
+    bool fullscreen() const;
+    /// Inner size in logical pixels.
+    std::pair<double, double> inner_size() const;
+    double scale_factor() const;
+
+    void minimize();
+    void toggle_maximize();
+    void close();   // as the user's close button
+    void destroy(); // without asking
+    void focus();
+    void start_dragging();
+    void set_title(const std::string& title);
+
+    /// Adds a hook called for each event of this window.
+    void on_event(std::function<void(WindowEvent)> hook);
+
+    /// Runs `script` in the page (the launcher's own pages only).
+    void run_script(const std::string& script);
+
+private:
+    friend class Shell;
+    Window(Shell& shell, std::string label, std::uint64_t serial, bool launcher_page);
+    void emit(WindowEvent event);
+
+    Shell& shell_;
+    std::string label_;
+    std::uint64_t serial_;
+    bool launcher_page_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::vector<std::function<void(WindowEvent)>> hooks_;
+    std::optional<std::pair<int, int>> last_size_;
+};
+
+/// A window found again by its serial; empty once it is gone.
+struct WindowRef {
+    std::uint64_t serial = 0;
+};
+
+/// A button of a message dialog.
+struct MessageDialog {
+    enum class Kind { info, warning, error } kind = Kind::info;
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons; // the first is the confirming one
+};
+
+/// A choice of one file or folder.
+struct OpenDialog {
+    std::optional<std::string> title;
+    bool directory = false;
+    struct Filter {
+        std::string name;
+        std::vector<std::string> extensions;
+    };
+    std::vector<Filter> filters;
+};
+
+/// One entry of a tray menu: a text item, or a separator when `id` is empty.
+struct MenuItem {
+    std::string id;
+    std::string text;
+};
+
+/// How the shell is set up.
+struct ShellOptions {
+    std::string product_name;
+    std::string identifier;
+    /// Where the launcher windows keep their web storage.
+    std::filesystem::path storage;
+    AppFiles files;
+    std::vector<Grant> grants;
+    /// 32 × 32 RGBA pixels of the window icon; empty for none.
+    std::string icon;
+    /// The end-to-end test program lets WebDriver drive the launcher windows.
+    bool allow_automation = false;
+};
+
+/// The application: its event loop, windows, schemes, bridge, dialogs, tray and opener.
+class Shell {
+public:
+    explicit Shell(ShellOptions options);
+    ~Shell();
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    /// Runs the event loop until `exit`; returns the exit code that was asked for.
+    int run(std::function<void()> ready);
+    /// Asks the application to end with `code`: `on_exit` runs, then the loop ends. Any thread.
+    void exit(int code);
+    /// Runs `work` on the main thread; false when the event loop is gone. Any thread.
+    bool post(std::function<void()> work);
+    bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+    States& states() { return states_; }
+    const std::string& product_name() const { return options_.product_name; }
+
+    // ---- Windows ----
+    /// Builds a launcher window (the application's own page, with the bridge). From another
+    /// thread the build runs on the main thread and this waits for it.
+    Window& build(const WindowConfig& config);
+    /// Builds a window on an outside page, without any bridge.
+    Window& build_foreign(const WindowConfig& config, ForeignPage page);
+    Window* find(std::string_view label);
+    Window* find(WindowRef ref);
+    std::vector<std::string> labels() const;
+    bool has_windows() const { return !windows_.empty(); }
+    /// The primary monitor's size in logical pixels; nothing when there is none.
+    std::optional<std::pair<double, double>> primary_monitor() const;
+
+    /// Sends `{"event": name, "payload": payload}` to the launcher pages of every window that
+    /// may use the bridge. Any thread.
+    void emit(const std::string& event, const orvane::json::Value& payload);
+    /// Sends one message of a page's channel to the window that opened it. Any thread.
+    void send_channel(WindowRef window, std::uint64_t channel, std::uint64_t index,
+                      const orvane::json::Value& message);
+
+    // ---- Bridge ----
+    /// Where calls of the launcher pages go; platform operations ("shell.…") are the shell's.
+    void set_dispatch(Dispatch dispatch) { dispatch_ = std::move(dispatch); }
+    /// True when the label belongs to a window whose page may use the bridge.
+    static bool bridge_window(std::string_view label);
+
+    // ---- Run events ----
+    /// The last window was closed; answer true to keep the process running.
+    std::function<bool()> on_last_window_closed;
+    std::function<void(const std::string& label)> on_window_destroyed;
+    std::function<void(const std::string& id)> on_menu;
+    /// Once, before the loop ends.
+    std::function<void()> on_exit;
+
+    // ---- Dialogs, opener, tray ----
+    /// Shows a message dialog, attached to `parent` when given; `done` receives the button
+    /// pressed, or nothing when the dialog was closed otherwise.
+    void message_dialog(const MessageDialog& dialog, Window* parent,
+                        std::function<void(std::optional<std::string>)> done);
+    /// Asks for a file or folder; `done` receives its path, or nothing when cancelled.
+    void open_dialog(const OpenDialog& dialog, Window* parent,
+                     std::function<void(std::optional<std::string>)> done);
+    /// Opens an address or a file with the system. Throws when it cannot.
+    void open_with_system(const std::string& uri);
+    /// Shows a tray icon with a menu; throws when the system has no tray.
+    void install_tray(const std::string& id, const std::string& tooltip,
+                      const std::vector<MenuItem>& menu);
+    void remove_tray(const std::string& id);
+
+private:
+    friend class Window;
+    struct Gtk;
+
+    Window& add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page);
+    void window_gone(std::uint64_t serial);
+    void serve_app(WebKitURISchemeRequest* request);
+    void serve_ipc(WebKitURISchemeRequest* request);
+    void run_platform(Call call, Window& window);
+    const Grant* granted(std::string_view command, std::string_view label) const;
+    void finish_exit();
+    template <class Work>
+    decltype(auto) on_main(Work&& work);
+
+    ShellOptions options_;
+    States states_;
+    Dispatch dispatch_;
+    std::thread::id main_thread_;
+    std::unique_ptr<Gtk> gtk_;
+    std::map<std::uint64_t, std::unique_ptr<Window>> windows_;
+    std::uint64_t next_serial_ = 1;
+    std::optional<int> exit_code_;
+    bool exiting_ = false;
+};
+
+} // namespace orvane_desktop::shell

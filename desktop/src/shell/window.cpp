@@ -1,0 +1,104 @@
+#include "shell/gtk.hpp"
+
+namespace orvane_desktop::shell {
+
+Window::Window(Shell& shell, std::string label, std::uint64_t serial, bool launcher_page)
+    : shell_(shell), label_(std::move(label)), serial_(serial), launcher_page_(launcher_page) {}
+
+namespace {
+
+GdkWindowState state_of(GtkWidget* widget) {
+    auto* gdk = gtk_widget_get_window(widget);
+    return gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+}
+
+} // namespace
+
+bool Window::minimized() const {
+    return state_of(window_) & GDK_WINDOW_STATE_ICONIFIED;
+}
+bool Window::maximized() const {
+    return state_of(window_) & GDK_WINDOW_STATE_MAXIMIZED;
+}
+bool Window::fullscreen() const {
+    return state_of(window_) & GDK_WINDOW_STATE_FULLSCREEN;
+}
+
+std::pair<double, double> Window::inner_size() const {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    return {width, height};
+}
+
+double Window::scale_factor() const {
+    return gtk_widget_get_scale_factor(window_);
+}
+
+void Window::minimize() {
+    gtk_window_iconify(GTK_WINDOW(window_));
+}
+
+void Window::toggle_maximize() {
+    if (maximized()) {
+        gtk_window_unmaximize(GTK_WINDOW(window_));
+    } else {
+        gtk_window_maximize(GTK_WINDOW(window_));
+    }
+}
+
+void Window::close() {
+    gtk_window_close(GTK_WINDOW(window_));
+}
+void Window::destroy() {
+    gtk_widget_destroy(window_);
+}
+
+void Window::focus() {
+    gtk_window_present(GTK_WINDOW(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+void Window::start_dragging() {
+    auto* display = gtk_widget_get_display(window_);
+    auto* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+}
+
+void Window::set_title(const std::string& title) {
+    gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+}
+
+void Window::on_event(std::function<void(WindowEvent)> hook) {
+    hooks_.push_back(std::move(hook));
+}
+
+void Window::emit(WindowEvent event) {
+    // A hook may add hooks; those see the next event.
+    const auto hooks = hooks_;
+    for (const auto& hook : hooks) hook(event);
+}
+
+void Window::run_script(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+std::filesystem::path user_data_directory() {
+    const char* folder = g_get_user_data_dir();
+    return folder ? std::filesystem::path(folder) : std::filesystem::path();
+}
+
+std::optional<std::pair<double, double>> Shell::primary_monitor() const {
+    auto* display = gdk_display_get_default();
+    auto* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor) return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area); // in logical pixels already
+    return std::pair{static_cast<double>(area.width), static_cast<double>(area.height)};
+}
+
+} // namespace orvane_desktop::shell

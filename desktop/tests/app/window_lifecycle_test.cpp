@@ -1,0 +1,133 @@
+// The launcher going to the tray and coming back, in real windows (the test runs under Xvfb).
+
+#include "app/window_lifecycle.hpp"
+#include "desktop/tests/event_loop.hpp"
+#include "support/uuid.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <gio/gio.h>
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace orvane_desktop::window_lifecycle {
+namespace {
+
+struct FakeGames : Games {
+    std::atomic<bool> game_running = true;
+    orvane::Guarded<std::vector<std::string>> log;
+    bool running(const orvane::Uuid&) const override { return game_running; }
+    bool any_running() const override { return game_running; }
+    void launcher_log(const orvane::Uuid&, const std::string& line) override {
+        log.lock()->push_back(line);
+    }
+};
+
+/// Stands in for the desktop's tray host by owning its bus name.
+struct TrayHost {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    TrayHost() { call("RequestName", g_variant_new("(su)", name, 0u)); }
+    ~TrayHost() {
+        call("ReleaseName", g_variant_new("(s)", name));
+        g_object_unref(bus);
+    }
+    void call(const char* method, GVariant* arguments) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+            arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+    }
+    static constexpr const char* name = "org.kde.StatusNotifierWatcher";
+};
+
+class WindowLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
+                                          .identifier = "app.orvane.tests",
+                                          .storage = data.path(),
+                                          .files = shell::AppFiles({}, "")});
+        sizes = std::make_shared<window_size::WindowSize>(
+            data.path(), [](const std::filesystem::path&, std::string_view) {});
+        lifecycle = std::make_shared<Lifecycle>(
+            *shell, games, sizes, [this] { shell->build({.label = "main", .url = "index.html"}); });
+        shell->on_last_window_closed = [this] { return lifecycle->backgrounded(); };
+    }
+    void TearDown() override {
+        if (lifecycle) lifecycle->stop_monitor();
+    }
+
+    orvane::testing::TempDir data;
+    std::optional<shell::Shell> shell;
+    std::shared_ptr<FakeGames> games = std::make_shared<FakeGames>();
+    std::shared_ptr<window_size::WindowSize> sizes;
+    std::shared_ptr<Lifecycle> lifecycle;
+    const orvane::Uuid instance = orvane::random_uuid();
+};
+
+TEST_F(WindowLifecycle, WithoutATrayHostTheWindowStays) {
+    testing::run_until(
+        *shell,
+        [&] {
+            shell->build({.label = "main", .url = "index.html"});
+            lifecycle->launched(
+                instance, std::chrono::steady_clock::now(),
+                LaunchSettings{.minimize_on_launch = true, .restore_on_exit = true});
+        },
+        [&, passes = 0]() mutable { return ++passes > 25; });
+    EXPECT_TRUE(shell->find("main"));
+    EXPECT_TRUE(std::holds_alternative<Visible>(lifecycle->state()));
+}
+
+TEST_F(WindowLifecycle, GoesToTheTrayDuringTheGameAndComesBackWhenItEnds) {
+    TrayHost host;
+    bool released = false;
+    testing::run_until(
+        *shell,
+        [&] {
+            shell->build({.label = "main", .url = "index.html"});
+            lifecycle->start_monitor();
+            lifecycle->launched(
+                instance, std::chrono::steady_clock::now(),
+                LaunchSettings{.minimize_on_launch = true, .restore_on_exit = true});
+        },
+        [&] {
+            if (!released && !shell->find("main")) {
+                released = true;
+                EXPECT_TRUE(lifecycle->backgrounded());
+                games->game_running = false;
+            }
+            return released && shell->find("main") && !lifecycle->backgrounded();
+        });
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(shell->find("main"));
+    EXPECT_TRUE(std::holds_alternative<Visible>(lifecycle->state()));
+    const auto log = *games->log.lock();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(log[0], ::testing::MatchesRegex(
+                            "Launcher backgrounded [0-9]+ ms after launch request \\([0-9]+ ms to "
+                            "release webview\\)\\."));
+}
+
+TEST_F(WindowLifecycle, StaysVisibleWhenTheSettingsDoNotAskOrTheGameHasEnded) {
+    TrayHost host;
+    testing::run_until(
+        *shell,
+        [&] {
+            shell->build({.label = "main", .url = "index.html"});
+            lifecycle->launched(instance, std::chrono::steady_clock::now(), std::nullopt);
+            lifecycle->launched(instance, std::chrono::steady_clock::now(),
+                                LaunchSettings{.minimize_on_launch = false});
+            games->game_running = false;
+            lifecycle->launched(instance, std::chrono::steady_clock::now(),
+                                LaunchSettings{.minimize_on_launch = true});
+        },
+        [&, passes = 0]() mutable { return ++passes > 10; });
+    EXPECT_TRUE(shell->find("main"));
+    EXPECT_FALSE(lifecycle->backgrounded());
+}
+
+} // namespace
+} // namespace orvane_desktop::window_lifecycle

@@ -1,0 +1,255 @@
+// The bridge in a real WebKit window: needs a display (the test runs under Xvfb).
+
+#include "commands/dispatcher.hpp"
+#include "desktop/tests/event_loop.hpp"
+#include "shell/shell.hpp"
+#include "support/task_pool.hpp"
+
+#include <brotli/encode.h>
+#include <glib.h>
+#include <gmock/gmock.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <latch>
+#include <thread>
+
+namespace orvane_desktop::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string compress(std::string_view text) {
+    std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+    auto size = out.size();
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                          reinterpret_cast<const uint8_t*>(text.data()), &size,
+                          reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(size);
+    return out;
+}
+
+/// A loopback server standing in for an outside site: the video page and the sign-in page.
+struct OutsideSite {
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::atomic<int> requests_elsewhere = 0;
+
+    OutsideSite() {
+        // A frame of another origin inside a launcher page tries the bridge.
+        server.Get("/youtube/frame", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"(<script>
+                fetch("ipc://localhost/secret", {method: "POST", body: "{}"})
+                  .then(r => parent.postMessage("frame got " + r.status, "*"),
+                        () => parent.postMessage("frame refused", "*"));
+                parent.postMessage("frame bridge " + (window.__ORVANE__ ? "present" : "absent"), "*");
+                </script>)",
+                                 "text/html");
+        });
+        server.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& response) {
+            ++requests_elsewhere;
+            response.set_content("elsewhere", "text/plain");
+        });
+        // The sign-in page: reports what it finds, stores a cookie, then tries the bridge.
+        server.Get("/sign-in", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"(<script>
+                const found = "cookie=" + (document.cookie.includes("signed=1") ? "kept" : "none") +
+                              "&storage=" + (localStorage.getItem("signed") ? "kept" : "none") +
+                              "&bridge=" + (window.__ORVANE__ ? "present" : "absent");
+                document.cookie = "signed=1; max-age=3600";
+                localStorage.setItem("signed", "1");
+                const report = (fetch) => { location.href = "https://report.invalid/?" + found + "&fetch=" + fetch; };
+                fetch("ipc://localhost/secret", {method: "POST", body: "{}"})
+                  .then(r => report(r.status), () => report("refused"));
+                </script>)",
+                                 "text/html");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(1ms);
+    }
+    ~OutsideSite() {
+        server.stop();
+        thread.join();
+    }
+    std::string address(std::string_view path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + std::string(path);
+    }
+};
+
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        storage =
+            std::filesystem::temp_directory_path() / ("orvane-bridge-" + std::to_string(getpid()));
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(storage, ignored);
+    }
+
+    /// Builds the shell with `page` as the launcher's only page.
+    Shell& start(const std::string& page) {
+        files.clear();
+        compressed_page = compress(page);
+        files.push_back({"/index.html", compressed_page});
+        const std::string policy = "default-src 'self'; script-src 'self' 'unsafe-inline'; "
+                                   "connect-src ipc:; frame-src http://127.0.0.1:*/youtube/";
+        shell.emplace(ShellOptions{
+            .product_name = "Project Orvane",
+            .identifier = "app.orvane.tests",
+            .storage = storage,
+            .files = AppFiles(files, policy),
+            .grants = {{"shell.window_set_title", {"main"}, {}}},
+        });
+        commands.emplace(pool, shell->states());
+        commands->add("report", keys("line"),
+                      [this](std::string line) { reports.lock()->push_back(std::move(line)); });
+        commands->add("secret", [this] { ++secrets; });
+        shell->set_dispatch([this](Call call) { return commands->dispatch(std::move(call)); });
+        return *shell;
+    }
+
+    void run(const std::function<void()>& ready, std::function<bool()> done) {
+        testing::run_until(*shell, ready, std::move(done));
+    }
+
+    std::vector<std::string> reported() { return *reports.lock(); }
+    bool reported(std::string_view line) {
+        const auto lines = reported();
+        return std::ranges::find(lines, line) != lines.end();
+    }
+
+    std::filesystem::path storage;
+    std::string compressed_page;
+    std::vector<EmbeddedFile> files;
+    orvane::TaskPool pool;
+    std::optional<Shell> shell;
+    std::optional<Commands> commands;
+    orvane::Guarded<std::vector<std::string>> reports;
+    std::atomic<int> secrets = 0;
+};
+
+const char* report_script = R"(
+    const report = (line) => window.__ORVANE__.invoke("report", {line});
+)";
+
+TEST_F(Bridge, TheLauncherPageCallsCommandsAndGetsTheirAnswers) {
+    start(std::string("<script>") + report_script + R"(
+        (async () => {
+          const answer = async (name, args) => {
+            try { return "ok " + JSON.stringify(await window.__ORVANE__.invoke(name, args)); }
+            catch (error) { return "error " + JSON.stringify(error); }
+          };
+          await report("unknown: " + await answer("Report", {}));
+          await report("bad: " + await answer("report", {line: 5}));
+          await report("granted: " + await answer("shell.window_set_title", {title: "t"}));
+          await report("not granted: " + await answer("shell.window_minimize", {}));
+          await report("done");
+        })();
+        </script>)");
+    run([&] { shell->build({.label = "main", .url = "index.html"}); },
+        [&] { return reported("done"); });
+    EXPECT_THAT(
+        reported(),
+        ::testing::ElementsAre(
+            R"(unknown: error "Command Report not found")",
+            R"(bad: error "invalid args `line` for command `report`: invalid type: integer `5`, expected a string")",
+            "granted: ok null",
+            R"(not granted: error "shell.window_minimize is not allowed in this window")", "done"));
+}
+
+TEST_F(Bridge, OnlyTheApplicationsOwnPageInALauncherWindowIsAnswered) {
+    OutsideSite site;
+    start(std::string("<script>") + report_script + R"(
+        addEventListener("message", (event) => report(String(event.data)));
+        const frame = document.createElement("iframe");
+        frame.src = ")" +
+          site.address("/youtube/frame") + R"(";
+        document.documentElement.appendChild(frame);
+        window.__ORVANE__.listen("ping", (payload) => report("event " + payload));
+        report("listening");
+        if (!sessionStorage.getItem("left")) {
+          sessionStorage.setItem("left", "1");
+          setTimeout(() => { location.href = ")" +
+          site.address("/elsewhere") + R"("; }, 50);
+          setTimeout(() => { location.href = ")" +
+          site.address("/youtube/frame") + R"("; }, 100);
+        }
+        setTimeout(() => report("still here"), 600);
+        </script>)");
+    run(
+        [&] {
+            shell->build({.label = "main", .url = "index.html"});
+            // A window of another label on the same page gets no answer either.
+            shell->build({.label = "other", .url = "index.html"});
+        },
+        [&, pinged = false]() mutable {
+            if (!pinged && reported("listening")) {
+                shell->emit("ping", "sent");
+                pinged = true;
+            }
+            return reported("still here") && reported("frame refused") &&
+                   reported("frame bridge absent") && reported("event sent");
+        });
+    EXPECT_EQ(secrets, 0);
+    EXPECT_EQ(site.requests_elsewhere, 0);
+    const auto lines = reported();
+    EXPECT_EQ(std::ranges::count(lines, "still here"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::ranges::count(lines, "event sent"), 1);
+    EXPECT_TRUE(reported("frame refused")) << ::testing::PrintToString(lines);
+}
+
+TEST_F(Bridge, TheSignInWindowHasNoBridgeAndKeepsNothingForTheNextOne) {
+    OutsideSite site;
+    start("<p>launcher</p>");
+    std::vector<std::string> found;
+    const auto open_sign_in = [&](int attempt) {
+        shell->build_foreign({.label = "microsoft-sign-in-" + std::to_string(attempt),
+                              .url = site.address("/sign-in")},
+                             {.allow_navigation = [&found](std::string_view address) {
+                                 if (address.starts_with("https://report.invalid/")) {
+                                     found.emplace_back(address.substr(address.find('?') + 1));
+                                     return false;
+                                 }
+                                 return address.starts_with("http://127.0.0.1");
+                             }});
+    };
+    run([&] { open_sign_in(1); }, [&] { return found.size() == 1; });
+    ASSERT_EQ(found.size(), 1u);
+    shell.reset();
+    start("<p>launcher</p>");
+    run([&] { open_sign_in(2); }, [&] { return found.size() == 2; });
+    EXPECT_THAT(found, ::testing::Each(
+                           ::testing::StartsWith("cookie=none&storage=none&bridge=absent&fetch=")));
+    EXPECT_THAT(found, ::testing::Each(::testing::Not(::testing::EndsWith("fetch=200"))));
+    EXPECT_EQ(secrets, 0);
+}
+
+TEST_F(Bridge, AWindowDestroyedWithCallsPendingCrashesNothing) {
+    std::latch release(1);
+    std::atomic<int> started = 0;
+    start(std::string("<script>") + R"(
+        for (let i = 0; i < 20; i++) window.__ORVANE__.invoke("slow", {});
+        </script>)");
+    commands->add("slow", [&] {
+        ++started;
+        release.wait();
+    });
+    run([&] { shell->build({.label = "main", .url = "index.html"}); },
+        [&] { return started == 20; });
+    ASSERT_EQ(started, 20);
+    shell->find("main")->destroy();
+    release.count_down();
+    // The answers arrive for a window that is gone; a new window works as before.
+    start(std::string("<script>") + report_script + R"(report("alive");</script>)");
+    run([&] { shell->build({.label = "main", .url = "index.html"}); },
+        [&] { return reported("alive"); });
+    EXPECT_TRUE(reported("alive"));
+}
+
+} // namespace
+} // namespace orvane_desktop::shell

@@ -1,0 +1,56 @@
+// Document-wide behaviour installed once per root: the keyboard-navigation marker, the
+// context-menu rule of the shell and dragging the window by its drag regions.
+import { useEffect } from "react";
+import { windowStartDragging } from "../bridge/shell";
+import { keyboardMarkerChange } from "../lib/keyboard";
+
+const MARKER = "data-keyboard-navigation";
+
+export function useKeyboardNavigationMarker(): void {
+  useEffect(() => {
+    const root = document.documentElement;
+    const clear = () => root.removeAttribute(MARKER);
+    const onKey = (event: KeyboardEvent) => {
+      const change = keyboardMarkerChange({
+        key: event.key,
+        composing: event.isComposing,
+        alt: event.altKey,
+        ctrl: event.ctrlKey,
+        meta: event.metaKey,
+        target: event.target instanceof Element ? event.target : null,
+      });
+      if (change === "set") root.setAttribute(MARKER, "true");
+      else if (change === "clear") clear();
+    };
+    clear();
+    document.addEventListener("keydown", onKey, true);
+    document.addEventListener("pointerdown", clear, true);
+    window.addEventListener("blur", clear);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      document.removeEventListener("pointerdown", clear, true);
+      window.removeEventListener("blur", clear);
+      clear();
+    };
+  }, []);
+}
+
+/** Inside the shell only text fields and editable elements keep the browser's menu. */
+export function installShellContextMenu(): void {
+  document.addEventListener("contextmenu", (event) => {
+    const target = event.target instanceof Element ? event.target : null;
+    if (target?.closest('input, textarea, [contenteditable="true"]')) return;
+    event.preventDefault();
+  });
+}
+
+const INTERACTIVE = "button, a, input, select, textarea, [role=button], [role=slider], [tabindex]";
+
+/** A primary press on a drag region (not on a control inside it) drags the window. */
+export function installWindowDragging(): void {
+  document.addEventListener("pointerdown", (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    if (!event.target.closest("[data-drag-region]") || event.target.closest(INTERACTIVE)) return;
+    windowStartDragging().catch(() => undefined);
+  });
+}

@@ -1,0 +1,52 @@
+import "@fontsource-variable/inter/wght.css";
+import "../styles/index.css";
+import { RouterProvider } from "@tanstack/react-router";
+import { StrictMode, useState } from "react";
+import { createRoot } from "react-dom/client";
+import { isNative } from "../bridge/wire";
+import { LogWindow } from "../features/logs/LogWindow";
+import { installPreviewBridge } from "../preview/fakeBridge";
+import { LauncherProvider } from "../store/provider";
+import { localStore } from "../store/storage";
+import { ToastHost, TooltipProvider } from "../ui/feedback";
+import {
+  installShellContextMenu,
+  installWindowDragging,
+  useKeyboardNavigationMarker,
+} from "./documentListeners";
+import { createLauncherRouter } from "./routes";
+
+const THEME_KEY = "orvane-theme";
+
+function LauncherRoot() {
+  useKeyboardNavigationMarker();
+  const [router] = useState(createLauncherRouter);
+  return (
+    <TooltipProvider>
+      <LauncherProvider>
+        <RouterProvider router={router} />
+      </LauncherProvider>
+      <ToastHost />
+    </TooltipProvider>
+  );
+}
+
+function LogRoot({ instanceId }: { instanceId: string }) {
+  useKeyboardNavigationMarker();
+  return (
+    <TooltipProvider>
+      <LogWindow instanceId={instanceId} />
+    </TooltipProvider>
+  );
+}
+
+installPreviewBridge(new URLSearchParams(window.location.search).get("preview"));
+if (isNative()) {
+  installShellContextMenu();
+  installWindowDragging();
+}
+document.documentElement.setAttribute("data-theme", localStore.read(THEME_KEY) ?? "orvane");
+const logInstance = new URLSearchParams(window.location.search).get("logInstance");
+createRoot(document.getElementById("root")!).render(
+  <StrictMode>{logInstance ? <LogRoot instanceId={logInstance} /> : <LauncherRoot />}</StrictMode>,
+);

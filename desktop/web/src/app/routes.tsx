@@ -1,0 +1,122 @@
+import {
+  createHashHistory,
+  createRootRoute,
+  createRoute,
+  createRouter,
+  Link,
+  redirect,
+} from "@tanstack/react-router";
+import { AppearanceView } from "../features/appearance/AppearanceView";
+import { HomeView } from "../features/home/HomeView";
+import { InstanceRoute } from "../features/instance/InstancePage";
+import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
+import { RootLayout } from "./RootLayout";
+import { SettingsRoute } from "./SettingsRoute";
+
+export function NotFoundView() {
+  return (
+    <main className="content-page empty-state">
+      <h1>Page not found</h1>
+      <p>The instance may have been removed, or the link is no longer available.</p>
+      <Link to="/" className="button primary">
+        Back to your library
+      </Link>
+    </main>
+  );
+}
+
+/** A page whose content another part of the launcher provides; here only its frame. */
+function PageFrame({ title }: { title: string }) {
+  return (
+    <main className="content-page page-frame">
+      <h1>{title}</h1>
+    </main>
+  );
+}
+
+const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFoundView });
+
+const home = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/",
+  validateSearch: homeSearch,
+  component: HomeView,
+});
+const screenshots = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/screenshots",
+  validateSearch: screenshotsSearch,
+  component: () => <PageFrame title="Screenshots" />,
+});
+const skin = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/skin",
+  validateSearch: () => ({}),
+  component: () => <PageFrame title="Wardrobe" />,
+});
+export const instanceRoute = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/instances/$instanceId",
+  validateSearch: instanceSearch,
+  component: InstanceRoute,
+});
+const instanceDiscover = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/instances/$instanceId/discover",
+  validateSearch: discoverSearch,
+  component: () => <PageFrame title="Browse content" />,
+});
+const discover = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/discover",
+  validateSearch: discoverSearch,
+  component: () => <PageFrame title="Discover" />,
+});
+const account = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/account",
+  beforeLoad: () => {
+    throw redirect({ to: "/settings", replace: true });
+  },
+});
+const appearance = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/appearance",
+  validateSearch: () => ({}),
+  component: AppearanceView,
+});
+const settings = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/settings",
+  validateSearch: () => ({}),
+  component: SettingsRoute,
+});
+const activity = createRoute({
+  getParentRoute: () => rootRoute,
+  path: "/activity",
+  validateSearch: () => ({}),
+  component: () => <PageFrame title="Activity" />,
+});
+
+const routeTree = rootRoute.addChildren([
+  home,
+  screenshots,
+  skin,
+  instanceRoute,
+  instanceDiscover,
+  discover,
+  account,
+  appearance,
+  settings,
+  activity,
+]);
+
+export function createLauncherRouter() {
+  return createRouter({ routeTree, history: createHashHistory(), defaultPreload: false });
+}
+
+declare module "@tanstack/react-router" {
+  interface Register {
+    router: ReturnType<typeof createLauncherRouter>;
+  }
+}

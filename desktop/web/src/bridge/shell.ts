@@ -1,0 +1,39 @@
+// Platform operations of the shell: dialogs, the opener, window actions, screenshot addresses.
+import { invoke } from "./wire";
+
+export interface OpenDialogOptions {
+  title?: string;
+  directory?: boolean;
+  filters?: { name: string; extensions: string[] }[];
+}
+
+/** Asks for one file or folder; resolves to its path, or null when the dialog was cancelled. */
+export const openDialog = (options: OpenDialogOptions) =>
+  invoke<string | null>("shell.open_dialog", { ...options, multiple: false });
+
+export const messageDialog = (message: string, title?: string) =>
+  invoke<null>("shell.message_dialog", title ? { message, title } : { message });
+
+export const openUrl = (url: string) => invoke<null>("shell.open_url", { url });
+export const openPath = (path: string) => invoke<null>("shell.open_path", { path });
+export const revealPath = (path: string) => invoke<null>("shell.reveal_path", { path });
+
+export const windowMinimize = () => invoke<null>("shell.window_minimize");
+export const windowToggleMaximize = () => invoke<null>("shell.window_toggle_maximize");
+export const windowClose = () => invoke<null>("shell.window_close");
+export const windowStartDragging = () => invoke<null>("shell.window_start_dragging");
+export const windowSetTitle = (title: string) => invoke<null>("shell.window_set_title", { title });
+
+/** The address of a screenshot of an instance, as the `screenshot` scheme serves it. */
+export function screenshotUrl(
+  instanceId: string,
+  key: string,
+  modified: number,
+  size: number,
+  view: "thumbnail" | "full",
+): string {
+  return `screenshot://localhost/${encodeURIComponent(instanceId)}/${encodeURIComponent(key)}?v=${modified}-${size}&view=${view}`;
+}
+
+/** The attribute that lets an element drag the window. */
+export const dragRegion = { "data-drag-region": "" } as const;

@@ -1,0 +1,238 @@
+import { Menu } from "@base-ui/react/menu";
+import { PointerActivationConstraints } from "@dnd-kit/dom";
+import { DragDropProvider, KeyboardSensor, PointerSensor, useDroppable } from "@dnd-kit/react";
+import { isSortable, useSortable } from "@dnd-kit/react/sortable";
+import type { ReactNode } from "react";
+import { decideDrop, UNGROUPED_ID, type InstanceGroup, type Section } from "../../lib/groups";
+import { useLauncherActions } from "../../store/provider";
+import { CollapsibleSection } from "../../ui/display";
+import { Tooltip } from "../../ui/feedback";
+import { AssetIcon, DesignAsset } from "../../ui/icons";
+import type { Tile } from "../home/InstanceTile";
+
+const sensors = [
+  PointerSensor.configure({
+    activationConstraints: (event) =>
+      event.pointerType === "touch"
+        ? [new PointerActivationConstraints.Delay({ value: 250, tolerance: 6 })]
+        : [new PointerActivationConstraints.Distance({ value: 6 })],
+  }),
+  KeyboardSensor.configure({
+    keyboardCodes: {
+      start: ["Space"],
+      cancel: ["Escape"],
+      end: ["Space", "Enter", "Tab"],
+      up: ["ArrowUp"],
+      down: ["ArrowDown"],
+      left: ["ArrowLeft"],
+      right: ["ArrowRight"],
+    },
+  }),
+];
+
+export type TileRenderer = (tile: Tile, handle: (element: Element | null) => void) => ReactNode;
+
+function GroupActionsMenu({ group }: { group: InstanceGroup }) {
+  const launcher = useLauncherActions();
+  return (
+    <Menu.Root>
+      <Menu.Trigger
+        className="icon-button group-actions"
+        aria-label={`Actions for group ${group.name}`}
+      >
+        <AssetIcon icon="iteration/imgMoreVert.svg" size={16} />
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Positioner
+          className="instance-menu-positioner"
+          align="end"
+          sideOffset={4}
+          collisionPadding={8}
+        >
+          <Menu.Popup className="instance-context-menu">
+            <Menu.Item
+              className="menu-item"
+              onClick={() => launcher.setGroupEdit({ kind: "rename", group })}
+            >
+              Rename group…
+            </Menu.Item>
+            <Menu.Item
+              className="menu-item danger-menu-item"
+              onClick={() => launcher.setGroupEdit({ kind: "delete", group })}
+            >
+              Delete group…
+            </Menu.Item>
+          </Menu.Popup>
+        </Menu.Positioner>
+      </Menu.Portal>
+    </Menu.Root>
+  );
+}
+
+function SortableTile({
+  tile,
+  index,
+  group,
+  render,
+}: {
+  tile: Tile;
+  index: number;
+  group: string;
+  render: TileRenderer;
+}) {
+  const { ref, handleRef, isDropTarget } = useSortable({
+    id: tile.id,
+    index,
+    type: "instance",
+    accept: "instance",
+    group,
+  });
+  return (
+    <div ref={ref} className="sortable-instance" data-insert-before={isDropTarget ? "" : undefined}>
+      {render(tile, handleRef)}
+    </div>
+  );
+}
+
+function GroupSection({
+  section,
+  index,
+  render,
+}: {
+  section: Section<Tile>;
+  index: number;
+  render: TileRenderer;
+}) {
+  const launcher = useLauncherActions();
+  const { group } = section;
+  const sortable = useSortable({
+    id: `heading-${group.id}`,
+    index,
+    type: "group",
+    accept: "group",
+    group: "headings",
+  });
+  const drop = useDroppable({
+    id: `drop-${group.id}`,
+    type: "destination",
+    accept: "instance",
+    collisionPriority: 0,
+  });
+  return (
+    <div ref={sortable.ref} className="sortable-group">
+      <div
+        ref={drop.ref}
+        className="group-drop-area"
+        data-drop-target={drop.isDropTarget ? "" : undefined}
+      >
+        <CollapsibleSection
+          group
+          title={group.name}
+          open={!group.collapsed}
+          onOpenChange={(open) => launcher.setGroupOpen(group.id, open)}
+          action={
+            <span className="group-actions-row">
+              <Tooltip content="Drag to reorder">
+                <button
+                  type="button"
+                  ref={sortable.handleRef}
+                  className="icon-button group-drag-handle"
+                  aria-label={`Reorder ${group.name}`}
+                >
+                  <DesignAsset name="imgDragHandle.svg" />
+                </button>
+              </Tooltip>
+              {group.id === UNGROUPED_ID ? null : <GroupActionsMenu group={group} />}
+            </span>
+          }
+        >
+          <div className="overview-instance-grid">
+            {section.tiles.map((tile, tileIndex) => (
+              <SortableTile
+                key={tile.id}
+                tile={tile}
+                index={tileIndex}
+                group={group.id}
+                render={render}
+              />
+            ))}
+          </div>
+        </CollapsibleSection>
+      </div>
+    </div>
+  );
+}
+
+/** Groups and tiles that reorder by dragging, with the pointer or the keyboard. */
+export function InstanceGroupsBoard({
+  sections,
+  render,
+  onGroupMove,
+  onInstanceMove,
+}: {
+  sections: Section<Tile>[];
+  render: TileRenderer;
+  onGroupMove: (groupId: string, targetGroupId: string) => void;
+  onInstanceMove: (instanceId: string, groupId: string, index: number) => void;
+}) {
+  return (
+    <DragDropProvider
+      sensors={sensors}
+      onDragOver={(event) => {
+        const { source, target } = event.operation;
+        // Instances change group only on drop, never live while hovering.
+        if (
+          source &&
+          target &&
+          isSortable(source) &&
+          isSortable(target) &&
+          source.type === "instance"
+        ) {
+          if (source.sortable.group !== target.sortable.group) event.preventDefault();
+        }
+      }}
+      onDragEnd={(event) => {
+        const { source, target } = event.operation;
+        if (!source || !isSortable(source)) return;
+        const result = decideDrop({
+          cancelled: event.canceled,
+          source: {
+            type: source.type === "group" ? "group" : "instance",
+            id: String(source.id).replace(/^heading-/, ""),
+            initialIndex: source.sortable.initialIndex,
+            index: source.sortable.index,
+            initialGroup: String(source.sortable.initialGroup),
+            group: String(source.sortable.group),
+          },
+          target: target
+            ? {
+                type:
+                  target.type === "destination"
+                    ? "destination"
+                    : target.type === "group"
+                      ? "group"
+                      : "instance",
+                id: String(target.id),
+                ...(isSortable(target)
+                  ? { group: String(target.sortable.group), index: target.sortable.index }
+                  : {}),
+              }
+            : undefined,
+          sections: sections.map((section) => ({
+            id: section.group.id,
+            shown: section.tiles.length,
+          })),
+        });
+        if (result?.kind === "group") onGroupMove(result.groupId, result.targetGroupId);
+        if (result?.kind === "instance")
+          onInstanceMove(result.instanceId, result.groupId, result.index);
+      }}
+    >
+      <div className="overview-groups">
+        {sections.map((section, index) => (
+          <GroupSection key={section.group.id} section={section} index={index} render={render} />
+        ))}
+      </div>
+    </DragDropProvider>
+  );
+}

@@ -1,0 +1,120 @@
+import { useNavigate } from "@tanstack/react-router";
+import { useRef, useState } from "react";
+import * as commands from "../../bridge/commands";
+import { isNative } from "../../bridge/wire";
+import { useLauncher, useLauncherActions } from "../../store/provider";
+import { Button, Select, TextField } from "../../ui/controls";
+import { ConfirmDialog, DialogFrame } from "../../ui/dialogs";
+import { useBusyRunner } from "./useBusyRunner";
+
+export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+  const launcher = useLauncherActions();
+  const navigate = useNavigate();
+  const catalog = useLauncher((data) => data.catalog);
+  const [name, setName] = useState("");
+  const [version, setVersion] = useState("");
+  const [confirming, setConfirming] = useState(false);
+  const created = useRef<string | undefined>(undefined);
+  const nameField = useRef<HTMLInputElement>(null);
+  const { busy, error, run } = useBusyRunner();
+  const releases = catalog.versions.filter((entry) => entry.kind === "release");
+  const newest = releases[0]?.id ?? "";
+  const chosen = version || newest;
+  const options = releases.map((entry, index) => ({
+    value: entry.id,
+    label: index === 0 ? `${entry.id} (latest release)` : entry.id,
+  }));
+  if (chosen && !releases.some((entry) => entry.id === chosen))
+    options.unshift({ value: chosen, label: chosen });
+  const canCreate = !busy && name.trim() !== "" && releases.some((entry) => entry.id === chosen);
+  const requestClose = () => {
+    if (busy) return;
+    if (name.trim() !== "" || (version !== "" && version !== newest)) setConfirming(true);
+    else onClose();
+  };
+  const submit = () =>
+    void run(async () => {
+      const instance = await commands.createInstance(name.trim(), chosen);
+      launcher.upsert(instance);
+      created.current = instance.id;
+      onClose();
+    });
+  return (
+    <>
+      <DialogFrame
+        open={open}
+        title="Create an instance"
+        onClose={requestClose}
+        initialFocus={nameField}
+        onClosed={() => {
+          setName("");
+          setVersion("");
+          setConfirming(false);
+          const id = created.current;
+          created.current = undefined;
+          if (id)
+            void navigate({
+              to: "/instances/$instanceId",
+              params: { instanceId: id },
+              search: { tab: "settings" },
+            });
+        }}
+      >
+        {isNative() ? (
+          <form
+            onSubmit={(event) => {
+              event.preventDefault();
+              if (canCreate) submit();
+            }}
+          >
+            <TextField
+              ref={nameField}
+              label="Instance name"
+              required
+              placeholder="e.g. Survival"
+              disabled={busy}
+              value={name}
+              onChange={(event) => setName(event.target.value)}
+            />
+            <Select
+              label="Minecraft version"
+              showLabel
+              value={chosen}
+              options={options}
+              onValueChange={setVersion}
+              disabled={busy || releases.length === 0 || (catalog.loading && options.length === 0)}
+              placeholder={catalog.loading ? "Loading versions…" : "Select a version"}
+            />
+            {error ? (
+              <p className="error" role="alert">
+                {error}
+              </p>
+            ) : null}
+            {catalog.error ? (
+              <p className="error" role="alert">
+                {catalog.error}
+              </p>
+            ) : null}
+            <div className="actions">
+              <Button variant="primary" type="submit" disabled={!canCreate}>
+                {busy ? "Creating…" : "Create instance"}
+              </Button>
+            </div>
+          </form>
+        ) : (
+          <p className="notice">Open the desktop app to create an instance.</p>
+        )}
+      </DialogFrame>
+      <ConfirmDialog
+        open={confirming}
+        title="Discard this instance draft?"
+        description="Your new instance hasn’t been created."
+        onCancel={() => setConfirming(false)}
+        onConfirm={() => {
+          setConfirming(false);
+          onClose();
+        }}
+      />
+    </>
+  );
+}

@@ -1,0 +1,56 @@
+import { describe, expect, it } from "vitest";
+import type { Instance } from "../../bridge/records";
+import {
+  isDirty,
+  loaderSelectionPending,
+  pickLoaderVersion,
+  recordToSave,
+  textsOf,
+} from "./editorRules";
+
+const record: Instance = {
+  id: "i",
+  name: "Modded",
+  game_version: "1.21.1",
+  loader: { kind: "fabric", version: "0.16.0" },
+  directory: "/games/i",
+  java: { mode: "auto" },
+  memory_mode: "auto",
+  memory_min_mb: 512,
+  memory_max_mb: 4096,
+  preset_jvm_args: ["-XX:+UseG1GC"],
+  user_jvm_args: [],
+  window: null,
+};
+
+const versions = [
+  { version: "47.2", latest: true, recommended: false },
+  { version: "47.1", latest: false, recommended: true },
+];
+
+describe("instance editor", () => {
+  it("saves trimmed non-empty argument lines and is clean afterwards", () => {
+    const texts = { preset: " -XX:+UseG1GC \n\n", custom: "  -Dfoo=bar\n \n" };
+    expect(isDirty(record, record, texts)).toBe(true);
+    const saved = recordToSave(record, texts);
+    expect(saved.user_jvm_args).toEqual(["-Dfoo=bar"]);
+    expect(isDirty(saved, saved, textsOf(saved))).toBe(false);
+  });
+
+  it("holds saving until the new loader's versions arrive, and picks the recommended one", () => {
+    const forge = { ...record, loader: { kind: "forge" as const, version: "" } };
+    expect(loaderSelectionPending(record, forge, undefined)).toBe(true);
+    const picked = {
+      ...forge,
+      loader: { kind: "forge" as const, version: pickLoaderVersion("", versions) },
+    };
+    expect(picked.loader.version).toBe("47.1");
+    expect(loaderSelectionPending(record, picked, { pair: "1.21.1:forge", versions })).toBe(false);
+  });
+
+  it("keeps the saved loader version when the game version and loader return to the saved ones", () => {
+    expect(loaderSelectionPending(record, record, undefined)).toBe(false);
+    expect(pickLoaderVersion("47.2", versions)).toBe("47.2");
+    expect(pickLoaderVersion("", [])).toBe("");
+  });
+});

@@ -1,0 +1,62 @@
+// Rules of the launcher settings dialog: defaults, unsaved changes, JVM text and section search.
+import type { Settings } from "../bridge/records";
+
+export const DEFAULT_SETTINGS: Settings = {
+  minimizeOnLaunch: true,
+  restoreOnExit: true,
+  memoryMode: "auto",
+  memoryMinMb: 512,
+  memoryMaxMb: 2048,
+  window: { width: 1280, height: 720, fullscreen: false },
+  javaOverrides: {},
+  jvmArgs: [],
+  cacheRetentionDays: 30,
+  automaticUpdateDownloads: true,
+  updateChannel: "preview",
+};
+
+/** One argument per line: trimmed, blank lines dropped. */
+export const splitArguments = (text: string) =>
+  text
+    .split(/\r?\n/)
+    .map((line) => line.trim())
+    .filter((line) => line !== "");
+
+export function settingsDirty(saved: Settings | null, edited: Settings, jvmText: string): boolean {
+  if (!saved) return false;
+  return JSON.stringify(edited) !== JSON.stringify(saved) || jvmText !== saved.jvmArgs.join("\n");
+}
+
+export interface SettingsSection {
+  id: string;
+  title: string;
+  keywords: string;
+}
+
+export interface SettingsGroup {
+  title: string;
+  sections: SettingsSection[];
+}
+
+/** The groups and sections whose "{group} {section} {keywords}" holds the query. */
+export function listedGroups(groups: readonly SettingsGroup[], query: string): SettingsGroup[] {
+  const needle = query.trim().toLowerCase();
+  return groups
+    .map((group) => ({
+      title: group.title,
+      sections: group.sections.filter((section) =>
+        `${group.title} ${section.title} ${section.keywords}`.toLowerCase().includes(needle),
+      ),
+    }))
+    .filter((group) => group.sections.length > 0);
+}
+
+/** The section that is current after a scroll: the last whose top is at most 64 px down. */
+export function currentSection(
+  tops: readonly { id: string; top: number }[],
+  limit = 64,
+): string | undefined {
+  let current = tops[0]?.id;
+  for (const { id, top } of tops) if (top <= limit) current = id;
+  return current;
+}

@@ -1,0 +1,253 @@
+// A stand-in for the native side in a plain browser: ?preview=full, empty or failing runs the
+// real interface against sample answers, so that every view can be seen in every state.
+import type { AuthView, Instance, LogMessage, RecentPlay, Status } from "../bridge/records";
+
+type Mode = "full" | "empty" | "failing";
+
+const instance = (
+  id: string,
+  name: string,
+  game: string,
+  kind: Instance["loader"]["kind"],
+  version?: string,
+): Instance => ({
+  id,
+  name,
+  game_version: game,
+  loader: version ? { kind, version } : { kind },
+  directory: `/home/player/.local/share/orvane/games/${id}`,
+  java: { mode: "auto" },
+  memory_mode: "auto",
+  memory_min_mb: 512,
+  memory_max_mb: 4096,
+  preset_jvm_args: ["-XX:+UseG1GC"],
+  user_jvm_args: [],
+  window: null,
+  icon_url: null,
+});
+
+const INSTANCES: Instance[] = [
+  instance("0b8f6f0e-1", "Modern PvP", "1.21.4", "fabric", "0.16.9"),
+  instance("0b8f6f0e-2", "Survival", "1.21.4", "vanilla"),
+  instance("0b8f6f0e-3", "Skyblock Classic", "1.8.9", "forge", "11.15.1.2318"),
+  {
+    ...instance("0b8f6f0e-4", "Create: Above the Clouds", "1.20.1", "neoforge", "47.1.106"),
+    pack: {
+      provider: "modrinth",
+      project_id: "abc",
+      release_id: "r1",
+      name: "Above the Clouds",
+      version: "2.4.1",
+    },
+  },
+];
+
+const now = Date.now();
+const RECENT: RecentPlay[] = [
+  {
+    kind: "singleplayer",
+    id: "r1",
+    instance_id: "0b8f6f0e-2",
+    game_version: "1.21.4",
+    target: "New World",
+    name: "New World",
+    last_played: new Date(now - 50 * 60_000).toISOString(),
+  },
+  {
+    kind: "multiplayer",
+    id: "r2",
+    instance_id: "0b8f6f0e-3",
+    game_version: "1.8.9",
+    target: "play.skyhollow.example",
+    name: "Skyhollow",
+    last_played: new Date(now - 3 * 86_400_000).toISOString(),
+  },
+];
+
+const profile = {
+  name: "Wayfarer",
+  uuid: "5c1e0f9a-0000-4000-8000-00000000aa01",
+  skin: null,
+  capes: [],
+};
+const AUTH: AuthView = {
+  accounts: [
+    { profile, remembered: true, needs_sign_in: false },
+    {
+      profile: { name: "Lanternwright", uuid: "5c1e0f9a-0000-4000-8000-00000000aa02" },
+      remembered: false,
+      needs_sign_in: true,
+    },
+  ],
+  account: profile,
+  profile,
+  remembered: true,
+  remember_enabled: true,
+  notice: null,
+};
+const NO_AUTH: AuthView = {
+  accounts: [],
+  account: null,
+  profile: null,
+  remembered: false,
+  remember_enabled: true,
+  notice: null,
+};
+
+function logLines(count: number): LogMessage[] {
+  const lines: LogMessage[] = [
+    {
+      source: "launcher",
+      text: "Launch preflight took 212 ms (3 ms waiting for storage).",
+      timestamp: now,
+    },
+  ];
+  for (let i = 1; i < count; i++) {
+    const level = i % 97 === 0 ? "ERROR" : i % 13 === 0 ? "WARN" : "INFO";
+    lines.push({
+      source: "game",
+      text: `[12:${String(i % 60).padStart(2, "0")}:00] [Render thread/${level}]: Line ${i} of the sample output`,
+      timestamp: now,
+    });
+  }
+  return lines;
+}
+const LIVE = logLines(50_000);
+
+const status = (id: string, revision: number): Status => ({
+  revision,
+  log_session: 1,
+  playtime_seconds: 3725,
+  has_played: true,
+  phase: id === "0b8f6f0e-1" ? "running" : "idle",
+  logs: LIVE.slice(-20),
+});
+
+const MOTD = {
+  text: "",
+  extra: [
+    { text: "Skyhollow ", color: "green", bold: true },
+    { text: "[1.8-1.21]", color: "red" },
+    "\n",
+    { text: "§6Floating isles are live!" },
+  ],
+};
+
+function answer(mode: Mode, name: string, args: Record<string, unknown>): unknown {
+  if (mode === "failing" && name !== "account_state")
+    throw "Couldn’t reach the launcher service: connection refused";
+  const full = mode === "full";
+  switch (name) {
+    case "instances":
+      return full ? INSTANCES : [];
+    case "status":
+      return status(String(args.id), 1);
+    case "recent_plays":
+      return full ? RECENT : [];
+    case "game_versions":
+      return [
+        { id: "1.21.4", kind: "release" },
+        { id: "1.21.3", kind: "release" },
+        { id: "25w03a", kind: "snapshot" },
+        { id: "1.20.1", kind: "release" },
+      ];
+    case "account_state":
+    case "account":
+      return full ? AUTH : NO_AUTH;
+    case "launcher_update_status":
+      return {
+        revision: 1,
+        currentVersion: "0.1.0",
+        channel: "preview",
+        phase: "current",
+        downloaded: 0,
+      };
+    case "development_access":
+      return false;
+    case "server_status":
+      return {
+        available: true,
+        players: 27897,
+        maximum: 100000,
+        icon: null,
+        description: MOTD,
+        checked_at: Date.now(),
+      };
+    case "live_log_page": {
+      const offset = Number(args.offset);
+      const messages = LIVE.slice(offset, offset + 1024);
+      return { session: 1, next: offset + messages.length, total: LIVE.length, messages };
+    }
+    case "log_files":
+      return [
+        { name: "latest.log", modified: now },
+        { name: "2026-03-01-1.log.gz", modified: now - 86_400_000 },
+      ];
+    case "read_log_file":
+      return {
+        lines: ["[10:00:00] [main/INFO]: Loading Minecraft", "[10:00:01] [main/WARN]: Slow start"],
+        truncated: false,
+      };
+    case "content_count":
+      return 42;
+    case "memory_advice":
+      return {
+        total: 16384,
+        ceiling: 16384,
+        minimum: 512,
+        maximum: args.modded ? 4096 : 2048,
+        requested: args.modded ? 4096 : 2048,
+        comfortableLimit: 13056,
+        packRecommendation: false,
+      };
+    case "loader_versions":
+      return [
+        { version: "0.16.9", latest: true, recommended: true },
+        { version: "0.16.8", latest: false, recommended: false },
+      ];
+    case "launcher_settings":
+      return {
+        minimizeOnLaunch: true,
+        restoreOnExit: true,
+        memoryMode: "auto",
+        memoryMinMb: 512,
+        memoryMaxMb: 2048,
+        window: { width: 1280, height: 720, fullscreen: false },
+        javaOverrides: {},
+        jvmArgs: [],
+        cacheRetentionDays: 30,
+        automaticUpdateDownloads: true,
+        updateChannel: "preview",
+      };
+    default:
+      return null;
+  }
+}
+
+export function installPreviewBridge(preview: string | null): void {
+  if (preview !== "full" && preview !== "empty" && preview !== "failing") return;
+  if (window.__ORVANE__) return;
+  const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  window.__ORVANE__ = {
+    invoke: (name, args) =>
+      new Promise((resolve, reject) => {
+        setTimeout(() => {
+          try {
+            resolve(answer(preview, name, args));
+          } catch (rejection) {
+            reject(rejection);
+          }
+        }, 40);
+      }),
+    listen(event, handler) {
+      const set = listeners.get(event) ?? new Set();
+      set.add(handler);
+      listeners.set(event, set);
+      return () => set.delete(handler);
+    },
+    receive(message) {
+      const { event, payload } = message as { event: string; payload: unknown };
+      for (const handler of listeners.get(event) ?? []) handler(payload);
+    },
+  };
+}

@@ -1,0 +1,588 @@
+// The launcher state store: instances and statuses, jobs, recent plays, the version catalogue,
+// instance groups and the self-update view, with every long-lived poll of the native side.
+import * as commands from "../bridge/commands";
+import { errorText } from "../bridge/errors";
+import type {
+  GameVersion,
+  Instance,
+  LaunchPlan,
+  RecentPlay,
+  Status,
+  UpdateView,
+} from "../bridge/records";
+import * as groupRules from "../lib/groups";
+import type { GroupEdit, InstanceGroup, Placement } from "../lib/groups";
+import { PeriodicTask } from "../lib/periodicTask";
+import { instanceBusyReason, mergeStatuses, type StatusMap } from "../lib/statuses";
+import { AccountState } from "./auth";
+import { contentJobKey, doneMessage, type Job, type JobKind, type JobOptions } from "./jobs";
+import type { KeyValueStorage } from "./storage";
+import { Store } from "./store";
+
+export const STATUS_POLL_MS = 1500;
+export const GROUPS_KEY = "orvane-instance-groups";
+export const PREVIEW_GROUPS_KEY = "orvane-preview-instance-groups";
+
+export interface UpdatesData {
+  view: UpdateView | undefined;
+  error: string;
+  access: { account: string; allowed: boolean; error?: string } | undefined;
+}
+
+export interface LauncherData {
+  native: boolean;
+  preview: boolean;
+  instances: Instance[];
+  instancesLoaded: boolean;
+  error: string;
+  statuses: StatusMap;
+  statusError: string;
+  jobs: Job[];
+  reviewKey: string | undefined;
+  recent: { entries: RecentPlay[]; error: string; now: number; loading: boolean };
+  catalog: { versions: GameVersion[]; loading: boolean; error: string };
+  groups: InstanceGroup[];
+  groupEdit: GroupEdit | undefined;
+  updates: UpdatesData;
+  launchPlans: ReadonlyMap<string, LaunchPlan>;
+  /** Players online on the makers' service, from the social client; null while unknown. */
+  playersOnline: number | null;
+}
+
+export interface LauncherOptions {
+  native: boolean;
+  preview: boolean;
+  storage: KeyValueStorage;
+  toast: (title: string, description: string) => void;
+  newId?: () => string;
+}
+
+const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+export class Launcher {
+  readonly store: Store<LauncherData>;
+  readonly auth: AccountState;
+  private alive = false;
+  private generation = 0;
+  private readonly inFlight = new Set<string>();
+  private tasks: PeriodicTask[] = [];
+  private statusRound: (() => void) | undefined;
+  private unsubscribers: (() => void)[] = [];
+  private accessTask: PeriodicTask | undefined;
+  private checkTask: PeriodicTask | undefined;
+  private checkKey = "";
+  private accessKey = "";
+
+  constructor(private readonly options: LauncherOptions) {
+    this.auth = new AccountState({ native: options.native, api: commands, toast: options.toast });
+    this.store = new Store<LauncherData>({
+      native: options.native,
+      preview: options.preview,
+      instances: [],
+      instancesLoaded: !options.native,
+      error: "",
+      statuses: new Map(),
+      statusError: "",
+      jobs: [],
+      reviewKey: undefined,
+      recent: { entries: [], error: "", now: Date.now(), loading: options.native },
+      catalog: { versions: [], loading: options.native, error: "" },
+      groups: this.loadGroups(),
+      groupEdit: undefined,
+      updates: { view: undefined, error: "", access: undefined },
+      launchPlans: new Map(),
+      playersOnline: null,
+    });
+  }
+
+  private get data() {
+    return this.store.get();
+  }
+
+  start(): void {
+    this.alive = true;
+    this.auth.mount();
+    if (!this.options.native) return;
+    this.tasks.push(
+      new PeriodicTask((isAlive) => this.pollRecent(isAlive), 10_000, 30_000),
+      new PeriodicTask((isAlive) => this.pollCatalog(isAlive), 300_000, 30_000),
+      new PeriodicTask((isAlive) => this.pollInstances(isAlive), 30_000, 30_000),
+    );
+    this.startUpdates();
+    let held = this.data.instances;
+    this.rebuildStatusRound();
+    this.unsubscribers.push(
+      this.store.subscribe(() => {
+        if (this.data.instances !== held) {
+          held = this.data.instances;
+          this.rebuildStatusRound();
+        }
+      }),
+      this.auth.store.subscribe(() => this.restartUpdateTasks()),
+    );
+  }
+
+  stop(): void {
+    this.alive = false;
+    this.auth.unmount();
+    for (const task of this.tasks) task.stop();
+    this.tasks = [];
+    this.accessTask?.stop();
+    this.checkTask?.stop();
+    this.statusRound?.();
+    for (const unsubscribe of this.unsubscribers) unsubscribe();
+    this.unsubscribers = [];
+  }
+
+  // Instances
+
+  async refresh(): Promise<void> {
+    this.generation += 1;
+    await this.tasks[2]?.refresh();
+  }
+
+  upsert(instance: Instance): void {
+    this.generation += 1;
+    const list = this.data.instances;
+    const index = list.findIndex((held) => held.id === instance.id);
+    this.store.set({
+      instances:
+        index < 0 ? [...list, instance] : list.map((held, i) => (i === index ? instance : held)),
+    });
+  }
+
+  private async pollInstances(isAlive: () => boolean): Promise<boolean> {
+    const generation = this.generation;
+    try {
+      const list = await commands.instances();
+      if (isAlive() && this.generation === generation) {
+        this.store.set({
+          instances: sameJson(list, this.data.instances) ? this.data.instances : list,
+          error: "",
+        });
+      }
+      return true;
+    } catch (error) {
+      if (isAlive()) this.store.set({ error: errorText(error) });
+      return false;
+    } finally {
+      if (isAlive()) this.store.set({ instancesLoaded: true });
+    }
+  }
+
+  private rebuildStatusRound(): void {
+    this.statusRound?.();
+    this.statusRound = undefined;
+    const ids = this.data.instances.map((instance) => instance.id);
+    if (ids.length === 0) return;
+    let live = true;
+    let polling = false;
+    let unlisten: (() => void) | undefined;
+    const apply = (pairs: [string, Status][]) => {
+      if (live) this.store.set({ statuses: mergeStatuses(this.data.statuses, pairs) });
+    };
+    const poll = async () => {
+      if (polling || !live) return;
+      polling = true;
+      try {
+        const answers = await Promise.all(ids.map((id) => commands.status(id)));
+        if (live) {
+          apply(ids.map((id, i) => [id, answers[i]!]));
+          this.store.set({ statusError: "" });
+        }
+      } catch (error) {
+        if (live) this.store.set({ statusError: errorText(error) });
+      } finally {
+        polling = false;
+      }
+    };
+    commands
+      .onLauncherStatus((event) => apply([[event.id, event.status]]))
+      .then(
+        (remove) => {
+          if (live) unlisten = remove;
+          else remove();
+        },
+        (error: unknown) => {
+          if (live) this.store.set({ statusError: errorText(error) });
+        },
+      )
+      .finally(() => void poll());
+    const interval = setInterval(() => void poll(), STATUS_POLL_MS);
+    this.statusRound = () => {
+      live = false;
+      unlisten?.();
+      clearInterval(interval);
+    };
+  }
+
+  // Recent plays and the version catalogue
+
+  private async pollRecent(isAlive: () => boolean): Promise<boolean> {
+    try {
+      const entries = await commands.recentPlays();
+      if (!isAlive()) return true;
+      const held = this.data.recent.entries;
+      this.store.set({
+        recent: {
+          entries: sameJson(entries, held) ? held : entries,
+          error: "",
+          now: Date.now(),
+          loading: false,
+        },
+      });
+      return true;
+    } catch (error) {
+      if (isAlive())
+        this.store.set({
+          recent: { ...this.data.recent, error: errorText(error), loading: false },
+        });
+      return false;
+    }
+  }
+
+  private async pollCatalog(isAlive: () => boolean): Promise<boolean> {
+    try {
+      const versions = await commands.gameVersions();
+      if (!versions.some((version) => version.kind === "release"))
+        throw new Error("No Minecraft releases were returned.");
+      if (isAlive()) this.store.set({ catalog: { versions, loading: false, error: "" } });
+      return true;
+    } catch (error) {
+      if (isAlive()) {
+        const text = `Version catalog unavailable. Retrying automatically. ${errorText(error)}`;
+        this.store.set({ catalog: { ...this.data.catalog, loading: false, error: text } });
+      }
+      return false;
+    }
+  }
+
+  // Jobs
+
+  async runJob<T>(
+    kind: JobKind,
+    key: string,
+    title: string,
+    task: () => Promise<T>,
+    instanceId?: string,
+    options: JobOptions = {},
+  ): Promise<T | undefined> {
+    if (this.inFlight.has(key)) return undefined;
+    this.inFlight.add(key);
+    const job: Job = {
+      kind,
+      key,
+      title,
+      ...(instanceId !== undefined ? { instanceId } : {}),
+      ...(options.projectIcon !== undefined ? { projectIcon: options.projectIcon } : {}),
+      ...(options.content !== undefined ? { content: options.content } : {}),
+      state: "working",
+      message: "Resolving and downloading files…",
+    };
+    this.store.set({ jobs: [...this.data.jobs.filter((held) => held.key !== key), job] });
+    const update = (changes: Partial<Job>) =>
+      this.store.set({
+        jobs: this.data.jobs.map((held) => (held.key === key ? { ...held, ...changes } : held)),
+      });
+    try {
+      const result = await task();
+      if (Array.isArray(result)) {
+        update({
+          state: "paused",
+          message: "Manual downloads required",
+          manualFiles: result,
+          missingFiles: result.length,
+        });
+        return result;
+      }
+      if (typeof result !== "number") this.upsert(result as Instance);
+      if (instanceId !== undefined)
+        window.dispatchEvent(new CustomEvent("orvane-mods-changed", { detail: instanceId }));
+      update({ state: "done", message: doneMessage(result, options.success) });
+      return result;
+    } catch (error) {
+      if (options.failureTitle) this.options.toast(options.failureTitle, errorText(error));
+      update({ state: "failed", message: errorText(error) });
+      return undefined;
+    } finally {
+      this.inFlight.delete(key);
+    }
+  }
+
+  installContent(
+    request: commands.ContentInstallRequest,
+    title: string,
+    projectIcon?: string,
+    review = false,
+  ): void {
+    const key = contentJobKey(request);
+    const blocking = this.data.jobs.find(
+      (job) => job.state === "working" && job.instanceId === request.id && job.key !== key,
+    );
+    const instance = this.data.instances.find((held) => held.id === request.id);
+    const reason = !instance
+      ? "The instance was removed."
+      : instanceBusyReason(
+          this.data.statuses.get(request.id)?.phase,
+          this.data.statusError,
+          blocking?.title,
+        );
+    if (reason !== undefined) {
+      this.store.set({
+        jobs: this.data.jobs.map((job) =>
+          job.key === key && job.content && job.state !== "working"
+            ? { ...job, state: "failed", missingFiles: 0, manualFiles: undefined, message: reason }
+            : job,
+        ),
+      });
+      this.options.toast("Couldn’t start installation", reason);
+      return;
+    }
+    void this.runJob(
+      "install",
+      key,
+      title,
+      async () => {
+        if (request.curseforge) {
+          const command =
+            request.kind === "mod" ? "curseforge_requirements" : "content_requirements";
+          const files = await commands.contentRequirements(
+            command,
+            request.id,
+            request.kind,
+            request.version,
+          );
+          const missing = files.filter((file) => file.verified !== true);
+          if (missing.length > 0) return missing;
+        }
+        return commands.installContent(request);
+      },
+      request.id,
+      { ...(projectIcon !== undefined ? { projectIcon } : {}), content: request },
+    ).then((result) => {
+      if (review && Array.isArray(result)) this.store.set({ reviewKey: key });
+    });
+  }
+
+  dismissJob(key: string): void {
+    this.store.set({
+      jobs: this.data.jobs.filter((job) => job.key !== key || job.state === "working"),
+    });
+  }
+
+  markFileImported(key: string, fileId: string): void {
+    this.store.set({
+      jobs: this.data.jobs.map((job) => {
+        if (job.key !== key || !job.manualFiles) return job;
+        const manualFiles = job.manualFiles.map((file) =>
+          file.id === fileId ? { ...file, verified: true } : file,
+        );
+        return {
+          ...job,
+          manualFiles,
+          missingFiles: manualFiles.filter((file) => !file.verified).length,
+        };
+      }),
+    });
+  }
+
+  setReviewKey(reviewKey: string | undefined): void {
+    this.store.set({ reviewKey });
+  }
+
+  setLaunchPlan(id: string, plan: LaunchPlan | undefined): void {
+    const launchPlans = new Map(this.data.launchPlans);
+    if (plan) launchPlans.set(id, plan);
+    else if (!launchPlans.delete(id)) return;
+    this.store.set({ launchPlans });
+  }
+
+  // Instance groups
+
+  private get groupsKey() {
+    return this.options.preview ? PREVIEW_GROUPS_KEY : GROUPS_KEY;
+  }
+
+  private loadGroups(): InstanceGroup[] {
+    const stored = groupRules.parseGroups(this.options.storage.read(this.groupsKey));
+    if (stored) return stored;
+    return this.options.preview
+      ? [{ id: "vanilla", name: "Vanilla", instances: ["release", "snapshot", "beta"] }]
+      : [];
+  }
+
+  /** Saves the whole list; on failure keeps the previous one and reports false. */
+  private saveGroups(groups: InstanceGroup[] | undefined): boolean {
+    if (!groups) return true;
+    try {
+      this.options.storage.write(this.groupsKey, JSON.stringify(groups));
+    } catch {
+      this.options.toast("Couldn’t save instance groups", "");
+      return false;
+    }
+    this.store.set({ groups });
+    return true;
+  }
+
+  moveToGroup(instanceId: string, groupId?: string, placement?: Placement): boolean {
+    return this.saveGroups(
+      groupRules.moveInstance(this.data.groups, instanceId, groupId, placement),
+    );
+  }
+  forgetInstance(instanceId: string): boolean {
+    return this.saveGroups(groupRules.forgetInstance(this.data.groups, instanceId));
+  }
+  reorderGroup(groupId: string, index: number): boolean {
+    return this.saveGroups(groupRules.reorderGroup(this.data.groups, groupId, index));
+  }
+  setGroupOpen(groupId: string, open: boolean): boolean {
+    return this.saveGroups(groupRules.setGroupOpen(this.data.groups, groupId, open));
+  }
+  setGroupEdit(groupEdit: GroupEdit | undefined): void {
+    this.store.set({ groupEdit });
+  }
+  finishGroupEdit(edit: GroupEdit, name: string): boolean {
+    const newId = this.options.newId ?? (() => crypto.randomUUID());
+    return this.saveGroups(groupRules.finishEdit(this.data.groups, edit, name, newId));
+  }
+
+  // Launcher self-update
+
+  private startUpdates(): void {
+    const accept = (view: UpdateView) => {
+      const held = this.data.updates.view;
+      if (held && held.revision > view.revision) return;
+      this.store.set({ updates: { ...this.data.updates, view } });
+    };
+    const fail = (error: unknown) =>
+      this.store.set({ updates: { ...this.data.updates, error: errorText(error) } });
+    commands
+      .onLauncherUpdate(accept)
+      .then((remove) => {
+        if (this.alive) this.unsubscribers.push(remove);
+        else remove();
+      }, fail)
+      .then(() => commands.launcherUpdateStatus())
+      .then((view) => {
+        if (view) accept(view);
+      }, fail);
+    this.store.subscribe(() => this.restartUpdateTasks());
+  }
+
+  private restartUpdateTasks(): void {
+    if (!this.alive) return;
+    const auth = this.auth.store.get();
+    const account = auth.session?.account?.uuid;
+    const restoring = auth.restoring;
+    const accessKey = `${account ?? ""}:${restoring}`;
+    if (accessKey !== this.accessKey) {
+      this.accessKey = accessKey;
+      this.accessTask?.stop();
+      this.accessTask = undefined;
+      if (account && !restoring) {
+        this.accessTask = new PeriodicTask(
+          async (isAlive) => {
+            try {
+              const allowed = await commands.developmentAccess();
+              if (isAlive()) this.setAccess({ account, allowed });
+              return true;
+            } catch {
+              if (isAlive())
+                this.setAccess({
+                  account,
+                  allowed: false,
+                  error: "Couldn’t verify development access. We’ll try again automatically.",
+                });
+              return false;
+            }
+          },
+          60_000,
+          30_000,
+        );
+      }
+    }
+    const derived = updatesView(this.data.updates, account, restoring);
+    const channel = this.data.updates.view?.channel;
+    const checkKey = `${channel ?? ""}:${account ?? ""}:${restoring}:${derived.accessPending}`;
+    if (checkKey === this.checkKey) return;
+    this.checkKey = checkKey;
+    this.checkTask?.stop();
+    this.checkTask = undefined;
+    if (channel && !restoring && !(channel === "development" && derived.accessPending)) {
+      this.checkTask = new PeriodicTask(
+        async (isAlive) => {
+          try {
+            await commands.checkLauncherUpdate(false);
+            if (isAlive()) this.store.set({ updates: { ...this.data.updates, error: "" } });
+            return true;
+          } catch (error) {
+            if (isAlive())
+              this.store.set({ updates: { ...this.data.updates, error: errorText(error) } });
+            return false;
+          }
+        },
+        60_000,
+        60_000,
+      );
+    }
+  }
+
+  private setAccess(access: UpdatesData["access"]): void {
+    this.store.set({ updates: { ...this.data.updates, access } });
+  }
+
+  async updateAction(action: "check" | "retry" | "download" | "install"): Promise<void> {
+    this.store.set({ updates: { ...this.data.updates, error: "" } });
+    try {
+      if (action === "download") await commands.downloadLauncherUpdate();
+      else if (action === "install") await commands.installLauncherUpdate();
+      else await commands.checkLauncherUpdate(true);
+    } catch (error) {
+      this.store.set({ updates: { ...this.data.updates, error: errorText(error) } });
+    }
+  }
+}
+
+export interface UpdatesView {
+  status: UpdateView | undefined;
+  error: string | undefined;
+  developmentAllowed: boolean;
+  accessPending: boolean;
+}
+
+/** The self-update view as shown, adjusted for development access of the selected account. */
+export function updatesView(
+  data: UpdatesData,
+  account: string | undefined,
+  restoring: boolean,
+): UpdatesView {
+  const access = data.access && data.access.account === account ? data.access : undefined;
+  const accessPending = restoring || (account !== undefined && access === undefined);
+  const developmentAllowed = !accessPending && access?.allowed === true;
+  const view = data.view;
+  if (view && view.channel === "development" && view.phase !== "disabled" && !developmentAllowed) {
+    return {
+      status: {
+        ...view,
+        phase: accessPending ? "checking" : "error",
+        version: null,
+        notes: null,
+        downloaded: 0,
+        total: null,
+        error: null,
+      },
+      error: accessPending
+        ? undefined
+        : (access?.error ??
+          "Development access is unavailable for the selected Minecraft account."),
+      developmentAllowed,
+      accessPending,
+    };
+  }
+  return {
+    status: view,
+    error: data.error !== "" ? data.error : (view?.error ?? undefined),
+    developmentAllowed,
+    accessPending,
+  };
+}

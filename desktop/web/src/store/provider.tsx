@@ -1,0 +1,68 @@
+import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
+import { isNative } from "../bridge/wire";
+import { errorToast } from "../ui/feedback";
+import { readiness, selectionBlocked, shownProfile, type AuthData } from "./auth";
+import { Launcher, updatesView, type LauncherData } from "./launcher";
+import { localStore } from "./storage";
+import { useSelector } from "./store";
+
+const LauncherContext = createContext<Launcher | undefined>(undefined);
+
+/** True outside the shell with the page query `preview` = "design". */
+export const isDesignPreview = () =>
+  !isNative() && new URLSearchParams(window.location.search).get("preview") === "design";
+
+export function LauncherProvider({
+  children,
+  launcher,
+}: {
+  children: ReactNode;
+  launcher?: Launcher;
+}) {
+  const [held] = useState(
+    () =>
+      launcher ??
+      new Launcher({
+        native: isNative(),
+        preview: isDesignPreview(),
+        storage: localStore,
+        toast: errorToast,
+      }),
+  );
+  useEffect(() => {
+    held.start();
+    return () => held.stop();
+  }, [held]);
+  return <LauncherContext.Provider value={held}>{children}</LauncherContext.Provider>;
+}
+
+/** The store's operations. */
+export function useLauncherActions(): Launcher {
+  const launcher = useContext(LauncherContext);
+  if (!launcher) throw new Error("LauncherProvider is missing");
+  return launcher;
+}
+
+/** Part of the launcher state, re-rendering only when the selected value changes. */
+export function useLauncher<S>(selector: (data: LauncherData) => S): S {
+  return useSelector(useLauncherActions().store, selector);
+}
+
+/** Part of the account state. */
+export function useAuth<S>(selector: (data: AuthData) => S): S {
+  return useSelector(useLauncherActions().auth.store, selector);
+}
+
+export const useReadiness = () => useAuth(readiness);
+export const useShownProfile = () => useAuth(shownProfile);
+export const useSelectionBlocked = () => useAuth(selectionBlocked);
+
+/** True until the instance list has loaded. */
+export const useInstancesLoading = () => useLauncher((data) => !data.instancesLoaded);
+
+export function useUpdates() {
+  const updates = useLauncher((data) => data.updates);
+  const account = useAuth((data) => data.session?.account?.uuid);
+  const restoring = useAuth((data) => data.restoring);
+  return updatesView(updates, account, restoring);
+}

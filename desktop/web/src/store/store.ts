@@ -1,0 +1,63 @@
+// A small external store: state read through selectors, so a change that leaves the selected
+// value equal renders nothing.
+import { useCallback, useRef, useSyncExternalStore } from "react";
+
+export class Store<T> {
+  private listeners = new Set<() => void>();
+  constructor(private state: T) {}
+
+  get = (): T => this.state;
+
+  set(patch: Partial<T> | ((state: T) => Partial<T>)): void {
+    const changes = typeof patch === "function" ? patch(this.state) : patch;
+    let changed = false;
+    for (const key of Object.keys(changes) as (keyof T)[]) {
+      if (!Object.is(this.state[key], changes[key])) changed = true;
+    }
+    if (!changed) return;
+    this.state = { ...this.state, ...changes };
+    for (const listener of this.listeners) listener();
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+}
+
+/** Shallow equality of two values: equal primitives, or objects with equal members. */
+export function shallowEqual(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keysA = Object.keys(a);
+  const keysB = Object.keys(b);
+  if (keysA.length !== keysB.length) return false;
+  return keysA.every((key) =>
+    Object.is((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key]),
+  );
+}
+
+export function useSelector<T, S>(
+  store: Store<T>,
+  selector: (state: T) => S,
+  equal: (a: S, b: S) => boolean = shallowEqual,
+): S {
+  const last = useRef<{ state: T; value: S } | undefined>(undefined);
+  const snapshot = useCallback(() => {
+    const state = store.get();
+    const held = last.current;
+    if (held && held.state === state) return held.value;
+    const value = selector(state);
+    if (held && equal(held.value, value)) {
+      last.current = { state, value: held.value };
+      return held.value;
+    }
+    last.current = { state, value };
+    return value;
+    // The selector is read afresh on each store change; a new selector function alone does not
+    // re-select, which keeps inline selectors cheap.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [store, equal]);
+  return useSyncExternalStore(store.subscribe, snapshot, snapshot);
+}

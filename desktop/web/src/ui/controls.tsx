@@ -1,0 +1,577 @@
+// The shared kit of buttons, fields, selects, switches and setting rows.
+import { Popover } from "@base-ui/react/popover";
+import { Radio } from "@base-ui/react/radio";
+import { RadioGroup } from "@base-ui/react/radio-group";
+import { Select as BaseSelect } from "@base-ui/react/select";
+import { Switch as BaseSwitch } from "@base-ui/react/switch";
+import {
+  useId,
+  useMemo,
+  useRef,
+  useState,
+  type ButtonHTMLAttributes,
+  type InputHTMLAttributes,
+  type ReactNode,
+  type Ref,
+} from "react";
+import { Tooltip } from "./feedback";
+import { AssetIcon } from "./icons";
+
+type ButtonProps = ButtonHTMLAttributes<HTMLButtonElement> & { ref?: Ref<HTMLButtonElement> };
+
+export function Button({
+  variant = "secondary",
+  className,
+  type = "button",
+  ...rest
+}: ButtonProps & { variant?: "secondary" | "primary" | "text" }) {
+  const base = variant === "text" ? "text-button" : `button ${variant}`;
+  return <button type={type} className={className ? `${base} ${className}` : base} {...rest} />;
+}
+
+export function IconButton({ className, type = "button", ...rest }: ButtonProps) {
+  return (
+    <button
+      type={type}
+      className={className ? `icon-button ${className}` : "icon-button"}
+      {...rest}
+    />
+  );
+}
+
+export function TextField({
+  label,
+  hint,
+  error,
+  id,
+  ...input
+}: InputHTMLAttributes<HTMLInputElement> & {
+  label: ReactNode;
+  hint?: ReactNode;
+  error?: ReactNode;
+  ref?: Ref<HTMLInputElement>;
+}) {
+  const generated = useId();
+  const inputId = id ?? generated;
+  const note = error ?? hint;
+  const describedBy = [input["aria-describedby"], note ? `${inputId}-description` : undefined]
+    .filter(Boolean)
+    .join(" ");
+  return (
+    <div
+      className="text-field"
+      data-disabled={input.disabled ? "" : undefined}
+      data-invalid={error ? "" : undefined}
+    >
+      <label htmlFor={inputId}>{label}</label>
+      <input
+        {...input}
+        id={inputId}
+        aria-invalid={error ? true : input["aria-invalid"]}
+        aria-describedby={describedBy || undefined}
+      />
+      {note ? (
+        <p
+          id={`${inputId}-description`}
+          className={error ? "field-description field-error" : "field-description"}
+        >
+          {note}
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+export function SearchField({
+  className,
+  size = "compact",
+  value,
+  onValueChange,
+  ...input
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "size" | "onChange"> & {
+  size?: "compact" | "large";
+  value: string;
+  onValueChange: (value: string) => void;
+  ref?: Ref<HTMLInputElement>;
+}) {
+  const generated = useId();
+  const id = input.id ?? generated;
+  const label = input["aria-label"] ?? "Search";
+  const inputRef = useRef<HTMLInputElement | null>(null);
+  const empty = value === "";
+  return (
+    <div className={`search-field ${className ?? ""}`} data-size={size}>
+      <Tooltip content={label} disabled={!!input.disabled}>
+        <label className="search-glyph" htmlFor={id} aria-label={label}>
+          <AssetIcon icon="settings/imgSearch.svg" />
+        </label>
+      </Tooltip>
+      <input
+        {...input}
+        ref={(element) => {
+          inputRef.current = element;
+          if (typeof input.ref === "function") input.ref(element);
+          else if (input.ref) input.ref.current = element;
+        }}
+        id={id}
+        type="search"
+        placeholder={input.placeholder ?? "Search…"}
+        value={value}
+        onChange={(event) => onValueChange(event.target.value)}
+      />
+      <Tooltip content={`Clear ${label.toLowerCase()}`}>
+        <IconButton
+          className="search-clear"
+          aria-label={`Clear ${label.toLowerCase()}`}
+          data-empty={empty ? "" : undefined}
+          disabled={empty || !!input.disabled || !!input.readOnly}
+          tabIndex={empty ? -1 : 0}
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={() => {
+            onValueChange("");
+            inputRef.current?.focus({ preventScroll: true });
+          }}
+        >
+          <svg
+            width="16"
+            height="16"
+            viewBox="0 0 16 16"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="1.8"
+            strokeLinecap="round"
+            aria-hidden="true"
+          >
+            <path d="M4.5 4.5l7 7M11.5 4.5l-7 7" />
+          </svg>
+        </IconButton>
+      </Tooltip>
+    </div>
+  );
+}
+
+export function Switch({
+  id,
+  label,
+  checked,
+  disabled,
+  onCheckedChange,
+}: {
+  id?: string;
+  label: string;
+  checked: boolean;
+  disabled?: boolean;
+  onCheckedChange: (checked: boolean) => void;
+}) {
+  return (
+    <span className="settings-switch-field" data-disabled={disabled ? "" : undefined}>
+      <BaseSwitch.Root
+        id={id}
+        className="settings-switch"
+        aria-label={label}
+        checked={checked}
+        disabled={disabled}
+        onCheckedChange={(value) => onCheckedChange(value)}
+      >
+        <BaseSwitch.Thumb className="settings-switch-thumb" />
+      </BaseSwitch.Root>
+    </span>
+  );
+}
+
+export function SettingRow({
+  title,
+  description,
+  controlId,
+  children,
+}: {
+  title: ReactNode;
+  description?: ReactNode;
+  controlId?: string;
+  children: ReactNode;
+}) {
+  return (
+    <div className="setting-row">
+      <div className="setting-copy">
+        {controlId ? (
+          <label htmlFor={controlId}>{title}</label>
+        ) : (
+          <span className="setting-title">{title}</span>
+        )}
+        {description ? <p>{description}</p> : null}
+      </div>
+      <div className="setting-control">{children}</div>
+    </div>
+  );
+}
+
+export function SwitchRow({
+  title,
+  description,
+  checked,
+  disabled,
+  onCheckedChange,
+}: {
+  title: string;
+  description?: ReactNode;
+  checked: boolean;
+  disabled?: boolean;
+  onCheckedChange: (checked: boolean) => void;
+}) {
+  const id = useId();
+  return (
+    <SettingRow title={title} description={description} controlId={id}>
+      <Switch
+        id={id}
+        label={title}
+        checked={checked}
+        disabled={disabled}
+        onCheckedChange={onCheckedChange}
+      />
+    </SettingRow>
+  );
+}
+
+export interface SelectOption {
+  value: string;
+  label: string;
+  disabled?: boolean;
+  content?: ReactNode;
+  recommendation?: string;
+}
+
+const Chevron = ({ size = 12 }: { size?: number }) => (
+  <svg
+    className="settings-select-icon"
+    width={size}
+    height={size}
+    viewBox="0 0 12 12"
+    fill="none"
+    stroke="currentColor"
+    strokeWidth="1.5"
+    strokeLinecap="round"
+    strokeLinejoin="round"
+    aria-hidden="true"
+  >
+    <path d="M3 4.5 6 7.5 9 4.5" />
+  </svg>
+);
+
+export function RecommendationStar({ recommendation }: { recommendation?: string }) {
+  if (!recommendation) return null;
+  return (
+    <Tooltip content={recommendation} side="top">
+      <svg
+        className="select-option-star"
+        role="img"
+        aria-label={`${recommendation} version`}
+        width="14"
+        height="14"
+        viewBox="0 0 24 24"
+        fill="currentColor"
+      >
+        <path d="m12 2.5 2.9 6.1 6.6.8-4.9 4.6 1.3 6.6L12 17.3l-5.9 3.3 1.3-6.6-4.9-4.6 6.6-.8Z" />
+      </svg>
+    </Tooltip>
+  );
+}
+
+export function Select({
+  label,
+  value,
+  options,
+  onValueChange,
+  showLabel = false,
+  popupClassName,
+  disabled,
+  searchable = false,
+  placeholder,
+}: {
+  label: string;
+  value: string;
+  options: readonly SelectOption[];
+  onValueChange: (value: string) => void;
+  showLabel?: boolean;
+  popupClassName?: string;
+  disabled?: boolean;
+  searchable?: boolean;
+  placeholder?: string;
+}) {
+  if (searchable)
+    return (
+      <SearchableSelect
+        label={label}
+        value={value}
+        options={options}
+        onValueChange={onValueChange}
+        showLabel={showLabel}
+        popupClassName={popupClassName}
+        disabled={disabled}
+        placeholder={placeholder}
+      />
+    );
+  const selected = options.find((option) => option.value === value);
+  return (
+    <div className={`settings-select-field ${showLabel ? "settings-labeled-control" : ""}`}>
+      <BaseSelect.Root
+        value={value}
+        disabled={disabled}
+        onValueChange={(next) => {
+          if (typeof next === "string") onValueChange(next);
+        }}
+      >
+        {showLabel ? (
+          <BaseSelect.Label className="settings-select-label">{label}</BaseSelect.Label>
+        ) : null}
+        <BaseSelect.Trigger className="settings-select" aria-label={showLabel ? undefined : label}>
+          <span>{selected?.label ?? placeholder ?? ""}</span>
+          <Chevron />
+        </BaseSelect.Trigger>
+        <BaseSelect.Portal>
+          <BaseSelect.Positioner
+            className="select-positioner"
+            sideOffset={4}
+            alignItemWithTrigger={false}
+          >
+            <BaseSelect.Popup className={`settings-select-popup ${popupClassName ?? ""}`}>
+              {options.map((option) => (
+                <BaseSelect.Item
+                  key={option.value}
+                  value={option.value}
+                  disabled={option.disabled}
+                  className="settings-select-item"
+                >
+                  <BaseSelect.ItemText>{option.label}</BaseSelect.ItemText>
+                  <BaseSelect.ItemIndicator className="settings-select-check">
+                    ✓
+                  </BaseSelect.ItemIndicator>
+                </BaseSelect.Item>
+              ))}
+            </BaseSelect.Popup>
+          </BaseSelect.Positioner>
+        </BaseSelect.Portal>
+      </BaseSelect.Root>
+    </div>
+  );
+}
+
+function SearchableSelect({
+  label,
+  value,
+  options,
+  onValueChange,
+  showLabel,
+  popupClassName,
+  disabled,
+  placeholder = "Select…",
+}: {
+  label: string;
+  value: string;
+  options: readonly SelectOption[];
+  onValueChange: (value: string) => void;
+  showLabel: boolean;
+  popupClassName?: string;
+  disabled?: boolean;
+  placeholder?: string;
+}) {
+  const [open, setOpen] = useState(false);
+  const [query, setQuery] = useState("");
+  const labelId = useId();
+  const selected = options.find((option) => option.value === value);
+  const shown = useMemo(() => {
+    const needle = query.trim().toLowerCase();
+    return needle
+      ? options.filter((option) => option.label.toLowerCase().includes(needle))
+      : options;
+  }, [options, query]);
+  const choose = (option: SelectOption) => {
+    if (option.disabled) return;
+    onValueChange(option.value);
+    setOpen(false);
+  };
+  return (
+    <div className={`settings-select-field ${showLabel ? "settings-labeled-control" : ""}`}>
+      {showLabel ? (
+        <span className="settings-select-label" id={labelId}>
+          {label}
+        </span>
+      ) : null}
+      <Popover.Root
+        open={open}
+        onOpenChange={setOpen}
+        onOpenChangeComplete={(isOpen) => !isOpen && setQuery("")}
+      >
+        <Popover.Trigger
+          className="settings-select searchable-select"
+          disabled={disabled}
+          aria-label={showLabel ? undefined : label}
+          aria-labelledby={showLabel ? labelId : undefined}
+        >
+          <span className="searchable-select-value">
+            {selected ? (selected.content ?? selected.label) : placeholder}
+          </span>
+          <RecommendationStar recommendation={selected?.recommendation} />
+          <Chevron size={16} />
+        </Popover.Trigger>
+        <Popover.Portal>
+          <Popover.Positioner
+            className="select-positioner"
+            sideOffset={4}
+            align="start"
+            collisionPadding={8}
+          >
+            <Popover.Popup
+              className={`settings-select-popup searchable-select-popup ${popupClassName ?? ""}`}
+              aria-label={label}
+            >
+              <SearchField
+                aria-label={`Search ${label.toLowerCase()}`}
+                value={query}
+                onValueChange={setQuery}
+                autoFocus
+                onKeyDown={(event) => {
+                  if (event.key === "Enter" && shown[0]) {
+                    event.preventDefault();
+                    choose(shown[0]);
+                  }
+                  if (event.key === "ArrowDown") {
+                    event.preventDefault();
+                    (
+                      event.currentTarget
+                        .closest(".searchable-select-popup")
+                        ?.querySelector("[role=option]") as HTMLElement | null
+                    )?.focus();
+                  }
+                }}
+              />
+              <div className="searchable-select-results" role="listbox" aria-label={label}>
+                {shown.length === 0 ? (
+                  <p className="searchable-select-empty">No matches.</p>
+                ) : (
+                  shown.map((option) => (
+                    <button
+                      type="button"
+                      role="option"
+                      key={option.value}
+                      aria-selected={option.value === value}
+                      aria-disabled={option.disabled || undefined}
+                      className="settings-select-item"
+                      onClick={() => choose(option)}
+                      onKeyDown={(event) => {
+                        const sibling =
+                          event.key === "ArrowDown"
+                            ? event.currentTarget.nextElementSibling
+                            : event.key === "ArrowUp"
+                              ? event.currentTarget.previousElementSibling
+                              : null;
+                        if (sibling instanceof HTMLElement) {
+                          event.preventDefault();
+                          sibling.focus();
+                        }
+                      }}
+                    >
+                      <span className="searchable-select-option">
+                        {option.content ?? option.label}
+                      </span>
+                      <RecommendationStar recommendation={option.recommendation} />
+                      {option.value === value ? (
+                        <span className="settings-select-check">✓</span>
+                      ) : null}
+                    </button>
+                  ))
+                )}
+              </div>
+            </Popover.Popup>
+          </Popover.Positioner>
+        </Popover.Portal>
+      </Popover.Root>
+    </div>
+  );
+}
+
+export interface ChoiceOption {
+  value: string;
+  label: string;
+  icon?: ReactNode;
+}
+
+export function ChoiceControl({
+  label,
+  value,
+  options,
+  onValueChange,
+  disabled,
+}: {
+  label: string;
+  value: string;
+  options: readonly ChoiceOption[];
+  onValueChange: (value: string) => void;
+  disabled?: boolean;
+}) {
+  const index = Math.max(
+    0,
+    options.findIndex((option) => option.value === value),
+  );
+  return (
+    <div className="settings-choice-field">
+      <RadioGroup
+        className="settings-choice"
+        aria-label={label}
+        value={value}
+        disabled={disabled}
+        onValueChange={(next) => onValueChange(String(next))}
+        style={
+          {
+            gridTemplateColumns: `repeat(${options.length}, minmax(82px, 1fr))`,
+            "--choice-index": index,
+            "--choice-count": options.length,
+          } as React.CSSProperties
+        }
+      >
+        <span className="settings-choice-indicator" aria-hidden="true" />
+        {options.map((option) => (
+          <Radio.Root key={option.value} value={option.value} className="settings-choice-option">
+            {option.icon}
+            {option.label}
+          </Radio.Root>
+        ))}
+      </RadioGroup>
+    </div>
+  );
+}
+
+export function NumberField({
+  label,
+  name,
+  value,
+  onValueChange,
+  ...input
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange"> & {
+  label: string;
+  name: string;
+  value: number | null | undefined;
+  onValueChange: (value: number) => void;
+}) {
+  const id = useId();
+  const [message, setMessage] = useState("");
+  return (
+    <div className="text-field" data-disabled={input.disabled ? "" : undefined}>
+      <label htmlFor={id}>{label}</label>
+      <input
+        {...input}
+        id={id}
+        name={name}
+        type="number"
+        step={1}
+        required
+        inputMode="numeric"
+        value={value ? String(value) : ""}
+        onChange={(event) => {
+          setMessage(event.target.validationMessage);
+          onValueChange(event.target.value === "" ? 0 : Math.trunc(Number(event.target.value)));
+        }}
+      />
+      {message ? <p className="field-description field-error">{message}</p> : null}
+    </div>
+  );
+}

@@ -1,0 +1,104 @@
+import { AlertDialog } from "@base-ui/react/alert-dialog";
+import { Dialog } from "@base-ui/react/dialog";
+import type { ReactNode, RefObject } from "react";
+import { Button } from "./controls";
+
+/**
+ * A modal dialog with a heading and a close button. Every request to close calls `onClose`;
+ * the view owns `open`, so a handler that keeps it open refuses the close.
+ */
+export function DialogFrame({
+  open,
+  title,
+  onClose,
+  onClosed,
+  initialFocus,
+  className,
+  children,
+}: {
+  open: boolean;
+  title: ReactNode;
+  onClose: () => void;
+  onClosed?: () => void;
+  initialFocus?: RefObject<HTMLElement | null>;
+  className?: string;
+  children: ReactNode;
+}) {
+  return (
+    <Dialog.Root
+      open={open}
+      onOpenChange={(next) => {
+        if (!next) onClose();
+      }}
+      onOpenChangeComplete={(next) => {
+        if (!next) onClosed?.();
+      }}
+    >
+      <Dialog.Portal>
+        <Dialog.Backdrop className="dialog-backdrop" />
+        <Dialog.Popup className={`dialog ${className ?? ""}`} initialFocus={initialFocus}>
+          <header className="dialog-heading">
+            <Dialog.Title>{title}</Dialog.Title>
+            <Dialog.Close className="icon-button close-button" aria-label="Close dialog">
+              ×
+            </Dialog.Close>
+          </header>
+          {children}
+        </Dialog.Popup>
+      </Dialog.Portal>
+    </Dialog.Root>
+  );
+}
+
+/** A confirmation above every other dialog; the harmless action takes the first focus. */
+export function ConfirmDialog({
+  open,
+  title,
+  description,
+  cancelLabel = "Keep editing",
+  confirmLabel = "Discard changes",
+  onCancel,
+  onConfirm,
+  onClosed,
+  busy = false,
+}: {
+  open: boolean;
+  title: ReactNode;
+  description: ReactNode;
+  cancelLabel?: string;
+  confirmLabel?: string;
+  onCancel: () => void;
+  onConfirm: () => void;
+  onClosed?: () => void;
+  busy?: boolean;
+}) {
+  return (
+    <AlertDialog.Root
+      open={open}
+      onOpenChange={(next) => {
+        if (!next && !busy) onCancel();
+      }}
+      onOpenChangeComplete={(next) => {
+        if (!next) onClosed?.();
+      }}
+    >
+      <AlertDialog.Portal>
+        <AlertDialog.Backdrop className="dialog-backdrop confirm-backdrop" />
+        <AlertDialog.Popup className="dialog confirm-alert">
+          <header className="dialog-heading">
+            <AlertDialog.Title>{title}</AlertDialog.Title>
+          </header>
+          <AlertDialog.Description>{description}</AlertDialog.Description>
+          <div className="actions">
+            <Button disabled={busy} onClick={onCancel} autoFocus>
+              {cancelLabel}
+            </Button>
+            <Button className="danger-button" disabled={busy} onClick={onConfirm}>
+              {confirmLabel}
+            </Button>
+          </div>
+        </AlertDialog.Popup>
+      </AlertDialog.Portal>
+    </AlertDialog.Root>
+  );
+}

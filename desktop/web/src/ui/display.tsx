@@ -1,0 +1,268 @@
+// Display blocks: empty states, cross-fades, progress, collapsible sections and inline search.
+import { Collapsible } from "@base-ui/react/collapsible";
+import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { IconButton } from "./controls";
+import { Tooltip } from "./feedback";
+import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName } from "./icons";
+
+export function EmptyState({
+  icon,
+  title,
+  description,
+  action,
+}: {
+  icon: ActionIconName | ReactNode;
+  title: ReactNode;
+  description?: ReactNode;
+  action?: ReactNode;
+}) {
+  return (
+    <div className="collection-empty" role="status">
+      <span className="collection-empty-icon" aria-hidden="true">
+        {typeof icon === "string" ? <ActionIcon name={icon} /> : icon}
+      </span>
+      <h3>{title}</h3>
+      {description ? <p>{description}</p> : null}
+      {action}
+    </div>
+  );
+}
+
+/** Two layers: a new value goes into the hidden one, which becomes the visible one. */
+export function CrossfadeText({
+  value,
+  children,
+}: {
+  value: string | number;
+  children?: ReactNode;
+}) {
+  const content = children ?? value;
+  const [layers, setLayers] = useState<{
+    key: string | number;
+    nodes: [ReactNode, ReactNode];
+    active: 0 | 1;
+  }>({
+    key: value,
+    nodes: [content, null],
+    active: 0,
+  });
+  if (layers.key !== value) {
+    const active = layers.active === 0 ? 1 : 0;
+    const nodes: [ReactNode, ReactNode] = [...layers.nodes];
+    nodes[active] = content;
+    setLayers({ key: value, nodes, active });
+  }
+  return (
+    <span className="content-crossfade">
+      <span className="sr-only">{content}</span>
+      {layers.nodes.map((node, index) => (
+        <span
+          key={index}
+          aria-hidden="true"
+          data-visible={index === layers.active ? "true" : "false"}
+        >
+          {index === layers.active ? content : node}
+        </span>
+      ))}
+    </span>
+  );
+}
+
+export interface Meter {
+  value: number;
+  max: number;
+  label: string;
+}
+
+export function ProgressBar({ meter, paused = false }: { meter?: Meter; paused?: boolean }) {
+  const fraction = meter
+    ? Math.min(1, Math.max(0, meter.max > 0 ? meter.value / meter.max : 0))
+    : 0;
+  return (
+    <span
+      className="pack-progress-bar"
+      role="progressbar"
+      aria-label="Installation progress"
+      aria-valuemin={0}
+      aria-valuemax={100}
+      aria-valuenow={meter ? Math.round(fraction * 100) : undefined}
+      aria-valuetext={meter?.label}
+      data-unknown={!meter && !paused ? "" : undefined}
+    >
+      <span style={{ transform: `scaleX(${fraction})` }} />
+    </span>
+  );
+}
+
+export function InlineSearch({
+  label,
+  value,
+  onValueChange,
+  onOpen,
+  children,
+}: {
+  label: string;
+  value: string;
+  onValueChange: (value: string) => void;
+  onOpen?: () => void;
+  children: ReactNode;
+}) {
+  const [opened, setOpened] = useState(false);
+  const [instant, setInstant] = useState(false);
+  const open = opened || value !== "";
+  const input = useRef<HTMLInputElement>(null);
+  const toggle = useRef<HTMLButtonElement>(null);
+  const id = useId();
+  useEffect(() => {
+    if (open) input.current?.focus({ preventScroll: true });
+  }, [open]);
+  const close = () => {
+    setOpened(false);
+    onValueChange("");
+    toggle.current?.focus();
+  };
+  return (
+    <div
+      className="inline-search"
+      data-open={open ? "" : undefined}
+      data-instant={instant ? "" : undefined}
+      onBlur={(event) => {
+        if (
+          open &&
+          value === "" &&
+          !event.currentTarget.contains(event.relatedTarget as Node | null)
+        )
+          setOpened(false);
+      }}
+    >
+      {children}
+      <label className="inline-search-field" htmlFor={id} aria-hidden={!open}>
+        <Tooltip content={label} disabled={!open}>
+          <span className="search-glyph">
+            <AssetIcon icon="settings/imgSearch.svg" size={16} />
+          </span>
+        </Tooltip>
+        <input
+          ref={input}
+          id={id}
+          className="inline-search-input"
+          aria-label={label}
+          placeholder={`${label}...`}
+          disabled={!open}
+          autoComplete="off"
+          spellCheck={false}
+          value={value}
+          onChange={(event) => onValueChange(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key !== "Escape") return;
+            event.stopPropagation();
+            setInstant(true);
+            close();
+          }}
+        />
+      </label>
+      <Tooltip content={open ? "Close search" : label}>
+        <IconButton
+          ref={toggle}
+          className="inline-search-button"
+          aria-label={open ? "Close search" : label}
+          aria-expanded={open}
+          aria-controls={id}
+          onClick={(event) => {
+            setInstant(event.detail === 0);
+            if (open) close();
+            else {
+              onOpen?.();
+              setOpened(true);
+            }
+          }}
+        >
+          <DesignAsset name="imgSearch.svg" className="inline-search-magnifier" />
+          <svg
+            className="inline-search-close"
+            width="20"
+            height="20"
+            viewBox="0 0 20 20"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="1.7"
+            strokeLinecap="round"
+            aria-hidden="true"
+          >
+            <path d="M6 6l8 8M14 6l-8 8" />
+          </svg>
+        </IconButton>
+      </Tooltip>
+    </div>
+  );
+}
+
+export function CollapsibleSection({
+  title,
+  children,
+  search,
+  action,
+  group = false,
+  reveal = false,
+  open: controlledOpen,
+  onOpenChange,
+  className,
+}: {
+  title: string;
+  children: ReactNode;
+  search?: { value: string; onValueChange: (value: string) => void };
+  action?: ReactNode;
+  group?: boolean;
+  reveal?: boolean;
+  open?: boolean;
+  onOpenChange?: (open: boolean) => void;
+  className?: string;
+}) {
+  const [ownOpen, setOwnOpen] = useState(true);
+  const open = controlledOpen ?? ownOpen;
+  const setOpen = (next: boolean) => (onOpenChange ? onOpenChange(next) : setOwnOpen(next));
+  useEffect(() => {
+    if (reveal && !open) setOpen(true);
+    // Only a change of `reveal` opens the section.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [reveal]);
+  const toggle = (
+    <Collapsible.Trigger
+      className={group ? "section-toggle group-toggle" : "section-toggle inline-search-title"}
+    >
+      <DesignAsset
+        name={group ? "imgKeyboardArrowDown2.svg" : "imgKeyboardArrowDown1.svg"}
+        className="section-arrow"
+      />
+      {group ? <span className="group-title">{title}</span> : title}
+      {group ? <span className="group-rule" aria-hidden="true" /> : null}
+    </Collapsible.Trigger>
+  );
+  return (
+    <Collapsible.Root
+      render={<section />}
+      className={`${group ? "overview-group" : "overview-section"} ${className ?? ""}`}
+      open={open}
+      onOpenChange={setOpen}
+    >
+      <div className="overview-section-heading">
+        {search ? (
+          <InlineSearch
+            label={`Search ${title.toLowerCase()}`}
+            value={search.value}
+            onValueChange={search.onValueChange}
+            onOpen={() => setOpen(true)}
+          >
+            {toggle}
+          </InlineSearch>
+        ) : (
+          toggle
+        )}
+        {action}
+      </div>
+      <Collapsible.Panel className="overview-section-panel" keepMounted inert={!open}>
+        {children}
+      </Collapsible.Panel>
+    </Collapsible.Root>
+  );
+}
