@@ -10,6 +10,7 @@
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
 #include "files/verification.hpp"
+#include "install/java.hpp"
 #include "instances/store.hpp"
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
@@ -109,6 +110,9 @@ public:
     static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                  const orvane::Uuid& id, bool launch,
                                                  const LaunchCalls& calls);
+    /// The same with the launcher's own account catalogue and install pipeline.
+    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                 const orvane::Uuid& id, bool launch);
 
     /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
     /// refreshes never write "recent-play.json" at the same time.
@@ -162,6 +166,8 @@ private:
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
 
+    /// Launch calls through the account catalogue and the install pipeline.
+    LaunchCalls own_calls();
     Admission admit_change(const std::optional<orvane::Uuid>& scope);
     Reservation reserve_install(const orvane::Uuid& id);
     bool installs_queued(const orvane::Uuid& id) const;
@@ -186,6 +192,7 @@ private:
     auth::accounts::AttemptCounter sign_in_attempt_;
     orvane::Guarded<auth::accounts::Accounts> accounts_;
     net::Network network_;
+    java::Cache java_checks_;
     std::filesystem::path root_;
     mutable orvane::Guarded<quick_play::History> history_;
     server_status::ServerStatuses server_statuses_;

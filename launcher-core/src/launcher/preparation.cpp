@@ -1,4 +1,5 @@
 #include "backend-protocol/provider_icon.hpp"
+#include "install/pipeline.hpp"
 #include "launcher/launcher.hpp"
 #include "model/memory.hpp"
 #include "model/system_memory.hpp"
@@ -92,6 +93,33 @@ install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>&
                                                 const orvane::Uuid& id, bool launch,
                                                 const LaunchCalls& calls) {
     return launcher->prepare(id, launch, calls);
+}
+
+install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                const orvane::Uuid& id, bool launch) {
+    return launcher->prepare(id, launch, launcher->own_calls());
+}
+
+LaunchCalls Launcher::own_calls() {
+    return {
+        .account =
+            [this](const net::Network& network) {
+                return accounts_.with([&](auto& accounts) { return accounts.account(network); });
+            },
+        .account_for =
+            [this](const net::Network& network, const orvane::Uuid& key) {
+                return accounts_.with([&](auto& accounts) {
+                    return accounts.account_for(network, orvane::to_string(key));
+                });
+            },
+        .install =
+            [this](const net::Network& network, const model::Instance& instance,
+                   const std::filesystem::path& root, process::Processes& processes,
+                   const std::optional<quick_play::Destination>&) {
+                return install::prepare_profiled(network, instance, root, processes, java_checks_,
+                                                 std::nullopt);
+            },
+    };
 }
 
 install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch, const LaunchCalls& calls) {
