@@ -22,10 +22,14 @@ Journal Journal::create(const std::filesystem::path& folder) {
 
 void Journal::append(const process::LogMessage& message) {
     const auto record = orvane::json::write(message);
-    spans_.push_back({size_, static_cast<std::uint32_t>(record.size())});
+    starts_.push_back(size_);
     size_ += record.size();
     unwritten_ += record;
     if (unwritten_.size() >= write_batch) flush();
+}
+
+std::uint64_t Journal::end_of(std::uint64_t index) const {
+    return index + 1 < starts_.size() ? starts_[index + 1] : size_;
 }
 
 void Journal::flush() {
@@ -44,8 +48,8 @@ void Journal::flush() {
 std::vector<process::LogMessage> Journal::read(std::uint64_t start, std::uint64_t end) const {
     std::vector<process::LogMessage> messages;
     if (start >= end) return messages;
-    const auto first = spans_[start].offset;
-    const auto last = spans_[end - 1].offset + spans_[end - 1].length;
+    const auto first = starts_[start];
+    const auto last = end_of(end - 1);
     const auto written = size_ - unwritten_.size();
     std::string bytes(last - first, '\0');
     const auto from_file = first < written ? std::min(last, written) - first : 0;
@@ -63,7 +67,7 @@ std::vector<process::LogMessage> Journal::read(std::uint64_t start, std::uint64_
     }
     messages.reserve(end - start);
     for (auto i = start; i < end; ++i) {
-        const std::string_view record(bytes.data() + (spans_[i].offset - first), spans_[i].length);
+        const std::string_view record(bytes.data() + (starts_[i] - first), end_of(i) - starts_[i]);
         messages.push_back(orvane::json::parse<process::LogMessage>(record));
     }
     return messages;
