@@ -15,7 +15,8 @@ export class Session {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const answer = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    if (!response.ok)
+      throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   }
 
@@ -30,7 +31,8 @@ export class Session {
     for (;;) {
       const value = await this.execute(script).catch(() => null);
       if (value) return value;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for: ${what}`);
+      if (Date.now() > deadline)
+        throw new Error(`timed out waiting for: ${what}`);
       await delay(100);
     }
   }
@@ -70,7 +72,8 @@ export async function start({ binary, port = 4444, env = {} }) {
     }),
   });
   const answer = await response.json();
-  if (!response.ok) throw new Error(`no session: ${JSON.stringify(answer.value)}`);
+  if (!response.ok)
+    throw new Error(`no session: ${JSON.stringify(answer.value)}`);
   const session = new Session(base, answer.value.sessionId);
   session.driver = driver;
   return session;

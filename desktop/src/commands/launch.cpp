@@ -1,0 +1,100 @@
+#include "commands/launch.hpp"
+
+#include "app/window_lifecycle.hpp"
+#include "model/settings.hpp"
+#include "updates/update_activity.hpp"
+
+#include <fmt/format.h>
+
+namespace orvane_desktop {
+namespace {
+
+using orvane::Uuid;
+using orvane_core::Launcher;
+using LauncherRef = std::shared_ptr<Launcher>;
+using std::chrono::milliseconds;
+using Steady = std::chrono::steady_clock;
+
+milliseconds whole_milliseconds(Steady::duration elapsed) {
+    return std::chrono::duration_cast<milliseconds>(elapsed);
+}
+
+/// The two settings the window lifecycle reads at each launch; nothing when they cannot be read.
+std::optional<window_lifecycle::LaunchSettings> launch_settings(const Launcher& launcher) {
+    try {
+        const auto settings = orvane_core::settings::Settings::load(launcher.root());
+        return window_lifecycle::LaunchSettings{.minimize_on_launch = settings.minimize_on_launch,
+                                                .restore_on_exit = settings.restore_on_exit};
+    } catch (const orvane::Error&) {
+        return std::nullopt;
+    }
+}
+
+/// Prepares the instance as the operation "preparing Minecraft" and, for a launch, records where
+/// the time went.
+orvane_core::install::Prepared prepare_timed(const LauncherRef& app, const Uuid& id, bool launch,
+                                             const orvane_core::LaunchCalls& calls,
+                                             Steady::time_point requested,
+                                             std::optional<milliseconds> play_to_request) {
+    const auto operation = update_activity::operation("preparing Minecraft");
+    const auto queued = whole_milliseconds(Steady::now() - requested);
+    auto plan = Launcher::prepare_with_recent(app, id, launch, calls);
+    if (launch) {
+        const auto native =
+            std::max(whole_milliseconds(Steady::now() - requested) - queued, milliseconds::zero());
+        app->processes()->launcher_log(id, launch_timing_line(play_to_request, queued, native));
+    }
+    return plan;
+}
+
+} // namespace
+
+std::string launch_timing_line(std::optional<milliseconds> play_to_request, milliseconds queued,
+                               milliseconds native) {
+    const auto click = play_to_request
+                           ? fmt::format("{} ms from Play to request, ", play_to_request->count())
+                           : std::string();
+    return fmt::format(
+        "Minecraft process started ({}{} ms queued, {} ms in native preparation and spawn).", click,
+        queued.count(), native.count());
+}
+
+std::optional<milliseconds> play_to_request(std::optional<std::uint64_t> clicked_at,
+                                            std::chrono::system_clock::time_point now) {
+    if (!clicked_at) return std::nullopt;
+    const auto since_epoch =
+        std::chrono::duration_cast<milliseconds>(now.time_since_epoch()).count();
+    if (since_epoch < 0 || static_cast<std::uint64_t>(since_epoch) < *clicked_at) {
+        return std::nullopt;
+    }
+    return milliseconds(static_cast<std::uint64_t>(since_epoch) - *clicked_at);
+}
+
+void add_launch_commands(Commands& commands, orvane_core::LaunchCalls calls) {
+    // Runs unlabelled: the operation covers the preparation and its timing line, while telling
+    // the window lifecycle and answering follow outside it.
+    commands.add("prepare", keys("id", "launch", "recent", "clickedAt"),
+                 [calls = std::move(calls)](LauncherRef app,
+                                            std::shared_ptr<window_lifecycle::Lifecycle> lifecycle,
+                                            Uuid id, bool launch, std::optional<Uuid> recent,
+                                            std::optional<std::uint64_t> clicked_at) {
+                     (void)recent;
+                     const auto requested = Steady::now();
+                     const auto click =
+                         play_to_request(clicked_at, std::chrono::system_clock::now());
+                     auto plan = prepare_timed(app, id, launch, calls, requested, click);
+                     if (launch) lifecycle->launched(id, requested, launch_settings(*app));
+                     return plan;
+                 });
+
+    commands.add("status", keys("id"),
+                 [](LauncherRef app, Uuid id) { return app->processes()->status(id); });
+
+    commands.add("stop", labelled("stopping Minecraft"), keys("id"),
+                 [](LauncherRef app, Uuid id) { app->processes()->stop(id); });
+
+    commands.add("instance_last_played", synchronous,
+                 [](LauncherRef app) { return app->processes()->last_played(); });
+}
+
+} // namespace orvane_desktop
