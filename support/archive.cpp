@@ -86,9 +86,13 @@ ZipEntry ZipReader::entry(std::size_t index) const {
     return entry;
 }
 
-void ZipReader::copy_to(std::size_t index, int descriptor) const {
-    zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
-    if (!file) throw zip_error_of(handle_->archive);
+namespace {
+
+/// Calls `take` with each piece of the entry's decompressed bytes.
+template <class Take>
+void each_piece(zip_t* archive, std::size_t index, Take&& take) {
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file) throw zip_error_of(archive);
     struct Closer {
         zip_file_t* file;
         ~Closer() { zip_fclose(file); }
@@ -98,8 +102,30 @@ void ZipReader::copy_to(std::size_t index, int descriptor) const {
         const auto count = zip_fread(file, buffer.data(), buffer.size());
         if (count < 0) throw zip_error(zip_file_get_error(file));
         if (count == 0) return;
-        write_all(descriptor, buffer.data(), static_cast<std::size_t>(count));
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     }
+}
+
+} // namespace
+
+void ZipReader::copy_to(std::size_t index, int descriptor) const {
+    each_piece(handle_->archive, index,
+               [&](std::string_view piece) { write_all(descriptor, piece.data(), piece.size()); });
+}
+
+std::optional<std::size_t> ZipReader::find(const std::string& name) const {
+    const auto index = zip_name_locate(handle_->archive, name.c_str(), 0);
+    if (index < 0) return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
+std::string ZipReader::read(std::size_t index, std::size_t limit) const {
+    std::string bytes;
+    each_piece(handle_->archive, index, [&](std::string_view piece) {
+        if (bytes.size() + piece.size() > limit) throw Error("The archive entry is too large");
+        bytes.append(piece);
+    });
+    return bytes;
 }
 
 // ---- tar.gz ----

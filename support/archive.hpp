@@ -41,6 +41,10 @@ public:
     ZipEntry entry(std::size_t index) const;
     /// Writes the decompressed bytes of the entry to the open descriptor.
     void copy_to(std::size_t index, int descriptor) const;
+    /// The index of the entry called `name`; nothing when there is none.
+    std::optional<std::size_t> find(const std::string& name) const;
+    /// The decompressed bytes of the entry; fails once they pass `limit`.
+    std::string read(std::size_t index, std::size_t limit) const;
 
 private:
     struct Handle;

@@ -24,7 +24,7 @@ std::string iso8601(SystemTime time) {
 std::optional<SystemTime> parse_iso8601(std::string_view text) {
     for (const char* format : {"%FT%TZ", "%FT%T%Ez", "%FT%T%z"}) {
         std::istringstream stream{std::string(text)};
-        date::sys_time<std::chrono::microseconds> parsed;
+        date::sys_time<std::chrono::nanoseconds> parsed;
         stream >> date::parse(format, parsed);
         if (!stream.fail() && stream.peek() == std::char_traits<char>::eof()) {
             return std::chrono::time_point_cast<SystemTime::duration>(parsed);

@@ -1,6 +1,7 @@
 #include "install/launch_plan.hpp"
 
 #include "install/quick_play_args.hpp"
+#include "session/quick_play.hpp"
 #include "support/error.hpp"
 #include "support/shell_words.hpp"
 #include "support/text.hpp"
@@ -50,10 +51,6 @@ std::string classpath_of(const PlanInputs& inputs, std::string_view separator) {
     return joined;
 }
 
-std::string quick_play_log(const std::string& game_version) {
-    return fmt::format("quickPlay/orvane/{}.json", game_version);
-}
-
 std::vector<std::string> jvm_arguments(const PlanInputs& inputs,
                                        const metadata::Variables& variables) {
     if (const auto* list = find(inputs.profile, {"arguments", "jvm"}); list && list->is_array()) {
@@ -95,8 +92,8 @@ std::vector<std::string> game_arguments(const PlanInputs& inputs,
 
 /// The game writes its Quick Play log into this folder when its arguments ask it to.
 void create_quick_play_folder(const PlanInputs& inputs, const PlanFiles& files) {
-    const auto log =
-        files.safe_join(inputs.instance.directory, quick_play_log(inputs.instance.game_version));
+    const auto log = files.safe_join(inputs.instance.directory,
+                                     quick_play::log_path(inputs.instance.game_version));
     const auto folder = log.parent_path();
     if (folder.empty()) throw Error("Quick Play log has no directory");
     std::error_code error;
@@ -159,7 +156,7 @@ metadata::Variables launch_variables(const PlanInputs& inputs) {
         {"user_type", "msa"},
         {"user_properties", "{}"},
         {"game_assets", text_of(assets / "virtual" / inputs.asset_index)},
-        {"quickPlayPath", quick_play_log(inputs.instance.game_version)},
+        {"quickPlayPath", quick_play::log_path(inputs.instance.game_version)},
     };
     for (const auto name : account_variables) {
         variables.insert_or_assign(std::string(name), placeholder(name));

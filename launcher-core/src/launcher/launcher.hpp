@@ -13,9 +13,12 @@
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
+#include "session/log_sharing.hpp"
 #include "session/logs.hpp"
 #include "session/process.hpp"
+#include "session/quick_play.hpp"
 #include "session/quick_play_targets.hpp"
+#include "session/server_status.hpp"
 #include "support/guarded.hpp"
 #include "support/uuid.hpp"
 
@@ -101,6 +104,15 @@ public:
                                                  const orvane::Uuid& id, bool launch,
                                                  const LaunchCalls& calls);
 
+    /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
+    /// refreshes never write "recent-play.json" at the same time.
+    std::vector<quick_play::RecentPlay> recent_plays() const;
+    /// Uploads a saved or the live log of an instance to the log-paste service and returns
+    /// the share link; "Instance not found".
+    std::string share_log(const orvane::Uuid& id, const logs::LogSource& source) const;
+    /// The cache of server list pings.
+    server_status::ServerStatuses& server_statuses() { return server_statuses_; }
+
     /// The saved game logs of an instance, newest first; "Instance not found".
     std::vector<logs::LogFile> log_files(const orvane::Uuid& id) const;
     /// The end of one saved log, secrets redacted; "Instance not found".
@@ -167,6 +179,8 @@ private:
     std::shared_ptr<process::Processes> processes_;
     net::Network network_;
     std::filesystem::path root_;
+    mutable orvane::Guarded<quick_play::History> history_;
+    server_status::ServerStatuses server_statuses_;
     std::shared_mutex storage_lock_;
     std::atomic<std::uint64_t> pending_launches_{0};
 };

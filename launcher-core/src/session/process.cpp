@@ -502,7 +502,7 @@ void Processes::stop(const Uuid& instance) {
         ++status.revision;
     }
     notify(instance, status(instance));
-    crash_assistant::signal_requested_stop(child->directory);
+    crash_assistant::signal_requested_stop(child->directory, child->pid, options_.clock->wall());
     std::lock_guard lock(child->process_mutex);
     if (child->process->status()) throw Error("Game has already exited");
     if (!child->process->kill_group(SIGKILL) && !child->process->kill(SIGKILL)) {
@@ -521,7 +521,8 @@ void Processes::stop_all() noexcept {
         if (child->exited) continue;
         if (!child->installer) {
             child->stop_requested = true;
-            crash_assistant::signal_requested_stop(child->directory);
+            crash_assistant::signal_requested_stop(child->directory, child->pid,
+                                                   options_.clock->wall());
         }
         std::lock_guard lock(child->process_mutex);
         if (child->process && !child->process->status()) {

@@ -230,5 +230,25 @@ TEST(LauncherLogs, ReadSavedLogsOfAnInstanceAndRefuseAnUnknownOne) {
                 FailsWith("Instance not found"));
 }
 
+TEST(LauncherRecentPlays, MergeTheInstancesQuickPlayLogsAndRefuseSharingAnUnknownInstance) {
+    LauncherFixture fixture;
+    EXPECT_TRUE(fixture.launcher->recent_plays().empty());
+    const auto instance = fixture.create("Worlds");
+    write_file(instance.directory / "quickPlay" / "orvane" / (instance.game_version + ".json"),
+               R"([{"type":"multiplayer","id":"play.example.org:25566","name":"My server",)"
+               R"("lastPlayedTime":"2024-05-01T18:22:07.123456Z"}])");
+    const auto plays = fixture.launcher->recent_plays();
+    ASSERT_EQ(plays.size(), 1u);
+    EXPECT_EQ(plays.front().instance_id, instance.id);
+    EXPECT_EQ(plays.front().target, "play.example.org:25566");
+    EXPECT_TRUE(std::filesystem::exists(fixture.data.path() / "recent-play.json"));
+    EXPECT_THAT(
+        [&] {
+            fixture.launcher->share_log(orvane::random_uuid(),
+                                        logs::LogSource{logs::SavedSource{"latest.log"}});
+        },
+        FailsWith("Instance not found"));
+}
+
 } // namespace
 } // namespace orvane_core::testing
