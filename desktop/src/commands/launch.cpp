@@ -2,9 +2,13 @@
 
 #include "app/window_lifecycle.hpp"
 #include "model/settings.hpp"
+#include "session/quick_play.hpp"
+#include "session/server_status.hpp"
 #include "updates/update_activity.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace orvane_desktop {
 namespace {
@@ -45,6 +49,43 @@ orvane_core::install::Prepared prepare_timed(const LauncherRef& app, const Uuid&
         app->processes()->launcher_log(id, launch_timing_line(play_to_request, queued, native));
     }
     return plan;
+}
+
+/// A recent play as the home view shows it: the play's fields and its world's icon, a PNG data
+/// URL or null, for a world of an instance that still exists.
+orvane::json::Value recent_play_view(const orvane_core::quick_play::RecentPlay& play,
+                                     const std::vector<orvane_core::model::Instance>& instances) {
+    std::optional<std::string> icon;
+    if (play.kind == orvane_core::quick_play::Kind::singleplayer) {
+        const auto instance =
+            std::ranges::find(instances, play.instance_id, &orvane_core::model::Instance::id);
+        if (instance != instances.end()) {
+            icon = orvane_core::quick_play::world_icon(*instance, play.target);
+        }
+    }
+    auto view = orvane::json::to_value(play);
+    view.as_object()["icon"] = orvane::json::to_value(icon);
+    return view;
+}
+
+std::vector<orvane::json::Value> recent_play_views(const Launcher& launcher) {
+    const auto instances = launcher.list();
+    std::vector<orvane::json::Value> views;
+    for (const auto& play : launcher.recent_plays()) {
+        views.push_back(recent_play_view(play, instances));
+    }
+    return views;
+}
+
+/// The live status of the server of a recent multiplayer play.
+orvane_core::server_status::Status recent_server_status(Launcher& launcher, const Uuid& id) {
+    const auto plays = launcher.recent_plays();
+    const auto play = std::ranges::find_if(plays, [&](const auto& each) {
+        return each.id == id && each.kind == orvane_core::quick_play::Kind::multiplayer;
+    });
+    if (play == plays.end()) throw orvane::Error("Recent server no longer exists");
+    const auto protocol = orvane_core::server_status::protocol(launcher.root(), play->game_version);
+    return launcher.server_statuses().get(play->target, protocol);
 }
 
 } // namespace
@@ -92,6 +133,11 @@ void add_launch_commands(Commands& commands, orvane_core::LaunchCalls calls) {
 
     commands.add("stop", labelled("stopping Minecraft"), keys("id"),
                  [](LauncherRef app, Uuid id) { app->processes()->stop(id); });
+
+    commands.add("recent_plays", [](LauncherRef app) { return recent_play_views(*app); });
+
+    commands.add("server_status", keys("id"),
+                 [](LauncherRef app, Uuid id) { return recent_server_status(*app, id); });
 
     commands.add("instance_last_played", synchronous,
                  [](LauncherRef app) { return app->processes()->last_played(); });

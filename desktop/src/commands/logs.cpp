@@ -1,6 +1,7 @@
 #include "commands/logs.hpp"
 
 #include "launcher/launcher.hpp"
+#include "session/log_sharing.hpp"
 
 #include <algorithm>
 
@@ -54,6 +55,11 @@ void add_log_commands(Commands& commands, shell::Shell& shell) {
     commands.add("live_log_page", keys("id", "session", "offset"),
                  [](LauncherRef app, Uuid id, std::uint64_t session, std::uint64_t offset) {
                      return app->processes()->live_log_page(id, session, offset);
+                 });
+
+    commands.add("share_log", labelled("uploading the game log"), keys("id", "source"),
+                 [](LauncherRef app, Uuid id, orvane_core::logs::LogSource source) {
+                     return app->share_log(id, source);
                  });
 
     commands.add("open_log_window", keys("id"), [&shell](LauncherRef app, Uuid id) {
