@@ -1,76 +1,122 @@
-// Instances through the real bridge of the launcher's window: what the page's own calls do.
+// Instances in the launcher's real window: what the player does and what the page's own calls
+// answer, over the game's stand-in services.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { start } from "./webdriver.mjs";
+import { serveFiles } from "./standins.mjs";
 
 const binary = process.env.ORVANE_E2E_BINARY;
 
-/** Calls a native command from the page; resolves to {ok, value}. */
-function call(session, name, args = {}) {
-  return session.execute(
-    `const [name, args] = arguments;
-     return window.__ORVANE__.invoke(name, args).then(
-       (value) => ({ ok: true, value }),
-       (error) => ({ ok: false, value: error }));`,
-    [name, args],
-  );
-}
+const manifest = {
+  latest: { release: "1.21.4", snapshot: "25w02a" },
+  versions: [
+    {
+      id: "25w02a",
+      type: "snapshot",
+      url: "https://piston-meta.mojang.com/v1/25w02a.json",
+      sha1: "aa",
+    },
+    {
+      id: "1.21.4",
+      type: "release",
+      url: "https://piston-meta.mojang.com/v1/1.21.4.json",
+      sha1: "bb",
+    },
+    {
+      id: "1.20.1",
+      type: "release",
+      url: "https://piston-meta.mojang.com/v1/1.20.1.json",
+      sha1: "cc",
+    },
+  ],
+};
 
+/** A launcher on a fresh data directory, reaching the stand-in services. */
 async function withLauncher(work) {
-  const session = await start({ binary });
+  const services = await serveFiles({
+    "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json": manifest,
+  });
+  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
+  const session = await start({ binary, env: { ...services.env, ORVANE_DATA_DIR: dataDir } });
   try {
-    await session.until("return window.__ORVANE__ !== undefined", {
-      what: "the bridge",
-    });
+    await session.until("return window.__ORVANE__ !== undefined", { what: "the bridge" });
     await work(session);
   } finally {
     await session.close().catch(() => {});
     session.driver.kill();
+    services.stop();
   }
 }
 
-test("an instance is created, listed, saved and deleted through the bridge", async () => {
+test("the player creates an instance of the latest release from the home view", async () => {
   await withLauncher(async (session) => {
-    const created = await call(session, "create_instance", {
+    await session.clickButton("Create an instance");
+    await session.until("return document.querySelector('input[placeholder=\"e.g. Survival\"]')", {
+      what: "the name field",
+    });
+    await session.type('input[placeholder="e.g. Survival"]', "Survival");
+    await session.until("return document.body.textContent.includes('1.21.4 (latest release)')", {
+      what: "the versions of the manifest",
+    });
+    await session.clickButton("Create instance");
+
+    const created = await session.until(
+      `return window.__ORVANE__.invoke("instances", {}).then((list) => list.length ? list : null)`,
+      { what: "the created instance" },
+    );
+    assert.equal(created.length, 1);
+    assert.equal(created[0].name, "Survival");
+    assert.equal(created[0].game_version, "1.21.4");
+    await session.until(`return location.href.includes(${JSON.stringify(created[0].id)})`, {
+      what: "the instance page",
+    });
+  });
+});
+
+test("an instance is created, saved, polled and deleted through the bridge", async () => {
+  await withLauncher(async (session) => {
+    const versions = await session.call("game_versions");
+    assert.deepEqual(
+      versions.value.map((entry) => [entry.id, entry.kind]),
+      [
+        ["25w02a", "snapshot"],
+        ["1.21.4", "release"],
+        ["1.20.1", "release"],
+      ],
+    );
+
+    const created = await session.call("create_instance", {
       name: "Survival",
-      gameVersion: "1.21.4",
+      gameVersion: "1.20.1",
     });
     assert.equal(created.ok, true, JSON.stringify(created.value));
     const instance = created.value;
-    assert.equal(instance.name, "Survival");
-    assert.equal(instance.game_version, "1.21.4");
     assert.match(instance.directory, new RegExp(`/games/${instance.id}$`));
 
-    const listed = await call(session, "instances");
-    assert.deepEqual(
-      listed.value.map((each) => each.id),
-      [instance.id],
-    );
-
-    const saved = await call(session, "save_instance", {
+    const saved = await session.call("save_instance", {
       instance: { ...instance, name: "Hardcore" },
     });
     assert.equal(saved.ok, true, JSON.stringify(saved.value));
     assert.equal(saved.value.name, "Hardcore");
-
-    const status = await call(session, "status", { id: instance.id });
-    assert.equal(status.value.phase, "idle");
-
-    const refused = await call(session, "create_instance", {
-      name: "   ",
-      gameVersion: "1.21.4",
-    });
-    assert.deepEqual(refused, {
-      ok: false,
-      value: "Name must contain 1–120 characters",
-    });
-
     assert.deepEqual(
-      await call(session, "delete_instance", { id: instance.id }),
-      { ok: true, value: null },
+      (await session.call("instances")).value.map((each) => each.name),
+      ["Hardcore"],
     );
-    assert.deepEqual((await call(session, "instances")).value, []);
-    const gone = await call(session, "open_log_window", { id: instance.id });
+
+    const status = await session.call("status", { id: instance.id });
+    assert.equal(status.value.phase, "idle");
+    const refused = await session.call("create_instance", { name: "   ", gameVersion: "1.21.4" });
+    assert.deepEqual(refused, { ok: false, value: "Name must contain 1–120 characters" });
+
+    assert.deepEqual(await session.call("delete_instance", { id: instance.id }), {
+      ok: true,
+      value: null,
+    });
+    assert.deepEqual((await session.call("instances")).value, []);
+    const gone = await session.call("open_log_window", { id: instance.id });
     assert.deepEqual(gone, { ok: false, value: "Instance no longer exists" });
   });
 });

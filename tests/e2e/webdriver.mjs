@@ -15,8 +15,7 @@ export class Session {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const answer = await response.json();
-    if (!response.ok)
-      throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   }
 
@@ -31,10 +30,46 @@ export class Session {
     for (;;) {
       const value = await this.execute(script).catch(() => null);
       if (value) return value;
-      if (Date.now() > deadline)
-        throw new Error(`timed out waiting for: ${what}`);
+      if (Date.now() > deadline) throw new Error(`timed out waiting for: ${what}`);
       await delay(100);
     }
+  }
+
+  /** The first element that matches the CSS selector. */
+  async find(selector) {
+    const element = await this.command("POST", "/element", {
+      using: "css selector",
+      value: selector,
+    });
+    return Object.values(element)[0];
+  }
+
+  /** Types `text` into the element that matches the selector, as the keyboard would. */
+  async type(selector, text) {
+    const element = await this.find(selector);
+    await this.command("POST", `/element/${element}/value`, { text });
+  }
+
+  /** Clicks the first button whose text contains `text`, once it is there and enabled. */
+  async clickButton(text, { timeout } = {}) {
+    const script = `return [...document.querySelectorAll("button")].some((button) => {
+      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled) return false;
+      button.click();
+      return true;
+    })`;
+    await this.until(script, { timeout, what: `the button ${text}` });
+  }
+
+  /** Calls a native command from the page, as the page's bridge does; resolves to
+   * {ok, value}. */
+  call(name, args = {}) {
+    return this.execute(
+      `const [name, args] = arguments;
+       return window.__ORVANE__.invoke(name, args).then(
+         (value) => ({ ok: true, value }),
+         (error) => ({ ok: false, value: error }));`,
+      [name, args],
+    );
   }
 
   async screenshot() {
@@ -72,8 +107,7 @@ export async function start({ binary, port = 4444, env = {} }) {
     }),
   });
   const answer = await response.json();
-  if (!response.ok)
-    throw new Error(`no session: ${JSON.stringify(answer.value)}`);
+  if (!response.ok) throw new Error(`no session: ${JSON.stringify(answer.value)}`);
   const session = new Session(base, answer.value.sessionId);
   session.driver = driver;
   return session;
