@@ -37,18 +37,26 @@ std::optional<window_lifecycle::LaunchSettings> launch_settings(const Launcher& 
 /// Prepares the instance as the operation "preparing Minecraft" and, for a launch, records where
 /// the time went.
 orvane_core::install::Prepared prepare_timed(const LauncherRef& app, const Uuid& id, bool launch,
+                                             const std::optional<Uuid>& recent,
                                              const orvane_core::LaunchCalls& calls,
                                              Steady::time_point requested,
                                              std::optional<milliseconds> play_to_request) {
     const auto operation = update_activity::operation("preparing Minecraft");
     const auto queued = whole_milliseconds(Steady::now() - requested);
-    auto plan = Launcher::prepare_with_recent(app, id, launch, calls);
+    auto plan = Launcher::prepare_with_recent(app, id, launch, recent, calls);
     if (launch) {
         const auto native =
             std::max(whole_milliseconds(Steady::now() - requested) - queued, milliseconds::zero());
         app->processes()->launcher_log(id, launch_timing_line(play_to_request, queued, native));
     }
     return plan;
+}
+
+/// The plan as the page receives it: the Java runtime named by its executable alone.
+orvane::json::Value plan_view(const orvane_core::install::Prepared& plan) {
+    auto view = orvane::json::to_value(plan);
+    view.as_object()["java"] = orvane::json::to_value(plan.java.path);
+    return view;
 }
 
 /// A recent play as the home view shows it: the play's fields and its world's icon, a PNG data
@@ -119,13 +127,12 @@ void add_launch_commands(Commands& commands, orvane_core::LaunchCalls calls) {
                                             std::shared_ptr<window_lifecycle::Lifecycle> lifecycle,
                                             Uuid id, bool launch, std::optional<Uuid> recent,
                                             std::optional<std::uint64_t> clicked_at) {
-                     (void)recent;
                      const auto requested = Steady::now();
                      const auto click =
                          play_to_request(clicked_at, std::chrono::system_clock::now());
-                     auto plan = prepare_timed(app, id, launch, calls, requested, click);
+                     auto plan = prepare_timed(app, id, launch, recent, calls, requested, click);
                      if (launch) lifecycle->launched(id, requested, launch_settings(*app));
-                     return plan;
+                     return plan_view(plan);
                  });
 
     commands.add("status", keys("id"),

@@ -7,6 +7,7 @@
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
 #include "commands/settings.hpp"
+#include "session/quick_play.hpp"
 #include "support/file_io.hpp"
 #include "support/task_pool.hpp"
 #include "tests/standins/standin.hpp"
@@ -91,7 +92,8 @@ protected:
                 .install =
                     [this](const core::net::Network&, const core::model::Instance& instance,
                            const std::filesystem::path&, core::process::Processes&,
-                           const std::optional<core::quick_play::Destination>&) {
+                           const std::optional<core::quick_play::Destination>& destination) {
+                        if (destination) opened = destination->target;
                         return standin_plan(instance, game_mode);
                     }};
     }
@@ -151,6 +153,8 @@ protected:
     orvane::TaskPool pool;
     std::optional<Commands> commands;
     std::string game_mode = "exit";
+    /// The Quick Play target the last install was asked for.
+    std::string opened;
 };
 
 TEST_F(Commands_, InstancesKeepLibraryOrderAndASavedOneMovesLast) {
@@ -228,6 +232,7 @@ TEST_F(Commands_, PrepareWithoutLaunchAnswersTheRedactedPlanAndWritesNoTimingLin
     const auto instance = create("Check");
     const auto plan = ok("prepare", {{"id", instance.at("id")}, {"launch", false}});
     EXPECT_EQ(plan.at("main_class"), "StandInGame");
+    EXPECT_EQ(plan.at("java"), ORVANE_JAVA);
     EXPECT_THAT(json::write_value(plan.at("args")), HasSubstr("<account>"));
     EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "ready");
     EXPECT_THAT(live_log(instance), ::testing::Not(HasSubstr("Minecraft process started")));
@@ -254,6 +259,34 @@ TEST_F(Commands_, PrepareWithLaunchStartsTheGameAndRecordsWhereTheTimeWent) {
               "Instance is already running");
 
     EXPECT_EQ(ok("stop", by_id(instance)), nullptr);
+}
+
+TEST_F(Commands_, RecentPlaysOpenThroughQuickPlayAndTheirServersArePinged) {
+    const auto instance = create("Server");
+    const auto directory = std::filesystem::path(std::string(instance.at("directory").as_string()));
+    orvane::testing::write_file(directory / core::quick_play::log_path("1.21.4"),
+                                R"([{"type":"multiplayer","id":"127.0.0.1:1","name":"Local",)"
+                                R"("lastPlayedTime":"2024-05-02T08:30:00Z"},)"
+                                R"({"type":"singleplayer","id":"World","name":"World",)"
+                                R"("lastPlayedTime":"2024-05-01T08:30:00Z"}])");
+    const auto plays = ok("recent_plays");
+    ASSERT_EQ(plays.as_array().size(), 2u);
+    const auto& server = plays.at(0);
+    EXPECT_EQ(server.at("kind"), "multiplayer");
+    EXPECT_EQ(server.at("icon"), nullptr);
+    EXPECT_EQ(plays.at(1).at("icon"), nullptr) << "the world has no icon";
+
+    const auto status = ok("server_status", {{"id", server.at("id")}});
+    EXPECT_EQ(status.at("available"), false) << "nothing listens on port 1";
+    EXPECT_EQ(error("server_status", {{"id", plays.at(1).at("id")}}),
+              "Recent server no longer exists");
+
+    ok("prepare", {{"id", instance.at("id")}, {"launch", false}, {"recent", server.at("id")}});
+    EXPECT_EQ(opened, "127.0.0.1:1");
+    const auto other = create("Other");
+    EXPECT_EQ(
+        error("prepare", {{"id", other.at("id")}, {"launch", false}, {"recent", server.at("id")}}),
+        "This recent destination no longer belongs to the selected instance/version");
 }
 
 TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {

@@ -103,6 +103,13 @@ public:
     static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                  const orvane::Uuid& id, bool launch,
                                                  const LaunchCalls& calls);
+    /// The same, opening the recent play `recent` of this instance directly through Quick
+    /// Play; "This recent destination no longer belongs to the selected instance/version" when
+    /// the refreshed recent plays hold no such play of the instance's game version.
+    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                 const orvane::Uuid& id, bool launch,
+                                                 const std::optional<orvane::Uuid>& recent,
+                                                 const LaunchCalls& calls);
 
     /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
     /// refreshes never write "recent-play.json" at the same time.
@@ -161,14 +168,20 @@ private:
     bool installs_queued(const orvane::Uuid& id) const;
     model::Instance instance(const orvane::Uuid& id) const;
 
-    install::Prepared prepare(const orvane::Uuid& id, bool launch, const LaunchCalls& calls);
+    install::Prepared prepare(const orvane::Uuid& id, bool launch,
+                              const std::optional<orvane::Uuid>& recent, const LaunchCalls& calls);
+    std::optional<quick_play::Destination>
+    recent_destination(const model::Instance& instance, const std::optional<orvane::Uuid>& recent);
     Admission admit_preparation(const orvane::Uuid& id,
                                 std::shared_lock<std::shared_mutex> storage);
     install::Prepared prepare_admitted(model::Instance instance, bool launch,
+                                       const std::optional<orvane::Uuid>& recent,
                                        const LaunchCalls& calls);
     net::Network network_for(const orvane::Uuid& id) const;
     install::Prepared install_files(const net::Network& network, const model::Instance& instance,
-                                    verification::Verification& verifier, const LaunchCalls& calls);
+                                    verification::Verification& verifier,
+                                    const std::optional<quick_play::Destination>& destination,
+                                    const LaunchCalls& calls);
     void start_game(const model::Instance& instance, const install::Prepared& plan,
                     const auth::Account& selected, const LaunchCalls& calls);
 
