@@ -1,8 +1,10 @@
 #include "app/entry.hpp"
+#include "app/screenshots.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
+#include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
@@ -17,6 +19,9 @@ int main() {
             orvane_desktop::add_launch_commands(table, {});
             orvane_desktop::add_log_commands(table, shell);
             orvane_desktop::add_settings_commands(table, shell);
+            orvane_desktop::add_screenshot_commands(table);
+            shell.add_scheme("screenshot",
+                             orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };
         });
 }

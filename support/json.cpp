@@ -114,9 +114,18 @@ std::pair<std::size_t, std::size_t> position(std::string_view text, std::size_t 
     return {line, column};
 }
 
+bool needs_escape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
 void write_string(std::string_view text, std::string& out) {
     out += '"';
-    for (const unsigned char c : text) {
+    std::size_t plain = 0; // start of the run of bytes copied as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!needs_escape(c)) continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -125,14 +134,10 @@ void write_string(std::string_view text, std::string& out) {
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                out += fmt::format("\\u{:04x}", c);
-            } else {
-                out += static_cast<char>(c);
-            }
+        default: out += fmt::format("\\u{:04x}", c);
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 

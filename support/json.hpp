@@ -64,7 +64,8 @@ struct RecordRules {
     static constexpr std::array<std::string_view, 0> defaulted{};
     /// Empty optionals are left out when writing, instead of written as null.
     static constexpr bool omit_empty = false;
-    /// Members (as declared) whose key is left out when they are empty, the others staying null.
+    /// Members (as declared) whose key is left out when they are empty (an empty optional, text
+    /// or list), the others being written as they are.
     static constexpr std::array<std::string_view, 0> omitted_when_empty{};
     /// Members (as declared) whose key is not derived from their name: {member, key}.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 0> renamed{};
@@ -156,9 +157,11 @@ bool defaulted(std::string_view member) {
     return false;
 }
 
+/// Whether an empty `member` is left out: an optional one by `omit_empty` or by name, a text or
+/// list only by name.
 template <class T>
-bool omitted_when_empty(std::string_view member) {
-    if constexpr (Rules<T>::omit_empty) return true;
+bool omitted_when_empty(std::string_view member, bool optional) {
+    if (Rules<T>::omit_empty && optional) return true;
     for (const auto& name : Rules<T>::omitted_when_empty) {
         if (name == member) return true;
     }
@@ -442,7 +445,9 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
             const auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
             if constexpr (detail::is_optional<Field>::value) {
-                if (!field && detail::omitted_when_empty<T>(member.name)) return;
+                if (!field && detail::omitted_when_empty<T>(member.name, true)) return;
+            } else if constexpr (requires(const Field& f) { f.empty(); }) {
+                if (field.empty() && detail::omitted_when_empty<T>(member.name, false)) return;
             }
             object.insert_or_assign(detail::key_of<T>(member.name), Codec<Field>::write(field));
         });
@@ -466,7 +471,8 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
         return record;
     }
 
-    /// Reads the positional form: the members' values in declaration order.
+    /// Reads the positional form: the members' values in declaration order. The array may end
+    /// early only where the members left keep their default values.
     static T read_array(const Array& array) {
         constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
         if (array.size() > count) throw wrong_length(array.size());
@@ -475,7 +481,10 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
         boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
             auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
-            if (index >= array.size()) throw wrong_length(array.size());
+            if (index >= array.size()) {
+                if (!detail::is_optional<Field>::value && detail::defaulted<T>(member.name)) return;
+                throw wrong_length(array.size());
+            }
             field = detail::at("[" + std::to_string(index) + "]",
                                [&] { return Codec<Field>::read(array[index]); });
             ++index;

@@ -98,6 +98,11 @@ TEST(Time, FormatsAndReadsUnixMillisecondsAndIsoTimes) {
     for (const auto* bad : {"", "2024-05-01", "2024-05-01T12:00:00Zjunk", "yesterday"}) {
         EXPECT_FALSE(parse_iso8601(bad)) << bad;
     }
+    EXPECT_EQ(parse_http_date("Wed, 01 May 2024 12:00:00 GMT"),
+              from_unix_millis(1'714'564'800'000));
+    for (const auto* bad : {"", "30", "Wed, 01 May 2024 12:00:00", "2024-05-01T12:00:00Z"}) {
+        EXPECT_FALSE(parse_http_date(bad)) << bad;
+    }
 }
 
 TEST(Time, ManualClockWakesSleepersWhenMovedPastTheirDeadlineOrStopped) {

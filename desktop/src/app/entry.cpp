@@ -1,5 +1,6 @@
 #include "app/entry.hpp"
 
+#include "app/screenshots.hpp"
 #include "app/window_lifecycle.hpp"
 #include "app/window_size.hpp"
 #include "launcher/launcher.hpp"
@@ -7,6 +8,7 @@
 #include "platform/build_settings.hpp"
 #include "support/error.hpp"
 #include "support/file_io.hpp"
+#include "updates/update_state.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -133,6 +135,14 @@ orvane_core::net::Connection connection() {
     return connection;
 }
 
+/// The instances whose screenshots the gallery shows; none once the core is gone.
+screenshots::Library screenshot_library(const std::shared_ptr<orvane_core::Launcher>& launcher) {
+    return {.list = [weak = std::weak_ptr(launcher)] {
+        const auto launcher = weak.lock();
+        return launcher ? launcher->list() : std::vector<orvane_core::model::Instance>();
+    }};
+}
+
 /// Pushes every status change of a game to the pages as "launcher-status".
 void install_status_listener(shell::Shell& shell, orvane_core::process::Processes& processes) {
     processes.set_status_listener(
@@ -192,7 +202,12 @@ void initialize(shell::Shell& shell, const Context& context) {
         const auto& data_directory = launcher->root();
         install_status_listener(shell, *launcher->processes());
         shell.states().add(launcher);
-        (void)orvane_core::settings::Settings::load(data_directory);
+        shell.states().add(std::make_shared<screenshots::Library>(screenshot_library(launcher)));
+        auto updates = std::make_shared<updates::Updates>(context.version,
+                                                          context.plugins.contains("updater"));
+        shell.states().add(updates);
+        updates->set_initial_channel(
+            orvane_core::settings::Settings::load(data_directory).update_channel);
 
         auto sizes = std::make_shared<window_size::WindowSize>(data_directory, write_whole_file);
         auto lifecycle = std::make_shared<window_lifecycle::Lifecycle>(

@@ -13,6 +13,7 @@
 #include "tests/standins/standin.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "updates/update_activity.hpp"
+#include "updates/update_state.hpp"
 
 #include <gmock/gmock.h>
 
@@ -73,6 +74,7 @@ protected:
         shell->states().add(launcher);
         shell->states().add(
             std::make_shared<window_lifecycle::Lifecycle>(*shell, nullptr, nullptr, [] {}));
+        shell->states().add(std::make_shared<updates::Updates>("1.0.0", false));
         commands.emplace(pool, shell->states());
         add_instance_commands(*commands, *shell);
         add_launch_commands(*commands, launch_calls());
@@ -287,6 +289,20 @@ TEST_F(Commands_, RecentPlaysOpenThroughQuickPlayAndTheirServersArePinged) {
     EXPECT_EQ(
         error("prepare", {{"id", other.at("id")}, {"launch", false}, {"recent", server.at("id")}}),
         "This recent destination no longer belongs to the selected instance/version");
+}
+
+TEST_F(Commands_, SavedSettingsAreWhatTheNextReadAnswers) {
+    auto settings = ok("launcher_settings");
+    settings.as_object()["minimizeOnLaunch"] = false;
+    settings.as_object()["memoryMaxMb"] = 4096;
+    EXPECT_EQ(ok("save_launcher_settings", {{"settings", settings}}), settings);
+    EXPECT_EQ(ok("launcher_settings"), settings);
+
+    auto development = settings;
+    development.as_object()["updateChannel"] = "development";
+    EXPECT_EQ(error("save_launcher_settings", {{"settings", development}}),
+              "Development access is not available for the selected Minecraft account.");
+    EXPECT_EQ(ok("launcher_settings"), settings);
 }
 
 TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {

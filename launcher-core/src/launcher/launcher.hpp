@@ -8,6 +8,7 @@
 // is held for one store call at a time.
 
 #include "auth/account.hpp"
+#include "auth/accounts.hpp"
 #include "files/verification.hpp"
 #include "instances/store.hpp"
 #include "model/instance.hpp"
@@ -70,6 +71,11 @@ public:
     const std::shared_ptr<process::Processes>& processes() const { return processes_; }
     /// The shared network client.
     const net::Network& network() const { return network_; }
+    /// The account catalogue behind the accounts mutex; hold it for one catalogue call at a
+    /// time, and never while the player signs in.
+    orvane::Guarded<auth::accounts::Accounts>& accounts() { return accounts_; }
+    /// The sign-in attempt counter the catalogue shares; a new attempt or a cancel advances it.
+    const auth::accounts::AttemptCounter& sign_in_attempt() const { return sign_in_attempt_; }
 
     /// Every stored instance, in library order. Waits for no lock but the store's.
     std::vector<model::Instance> list() const;
@@ -158,7 +164,7 @@ private:
     };
 
     Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
-             net::Network network);
+             auth::accounts::Accounts accounts, net::Network network);
 
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
@@ -190,6 +196,8 @@ private:
     std::shared_ptr<verification::Cache> verification_;
     orvane::Guarded<std::map<orvane::Uuid, ModInstallQueue>> install_queues_;
     std::shared_ptr<process::Processes> processes_;
+    auth::accounts::AttemptCounter sign_in_attempt_;
+    orvane::Guarded<auth::accounts::Accounts> accounts_;
     net::Network network_;
     std::filesystem::path root_;
     mutable orvane::Guarded<quick_play::History> history_;

@@ -36,12 +36,19 @@ public:
     std::vector<process::LogMessage> read(std::uint64_t start, std::uint64_t end) const;
 
 private:
+    /// Records are written to the file in batches of about this many bytes; the newest ones are
+    /// read from memory until then.
+    static constexpr std::size_t write_batch = 64 * 1024;
+
+    void flush();
+
     struct Span {
         std::uint64_t offset;
         std::uint32_t length;
     };
     orvane::UniqueFd file_;
     std::uint64_t size_ = 0;
+    std::string unwritten_; // the last records, from offset size_ - unwritten_.size()
     std::vector<Span> spans_;
 };
 

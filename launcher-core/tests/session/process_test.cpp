@@ -225,6 +225,10 @@ TEST(Processes, RefusesUnfilledArgumentsMissingJavaAndASecondGame) {
     auto account = fixture.account();
     account.name = "${auth_access_token}";
     EXPECT_EQ(fill_placeholders("${auth_player_name}", account), "${auth_access_token}");
+    account.uuid = *orvane::parse_uuid("0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(fill_placeholders("${auth_session} ${auth_uuid} x${auth_xuid}", account),
+              "token:" + account.access_token + ":0f8fad5bd9cb469fa16570867728950e " +
+                  "0f8fad5bd9cb469fa16570867728950e x0");
 
     fixture.start("hang");
     EXPECT_THAT([&] { fixture.start("exit"); }, FailsWith("Instance is already running"));
