@@ -2,9 +2,11 @@
 // answer, over the game's stand-in services.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
 import { start } from "./webdriver.mjs";
 import { serveFiles } from "./standins.mjs";
 
@@ -33,6 +35,24 @@ const manifest = {
     },
   ],
 };
+
+/** How many X windows have exactly this title, once the newest has had time to appear. */
+async function windowsNamed(title) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    let found = [];
+    try {
+      const output = execFileSync("xdotool", ["search", "--name", `^${title}$`], {
+        encoding: "utf8",
+      });
+      found = output.trim().split("\n").filter(Boolean);
+    } catch {
+      // none yet
+    }
+    if (found.length > 0 || Date.now() > deadline) return new Set(found).size;
+    await delay(100);
+  }
+}
 
 /** A launcher on a fresh data directory, reaching the stand-in services. */
 async function withLauncher(work) {
@@ -105,6 +125,15 @@ test("an instance is created, saved, polled and deleted through the bridge", asy
       (await session.call("instances")).value.map((each) => each.name),
       ["Hardcore"],
     );
+
+    // One log window per instance, however often it is asked for.
+    for (let times = 0; times < 2; times++) {
+      assert.deepEqual(await session.call("open_log_window", { id: instance.id }), {
+        ok: true,
+        value: null,
+      });
+    }
+    assert.equal(await windowsNamed("Hardcore — Logs · Project Orvane"), 1);
 
     const status = await session.call("status", { id: instance.id });
     assert.equal(status.value.phase, "idle");
