@@ -118,7 +118,7 @@ bool needs_escape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
-void write_string(std::string_view text, std::string& out) {
+void write_text(std::string_view text, std::string& out) {
     out += '"';
     std::size_t plain = 0; // start of the run of bytes copied as they are
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -165,7 +165,7 @@ void write(const Value& value, std::string& out, bool pretty, int indent) {
     case boost::json::kind::int64: out += std::to_string(value.get_int64()); break;
     case boost::json::kind::uint64: out += std::to_string(value.get_uint64()); break;
     case boost::json::kind::double_: write_double(value.get_double(), out); break;
-    case boost::json::kind::string: write_string(value.get_string(), out); break;
+    case boost::json::kind::string: write_text(value.get_string(), out); break;
     case boost::json::kind::array: {
         const auto& array = value.get_array();
         out += '[';
@@ -188,7 +188,7 @@ void write(const Value& value, std::string& out, bool pretty, int indent) {
             if (!first) out += ',';
             first = false;
             if (pretty) newline(out, indent + 1);
-            write_string(key, out);
+            write_text(key, out);
             out += pretty ? ": " : ":";
             write(item, out, pretty, indent + 1);
         }
@@ -229,6 +229,14 @@ const Value* find(const Value& value, std::initializer_list<std::string_view> me
 const Value* find_string(const Value& value, std::initializer_list<std::string_view> members) {
     const auto* found = find(value, members);
     return found && found->is_string() ? found : nullptr;
+}
+
+void detail::append_string(std::string_view text, std::string& out) {
+    write_text(text, out);
+}
+
+void detail::append_double(double number, std::string& out) {
+    write_double(number, out);
 }
 
 std::string write_value(const Value& value, bool pretty) {

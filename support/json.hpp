@@ -124,6 +124,14 @@ std::string plain_type_name(std::string_view qualified);
 std::string one_of(const std::vector<std::string_view>& names);
 bool repeated(const Object& object, std::string_view key);
 
+/// The base of the mapping's own codec of described records, which `append` writes directly.
+struct DescribedCodec {};
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+
 template <class T>
 struct is_optional : std::false_type {};
 template <class T>
@@ -218,10 +226,21 @@ T parse(std::string_view text) {
     return from_value<T>(parse_value(text));
 }
 
+namespace detail {
+void append_string(std::string_view text, std::string& out);
+void append_double(double number, std::string& out);
+/// Appends the compact JSON of `value` to `out`, without building a `Value` where the type's
+/// form is the mapping's own.
+template <class T>
+void append(const T& value, std::string& out);
+} // namespace detail
+
 /// Writes compact JSON.
 template <class T>
 std::string write(const T& value) {
-    return write_value(to_value(value));
+    std::string out;
+    detail::append(value, out);
+    return out;
 }
 
 /// Writes pretty-printed JSON.
@@ -426,7 +445,7 @@ private:
 
 /// A described struct.
 template <class T>
-requires boost::describe::has_describe_members<T>::value struct Codec<T> {
+requires boost::describe::has_describe_members<T>::value struct Codec<T> : detail::DescribedCodec {
     static T read(const Value& value) {
         if (value.is_object()) return read_object(value.get_object());
         if (value.is_array() && Rules<T>::tag_key.empty()) return read_array(value.get_array());
@@ -441,6 +460,15 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
 
     /// Writes the members into `object`, after what it holds already (a variant's tag).
     static void write_members(const T& record, Object& object) {
+        for_each_written(record, [&](const std::string& key, const auto& field) {
+            using Field = std::remove_cvref_t<decltype(field)>;
+            object.insert_or_assign(key, Codec<Field>::write(field));
+        });
+    }
+
+    /// Calls `visit(key, field)` for each member that is written, in declaration order.
+    template <class Visit>
+    static void for_each_written(const T& record, Visit&& visit) {
         boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
             const auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
@@ -449,7 +477,7 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
             } else if constexpr (requires(const Field& f) { f.empty(); }) {
                 if (field.empty() && detail::omitted_when_empty<T>(member.name, false)) return;
             }
-            object.insert_or_assign(detail::key_of<T>(member.name), Codec<Field>::write(field));
+            visit(detail::key_of<T>(member.name), field);
         });
     }
 
@@ -574,5 +602,46 @@ private:
         return std::move(*result);
     }
 };
+
+template <class T>
+void detail::append(const T& value, std::string& out) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_integral_v<T>) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        append_double(static_cast<double>(value), out);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        append_string(value, out);
+    } else if constexpr (is_optional<T>::value) {
+        if (value) {
+            append(*value, out);
+        } else {
+            out += "null";
+        }
+    } else if constexpr (is_vector<T>::value) {
+        out += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i) out += ',';
+            append(value[i], out);
+        }
+        out += ']';
+    } else if constexpr (std::is_base_of_v<DescribedCodec, Codec<T>>) {
+        out += '{';
+        bool first = true;
+        Codec<T>::for_each_written(value, [&](const std::string& key, const auto& field) {
+            if (!first) out += ',';
+            first = false;
+            append_string(key, out);
+            out += ':';
+            append(field, out);
+        });
+        out += '}';
+    } else {
+        out += write_value(Codec<T>::write(value));
+    }
+}
 
 } // namespace orvane::json

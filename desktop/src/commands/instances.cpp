@@ -2,7 +2,7 @@
 
 #include "files/paths.hpp"
 #include "install/java.hpp"
-#include "install/loader_network.hpp"
+#include "install/loaders.hpp"
 #include "install/metadata.hpp"
 #include "launcher/launcher.hpp"
 #include "model/memory.hpp"
@@ -101,9 +101,7 @@ void add_instance_commands(Commands& commands, shell::Shell& shell) {
 
     commands.add("loader_versions", keys("game", "kind"),
                  [](LauncherRef app, std::string game, std::string kind) {
-                     return orvane_core::loaders::version_catalog(
-                         orvane_core::loaders::hosts(),
-                         orvane_core::loaders::fetch_with(app->network()), game, kind);
+                     return orvane_core::loaders::version_catalog(app->network(), game, kind);
                  });
 
     commands.add("java_runtimes", [] { return orvane_core::java::discover(); });

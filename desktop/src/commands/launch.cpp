@@ -38,12 +38,12 @@ std::optional<window_lifecycle::LaunchSettings> launch_settings(const Launcher& 
 /// the time went.
 orvane_core::install::Prepared prepare_timed(const LauncherRef& app, const Uuid& id, bool launch,
                                              const std::optional<Uuid>& recent,
-                                             const orvane_core::LaunchCalls& calls,
+                                             const Preparation& prepare,
                                              Steady::time_point requested,
                                              std::optional<milliseconds> play_to_request) {
     const auto operation = update_activity::operation("preparing Minecraft");
     const auto queued = whole_milliseconds(Steady::now() - requested);
-    auto plan = Launcher::prepare_with_recent(app, id, launch, recent, calls);
+    auto plan = prepare(app, id, launch, recent);
     if (launch) {
         const auto native =
             std::max(whole_milliseconds(Steady::now() - requested) - queued, milliseconds::zero());
@@ -119,21 +119,26 @@ std::optional<milliseconds> play_to_request(std::optional<std::uint64_t> clicked
     return milliseconds(static_cast<std::uint64_t>(since_epoch) - *clicked_at);
 }
 
-void add_launch_commands(Commands& commands, orvane_core::LaunchCalls calls) {
+void add_launch_commands(Commands& commands, Preparation prepare) {
+    if (!prepare) {
+        prepare = [](const LauncherRef& app, const Uuid& id, bool launch,
+                     const std::optional<Uuid>& recent) {
+            return Launcher::prepare_with_recent(app, id, launch, recent);
+        };
+    }
     // Runs unlabelled: the operation covers the preparation and its timing line, while telling
     // the window lifecycle and answering follow outside it.
-    commands.add("prepare", keys("id", "launch", "recent", "clickedAt"),
-                 [calls = std::move(calls)](LauncherRef app,
-                                            std::shared_ptr<window_lifecycle::Lifecycle> lifecycle,
-                                            Uuid id, bool launch, std::optional<Uuid> recent,
-                                            std::optional<std::uint64_t> clicked_at) {
-                     const auto requested = Steady::now();
-                     const auto click =
-                         play_to_request(clicked_at, std::chrono::system_clock::now());
-                     auto plan = prepare_timed(app, id, launch, recent, calls, requested, click);
-                     if (launch) lifecycle->launched(id, requested, launch_settings(*app));
-                     return plan_view(plan);
-                 });
+    commands.add(
+        "prepare", keys("id", "launch", "recent", "clickedAt"),
+        [prepare = std::move(prepare)](
+            LauncherRef app, std::shared_ptr<window_lifecycle::Lifecycle> lifecycle, Uuid id,
+            bool launch, std::optional<Uuid> recent, std::optional<std::uint64_t> clicked_at) {
+            const auto requested = Steady::now();
+            const auto click = play_to_request(clicked_at, std::chrono::system_clock::now());
+            auto plan = prepare_timed(app, id, launch, recent, prepare, requested, click);
+            if (launch) lifecycle->launched(id, requested, launch_settings(*app));
+            return plan_view(plan);
+        });
 
     commands.add("status", keys("id"),
                  [](LauncherRef app, Uuid id) { return app->processes()->status(id); });

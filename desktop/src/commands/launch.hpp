@@ -4,13 +4,21 @@
 #include "launcher/launcher.hpp"
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace orvane_desktop {
 
+/// How Play prepares an instance: the core's own account catalogue and install pipeline, unless
+/// a test stands in for them.
+using Preparation = std::function<orvane_core::install::Prepared(
+    const std::shared_ptr<orvane_core::Launcher>& launcher, const orvane::Uuid& id, bool launch,
+    const std::optional<orvane::Uuid>& recent)>;
+
 /// Starting games and watching them.
-void add_launch_commands(Commands& commands, orvane_core::LaunchCalls calls);
+void add_launch_commands(Commands& commands, Preparation prepare = {});
 
 /// The line a launch leaves in the game's log: where the time from the Play click to the game's
 /// start went. The click's part is left out when the page's clock could not give it.

@@ -77,7 +77,11 @@ protected:
         shell->states().add(std::make_shared<updates::Updates>("1.0.0", false));
         commands.emplace(pool, shell->states());
         add_instance_commands(*commands, *shell);
-        add_launch_commands(*commands, launch_calls());
+        add_launch_commands(*commands, [this](const std::shared_ptr<core::Launcher>& app,
+                                              const orvane::Uuid& id, bool launch,
+                                              const std::optional<orvane::Uuid>& recent) {
+            return core::Launcher::prepare_with_recent(app, id, launch, recent, launch_calls());
+        });
         add_log_commands(*commands, *shell);
         add_settings_commands(*commands, *shell);
     }
@@ -94,7 +98,7 @@ protected:
                 .install =
                     [this](const core::net::Network&, const core::model::Instance& instance,
                            const std::filesystem::path&, core::process::Processes&,
-                           const std::optional<core::quick_play::Destination>& destination) {
+                           const std::optional<core::quick_play::RecentPlay>& destination) {
                         if (destination) opened = destination->target;
                         return standin_plan(instance, game_mode);
                     }};

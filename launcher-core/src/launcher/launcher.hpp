@@ -10,6 +10,7 @@
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
 #include "files/verification.hpp"
+#include "install/java.hpp"
 #include "instances/store.hpp"
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
@@ -47,10 +48,11 @@ struct LaunchCalls {
     /// The account with this key, refreshed again.
     std::function<auth::Account(const net::Network&, const orvane::Uuid& key)> account_for;
     /// Brings the instance's game files up to date and returns its launch plan, placeholders
-    /// kept: (network copy, instance, data directory, process manager, Quick Play destination).
+    /// kept: (network copy, instance, data directory, process manager, the recent play that
+    /// Quick Play opens).
     std::function<install::Prepared(const net::Network&, const model::Instance&,
                                     const std::filesystem::path&, process::Processes&,
-                                    const std::optional<quick_play::Destination>&)>
+                                    const std::optional<quick_play::RecentPlay>&)>
         install;
 };
 
@@ -116,6 +118,10 @@ public:
                                                  const orvane::Uuid& id, bool launch,
                                                  const std::optional<orvane::Uuid>& recent,
                                                  const LaunchCalls& calls);
+    /// The same with the launcher's own account catalogue and install pipeline.
+    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                 const orvane::Uuid& id, bool launch,
+                                                 const std::optional<orvane::Uuid>& recent = {});
 
     /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
     /// refreshes never write "recent-play.json" at the same time.
@@ -169,6 +175,8 @@ private:
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
 
+    /// Launch calls through the account catalogue and the install pipeline.
+    LaunchCalls own_calls();
     Admission admit_change(const std::optional<orvane::Uuid>& scope);
     Reservation reserve_install(const orvane::Uuid& id);
     bool installs_queued(const orvane::Uuid& id) const;
@@ -176,7 +184,7 @@ private:
 
     install::Prepared prepare(const orvane::Uuid& id, bool launch,
                               const std::optional<orvane::Uuid>& recent, const LaunchCalls& calls);
-    std::optional<quick_play::Destination>
+    std::optional<quick_play::RecentPlay>
     recent_destination(const model::Instance& instance, const std::optional<orvane::Uuid>& recent);
     Admission admit_preparation(const orvane::Uuid& id,
                                 std::shared_lock<std::shared_mutex> storage);
@@ -186,7 +194,7 @@ private:
     net::Network network_for(const orvane::Uuid& id) const;
     install::Prepared install_files(const net::Network& network, const model::Instance& instance,
                                     verification::Verification& verifier,
-                                    const std::optional<quick_play::Destination>& destination,
+                                    const std::optional<quick_play::RecentPlay>& destination,
                                     const LaunchCalls& calls);
     void start_game(const model::Instance& instance, const install::Prepared& plan,
                     const auth::Account& selected, const LaunchCalls& calls);
@@ -199,6 +207,7 @@ private:
     auth::accounts::AttemptCounter sign_in_attempt_;
     orvane::Guarded<auth::accounts::Accounts> accounts_;
     net::Network network_;
+    java::Cache java_checks_;
     std::filesystem::path root_;
     mutable orvane::Guarded<quick_play::History> history_;
     server_status::ServerStatuses server_statuses_;

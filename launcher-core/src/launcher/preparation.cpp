@@ -1,4 +1,5 @@
 #include "backend-protocol/provider_icon.hpp"
+#include "install/pipeline.hpp"
 #include "launcher/launcher.hpp"
 #include "model/memory.hpp"
 #include "model/system_memory.hpp"
@@ -101,6 +102,34 @@ install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>&
     return launcher->prepare(id, launch, recent, calls);
 }
 
+install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                const orvane::Uuid& id, bool launch,
+                                                const std::optional<orvane::Uuid>& recent) {
+    return launcher->prepare(id, launch, recent, launcher->own_calls());
+}
+
+LaunchCalls Launcher::own_calls() {
+    return {
+        .account =
+            [this](const net::Network& network) {
+                return accounts_.with([&](auto& accounts) { return accounts.account(network); });
+            },
+        .account_for =
+            [this](const net::Network& network, const orvane::Uuid& key) {
+                return accounts_.with([&](auto& accounts) {
+                    return accounts.account_for(network, orvane::to_string(key));
+                });
+            },
+        .install =
+            [this](const net::Network& network, const model::Instance& instance,
+                   const std::filesystem::path& root, process::Processes& processes,
+                   const std::optional<quick_play::RecentPlay>& destination) {
+                return install::prepare_profiled(network, instance, root, processes, java_checks_,
+                                                 destination);
+            },
+    };
+}
+
 install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch,
                                     const std::optional<orvane::Uuid>& recent,
                                     const LaunchCalls& calls) {
@@ -143,14 +172,14 @@ Launcher::Admission Launcher::admit_preparation(const orvane::Uuid& id,
     return held;
 }
 
-std::optional<quick_play::Destination>
+std::optional<quick_play::RecentPlay>
 Launcher::recent_destination(const model::Instance& instance,
                              const std::optional<orvane::Uuid>& recent) {
     if (!recent) return std::nullopt;
     for (const auto& play : recent_plays()) {
         if (play.id == *recent && play.instance_id == instance.id &&
             play.game_version == instance.game_version) {
-            return play.destination();
+            return play;
         }
     }
     throw Error("This recent destination no longer belongs to the selected instance/version");
@@ -193,7 +222,7 @@ net::Network Launcher::network_for(const orvane::Uuid& id) const {
 install::Prepared Launcher::install_files(const net::Network& network,
                                           const model::Instance& instance,
                                           verification::Verification& verifier,
-                                          const std::optional<quick_play::Destination>& destination,
+                                          const std::optional<quick_play::RecentPlay>& destination,
                                           const LaunchCalls& calls) {
     std::optional<install::Prepared> plan;
     try {

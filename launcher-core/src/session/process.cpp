@@ -86,14 +86,6 @@ std::string fill_placeholders(std::string_view argument, const auth::Account& ac
     return filled;
 }
 
-std::map<std::string, std::string> scrubbed_environment(std::map<std::string, std::string> base) {
-    for (const auto* name :
-         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
-        base.erase(name);
-    }
-    return base;
-}
-
 struct Processes::Child {
     Uuid instance;
     bool installer = false;
@@ -298,7 +290,7 @@ void Processes::start(const Uuid& instance, install::Prepared plan, const auth::
                       std::optional<PlayingPack> pack) {
     orvane::Command command{.program = plan.java.path,
                             .directory = plan.directory,
-                            .environment = scrubbed_environment(orvane::current_environment()),
+                            .environment = java_environment(orvane::current_environment()),
                             .output = orvane::Stream::pipe(),
                             .errors = orvane::Stream::pipe(),
                             .new_process_group = true};
@@ -544,7 +536,7 @@ void Processes::stop_all() noexcept {
 void Processes::run_installer(const Uuid& instance, orvane::Command command,
                               std::chrono::milliseconds limit) {
     const auto started = options_.clock->now();
-    command.environment = scrubbed_environment(std::move(command.environment));
+    command.environment = java_environment(std::move(command.environment));
     auto child = std::make_shared<Child>();
     child->instance = instance;
     child->installer = true;
@@ -612,6 +604,14 @@ std::set<Uuid> Processes::playing_accounts() const {
 
 bool Processes::has_game_for(const Uuid& account) const {
     return playing(account).has_value();
+}
+
+std::map<std::string, std::string> java_environment(std::map<std::string, std::string> base) {
+    for (const auto* name :
+         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
+        base.erase(name);
+    }
+    return base;
 }
 
 } // namespace orvane_core::process
