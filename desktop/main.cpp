@@ -1,5 +1,6 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
+#include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
@@ -16,6 +17,7 @@ int main() {
         orvane_desktop::embedded_web_files(), [&](orvane_desktop::shell::Shell& shell) {
             auto& table = commands.emplace(pool, shell.states());
             orvane_desktop::add_instance_commands(table, shell);
+            orvane_desktop::add_account_commands(table, shell);
             orvane_desktop::add_launch_commands(table);
             orvane_desktop::add_log_commands(table, shell);
             orvane_desktop::add_settings_commands(table, shell);

@@ -2,6 +2,7 @@
 // dispatcher as the page calls them.
 
 #include "app/window_lifecycle.hpp"
+#include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
@@ -83,6 +84,7 @@ protected:
             return core::Launcher::prepare_with_recent(app, id, launch, recent, launch_calls());
         });
         add_log_commands(*commands, *shell);
+        add_account_commands(*commands, *shell);
         add_settings_commands(*commands, *shell);
     }
     void TearDown() override {
@@ -307,6 +309,36 @@ TEST_F(Commands_, SavedSettingsAreWhatTheNextReadAnswers) {
     EXPECT_EQ(error("save_launcher_settings", {{"settings", development}}),
               "Development access is not available for the selected Minecraft account.");
     EXPECT_EQ(ok("launcher_settings"), settings);
+}
+
+TEST_F(Commands_, AccountsAnswerTheirStateAndStructuredSignInFailures) {
+    EXPECT_EQ(ok("account_state").at("accounts"), json::Array());
+    EXPECT_EQ(ok("account").at("account"), nullptr);
+    EXPECT_EQ(ok("sign_out"), nullptr);
+    const json::Value unknown = {{"uuid", orvane::to_string(orvane::random_uuid())}};
+    EXPECT_EQ(error("remove_account", unknown), "Account is no longer available; add it again");
+    EXPECT_EQ(error("select_account", unknown),
+              R"({"kind":"other","message":"Account is no longer available; add it again",)"
+              R"("retry_after_seconds":null})");
+    EXPECT_EQ(error("remember_account"), "Select an account first");
+
+    const auto before = launcher->sign_in_attempt()->load();
+    EXPECT_EQ(ok("cancel_sign_in"), nullptr);
+    EXPECT_EQ(launcher->sign_in_attempt()->load(), before + 1);
+
+    EXPECT_EQ(error("change_wardrobe", {{"uuid", unknown.at("uuid")},
+                                        {"change", {{"kind", "cape"}, {"id", nullptr}}}}),
+              "Sign in to edit your appearance");
+    EXPECT_EQ(error("lookup_player", {{"username", "two words"}}),
+              "Enter a Java username using letters, numbers or underscores.");
+    {
+        const auto restart = update_activity::restart();
+        EXPECT_EQ(error("select_account", unknown),
+                  R"({"kind":"other","message":"The launcher is restarting to update.",)"
+                  R"("retry_after_seconds":null})");
+        EXPECT_EQ(error("sign_out"), "The launcher is restarting to update.");
+        EXPECT_EQ(ok("account_state").at("accounts"), json::Array());
+    }
 }
 
 TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {
