@@ -1,7 +1,12 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
+#include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/instances.hpp"
+#include "commands/launch.hpp"
+#include "commands/logs.hpp"
 #include "commands/screenshots.hpp"
+#include "commands/settings.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
 
@@ -10,8 +15,13 @@ int main() {
     std::optional<orvane_desktop::Commands> commands;
     return orvane_desktop::main(
         orvane_desktop::embedded_web_files(), [&](orvane_desktop::shell::Shell& shell) {
-            commands.emplace(pool, shell.states());
-            orvane_desktop::add_screenshot_commands(*commands);
+            auto& table = commands.emplace(pool, shell.states());
+            orvane_desktop::add_instance_commands(table, shell);
+            orvane_desktop::add_account_commands(table, shell);
+            orvane_desktop::add_launch_commands(table);
+            orvane_desktop::add_log_commands(table, shell);
+            orvane_desktop::add_settings_commands(table, shell);
+            orvane_desktop::add_screenshot_commands(table);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };

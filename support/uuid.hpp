@@ -4,6 +4,7 @@
 
 #include <boost/uuid/uuid.hpp>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,34 @@ template <>
 struct Codec<Uuid> {
     static Uuid read(const Value& value);
     static Value write(const Uuid& id) { return boost::json::string(to_string(id)); }
+};
+
+/// A map keyed by UUIDs, written with canonical keys; a key that is no UUID fails the read.
+template <class T, class Compare>
+struct Codec<std::map<Uuid, T, Compare>> {
+    using Map = std::map<Uuid, T, Compare>;
+    static Map read(const Value& value) {
+        if (!value.is_object()) invalid_type(value, "a map");
+        Map result;
+        for (const auto& [key, item] : value.get_object()) {
+            if (key == detail::duplicates_key) continue;
+            const auto id = parse_uuid_any_form(key);
+            if (!id) {
+                throw Invalid("invalid value: string \"" + std::string(key) +
+                              "\", expected a UUID as map key");
+            }
+            result.insert_or_assign(
+                *id, detail::at(std::string(key), [&] { return Codec<T>::read(item); }));
+        }
+        return result;
+    }
+    static Value write(const Map& values) {
+        Object object;
+        object.reserve(values.size());
+        for (const auto& [key, item] : values)
+            object.emplace(to_string(key), Codec<T>::write(item));
+        return object;
+    }
 };
 } // namespace json
 

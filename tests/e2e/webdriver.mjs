@@ -35,6 +35,43 @@ export class Session {
     }
   }
 
+  /** The first element that matches the CSS selector. */
+  async find(selector) {
+    const element = await this.command("POST", "/element", {
+      using: "css selector",
+      value: selector,
+    });
+    return Object.values(element)[0];
+  }
+
+  /** Types `text` into the element that matches the selector, as the keyboard would. */
+  async type(selector, text) {
+    const element = await this.find(selector);
+    await this.command("POST", `/element/${element}/value`, { text });
+  }
+
+  /** Clicks the first button whose text contains `text`, once it is there and enabled. */
+  async clickButton(text, { timeout } = {}) {
+    const script = `return [...document.querySelectorAll("button")].some((button) => {
+      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled) return false;
+      button.click();
+      return true;
+    })`;
+    await this.until(script, { timeout, what: `the button ${text}` });
+  }
+
+  /** Calls a native command from the page, as the page's bridge does; resolves to
+   * {ok, value}. */
+  call(name, args = {}) {
+    return this.execute(
+      `const [name, args] = arguments;
+       return window.__ORVANE__.invoke(name, args).then(
+         (value) => ({ ok: true, value }),
+         (error) => ({ ok: false, value: error }));`,
+      [name, args],
+    );
+  }
+
   async screenshot() {
     return Buffer.from(await this.command("GET", "/screenshot"), "base64");
   }

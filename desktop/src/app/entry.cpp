@@ -1,9 +1,14 @@
 #include "app/entry.hpp"
 
+#include "app/screenshots.hpp"
 #include "app/window_lifecycle.hpp"
 #include "app/window_size.hpp"
+#include "launcher/launcher.hpp"
+#include "model/settings.hpp"
 #include "platform/build_settings.hpp"
 #include "support/error.hpp"
+#include "support/file_io.hpp"
+#include "updates/update_state.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -102,14 +107,64 @@ window_size::Monitor primary_monitor(shell::Shell& shell) {
     };
 }
 
+/// The running games as the window lifecycle sees them: the core's process manager.
+class ProcessGames final : public window_lifecycle::Games {
+public:
+    explicit ProcessGames(std::shared_ptr<orvane_core::process::Processes> processes)
+        : processes_(std::move(processes)) {}
+    bool running(const orvane::Uuid& instance) const override {
+        return processes_->running(instance);
+    }
+    bool any_running() const override { return processes_->has_running_game(); }
+    void launcher_log(const orvane::Uuid& instance, const std::string& line) override {
+        processes_->launcher_log(instance, line);
+    }
+
+private:
+    std::shared_ptr<orvane_core::process::Processes> processes_;
+};
+
+/// Where the core connects: the end-to-end program also trusts the authority that
+/// `ORVANE_TEST_CA` names.
+orvane_core::net::Connection connection() {
+    orvane_core::net::Connection connection;
+    if (!orvane::build::test_build()) return connection;
+    if (const char* authority = std::getenv("ORVANE_TEST_CA")) {
+        connection.extra_authority_pem = orvane::read_file(authority);
+    }
+    return connection;
+}
+
+/// The instances whose screenshots the gallery shows; none once the core is gone.
+screenshots::Library screenshot_library(const std::shared_ptr<orvane_core::Launcher>& launcher) {
+    return {.list = [weak = std::weak_ptr(launcher)] {
+        const auto launcher = weak.lock();
+        return launcher ? launcher->list() : std::vector<orvane_core::model::Instance>();
+    }};
+}
+
+/// Pushes every status change of a game to the pages as "launcher-status".
+void install_status_listener(shell::Shell& shell, orvane_core::process::Processes& processes) {
+    processes.set_status_listener(
+        [&shell](const orvane::Uuid& id, const orvane_core::process::Status& status) {
+            try {
+                orvane::json::Object payload;
+                payload["id"] = orvane::json::to_value(id);
+                payload["status"] = orvane::json::to_value(status);
+                shell.emit("launcher-status", payload);
+            } catch (...) {
+                // A status that cannot be pushed is read by the page's next poll.
+            }
+        });
+}
+
 void handle_menu(shell::Shell& shell, const std::string& id) {
-    auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>();
     if (id == "reopen-launcher") {
-        if (lifecycle) lifecycle->reopen();
+        if (auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>())
+            lifecycle->reopen();
     } else if (id == "quit-launcher") {
-        const bool game_running =
-            lifecycle && lifecycle->games() && lifecycle->games()->any_running();
-        if (!game_running) {
+        const auto launcher = shell.states().find<orvane_core::Launcher>();
+        if (!launcher || !launcher->processes()->has_running_game()) {
             shell.exit(0);
             return;
         }
@@ -123,11 +178,17 @@ void handle_menu(shell::Shell& shell, const std::string& id) {
     }
 }
 
+/// Puts things in order before the process ends: the last window size is written, and no game
+/// outlives the launcher (each stopped game's play time is recorded).
 void handle_exit(shell::Shell& shell) {
     if (auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>()) {
         lifecycle->stop_monitor();
     }
     if (auto sizes = shell.states().find<window_size::WindowSize>()) sizes->flush(true);
+    if (auto launcher = shell.states().find<orvane_core::Launcher>()) {
+        launcher->processes()->clear_status_listener();
+        launcher->processes()->stop_all();
+    }
 }
 
 } // namespace
@@ -136,11 +197,22 @@ void initialize(shell::Shell& shell, const Context& context) {
     try {
         const auto override_directory = data_directory_override();
         const auto platform_directory = platform_data_directory(context.identifier);
-        const auto data_directory = override_directory.value_or(platform_directory);
+        const auto launcher = orvane_core::Launcher::open(
+            override_directory.value_or(platform_directory), connection());
+        const auto& data_directory = launcher->root();
+        install_status_listener(shell, *launcher->processes());
+        shell.states().add(launcher);
+        shell.states().add(std::make_shared<screenshots::Library>(screenshot_library(launcher)));
+        auto updates = std::make_shared<updates::Updates>(context.version,
+                                                          context.plugins.contains("updater"));
+        shell.states().add(updates);
+        updates->set_initial_channel(
+            orvane_core::settings::Settings::load(data_directory).update_channel);
 
         auto sizes = std::make_shared<window_size::WindowSize>(data_directory, write_whole_file);
         auto lifecycle = std::make_shared<window_lifecycle::Lifecycle>(
-            shell, nullptr, sizes, [&shell, &context] {
+            shell, std::make_shared<ProcessGames>(launcher->processes()), sizes,
+            [&shell, &context] {
                 for (const auto& config : context.windows) {
                     if (config.label == "main") return build_launcher_window(shell, config);
                 }
@@ -155,6 +227,8 @@ void initialize(shell::Shell& shell, const Context& context) {
 }
 
 void open_launcher_windows(shell::Shell& shell, const Context& context) {
+    const auto launcher = shell.states().get<orvane_core::Launcher>();
+    (void)orvane_core::settings::Settings::load(launcher->root());
     for (const auto& config : context.windows) build_launcher_window(shell, config);
     shell.states().get<window_lifecycle::Lifecycle>()->start_monitor();
 }

@@ -44,6 +44,17 @@ std::optional<std::string> RedirectChannel::receive() {
     return *std::exchange(state_->item, std::optional<std::string>{});
 }
 
+std::optional<std::optional<std::string>>
+RedirectChannel::receive_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->changed.wait_for(lock, limit,
+                                  [&] { return state_->item || state_->senders == 0; })) {
+        return std::nullopt;
+    }
+    if (!state_->item) return std::optional<std::string>();
+    return *std::exchange(state_->item, std::optional<std::string>{});
+}
+
 std::string label_prefix(std::uint64_t attempt) {
     return "microsoft-sign-in-" + std::to_string(attempt) + "-";
 }

@@ -2,6 +2,7 @@
 
 #include "shell/shell.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,8 @@ public:
     Sender sender() const { return Sender(state_); }
     /// Waits for the item; nothing once every sender is gone without one.
     std::optional<std::string> receive();
+    /// The same, giving up after `limit`: the outer value is empty when the limit passed.
+    std::optional<std::optional<std::string>> receive_for(std::chrono::milliseconds limit);
 
 private:
     std::shared_ptr<State> state_;

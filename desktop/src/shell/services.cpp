@@ -196,6 +196,10 @@ void Shell::open_with_system(const std::string& uri) {
     }
 }
 
+void Shell::open_path(const std::filesystem::path& path) {
+    open_with_system(file_uri(path));
+}
+
 void Shell::install_tray(const std::string& id, const std::string& tooltip,
                          const std::vector<MenuItem>& menu) {
     if (!tray_host_present()) throw orvane::Error("the desktop shows no tray icons");
@@ -280,7 +284,7 @@ void Shell::run_platform(Call call, Window& window) {
             open_with_system(url);
             reply.resolve(nullptr);
         } else if (name == "shell.open_path") {
-            open_with_system(file_uri(argument<std::string>(call, "path")));
+            open_path(argument<std::string>(call, "path"));
             reply.resolve(nullptr);
         } else if (name == "shell.reveal_path") {
             reveal(*this, argument<std::string>(call, "path"));

@@ -255,6 +255,10 @@ bool opens_outside(WebKitNavigationAction* action) {
 
 } // namespace
 
+void Shell::run_on_main(const std::function<void()>& work) {
+    on_main(work);
+}
+
 Window& Shell::build(const WindowConfig& config) {
     return on_main([&]() -> Window& {
         auto* content = webkit_user_content_manager_new();

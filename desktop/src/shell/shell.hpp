@@ -84,6 +84,8 @@ public:
     double scale_factor() const;
 
     void minimize();
+    void unminimize();
+    void show();
     void toggle_maximize();
     void close();   // as the user's close button
     void destroy(); // without asking
@@ -193,6 +195,9 @@ public:
     /// Runs `work` on the main thread; false when the event loop is gone. Any thread.
     bool post(std::function<void()> work);
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+    /// Runs `work` on the main thread and waits for it; its error is rethrown here. Fails with
+    /// "The launcher is closing" when the event loop is gone. Any thread.
+    void run_on_main(const std::function<void()>& work);
 
     States& states() { return states_; }
     const std::string& product_name() const { return options_.product_name; }
@@ -245,6 +250,8 @@ public:
                      std::function<void(std::optional<std::string>)> done);
     /// Opens an address or a file with the system. Throws when it cannot.
     void open_with_system(const std::string& uri);
+    /// Opens a file or folder with its default application. Throws when it cannot.
+    void open_path(const std::filesystem::path& path);
     /// Shows a tray icon with a menu; throws when the system has no tray.
     void install_tray(const std::string& id, const std::string& tooltip,
                       const std::vector<MenuItem>& menu);

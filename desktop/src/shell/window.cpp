@@ -39,6 +39,14 @@ void Window::minimize() {
     gtk_window_iconify(GTK_WINDOW(window_));
 }
 
+void Window::unminimize() {
+    gtk_window_deiconify(GTK_WINDOW(window_));
+}
+
+void Window::show() {
+    gtk_widget_show(window_);
+}
+
 void Window::toggle_maximize() {
     if (maximized()) {
         gtk_window_unmaximize(GTK_WINDOW(window_));

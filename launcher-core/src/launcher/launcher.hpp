@@ -48,10 +48,11 @@ struct LaunchCalls {
     /// The account with this key, refreshed again.
     std::function<auth::Account(const net::Network&, const orvane::Uuid& key)> account_for;
     /// Brings the instance's game files up to date and returns its launch plan, placeholders
-    /// kept: (network copy, instance, data directory, process manager, Quick Play destination).
+    /// kept: (network copy, instance, data directory, process manager, the recent play that
+    /// Quick Play opens).
     std::function<install::Prepared(const net::Network&, const model::Instance&,
                                     const std::filesystem::path&, process::Processes&,
-                                    const std::optional<quick_play::Destination>&)>
+                                    const std::optional<quick_play::RecentPlay>&)>
         install;
 };
 
@@ -110,9 +111,17 @@ public:
     static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                  const orvane::Uuid& id, bool launch,
                                                  const LaunchCalls& calls);
+    /// The same, opening the recent play `recent` of this instance directly through Quick
+    /// Play; "This recent destination no longer belongs to the selected instance/version" when
+    /// the refreshed recent plays hold no such play of the instance's game version.
+    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                 const orvane::Uuid& id, bool launch,
+                                                 const std::optional<orvane::Uuid>& recent,
+                                                 const LaunchCalls& calls);
     /// The same with the launcher's own account catalogue and install pipeline.
     static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
-                                                 const orvane::Uuid& id, bool launch);
+                                                 const orvane::Uuid& id, bool launch,
+                                                 const std::optional<orvane::Uuid>& recent = {});
 
     /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
     /// refreshes never write "recent-play.json" at the same time.
@@ -173,14 +182,20 @@ private:
     bool installs_queued(const orvane::Uuid& id) const;
     model::Instance instance(const orvane::Uuid& id) const;
 
-    install::Prepared prepare(const orvane::Uuid& id, bool launch, const LaunchCalls& calls);
+    install::Prepared prepare(const orvane::Uuid& id, bool launch,
+                              const std::optional<orvane::Uuid>& recent, const LaunchCalls& calls);
+    std::optional<quick_play::RecentPlay>
+    recent_destination(const model::Instance& instance, const std::optional<orvane::Uuid>& recent);
     Admission admit_preparation(const orvane::Uuid& id,
                                 std::shared_lock<std::shared_mutex> storage);
     install::Prepared prepare_admitted(model::Instance instance, bool launch,
+                                       const std::optional<orvane::Uuid>& recent,
                                        const LaunchCalls& calls);
     net::Network network_for(const orvane::Uuid& id) const;
     install::Prepared install_files(const net::Network& network, const model::Instance& instance,
-                                    verification::Verification& verifier, const LaunchCalls& calls);
+                                    verification::Verification& verifier,
+                                    const std::optional<quick_play::RecentPlay>& destination,
+                                    const LaunchCalls& calls);
     void start_game(const model::Instance& instance, const install::Prepared& plan,
                     const auth::Account& selected, const LaunchCalls& calls);
 

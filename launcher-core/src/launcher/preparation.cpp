@@ -92,12 +92,20 @@ std::optional<process::PlayingPack> playing_pack(const model::Instance& instance
 install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                 const orvane::Uuid& id, bool launch,
                                                 const LaunchCalls& calls) {
-    return launcher->prepare(id, launch, calls);
+    return launcher->prepare(id, launch, std::nullopt, calls);
 }
 
 install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
-                                                const orvane::Uuid& id, bool launch) {
-    return launcher->prepare(id, launch, launcher->own_calls());
+                                                const orvane::Uuid& id, bool launch,
+                                                const std::optional<orvane::Uuid>& recent,
+                                                const LaunchCalls& calls) {
+    return launcher->prepare(id, launch, recent, calls);
+}
+
+install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                const orvane::Uuid& id, bool launch,
+                                                const std::optional<orvane::Uuid>& recent) {
+    return launcher->prepare(id, launch, recent, launcher->own_calls());
 }
 
 LaunchCalls Launcher::own_calls() {
@@ -115,14 +123,16 @@ LaunchCalls Launcher::own_calls() {
         .install =
             [this](const net::Network& network, const model::Instance& instance,
                    const std::filesystem::path& root, process::Processes& processes,
-                   const std::optional<quick_play::Destination>&) {
+                   const std::optional<quick_play::RecentPlay>& destination) {
                 return install::prepare_profiled(network, instance, root, processes, java_checks_,
-                                                 std::nullopt);
+                                                 destination);
             },
     };
 }
 
-install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch, const LaunchCalls& calls) {
+install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch,
+                                    const std::optional<orvane::Uuid>& recent,
+                                    const LaunchCalls& calls) {
     const auto started = std::chrono::steady_clock::now();
     PendingLaunch pending(pending_launches_, launch);
     std::shared_lock storage(storage_lock_);
@@ -140,7 +150,7 @@ install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch, const L
     }
     processes_->update(id, "preparing", "Checking installed files");
     try {
-        return prepare_admitted(std::move(instance), launch, calls);
+        return prepare_admitted(std::move(instance), launch, recent, calls);
     } catch (...) {
         processes_->update(id, "failed", orvane::current_error().text());
         throw;
@@ -162,8 +172,23 @@ Launcher::Admission Launcher::admit_preparation(const orvane::Uuid& id,
     return held;
 }
 
+std::optional<quick_play::RecentPlay>
+Launcher::recent_destination(const model::Instance& instance,
+                             const std::optional<orvane::Uuid>& recent) {
+    if (!recent) return std::nullopt;
+    for (const auto& play : recent_plays()) {
+        if (play.id == *recent && play.instance_id == instance.id &&
+            play.game_version == instance.game_version) {
+            return play;
+        }
+    }
+    throw Error("This recent destination no longer belongs to the selected instance/version");
+}
+
 install::Prepared Launcher::prepare_admitted(model::Instance instance, bool launch,
+                                             const std::optional<orvane::Uuid>& recent,
                                              const LaunchCalls& calls) {
+    const auto destination = recent_destination(instance, recent);
     auto network = network_for(instance.id);
     if (instance.memory_mode == model::MemoryMode::auto_) {
         memory::apply_auto(instance, system_memory::total_mib());
@@ -174,7 +199,7 @@ install::Prepared Launcher::prepare_admitted(model::Instance instance, bool laun
     if (launch) account = calls.account(network_);
     network.verification = verifier;
 
-    auto plan = install_files(network, instance, *verifier, calls);
+    auto plan = install_files(network, instance, *verifier, destination, calls);
     if (!launch) {
         processes_->update(instance.id, "ready", "Files verified; ready to launch after sign-in");
         return plan.redacted();
@@ -197,11 +222,12 @@ net::Network Launcher::network_for(const orvane::Uuid& id) const {
 install::Prepared Launcher::install_files(const net::Network& network,
                                           const model::Instance& instance,
                                           verification::Verification& verifier,
+                                          const std::optional<quick_play::RecentPlay>& destination,
                                           const LaunchCalls& calls) {
     std::optional<install::Prepared> plan;
     try {
         processes_->update(instance.id, "preparing", "Resolving game and loader metadata");
-        plan = calls.install(network, instance, root_, *processes_, std::nullopt);
+        plan = calls.install(network, instance, root_, *processes_, destination);
     } catch (...) {
         // The receipts gathered so far are kept; the install's own error is the one reported.
         try {

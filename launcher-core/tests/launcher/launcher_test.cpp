@@ -72,7 +72,7 @@ TEST(LauncherMutate, RefusesAtOnceWhileAPreparationHoldsTheInstallGuard) {
     auto calls = fixture.calls();
     calls.install = [&](const net::Network&, const model::Instance& prepared,
                         const std::filesystem::path&, process::Processes&,
-                        const std::optional<quick_play::Destination>&) {
+                        const std::optional<quick_play::RecentPlay>&) {
         gate.pass();
         return LauncherFixture::plan(prepared, "exit");
     };

@@ -27,7 +27,7 @@ LaunchCalls recording(LaunchCalls calls, Seen& seen) {
     calls.install = [&seen, install = calls.install](
                         const net::Network& network, const model::Instance& instance,
                         const std::filesystem::path& root, process::Processes& processes,
-                        const std::optional<quick_play::Destination>& destination) {
+                        const std::optional<quick_play::RecentPlay>& destination) {
         seen.rechecks = network.verification && network.verification->rechecks();
         seen.instance = instance;
         network.status("Downloading libraries");

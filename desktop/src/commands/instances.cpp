@@ -1,0 +1,118 @@
+#include "commands/instances.hpp"
+
+#include "files/paths.hpp"
+#include "install/java.hpp"
+#include "install/loaders.hpp"
+#include "install/metadata.hpp"
+#include "launcher/launcher.hpp"
+#include "model/memory.hpp"
+#include "model/settings.hpp"
+#include "model/system_memory.hpp"
+#include "net/addresses.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace orvane_desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::Uuid;
+using orvane_core::Launcher;
+using orvane_core::model::Instance;
+using orvane_core::store::Store;
+using LauncherRef = std::shared_ptr<Launcher>;
+
+/// The content folders of an instance, by the content kind that the page names.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> content_folders{{
+    {"mod", "mods"},
+    {"resourcepack", "resourcepacks"},
+    {"datapack", "datapacks"},
+    {"shader", "shaderpacks"},
+}};
+
+std::string_view content_folder(std::string_view kind) {
+    for (const auto& [name, folder] : content_folders) {
+        if (name == kind) return folder;
+    }
+    throw orvane::Error("unknown variant `" + std::string(kind) +
+                        "`, expected one of `mod`, `resourcepack`, `datapack`, `shader`");
+}
+
+Instance find_instance(const Launcher& launcher, const Uuid& id) {
+    const auto instances = launcher.list();
+    const auto found = std::ranges::find(instances, id, &Instance::id);
+    if (found == instances.end()) throw orvane::Error("Instance no longer exists");
+    return *found;
+}
+
+/// The folder `open_instance_folder` shows: the game directory as stored, or one of its content
+/// folders, created on the way.
+fs::path folder_to_open(const Instance& instance, const std::optional<std::string>& kind) {
+    if (!kind) return instance.directory;
+    const auto folder = orvane_core::store::safe_join(instance.directory, content_folder(*kind));
+    fs::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
+void add_instance_commands(Commands& commands, shell::Shell& shell) {
+    commands.add("instances", [](LauncherRef app) { return app->list(); });
+
+    commands.add("create_instance", labelled("creating an instance"), keys("name", "gameVersion"),
+                 [](LauncherRef app, std::string name, std::string game_version) {
+                     return app->mutate(std::nullopt, [&](Store& store) {
+                         return store.create_version(
+                             std::move(name), std::move(game_version), [&](Instance& instance) {
+                                 orvane_core::settings::Settings::load(app->root()).apply(instance);
+                             });
+                     });
+                 });
+
+    commands.add("save_instance", labelled("saving instance settings"), keys("instance"),
+                 [](LauncherRef app, Instance instance) {
+                     const auto id = instance.id;
+                     return app->mutate(
+                         id, [&](Store& store) { return store.save(std::move(instance), false); });
+                 });
+
+    commands.add("unlink_modpack", labelled("unlinking a modpack"), keys("id"),
+                 [](LauncherRef app, Uuid id) {
+                     return app->mutate(id, [&](Store& store) { return store.unlink_pack(id); });
+                 });
+
+    commands.add(
+        "delete_instance", labelled("removing an instance"), keys("id"),
+        [](LauncherRef app, Uuid id) { app->mutate(id, [&](Store& store) { store.remove(id); }); });
+
+    commands.add("open_instance_folder", keys("id", "kind"),
+                 [&shell](LauncherRef app, Uuid id, std::optional<std::string> kind) {
+                     const auto folder = folder_to_open(find_instance(*app, id), kind);
+                     shell.run_on_main([&] { shell.open_path(folder); });
+                 });
+
+    commands.add("game_versions", [](LauncherRef app) {
+        return app->network()
+            .json<orvane_core::metadata::Manifest>(orvane_core::net::addresses().version_manifest)
+            .versions;
+    });
+
+    commands.add("loader_versions", keys("game", "kind"),
+                 [](LauncherRef app, std::string game, std::string kind) {
+                     return orvane_core::loaders::version_catalog(app->network(), game, kind);
+                 });
+
+    commands.add("java_runtimes", [] { return orvane_core::java::discover(); });
+
+    commands.add("system_memory", [] { return orvane_core::system_memory::total_mib(); });
+
+    commands.add("memory_advice", keys("recommendation", "modded"),
+                 [](std::optional<std::uint32_t> recommendation, bool modded) {
+                     return orvane_core::memory::advise(orvane_core::system_memory::total_mib(),
+                                                        recommendation, modded);
+                 });
+}
+
+} // namespace orvane_desktop

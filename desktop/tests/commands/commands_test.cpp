@@ -1,0 +1,361 @@
+// The command bodies over a real core in a temporary data directory, called through the
+// dispatcher as the page calls them.
+
+#include "app/window_lifecycle.hpp"
+#include "commands/accounts.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/instances.hpp"
+#include "commands/launch.hpp"
+#include "commands/logs.hpp"
+#include "commands/settings.hpp"
+#include "session/quick_play.hpp"
+#include "support/file_io.hpp"
+#include "support/task_pool.hpp"
+#include "tests/standins/standin.hpp"
+#include "tests/testing/temp_dir.hpp"
+#include "updates/update_activity.hpp"
+#include "updates/update_state.hpp"
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+namespace orvane_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+namespace json = orvane::json;
+namespace core = orvane_core;
+
+TEST(LaunchTiming, NamesWhereTheTimeWentAndLeavesOutAClickItCannotMeasure) {
+    EXPECT_EQ(launch_timing_line(std::nullopt, 3ms, 1250ms),
+              "Minecraft process started (3 ms queued, 1250 ms in native preparation and spawn).");
+    EXPECT_EQ(launch_timing_line(412ms, 0ms, 980ms),
+              "Minecraft process started (412 ms from Play to request, 0 ms queued, 980 ms in "
+              "native preparation and spawn).");
+
+    const auto now = std::chrono::system_clock::time_point(1'700'000'000'412ms);
+    EXPECT_EQ(play_to_request(1'700'000'000'000, now), 412ms);
+    EXPECT_EQ(play_to_request(1'700'000'000'412, now), 0ms);
+    EXPECT_EQ(play_to_request(1'700'000'000'413, now), std::nullopt) << "a clock set back";
+    EXPECT_EQ(play_to_request(std::nullopt, now), std::nullopt);
+}
+
+/// The stand-in game, planned in the instance's folder; "hang" keeps it running.
+core::install::Prepared standin_plan(const core::model::Instance& instance, std::string mode) {
+    return {.java = {.path = ORVANE_JAVA, .major = 17, .platform = {"linux", "x86_64", ""}},
+            .directory = instance.directory,
+            .args = {"-cp", ORVANE_STANDIN_GAME_CLASSES, "StandInGame", "--accessToken",
+                     "${auth_access_token}", "--standin", std::move(mode)},
+            .game_version = instance.game_version,
+            .main_class = "StandInGame"};
+}
+
+class Commands_ : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        standins.route(
+            "GET", "piston-meta.mojang.com", "/mc/game/version_manifest_v2.json",
+            orvane::standins::Reply::json(R"({"latest": {"release": "1.21.4"}, "versions": [
+                           {"id": "1.21.4", "type": "release", "url": "https://x/1.json",
+                            "sha1": "ab", "time": "", "releaseTime": ""},
+                           {"id": "25w02a", "type": "snapshot", "url": "https://x/2.json",
+                            "sha1": "cd"}]})"));
+        core::net::Connection connection;
+        connection.extra_authority_pem = standins.authority_pem();
+        connection.proxy = standins.proxy();
+        launcher = core::Launcher::open(data.path(), connection);
+        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
+                                          .identifier = "app.orvane.tests",
+                                          .storage = data / "webview",
+                                          .files = shell::AppFiles({}, "")});
+        shell->states().add(launcher);
+        shell->states().add(
+            std::make_shared<window_lifecycle::Lifecycle>(*shell, nullptr, nullptr, [] {}));
+        shell->states().add(std::make_shared<updates::Updates>("1.0.0", false));
+        commands.emplace(pool, shell->states());
+        add_instance_commands(*commands, *shell);
+        add_launch_commands(*commands, [this](const std::shared_ptr<core::Launcher>& app,
+                                              const orvane::Uuid& id, bool launch,
+                                              const std::optional<orvane::Uuid>& recent) {
+            return core::Launcher::prepare_with_recent(app, id, launch, recent, launch_calls());
+        });
+        add_log_commands(*commands, *shell);
+        add_account_commands(*commands, *shell);
+        add_settings_commands(*commands, *shell);
+    }
+    void TearDown() override {
+        if (launcher) launcher->processes()->stop_all();
+    }
+
+    core::LaunchCalls launch_calls() {
+        const core::auth::Account account{
+            .uuid = orvane::random_uuid(), .name = "Steve", .access_token = "secret-token"};
+        return {.account = [account](const core::net::Network&) { return account; },
+                .account_for = [account](const core::net::Network&,
+                                         const orvane::Uuid&) { return account; },
+                .install =
+                    [this](const core::net::Network&, const core::model::Instance& instance,
+                           const std::filesystem::path&, core::process::Processes&,
+                           const std::optional<core::quick_play::RecentPlay>& destination) {
+                        if (destination) opened = destination->target;
+                        return standin_plan(instance, game_mode);
+                    }};
+    }
+
+    /// Calls a command and waits for its answer.
+    shell::Answer call(std::string name, const json::Value& args = json::Object()) {
+        auto promise = std::make_shared<std::promise<shell::Answer>>();
+        auto answer = promise->get_future();
+        commands->dispatch(
+            {std::move(name), args, shell::Caller{"main", 1},
+             shell::Reply([promise](shell::Answer got) { promise->set_value(std::move(got)); })});
+        if (answer.wait_for(60s) != std::future_status::ready) {
+            ADD_FAILURE() << "no answer";
+            return {false, nullptr};
+        }
+        return answer.get();
+    }
+    json::Value ok(std::string name, const json::Value& args = json::Object()) {
+        auto answer = call(name, args);
+        EXPECT_TRUE(answer.ok) << name << ": " << json::write_value(answer.value);
+        return answer.value;
+    }
+    std::string error(std::string name, const json::Value& args = json::Object()) {
+        auto answer = call(name, args);
+        EXPECT_FALSE(answer.ok) << name;
+        return answer.value.is_string() ? std::string(answer.value.get_string())
+                                        : json::write_value(answer.value);
+    }
+
+    json::Value create(std::string name, std::string version = "1.21.4") {
+        return ok("create_instance",
+                  {{"name", std::move(name)}, {"gameVersion", std::move(version)}});
+    }
+    static json::Value by_id(const json::Value& instance) { return {{"id", instance.at("id")}}; }
+    std::vector<std::string> names() {
+        std::vector<std::string> names;
+        const auto instances = ok("instances");
+        for (const auto& each : instances.as_array()) {
+            names.emplace_back(each.at("name").as_string());
+        }
+        return names;
+    }
+    std::string live_log(const json::Value& instance) {
+        const auto page =
+            ok("live_log_page", {{"id", instance.at("id")}, {"session", 0}, {"offset", 0}});
+        std::string text;
+        for (const auto& message : page.at("messages").as_array()) {
+            text += std::string(message.at("text").as_string()) + "\n";
+        }
+        return text;
+    }
+
+    orvane::testing::TempDir data;
+    orvane::standins::StandIn standins;
+    std::shared_ptr<core::Launcher> launcher;
+    std::optional<shell::Shell> shell;
+    orvane::TaskPool pool;
+    std::optional<Commands> commands;
+    std::string game_mode = "exit";
+    /// The Quick Play target the last install was asked for.
+    std::string opened;
+};
+
+TEST_F(Commands_, InstancesKeepLibraryOrderAndASavedOneMovesLast) {
+    EXPECT_EQ(ok("instances"), json::Array());
+    const auto a = create("A");
+    create("B");
+    const auto c = create("C");
+    auto renamed = a;
+    renamed.as_object()["name"] = "A2";
+    EXPECT_EQ(ok("save_instance", {{"instance", renamed}}).at("name"), "A2");
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "A2"}));
+
+    EXPECT_EQ(error("unlink_modpack", by_id(c)), "Instance is not linked to a modpack");
+    auto unknown = a;
+    unknown.as_object()["id"] = orvane::to_string(orvane::random_uuid());
+    EXPECT_EQ(error("save_instance", {{"instance", unknown}}), "Instance not found");
+
+    EXPECT_EQ(ok("delete_instance", by_id(c)), nullptr);
+    EXPECT_EQ(names(), (std::vector<std::string>{"B", "A2"}));
+    EXPECT_FALSE(std::filesystem::exists(std::string(c.at("directory").as_string())));
+}
+
+TEST_F(Commands_, ACreatedInstanceStartsFromTheLauncherSettings) {
+    orvane::testing::write_file(data / "launcher-settings.json",
+                                R"({"memoryMaxMb": 3072, "jvmArgs": ["-XX:+UseZGC"]})");
+    const auto created = create("  Spaced");
+    EXPECT_EQ(created.at("name"), "  Spaced");
+    EXPECT_EQ(created.at("memory_max_mb"), 3072);
+    EXPECT_EQ(created.at("user_jvm_args"), json::Array{"-XX:+UseZGC"});
+    const auto id = std::string(created.at("id").as_string());
+    EXPECT_EQ(std::string(created.at("directory").as_string()),
+              (std::filesystem::canonical(data.path()) / "games" / id).string());
+    EXPECT_EQ(orvane::read_file(data / "games" / id / ".orvane-instance"), id);
+
+    for (const auto& [name, version, message] :
+         {std::tuple{"   ", "1.21.4", "Name must contain 1–120 characters"},
+          std::tuple{"x", "1.21.4 ", "Invalid version identifier"}}) {
+        EXPECT_EQ(error("create_instance", {{"name", name}, {"gameVersion", version}}), message);
+    }
+    EXPECT_EQ(names().size(), 1u) << "a refused instance is not stored";
+}
+
+TEST_F(Commands_, AnInstanceWithoutAGameAnswersEmptyLogsAndStatuses) {
+    const auto instance = create("Fresh");
+    const auto id = instance.at("id");
+    EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "idle");
+    EXPECT_EQ(ok("log_files", by_id(instance)), json::Array());
+    EXPECT_EQ(json::write_value(ok("live_log_page", {{"id", id}, {"session", 7}, {"offset", 40}})),
+              R"({"session":0,"next":0,"total":0,"messages":[]})");
+    EXPECT_EQ(error("read_log_file", {{"id", id}, {"name", "../latest.log"}}),
+              "Invalid log filename");
+    EXPECT_EQ(error("stop", by_id(instance)), "Instance is not running");
+    EXPECT_EQ(ok("instance_last_played"), json::Object());
+    EXPECT_EQ(ok("recent_plays"), json::Array());
+
+    const json::Value unknown = {{"id", orvane::to_string(orvane::random_uuid())}};
+    EXPECT_EQ(error("server_status", unknown), "Recent server no longer exists");
+    EXPECT_EQ(error("open_instance_folder", unknown), "Instance no longer exists");
+    EXPECT_EQ(error("open_log_window", unknown), "Instance no longer exists");
+    EXPECT_EQ(error("log_files", unknown), "Instance not found");
+}
+
+TEST_F(Commands_, GameAndLoaderVersionsComeFromTheirServices) {
+    EXPECT_EQ(json::write_value(ok("game_versions")),
+              R"([{"id":"1.21.4","url":"https://x/1.json","sha1":"ab","kind":"release"},)"
+              R"({"id":"25w02a","url":"https://x/2.json","sha1":"cd","kind":"snapshot"}])");
+    EXPECT_EQ(ok("loader_versions", {{"game", "1.21.4"}, {"kind", "vanilla"}}), json::Array());
+    EXPECT_EQ(error("loader_versions", {{"game", "1.21.4"}, {"kind", "quilt"}}), "Unknown loader");
+    const auto advice = ok("memory_advice", {{"recommendation", nullptr}, {"modded", true}});
+    EXPECT_EQ(advice.at("requested"), 4096);
+    EXPECT_TRUE(advice.as_object().contains("comfortableLimit"));
+}
+
+TEST_F(Commands_, PrepareWithoutLaunchAnswersTheRedactedPlanAndWritesNoTimingLine) {
+    const auto instance = create("Check");
+    const auto plan = ok("prepare", {{"id", instance.at("id")}, {"launch", false}});
+    EXPECT_EQ(plan.at("main_class"), "StandInGame");
+    EXPECT_EQ(plan.at("java"), ORVANE_JAVA);
+    EXPECT_THAT(json::write_value(plan.at("args")), HasSubstr("<account>"));
+    EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "ready");
+    EXPECT_THAT(live_log(instance), ::testing::Not(HasSubstr("Minecraft process started")));
+}
+
+TEST_F(Commands_, PrepareWithLaunchStartsTheGameAndRecordsWhereTheTimeWent) {
+    game_mode = "hang";
+    orvane::testing::write_file(data / "launcher-settings.json", R"({"minimizeOnLaunch": false})");
+    const auto instance = create("Play");
+    const auto clicked = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    const auto plan = ok("prepare", {{"id", instance.at("id")},
+                                     {"launch", true},
+                                     {"recent", nullptr},
+                                     {"clickedAt", clicked - 412}});
+    EXPECT_THAT(json::write_value(plan), ::testing::Not(HasSubstr("secret-token")));
+    EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "running");
+    EXPECT_THAT(live_log(instance),
+                MatchesRegex("(.|\n)*Minecraft process started \\(4[0-9][0-9] ms from Play to "
+                             "request, [0-9]+ ms queued, [0-9]+ ms in native preparation and "
+                             "spawn\\)\\.\n(.|\n)*"));
+    EXPECT_EQ(error("prepare", {{"id", instance.at("id")}, {"launch", true}}),
+              "Instance is already running");
+
+    EXPECT_EQ(ok("stop", by_id(instance)), nullptr);
+}
+
+TEST_F(Commands_, RecentPlaysOpenThroughQuickPlayAndTheirServersArePinged) {
+    const auto instance = create("Server");
+    const auto directory = std::filesystem::path(std::string(instance.at("directory").as_string()));
+    orvane::testing::write_file(directory / core::quick_play::log_path("1.21.4"),
+                                R"([{"type":"multiplayer","id":"127.0.0.1:1","name":"Local",)"
+                                R"("lastPlayedTime":"2024-05-02T08:30:00Z"},)"
+                                R"({"type":"singleplayer","id":"World","name":"World",)"
+                                R"("lastPlayedTime":"2024-05-01T08:30:00Z"}])");
+    const auto plays = ok("recent_plays");
+    ASSERT_EQ(plays.as_array().size(), 2u);
+    const auto& server = plays.at(0);
+    EXPECT_EQ(server.at("kind"), "multiplayer");
+    EXPECT_EQ(server.at("icon"), nullptr);
+    EXPECT_EQ(plays.at(1).at("icon"), nullptr) << "the world has no icon";
+
+    const auto status = ok("server_status", {{"id", server.at("id")}});
+    EXPECT_EQ(status.at("available"), false) << "nothing listens on port 1";
+    EXPECT_EQ(error("server_status", {{"id", plays.at(1).at("id")}}),
+              "Recent server no longer exists");
+
+    ok("prepare", {{"id", instance.at("id")}, {"launch", false}, {"recent", server.at("id")}});
+    EXPECT_EQ(opened, "127.0.0.1:1");
+    const auto other = create("Other");
+    EXPECT_EQ(
+        error("prepare", {{"id", other.at("id")}, {"launch", false}, {"recent", server.at("id")}}),
+        "This recent destination no longer belongs to the selected instance/version");
+}
+
+TEST_F(Commands_, SavedSettingsAreWhatTheNextReadAnswers) {
+    auto settings = ok("launcher_settings");
+    settings.as_object()["minimizeOnLaunch"] = false;
+    settings.as_object()["memoryMaxMb"] = 4096;
+    EXPECT_EQ(ok("save_launcher_settings", {{"settings", settings}}), settings);
+    EXPECT_EQ(ok("launcher_settings"), settings);
+
+    auto development = settings;
+    development.as_object()["updateChannel"] = "development";
+    EXPECT_EQ(error("save_launcher_settings", {{"settings", development}}),
+              "Development access is not available for the selected Minecraft account.");
+    EXPECT_EQ(ok("launcher_settings"), settings);
+}
+
+TEST_F(Commands_, AccountsAnswerTheirStateAndStructuredSignInFailures) {
+    EXPECT_EQ(ok("account_state").at("accounts"), json::Array());
+    EXPECT_EQ(ok("account").at("account"), nullptr);
+    EXPECT_EQ(ok("sign_out"), nullptr);
+    const json::Value unknown = {{"uuid", orvane::to_string(orvane::random_uuid())}};
+    EXPECT_EQ(error("remove_account", unknown), "Account is no longer available; add it again");
+    EXPECT_EQ(error("select_account", unknown),
+              R"({"kind":"other","message":"Account is no longer available; add it again",)"
+              R"("retry_after_seconds":null})");
+    EXPECT_EQ(error("remember_account"), "Select an account first");
+
+    const auto before = launcher->sign_in_attempt()->load();
+    EXPECT_EQ(ok("cancel_sign_in"), nullptr);
+    EXPECT_EQ(launcher->sign_in_attempt()->load(), before + 1);
+
+    EXPECT_EQ(error("change_wardrobe", {{"uuid", unknown.at("uuid")},
+                                        {"change", {{"kind", "cape"}, {"id", nullptr}}}}),
+              "Sign in to edit your appearance");
+    EXPECT_EQ(error("lookup_player", {{"username", "two words"}}),
+              "Enter a Java username using letters, numbers or underscores.");
+    {
+        const auto restart = update_activity::restart();
+        EXPECT_EQ(error("select_account", unknown),
+                  R"({"kind":"other","message":"The launcher is restarting to update.",)"
+                  R"("retry_after_seconds":null})");
+        EXPECT_EQ(error("sign_out"), "The launcher is restarting to update.");
+        EXPECT_EQ(ok("account_state").at("accounts"), json::Array());
+    }
+}
+
+TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {
+    const auto instance = create("Kept");
+    {
+        const auto restart = update_activity::restart();
+        EXPECT_EQ(error("create_instance", {{"name", "New"}, {"gameVersion", "1.21.4"}}),
+                  "The launcher is restarting to update.");
+        EXPECT_EQ(error("prepare", {{"id", instance.at("id")}, {"launch", false}}),
+                  "The launcher is restarting to update.");
+        EXPECT_EQ(error("delete_instance", by_id(instance)),
+                  "The launcher is restarting to update.");
+        EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "idle");
+        EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
+    }
+    EXPECT_EQ(ok("launcher_settings").at("minimizeOnLaunch"), true);
+}
+
+} // namespace
+} // namespace orvane_desktop

@@ -1,0 +1,89 @@
+// A start that cannot open the core shows the start-up error and ends with code 1 once the
+// player dismisses it.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
+import { start } from "./webdriver.mjs";
+
+const binary = process.env.ORVANE_E2E_BINARY;
+
+/** Starts the launcher on `dataDir` without WebDriver; resolves to its exit code and stderr. */
+function launch(dataDir) {
+  const child = spawn(binary, [], {
+    env: { ...process.env, ORVANE_DATA_DIR: dataDir },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const ended = new Promise((resolve) => child.on("exit", (code) => resolve({ code, stderr })));
+  return { child, ended };
+}
+
+/** The X windows of process `pid`, newest last. */
+function windowsOf(pid) {
+  try {
+    return execFileSync("xdotool", ["search", "--pid", String(pid), "--name", "Project Orvane"], {
+      encoding: "utf8",
+    })
+      .trim()
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return []; // none yet
+  }
+}
+
+/** Presses Return in each window of the process until it ends: its dialog has one button. */
+async function dismissStartupError(child, ended) {
+  let exited = false;
+  ended.then(() => (exited = true));
+  const deadline = Date.now() + 20000;
+  while (!exited && Date.now() < deadline) {
+    for (const window of windowsOf(child.pid)) {
+      try {
+        execFileSync("xdotool", ["windowactivate", "--sync", window, "key", "Return"], {
+          timeout: 5000,
+        });
+      } catch {
+        // a window that is not shown yet cannot take the key
+      }
+    }
+    await delay(250);
+  }
+}
+
+async function expectStartupError(dataDir, cause) {
+  const { child, ended } = launch(dataDir);
+  await dismissStartupError(child, ended);
+  const { code, stderr } = await ended;
+  assert.equal(code, 1);
+  assert.match(stderr, new RegExp(`Project Orvane startup failed: .*${cause}`));
+}
+
+test("a second launcher on the same data directory reports the start-up error", async () => {
+  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
+  const session = await start({ binary, env: { ORVANE_DATA_DIR: dataDir } });
+  try {
+    await session.until("return window.__ORVANE__ !== undefined", {
+      what: "the first launcher",
+    });
+    await expectStartupError(
+      dataDir,
+      "Another Project Orvane process is using this data directory",
+    );
+  } finally {
+    await session.close().catch(() => {});
+    session.driver.kill();
+  }
+});
+
+test("a damaged instance library reports the start-up error", async () => {
+  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
+  mkdirSync(dataDir, { recursive: true });
+  writeFileSync(join(dataDir, "instances.json"), "{ not json");
+  await expectStartupError(dataDir, "Could not read the instance library");
+});
