@@ -1,6 +1,8 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
+#include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
@@ -12,6 +14,8 @@ int main() {
         orvane_desktop::embedded_web_files(), [&](orvane_desktop::shell::Shell& shell) {
             commands.emplace(pool, shell.states());
             orvane_desktop::add_screenshot_commands(*commands);
+            orvane_desktop::add_modrinth_commands(*commands);
+            orvane_desktop::add_curseforge_commands(*commands);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };
