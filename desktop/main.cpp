@@ -1,10 +1,12 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
 #include "commands/accounts.hpp"
+#include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
+#include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
 #include "shell/embedded_files.hpp"
@@ -22,6 +24,8 @@ int main() {
             orvane_desktop::add_log_commands(table, shell);
             orvane_desktop::add_settings_commands(table, shell);
             orvane_desktop::add_screenshot_commands(table);
+            orvane_desktop::add_modrinth_commands(table);
+            orvane_desktop::add_curseforge_commands(table);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };
