@@ -74,6 +74,8 @@ struct RecordRules {
     static constexpr std::string_view tag{};
     /// For a tagged variant: the key that holds the tag.
     static constexpr std::string_view tag_key{};
+    /// In the array form, optional members at the end may be left off.
+    static constexpr bool optional_tail = false;
 };
 
 template <class T>
@@ -475,7 +477,10 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
         boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
             auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
-            if (index >= array.size()) throw wrong_length(array.size());
+            if (index >= array.size()) {
+                if constexpr (Rules<T>::optional_tail && detail::is_optional<Field>::value) return;
+                throw wrong_length(array.size());
+            }
             field = detail::at("[" + std::to_string(index) + "]",
                                [&] { return Codec<Field>::read(array[index]); });
             ++index;

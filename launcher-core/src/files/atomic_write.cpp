@@ -58,6 +58,12 @@ void fill(Temporary& temporary, std::string_view bytes) {
 
 } // namespace
 
+void rename_new(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, orvane::system_path(from), AT_FDCWD, orvane::system_path(to),
+                    RENAME_NOREPLACE) != 0)
+        throw orvane::errno_error();
+}
+
 void sync_folder_after_commit(const fs::path& folder) {
     try {
         orvane::sync_all(orvane::open_file(folder, O_RDONLY | O_DIRECTORY).get());

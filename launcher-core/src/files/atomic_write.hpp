@@ -22,6 +22,10 @@ enum class Durability {
 void atomic_write(const std::filesystem::path& target, std::string_view bytes,
                   Durability durability = Durability::document);
 
+/// Renames `from` to `to` only when nothing exists at `to`; the system error otherwise (EEXIST
+/// when something does).
+void rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
+
 /// Syncs the entry list of `folder`, printing a failure instead of reporting it: it runs after
 /// the change that commits.
 void sync_folder_after_commit(const std::filesystem::path& folder);
