@@ -1,11 +1,14 @@
 #include "files/download_files.hpp"
 
 #include "support/error.hpp"
+#include "support/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace orvane_core::download_files {
 
@@ -71,6 +74,20 @@ std::uint64_t TempFile::size() const {
 void TempFile::commit(const fs::path& target) {
     if (::rename(path_.c_str(), target.c_str()) != 0) throw errno_error();
     committed_ = true;
+}
+
+bool TempFile::commit_new(const fs::path& target) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, orvane::system_path(target),
+                    RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        throw errno_error();
+    }
+    committed_ = true;
+    return true;
+}
+
+void TempFile::set_read_only() {
+    if (::fchmod(fd_, 0444) != 0) throw errno_error();
 }
 
 void atomic_write(const fs::path& path, std::string_view bytes) {

@@ -26,6 +26,12 @@ public:
     std::uint64_t size() const;
     /// Renames the file over `target`; afterwards it is no longer removed.
     void commit(const std::filesystem::path& target);
+    /// Renames the file to `target` unless something exists there: false then, and the file
+    /// stays temporary. Other failures are the system error.
+    bool commit_new(const std::filesystem::path& target);
+    /// Makes the file read-only for everybody (mode 0444).
+    void set_read_only();
+    int descriptor() const { return fd_; }
 
 private:
     std::filesystem::path path_;
