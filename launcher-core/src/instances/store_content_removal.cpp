@@ -139,8 +139,17 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
     for (const auto& file : modpack::shared_files(get(id))) {
         if (keys.contains(file.path)) receipt.records.push_back(file);
     }
-    content_removal::move_transaction(
-        moves, content_removal::write_receipt(removed / receipt_name(batch), std::move(receipt)));
+    // The receipt is written before the first move as well, so that a crash part way leaves
+    // every file either in place or named by a receipt that finishes or undoes it.
+    const auto receipt_path = removed / receipt_name(batch);
+    const auto commit = content_removal::write_receipt(receipt_path, std::move(receipt));
+    commit();
+    try {
+        content_removal::move_transaction(moves, commit);
+    } catch (const Error&) {
+        ::unlink(receipt_path.c_str()); // every file is back: the receipt names nothing moved
+        throw;
+    }
     return {batch, std::move(names), std::move(cleanup)};
 }
 
