@@ -86,6 +86,39 @@ ZipEntry ZipReader::entry(std::size_t index) const {
     return entry;
 }
 
+std::optional<std::size_t> ZipReader::find(const std::string& name) const {
+    const auto index = zip_name_locate(handle_->archive, name.c_str(), ZIP_FL_ENC_RAW);
+    if (index < 0) return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
+std::uint64_t ZipReader::declared_size(std::size_t index) const {
+    zip_stat_t status;
+    zip_stat_init(&status);
+    if (zip_stat_index(handle_->archive, index, 0, &status) != 0)
+        throw zip_error_of(handle_->archive);
+    return (status.valid & ZIP_STAT_SIZE) ? status.size : 0;
+}
+
+std::string ZipReader::read(std::size_t index, std::size_t limit) const {
+    zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
+    if (!file) throw zip_error_of(handle_->archive);
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } closer{file};
+    std::string bytes(limit, '\0');
+    std::size_t filled = 0;
+    while (filled < limit) {
+        const auto count = zip_fread(file, bytes.data() + filled, limit - filled);
+        if (count < 0) throw zip_error(zip_file_get_error(file));
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
 void ZipReader::copy_to(std::size_t index, int descriptor) const {
     zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
     if (!file) throw zip_error_of(handle_->archive);

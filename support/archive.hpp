@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,6 +42,12 @@ public:
     ZipEntry entry(std::size_t index) const;
     /// Writes the decompressed bytes of the entry to the open descriptor.
     void copy_to(std::size_t index, int descriptor) const;
+    /// The index of the entry named exactly `name`; nothing when there is none.
+    std::optional<std::size_t> find(const std::string& name) const;
+    /// The uncompressed size the archive declares for the entry.
+    std::uint64_t declared_size(std::size_t index) const;
+    /// The decompressed bytes of the entry, reading at most `limit` bytes.
+    std::string read(std::size_t index, std::size_t limit) const;
 
 private:
     struct Handle;

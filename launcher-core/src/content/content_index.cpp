@@ -303,6 +303,20 @@ void feed_path(orvane::StampHasher& hasher, const fs::path& path) {
     hasher.u64(counter);
 }
 
+void feed_fingerprint(orvane::StampHasher& hasher, const verification::Fingerprint& fingerprint) {
+    using namespace std::chrono;
+    const auto since = fingerprint.modified.time_since_epoch();
+    const auto whole = floor<seconds>(since);
+    hasher.u64(fingerprint.size);
+    hasher.i64(whole.count());
+    hasher.u32(static_cast<std::uint32_t>(duration_cast<nanoseconds>(since - whole).count()));
+    const auto& [device, inode, change_seconds, change_nanos] = fingerprint.identity;
+    hasher.u64(device);
+    hasher.u64(inode);
+    hasher.i64(change_seconds);
+    hasher.i64(change_nanos);
+}
+
 namespace {
 
 void feed_entry(orvane::StampHasher& hasher, const fs::path& directory, std::string_view name) {

@@ -5,6 +5,7 @@
 // project; and which Modrinth project a SHA-512 belongs to, as hash lookups found. A scope is
 // trusted only while the caller's directory stamp equals the one stored with it.
 
+#include "files/verification.hpp"
 #include "model/content_kind.hpp"
 #include "model/instance.hpp"
 #include "support/digest.hpp"
@@ -105,5 +106,9 @@ std::map<instance_content::Kind, std::string> scope_stamps(const model::Instance
 /// Feeds a path by the stamps' path rule: its non-empty components, skipping "." after a
 /// separator, then a counter of their lengths.
 void feed_path(orvane::StampHasher& hasher, const std::filesystem::path& path);
+
+/// Feeds a fingerprint: size, modification seconds and nanoseconds, then its four identity
+/// numbers.
+void feed_fingerprint(orvane::StampHasher& hasher, const verification::Fingerprint& fingerprint);
 
 } // namespace orvane_core::content_index

@@ -33,20 +33,6 @@ std::string without_disabled(std::string name) {
     return name;
 }
 
-void feed_fingerprint(orvane::StampHasher& hasher, const verification::Fingerprint& fingerprint) {
-    using namespace std::chrono;
-    const auto since = fingerprint.modified.time_since_epoch();
-    const auto seconds = floor<std::chrono::seconds>(since);
-    hasher.u64(fingerprint.size);
-    hasher.i64(seconds.count());
-    hasher.u32(static_cast<std::uint32_t>(duration_cast<nanoseconds>(since - seconds).count()));
-    const auto& [device, inode, change_seconds, change_nanos] = fingerprint.identity;
-    hasher.u64(device);
-    hasher.u64(inode);
-    hasher.i64(change_seconds);
-    hasher.i64(change_nanos);
-}
-
 void check_selection(const std::vector<std::string>& projects) {
     if (projects.empty() || projects.size() > max_projects)
         throw Error("Invalid project selection");
@@ -104,12 +90,12 @@ std::string content_membership_stamp(Services& services, const orvane::Uuid& id,
     orvane::StampHasher hasher;
     content_index::feed_path(hasher, inventory.directory);
     hasher.u64(inventory.managed_list ? 1 : 0);
-    if (inventory.managed_list) feed_fingerprint(hasher, *inventory.managed_list);
+    if (inventory.managed_list) content_index::feed_fingerprint(hasher, *inventory.managed_list);
     hasher.u64(inventory.files.size());
     for (const auto& [path, target] : inventory.files) {
         content_index::feed_path(hasher, path);
         content_index::feed_path(hasher, target.first);
-        feed_fingerprint(hasher, target.second);
+        content_index::feed_fingerprint(hasher, target.second);
     }
     return hasher.hex();
 }
