@@ -11,6 +11,8 @@
 #include "support/text.hpp"
 #include "support/url.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 
@@ -55,6 +57,46 @@ std::optional<std::string> hash_of(const modrinth::Artifact& file, const std::st
     return found->second;
 }
 
+/// An HTTPS address without user information on one of the allowed download hosts.
+void check_download_url(std::string_view text) {
+    const auto url = orvane::parse_url(text);
+    const auto& hosts = net::addresses().download_hosts;
+    if (!url || url->scheme != "https" || !url->user.empty() || !url->password.empty() ||
+        std::ranges::find(hosts, url->host) == hosts.end())
+        throw Error("Unsupported modpack download host");
+}
+
+void fetch_modrinth(const Source::Modrinth& source, const fs::path& root, std::string_view sha512,
+                    const net::Network& network, content::ContentStore& store) {
+    const auto version = network.json<modrinth::Version>(
+        fmt::format("{}/version/{}", net::addresses().modrinth_api, source.version));
+    if (version.id != source.version || version.project_id != source.project)
+        throw Error("Modrinth returned another release");
+    const auto file = std::ranges::find_if(version.files, [&](const modrinth::Artifact& artifact) {
+        const auto hash = hash_of(artifact, "sha512");
+        return hash && orvane::same_hex(*hash, sha512);
+    });
+    if (file == version.files.end())
+        throw Error("The exact mod file is no longer available on Modrinth");
+    check_download_url(file->url);
+    store.fetch(root, network, {file->url}, sha512, file->size);
+}
+
+void fetch_curseforge(const Source::CurseForge& source, const fs::path& root,
+                      std::string_view sha512, content::ContentStore& store,
+                      const CurseForgeLookup& curseforge) {
+    const auto file = curseforge(source.file);
+    if (file.project != source.project || file.file != source.file)
+        throw Error("CurseForge returned a different mod file");
+    if (!file.sha1) throw Error("CurseForge file has no SHA-1 checksum");
+    if (!orvane::same_hex(*file.sha1, source.sha1))
+        throw Error("CurseForge returned a different mod file");
+    const auto object = store.fetch_sha1_with_progress(root, *file.sha1, file.length, file.open,
+                                                       [](std::uint64_t) {});
+    if (object != content::object_path(root, sha512))
+        throw Error("Restored mod checksum differs from the installed file");
+}
+
 } // namespace
 
 std::optional<Source> Source::from_version(const modrinth::Version& version,
@@ -97,6 +139,35 @@ void Source::remember(const fs::path& root, std::string_view sha512) const {
     std::error_code code;
     if (fs::is_regular_file(fs::status(path, code))) return;
     store::atomic_write(path, write_source(*this));
+}
+
+void Source::fetch(const fs::path& root, std::string_view sha512, const net::Network& network,
+                   content::ContentStore& store, const CurseForgeLookup& curseforge) const {
+    if (const auto* modrinth = std::get_if<Modrinth>(&provider)) {
+        fetch_modrinth(*modrinth, root, sha512, network, store);
+    } else {
+        fetch_curseforge(std::get<CurseForge>(provider), root, sha512, store, curseforge);
+    }
+}
+
+void restore_link(const fs::path& root, const fs::path& link, std::string_view sha512,
+                  const net::Network& network, content::ContentStore& store,
+                  const CurseForgeLookup& curseforge) {
+    const auto parent = link.parent_path();
+    if (parent.empty() || !link.has_filename()) throw Error("Invalid mod directory");
+    store::reject_symlinks(parent);
+    const auto object = content::object_path(root, sha512);
+    std::error_code code;
+    const auto target = fs::read_symlink(link, code);
+    if (code) throw orvane::system_error(code);
+    if (target != object) throw Error("Unexpected shared mod link");
+    const auto exists = fs::exists(fs::status(object, code));
+    if (code && !orvane::is_not_found(code)) throw orvane::system_error(code);
+    if (exists) return;
+    const auto recorded = source(root, sha512);
+    if (!recorded) throw Error("Shared mod content is missing; reinstall this mod");
+    if (network.status) network.status("Restoring " + orvane::utf8_lossy(link.filename().native()));
+    recorded->fetch(root, sha512, network, store, curseforge);
 }
 
 std::string write_source(const Source& source) {

@@ -5,11 +5,14 @@
 // "cache/content/mod-sources/{first two}/{sha512}", written once and never changed.
 
 #include "content/managed_list.hpp"
+#include "content/object_store.hpp"
 #include "model/catalogue.hpp"
+#include "net/network.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +36,18 @@ struct CurseForgeSource {
 };
 BOOST_DESCRIBE_STRUCT(CurseForgeSource, (), (project, file, sha1))
 
+/// A CurseForge file as its client gives it, validated, with the means to download it.
+struct CurseForgeFile {
+    std::uint64_t project = 0;
+    std::uint64_t file = 0;
+    std::optional<std::string> sha1;
+    std::uint64_t length = 0;
+    content::Opener open;
+};
+
+/// Looks a CurseForge file up by its number; supplied by the CurseForge client.
+using CurseForgeLookup = std::function<CurseForgeFile(std::uint64_t file)>;
+
 struct Source {
     using Modrinth = ModrinthSource;
     using CurseForge = CurseForgeSource;
@@ -50,6 +65,11 @@ struct Source {
 
     /// Stores the record of the object `sha512` unless one exists already.
     void remember(const std::filesystem::path& root, std::string_view sha512) const;
+
+    /// Downloads exactly the recorded file into the store again, verified.
+    void fetch(const std::filesystem::path& root, std::string_view sha512,
+               const net::Network& network, content::ContentStore& store,
+               const CurseForgeLookup& curseforge) const;
 };
 
 /// {"Modrinth":{"project":…,"version":…}} or {"CurseForge":{"project":N,"file":N,"sha1":…}}.
@@ -65,6 +85,12 @@ std::optional<Source> source(const std::filesystem::path& root, std::string_view
 /// Remembers the source of a managed mod directly in "mods" from its recorded version; false
 /// when the entry yields none.
 bool remember_record(const std::filesystem::path& root, const modpack::SharedFile& entry);
+
+/// Before a launch: when the object that the mod link `link` points at is missing, downloads it
+/// again from its recorded source, so that the link resolves. The link itself is not touched.
+void restore_link(const std::filesystem::path& root, const std::filesystem::path& link,
+                  std::string_view sha512, const net::Network& network,
+                  content::ContentStore& store, const CurseForgeLookup& curseforge);
 
 } // namespace orvane_core::mod_cache
 
