@@ -41,6 +41,21 @@ void write_all(int descriptor, const char* bytes, std::size_t size) {
 
 } // namespace
 
+namespace {
+
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+/// One entry open for reading, closed when dropped.
+std::unique_ptr<zip_file_t, EntryCloser> open_entry(zip_t* archive, std::size_t index) {
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file) throw zip_error_of(archive);
+    return std::unique_ptr<zip_file_t, EntryCloser>(file);
+}
+
+} // namespace
+
 struct ZipReader::Handle {
     zip_t* archive = nullptr;
     ~Handle() {
@@ -101,12 +116,8 @@ std::uint64_t ZipReader::declared_size(std::size_t index) const {
 }
 
 std::string ZipReader::read(std::size_t index, std::size_t limit) const {
-    zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
-    if (!file) throw zip_error_of(handle_->archive);
-    struct Closer {
-        zip_file_t* file;
-        ~Closer() { zip_fclose(file); }
-    } closer{file};
+    const auto entry = open_entry(handle_->archive, index);
+    auto* file = entry.get();
     std::string bytes(limit, '\0');
     std::size_t filled = 0;
     while (filled < limit) {
@@ -120,12 +131,8 @@ std::string ZipReader::read(std::size_t index, std::size_t limit) const {
 }
 
 void ZipReader::copy_to(std::size_t index, int descriptor) const {
-    zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
-    if (!file) throw zip_error_of(handle_->archive);
-    struct Closer {
-        zip_file_t* file;
-        ~Closer() { zip_fclose(file); }
-    } closer{file};
+    const auto entry = open_entry(handle_->archive, index);
+    auto* file = entry.get();
     std::array<char, 64 * 1024> buffer;
     while (true) {
         const auto count = zip_fread(file, buffer.data(), buffer.size());

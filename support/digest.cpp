@@ -142,22 +142,27 @@ void StampHasher::update(std::string_view bytes) {
                    bytes.size());
 }
 
-void StampHasher::u64(std::uint64_t value) {
-    unsigned char bytes[8];
+namespace {
+
+/// The lowest `Size` bytes of `value`, little-endian.
+template <std::size_t Size>
+std::string little_endian(std::uint64_t value) {
+    std::string bytes(Size, '\0');
     for (auto& byte : bytes) {
-        byte = static_cast<unsigned char>(value & 0xff);
+        byte = static_cast<char>(value & 0xff);
         value >>= 8;
     }
-    update(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    return bytes;
+}
+
+} // namespace
+
+void StampHasher::u64(std::uint64_t value) {
+    update(little_endian<8>(value));
 }
 
 void StampHasher::u32(std::uint32_t value) {
-    unsigned char bytes[4];
-    for (auto& byte : bytes) {
-        byte = static_cast<unsigned char>(value & 0xff);
-        value >>= 8;
-    }
-    update(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    update(little_endian<4>(value));
 }
 
 std::uint64_t StampHasher::finish() {

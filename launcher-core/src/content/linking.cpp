@@ -39,11 +39,6 @@ void copy_into(const fs::path& source, TempFile& temporary) {
     }
 }
 
-bool exists_unfollowed(const fs::path& path) {
-    std::error_code code;
-    return fs::exists(fs::symlink_status(path, code));
-}
-
 bool is_regular(const fs::path& path) {
     std::error_code code;
     return fs::is_regular_file(fs::status(path, code));
@@ -70,7 +65,7 @@ bool has_sha1(const fs::path& path, std::string_view sha1) {
 
 std::string link(const fs::path& object, const fs::path& destination, bool no_symlink) {
     store::reject_symlinks(destination);
-    if (exists_unfollowed(destination)) throw Error("Destination already exists");
+    if (store::entry_exists(destination)) throw Error("Destination already exists");
     const auto parent = destination.parent_path();
     if (parent.empty() || !destination.has_filename()) throw Error("Missing link parent");
     std::error_code code;

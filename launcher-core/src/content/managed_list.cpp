@@ -15,8 +15,6 @@ using instance_content::Kind;
 
 namespace {
 
-constexpr std::string_view disabled_suffix = ".disabled";
-
 fs::path document_path(const model::Instance& instance, std::string_view name) {
     return store::safe_join(instance.directory, name);
 }
@@ -54,9 +52,8 @@ std::set<std::string> bundled_files(const model::Instance& instance) {
 }
 
 std::string bundled_path(Kind kind, std::string_view file_name) {
-    auto name = orvane::lower_case(file_name);
-    while (name.ends_with(disabled_suffix)) name.resize(name.size() - disabled_suffix.size());
-    return std::string(instance_content::folder(kind)) + "/" + name;
+    return std::string(instance_content::folder(kind)) + "/" +
+           instance_content::without_disabled_endings(orvane::lower_case(file_name));
 }
 
 std::optional<Kind> shared_kind(std::string_view path) {

@@ -27,12 +27,6 @@ model::Instance instance_of(Services& services, const orvane::Uuid& id) {
     return services.store.lock()->get(id);
 }
 
-std::string without_disabled(std::string name) {
-    while (name.ends_with(".disabled"))
-        name.resize(name.size() - std::string_view(".disabled").size());
-    return name;
-}
-
 void check_selection(const std::vector<std::string>& projects) {
     if (projects.empty() || projects.size() > max_projects)
         throw Error("Invalid project selection");
@@ -64,8 +58,8 @@ std::vector<File> scan_membership(Services& services, const orvane::Uuid& id, Ki
     for (const auto& entry : entries) {
         if (entry.is_directory) continue;
         content::check_mod_path(services.root, entry.path);
-        const auto key =
-            std::string(instance_content::folder(kind)) + "/" + without_disabled(entry.name);
+        const auto key = std::string(instance_content::folder(kind)) + "/" +
+                         instance_content::without_disabled_endings(entry.name);
         const auto found = managed.find(key);
         if (found != managed.end() &&
             verifier->check_sized(entry.path, found->second.sha512, std::nullopt)) {

@@ -13,12 +13,6 @@ namespace {
 
 constexpr std::size_t max_icons = 32;
 
-std::string without_disabled(std::string name) {
-    while (name.ends_with(".disabled"))
-        name.resize(name.size() - std::string_view(".disabled").size());
-    return name;
-}
-
 /// The details of one row; nothing when its path is unsafe or its link broken.
 std::optional<mod_details::Details> row_details(mod_details::Cache& cache, const fs::path& root,
                                                 const fs::path& folder, const model::ModFile& row) {
@@ -56,7 +50,7 @@ ContentListing content_listing(orvane::Guarded<store::Store>& store, mod_details
         auto found = row_details(details, root, folder, row);
         if (!found) continue;
         const auto version = versions.find(std::string(instance_content::folder(kind)) + "/" +
-                                           without_disabled(row.filename));
+                                           without_disabled_endings(row.filename));
         if (kind != Kind::Mod && version != versions.end()) {
             found->name = version->second->name;
             found->version = version->second->version_number != version->second->name

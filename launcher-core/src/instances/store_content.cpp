@@ -27,15 +27,6 @@ namespace {
 
 constexpr std::string_view disabled_suffix = ".disabled";
 
-bool exists_unfollowed(const fs::path& path) {
-    std::error_code code;
-    return fs::exists(fs::symlink_status(path, code));
-}
-
-std::string content_key(Kind kind, std::string_view name) {
-    return fmt::format("{}/{}", instance_content::folder(kind), instance_content::base_name(name));
-}
-
 std::uint64_t size_followed(const fs::path& path) {
     struct stat status {};
     if (::stat(orvane::system_path(path), &status) != 0) throw orvane::errno_error();
@@ -129,7 +120,7 @@ ContentInventory Store::content_inventory(const orvane::Uuid& id, Kind kind,
     std::vector<model::ModFile> rows;
     for (const auto& entry : entries) {
         content::check_mod_path(data_dir_, entry.path);
-        const auto found = by_path.find(content_key(kind, entry.name));
+        const auto found = by_path.find(instance_content::content_key(kind, entry.name));
         const auto requirers = required.find(std::string(instance_content::base_name(entry.name)));
         rows.push_back(
             row_of(entry, found == by_path.end() ? nullptr : found->second, is_bundled(entry),
@@ -184,7 +175,7 @@ void Store::change_content(const orvane::Uuid& id, Kind kind, std::string_view n
                               fmt::format("{}-{}", orvane::to_string(orvane::random_uuid()), name));
     }
     if (target == path) return;
-    if (exists_unfollowed(target)) throw Error("Destination mod exists");
+    if (entry_exists(target)) throw Error("Destination mod exists");
     rename_new(path, target);
 }
 
@@ -200,8 +191,8 @@ void Store::set_content_managed(const orvane::Uuid& id, Kind kind, std::string_v
     ensure_extra_content(instances(), id, kind, name);
     const auto instance = get(id);
     auto files = modpack::shared_files(instance);
-    const auto entry =
-        std::ranges::find(files, content_key(kind, name), &modpack::SharedFile::path);
+    const auto entry = std::ranges::find(files, instance_content::content_key(kind, name),
+                                         &modpack::SharedFile::path);
     if (entry == files.end()) throw Error("This content is not managed");
     entry->dependency = managed;
     entry->kept = !managed;
@@ -219,7 +210,7 @@ void Store::import_content(const orvane::Uuid& id, Kind kind, const fs::path& so
 
     const auto target = lexical_join(content_dir(id, kind), name);
     // Tested before the link check: a mod imported earlier is a link into the store.
-    if (exists_unfollowed(target) || exists_unfollowed(fs::path(target) += disabled_suffix))
+    if (entry_exists(target) || entry_exists(fs::path(target) += disabled_suffix))
         throw Error("Mod already exists");
     reject_symlinks(target);
     if (kind != Kind::Mod) instance_content::validate_archive(kind, source);
@@ -228,7 +219,7 @@ void Store::import_content(const orvane::Uuid& id, Kind kind, const fs::path& so
     const auto storage = content::link(object, target, kind == Kind::ResourcePack);
     const auto instance = get(id);
     const auto sha512 = content::object_hash(object);
-    const auto key = content_key(kind, name);
+    const auto key = instance_content::content_key(kind, name);
     verification::InstalledReceipts receipts;
     try {
         receipts.verify(target, key, sha512);

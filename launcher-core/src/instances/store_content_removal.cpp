@@ -32,21 +32,12 @@ namespace {
 
 constexpr std::string_view disabled_suffix = ".disabled";
 
-bool exists_unfollowed(const fs::path& path) {
-    std::error_code code;
-    return fs::exists(fs::symlink_status(path, code));
-}
-
 /// False when nothing is at `path`; the system error when that cannot be told.
 bool exists_or_fails(const fs::path& path) {
     struct stat status {};
     if (::lstat(orvane::system_path(path), &status) == 0) return true;
     if (errno == ENOENT) return false;
     throw orvane::errno_error();
-}
-
-std::string content_key(Kind kind, std::string_view name) {
-    return fmt::format("{}/{}", instance_content::folder(kind), instance_content::base_name(name));
 }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
@@ -128,12 +119,12 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
         const auto source = lexical_join(folder, moved);
         content::check_mod_path(data_dir_, source);
         const auto destination = removed / moved_name(batch, moved);
-        if (exists_unfollowed(destination)) throw Error("Recovery destination already exists");
+        if (entry_exists(destination)) throw Error("Recovery destination already exists");
         moves.push_back({source, destination});
     }
 
     std::set<std::string> keys;
-    for (const auto& moved : names) keys.insert(content_key(kind, moved));
+    for (const auto& moved : names) keys.insert(instance_content::content_key(kind, moved));
     RemovalReceipt receipt{
         .expire_with_toast = kind == Kind::Mod, .filenames = names, .records = {}};
     for (const auto& file : modpack::shared_files(get(id))) {
@@ -170,14 +161,14 @@ std::vector<std::string> Store::undo_content_removal(const Uuid& id, Kind kind, 
         check_receipt_name(name, seen);
         const auto target = lexical_join(folder, name);
         const auto base = std::string(instance_content::base_name(name));
-        if (exists_unfollowed(folder / base) || exists_unfollowed(folder / (base + ".disabled")))
+        if (entry_exists(folder / base) || entry_exists(folder / (base + ".disabled")))
             throw Error(
                 fmt::format("{} already exists. Remove it before undoing this removal.", base));
         const auto source = removed / moved_name(batch, name);
-        if (!exists_unfollowed(source)) throw Error("Removed file is missing: " + name);
+        if (!entry_exists(source)) throw Error("Removed file is missing: " + name);
         content::check_mod_path(data_dir_, source);
         moves.push_back({source, target});
-        keys.insert(content_key(kind, name));
+        keys.insert(instance_content::content_key(kind, name));
     }
     for (const auto& name : receipt.filenames) ensure_extra_content(instances(), id, kind, name);
     for (const auto& record : receipt.records) {
@@ -207,7 +198,7 @@ void Store::finish_mod_removal(const Uuid& id, const Uuid& batch) {
     std::map<std::string, std::string> finished; // content key → SHA-512
     for (const auto& name : receipt.filenames) {
         if (!finishable_mod_name(name)) continue;
-        const auto key = content_key(Kind::Mod, name);
+        const auto key = instance_content::content_key(Kind::Mod, name);
         const auto record = std::ranges::find(receipt.records, key, &SharedFile::path);
         if (record == receipt.records.end()) continue;
         if (!mod_cache::remember_record(data_dir_, *record)) continue; // it could not come back
@@ -232,7 +223,7 @@ void Store::finish_mod_removal(const Uuid& id, const Uuid& batch) {
     if (files.size() != before) modpack::write_shared_files(instance, files);
 
     std::erase_if(receipt.filenames, [&](const std::string& name) {
-        return finished.contains(content_key(Kind::Mod, name));
+        return finished.contains(instance_content::content_key(Kind::Mod, name));
     });
     std::erase_if(receipt.records, is_finished);
     if (receipt.filenames.empty()) {

@@ -40,6 +40,15 @@ std::string_view base_name(std::string_view name) {
     return name;
 }
 
+std::string without_disabled_endings(std::string_view name) {
+    while (name.ends_with(disabled_suffix)) name.remove_suffix(disabled_suffix.size());
+    return std::string(name);
+}
+
+std::string content_key(Kind kind, std::string_view name) {
+    return std::string(folder(kind)) + "/" + std::string(base_name(name));
+}
+
 bool accepts(Kind kind, std::string_view file_name) {
     const auto base = base_name(file_name);
     return base.size() >= shortest_content_name && base.ends_with(suffix(kind));

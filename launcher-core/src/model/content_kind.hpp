@@ -30,6 +30,10 @@ std::string_view suffix(Kind kind);
 
 /// `name` without one trailing ".disabled".
 std::string_view base_name(std::string_view name);
+/// `name` without every trailing ".disabled".
+std::string without_disabled_endings(std::string_view name);
+/// The path of a file's entry in the managed-content list: "{folder}/{base name}".
+std::string content_key(Kind kind, std::string_view name);
 
 /// True when the file name without one ".disabled" ending is at least 4 bytes long and ends
 /// with the kind's suffix, byte for byte.
