@@ -197,9 +197,10 @@ Source read_source(std::string_view text) {
 
 fs::path receipt_path(const fs::path& root, std::string_view sha512) {
     content::object_path(root, sha512);
+    // Lower case, as the object names are: a record must be found whatever case it was asked in.
+    const auto name = orvane::ascii_lower(sha512);
     const auto folder = store::lexical_join(root, "cache/content/mod-sources");
-    const auto path =
-        store::lexical_join(folder, std::string(sha512.substr(0, 2)) + "/" + std::string(sha512));
+    const auto path = store::lexical_join(folder, name.substr(0, 2) + "/" + name);
     store::reject_symlinks(path);
     return path;
 }

@@ -2,7 +2,8 @@
 
 // Which provider file each stored mod object is, so that a mod whose object was deleted from
 // the store can be fetched again without asking the player. One record per object, under
-// "cache/content/mod-sources/{first two}/{sha512}", written once and never changed.
+// "cache/content/mod-sources/{first two}/{sha512}" (lower case), written once and never
+// changed.
 
 #include "content/managed_list.hpp"
 #include "content/object_store.hpp"

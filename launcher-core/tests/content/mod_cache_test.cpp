@@ -72,6 +72,7 @@ TEST(ModSources, AreWrittenOnceAndReadStrictly) {
     EXPECT_EQ(read_file(receipt_path(dir.path(), sha512)),
               R"({"Modrinth":{"project":"p","version":"v"}})");
     EXPECT_EQ(source(dir.path(), sha512), first);
+    EXPECT_EQ(source(dir.path(), std::string(128, 'A')), first); // found whatever the case
     EXPECT_FALSE(source(dir.path(), std::string(128, 'b')));
     EXPECT_THAT([&] { source(dir.path(), "short"); }, FailsWith("Invalid SHA-512 checksum"));
     write_file(receipt_path(dir.path(), sha512), R"({"Modrinth":{"project":"p"}})");
