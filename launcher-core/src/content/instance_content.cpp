@@ -9,12 +9,22 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace orvane_core::instance_content {
 
 namespace fs = std::filesystem;
 using orvane::Error;
+
+bool accepts_version(Kind kind, const modrinth::Version& version) {
+    if (kind == Kind::Mod) return true;
+    const bool has_zip = std::ranges::any_of(
+        version.files, [](const auto& file) { return file.filename.ends_with(".zip"); });
+    if (!has_zip) return false;
+    if (kind != Kind::DataPack) return true;
+    return version.id.starts_with("cf:") || std::ranges::count(version.loaders, "datapack") > 0;
+}
 
 bool accepts_directory(Kind kind, const fs::path& folder) {
     if (kind == Kind::Mod) return false;

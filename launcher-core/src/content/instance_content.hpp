@@ -5,6 +5,7 @@
 
 #include "files/verification.hpp"
 #include "model/content_kind.hpp"
+#include "providers/modrinth_records.hpp"
 #include "support/guarded.hpp"
 
 #include <filesystem>
@@ -13,6 +14,10 @@
 #include <utility>
 
 namespace orvane_core::instance_content {
+
+/// True when the version can be content of the kind: mods always; packs when some file is a
+/// ".zip"; data packs besides only from CurseForge or with the loader "datapack".
+bool accepts_version(Kind kind, const modrinth::Version& version);
 
 /// True for an unpacked pack of the kind: a folder (links followed) whose name does not begin
 /// with "." holding "pack.mcmeta" as a file, or a "shaders" folder for shader packs. Never for

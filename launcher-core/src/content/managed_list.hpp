@@ -4,9 +4,9 @@
 // ".orvane-content.json", the managed-content list, one entry per file placed from the content
 // store; and ".orvane-pack-base.json", the normalised paths of the files its modpack supplies.
 
-#include "model/catalogue.hpp"
 #include "model/content_kind.hpp"
 #include "model/instance.hpp"
+#include "providers/modrinth_records.hpp"
 #include "support/json.hpp"
 
 #include <optional>

@@ -7,8 +7,8 @@
 
 #include "content/managed_list.hpp"
 #include "content/object_store.hpp"
-#include "model/catalogue.hpp"
 #include "net/network.hpp"
+#include "providers/modrinth_records.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "content/object_store.hpp"
 
 #include "files/paths.hpp"
-#include "model/catalogue.hpp"
 #include "net/addresses.hpp"
+#include "providers/modrinth_records.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
 #include "support/unique_fd.hpp"

@@ -7,7 +7,7 @@
 #include "content/content_index.hpp"
 #include "content/instance_content.hpp"
 #include "instances/store.hpp"
-#include "model/catalogue.hpp"
+#include "providers/modrinth_records.hpp"
 #include "support/guarded.hpp"
 
 #include <filesystem>

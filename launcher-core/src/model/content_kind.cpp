@@ -1,7 +1,5 @@
 #include "model/content_kind.hpp"
 
-#include <algorithm>
-
 namespace orvane_core::instance_content {
 
 namespace {
@@ -52,15 +50,6 @@ std::string content_key(Kind kind, std::string_view name) {
 bool accepts(Kind kind, std::string_view file_name) {
     const auto base = base_name(file_name);
     return base.size() >= shortest_content_name && base.ends_with(suffix(kind));
-}
-
-bool accepts_version(Kind kind, const modrinth::Version& version) {
-    if (kind == Kind::Mod) return true;
-    const bool has_zip = std::ranges::any_of(
-        version.files, [](const auto& file) { return file.filename.ends_with(".zip"); });
-    if (!has_zip) return false;
-    if (kind != Kind::DataPack) return true;
-    return version.id.starts_with("cf:") || std::ranges::count(version.loaders, "datapack") > 0;
 }
 
 } // namespace orvane_core::instance_content

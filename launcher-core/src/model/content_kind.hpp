@@ -1,10 +1,9 @@
 #pragma once
 
-// The four kinds of instance content and the rules on names and catalogue versions that tell
-// them apart. A kind travels as its JSON name ("mod", "resourcepack", "datapack", "shader");
-// in instance folders and in the content index it is its folder name.
+// The four kinds of instance content and the rules on file names that tell them apart. A kind
+// travels as its JSON name ("mod", "resourcepack", "datapack", "shader"); in instance folders and
+// in the content index it is its folder name.
 
-#include "model/catalogue.hpp"
 #include "support/json.hpp"
 
 #include <array>
@@ -38,10 +37,6 @@ std::string content_key(Kind kind, std::string_view name);
 /// True when the file name without one ".disabled" ending is at least 4 bytes long and ends
 /// with the kind's suffix, byte for byte.
 bool accepts(Kind kind, std::string_view file_name);
-
-/// True when the version can be content of the kind: mods always; packs when some file is a
-/// ".zip"; data packs besides only from CurseForge or with the loader "datapack".
-bool accepts_version(Kind kind, const modrinth::Version& version);
 
 } // namespace orvane_core::instance_content
 

@@ -2,7 +2,7 @@
 
 // The provider-neutral catalogue records that content files keep: a version of a project with
 // its files and dependencies. Their JSON form is the Modrinth API's; CurseForge data is mapped
-// onto it with identifiers beginning "cf:".
+// onto it with identifiers beginning "cf:". (The catalogue clients hold the other records.)
 
 #include "support/json.hpp"
 
