@@ -1,5 +1,7 @@
 #include "app/entry.hpp"
+#include "app/screenshots.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/screenshots.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
 
@@ -9,6 +11,9 @@ int main() {
     return orvane_desktop::main(
         orvane_desktop::embedded_web_files(), [&](orvane_desktop::shell::Shell& shell) {
             commands.emplace(pool, shell.states());
+            orvane_desktop::add_screenshot_commands(*commands);
+            shell.add_scheme("screenshot",
+                             orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };
         });
 }

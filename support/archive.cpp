@@ -41,21 +41,6 @@ void write_all(int descriptor, const char* bytes, std::size_t size) {
 
 } // namespace
 
-namespace {
-
-struct EntryCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
-/// One entry open for reading, closed when dropped.
-std::unique_ptr<zip_file_t, EntryCloser> open_entry(zip_t* archive, std::size_t index) {
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
-    if (!file) throw zip_error_of(archive);
-    return std::unique_ptr<zip_file_t, EntryCloser>(file);
-}
-
-} // namespace
-
 struct ZipReader::Handle {
     zip_t* archive = nullptr;
     ~Handle() {
@@ -101,8 +86,35 @@ ZipEntry ZipReader::entry(std::size_t index) const {
     return entry;
 }
 
+namespace {
+
+/// Calls `take` with each piece of the entry's decompressed bytes.
+template <class Take>
+void each_piece(zip_t* archive, std::size_t index, Take&& take) {
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file) throw zip_error_of(archive);
+    struct Closer {
+        zip_file_t* file;
+        ~Closer() { zip_fclose(file); }
+    } closer{file};
+    std::array<char, 64 * 1024> buffer;
+    while (true) {
+        const auto count = zip_fread(file, buffer.data(), buffer.size());
+        if (count < 0) throw zip_error(zip_file_get_error(file));
+        if (count == 0) return;
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    }
+}
+
+} // namespace
+
+void ZipReader::copy_to(std::size_t index, int descriptor) const {
+    each_piece(handle_->archive, index,
+               [&](std::string_view piece) { write_all(descriptor, piece.data(), piece.size()); });
+}
+
 std::optional<std::size_t> ZipReader::find(const std::string& name) const {
-    const auto index = zip_name_locate(handle_->archive, name.c_str(), ZIP_FL_ENC_RAW);
+    const auto index = zip_name_locate(handle_->archive, name.c_str(), 0);
     if (index < 0) return std::nullopt;
     return static_cast<std::size_t>(index);
 }
@@ -115,31 +127,20 @@ std::uint64_t ZipReader::declared_size(std::size_t index) const {
     return (status.valid & ZIP_STAT_SIZE) ? status.size : 0;
 }
 
-std::string ZipReader::read(std::size_t index, std::size_t limit) const {
-    const auto entry = open_entry(handle_->archive, index);
-    auto* file = entry.get();
-    std::string bytes(limit, '\0');
-    std::size_t filled = 0;
-    while (filled < limit) {
-        const auto count = zip_fread(file, bytes.data() + filled, limit - filled);
-        if (count < 0) throw zip_error(zip_file_get_error(file));
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    bytes.resize(filled);
-    return bytes;
+bool ZipReader::opens(std::size_t index) const {
+    zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
+    if (!file) return false;
+    zip_fclose(file);
+    return true;
 }
 
-void ZipReader::copy_to(std::size_t index, int descriptor) const {
-    const auto entry = open_entry(handle_->archive, index);
-    auto* file = entry.get();
-    std::array<char, 64 * 1024> buffer;
-    while (true) {
-        const auto count = zip_fread(file, buffer.data(), buffer.size());
-        if (count < 0) throw zip_error(zip_file_get_error(file));
-        if (count == 0) return;
-        write_all(descriptor, buffer.data(), static_cast<std::size_t>(count));
-    }
+std::string ZipReader::read(std::size_t index, std::size_t limit) const {
+    std::string bytes;
+    each_piece(handle_->archive, index, [&](std::string_view piece) {
+        if (bytes.size() + piece.size() > limit) throw Error("The archive entry is too large");
+        bytes.append(piece);
+    });
+    return bytes;
 }
 
 // ---- tar.gz ----

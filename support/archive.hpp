@@ -42,12 +42,14 @@ public:
     ZipEntry entry(std::size_t index) const;
     /// Writes the decompressed bytes of the entry to the open descriptor.
     void copy_to(std::size_t index, int descriptor) const;
-    /// The index of the entry named exactly `name`; nothing when there is none.
+    /// The index of the entry called `name`; nothing when there is none.
     std::optional<std::size_t> find(const std::string& name) const;
+    /// The decompressed bytes of the entry; fails once they pass `limit`.
+    std::string read(std::size_t index, std::size_t limit) const;
     /// The uncompressed size the archive declares for the entry.
     std::uint64_t declared_size(std::size_t index) const;
-    /// The decompressed bytes of the entry, reading at most `limit` bytes.
-    std::string read(std::size_t index, std::size_t limit) const;
+    /// True when the entry can be opened for reading (no password, a known method).
+    bool opens(std::size_t index) const;
 
 private:
     struct Handle;

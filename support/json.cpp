@@ -114,9 +114,18 @@ std::pair<std::size_t, std::size_t> position(std::string_view text, std::size_t 
     return {line, column};
 }
 
-void write_string(std::string_view text, std::string& out) {
+bool needs_escape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
+void write_text(std::string_view text, std::string& out) {
     out += '"';
-    for (const unsigned char c : text) {
+    std::size_t plain = 0; // start of the run of bytes copied as they are
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!needs_escape(c)) continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -125,14 +134,10 @@ void write_string(std::string_view text, std::string& out) {
         case '\t': out += "\\t"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
-        default:
-            if (c < 0x20) {
-                out += fmt::format("\\u{:04x}", c);
-            } else {
-                out += static_cast<char>(c);
-            }
+        default: out += fmt::format("\\u{:04x}", c);
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 
@@ -160,7 +165,7 @@ void write(const Value& value, std::string& out, bool pretty, int indent) {
     case boost::json::kind::int64: out += std::to_string(value.get_int64()); break;
     case boost::json::kind::uint64: out += std::to_string(value.get_uint64()); break;
     case boost::json::kind::double_: write_double(value.get_double(), out); break;
-    case boost::json::kind::string: write_string(value.get_string(), out); break;
+    case boost::json::kind::string: write_text(value.get_string(), out); break;
     case boost::json::kind::array: {
         const auto& array = value.get_array();
         out += '[';
@@ -183,7 +188,7 @@ void write(const Value& value, std::string& out, bool pretty, int indent) {
             if (!first) out += ',';
             first = false;
             if (pretty) newline(out, indent + 1);
-            write_string(key, out);
+            write_text(key, out);
             out += pretty ? ": " : ":";
             write(item, out, pretty, indent + 1);
         }
@@ -224,6 +229,14 @@ const Value* find(const Value& value, std::initializer_list<std::string_view> me
 const Value* find_string(const Value& value, std::initializer_list<std::string_view> members) {
     const auto* found = find(value, members);
     return found && found->is_string() ? found : nullptr;
+}
+
+void detail::append_string(std::string_view text, std::string& out) {
+    write_text(text, out);
+}
+
+void detail::append_double(double number, std::string& out) {
+    write_double(number, out);
 }
 
 std::string write_value(const Value& value, bool pretty) {

@@ -64,7 +64,8 @@ struct RecordRules {
     static constexpr std::array<std::string_view, 0> defaulted{};
     /// Empty optionals are left out when writing, instead of written as null.
     static constexpr bool omit_empty = false;
-    /// Members (as declared) whose key is left out when they are empty, the others staying null.
+    /// Members (as declared) whose key is left out when they are empty (an empty optional, text
+    /// or list), the others being written as they are.
     static constexpr std::array<std::string_view, 0> omitted_when_empty{};
     /// Members (as declared) whose key is not derived from their name: {member, key}.
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 0> renamed{};
@@ -125,6 +126,14 @@ std::string plain_type_name(std::string_view qualified);
 std::string one_of(const std::vector<std::string_view>& names);
 bool repeated(const Object& object, std::string_view key);
 
+/// The base of the mapping's own codec of described records, which `append` writes directly.
+struct DescribedCodec {};
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+
 template <class T>
 struct is_optional : std::false_type {};
 template <class T>
@@ -158,9 +167,11 @@ bool defaulted(std::string_view member) {
     return false;
 }
 
+/// Whether an empty `member` is left out: an optional one by `omit_empty` or by name, a text or
+/// list only by name.
 template <class T>
-bool omitted_when_empty(std::string_view member) {
-    if constexpr (Rules<T>::omit_empty) return true;
+bool omitted_when_empty(std::string_view member, bool optional) {
+    if (Rules<T>::omit_empty && optional) return true;
     for (const auto& name : Rules<T>::omitted_when_empty) {
         if (name == member) return true;
     }
@@ -217,10 +228,21 @@ T parse(std::string_view text) {
     return from_value<T>(parse_value(text));
 }
 
+namespace detail {
+void append_string(std::string_view text, std::string& out);
+void append_double(double number, std::string& out);
+/// Appends the compact JSON of `value` to `out`, without building a `Value` where the type's
+/// form is the mapping's own.
+template <class T>
+void append(const T& value, std::string& out);
+} // namespace detail
+
 /// Writes compact JSON.
 template <class T>
 std::string write(const T& value) {
-    return write_value(to_value(value));
+    std::string out;
+    detail::append(value, out);
+    return out;
 }
 
 /// Writes pretty-printed JSON.
@@ -425,7 +447,7 @@ private:
 
 /// A described struct.
 template <class T>
-requires boost::describe::has_describe_members<T>::value struct Codec<T> {
+requires boost::describe::has_describe_members<T>::value struct Codec<T> : detail::DescribedCodec {
     static T read(const Value& value) {
         if (value.is_object()) return read_object(value.get_object());
         if (value.is_array() && Rules<T>::tag_key.empty()) return read_array(value.get_array());
@@ -440,13 +462,24 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
 
     /// Writes the members into `object`, after what it holds already (a variant's tag).
     static void write_members(const T& record, Object& object) {
+        for_each_written(record, [&](const std::string& key, const auto& field) {
+            using Field = std::remove_cvref_t<decltype(field)>;
+            object.insert_or_assign(key, Codec<Field>::write(field));
+        });
+    }
+
+    /// Calls `visit(key, field)` for each member that is written, in declaration order.
+    template <class Visit>
+    static void for_each_written(const T& record, Visit&& visit) {
         boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
             const auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
             if constexpr (detail::is_optional<Field>::value) {
-                if (!field && detail::omitted_when_empty<T>(member.name)) return;
+                if (!field && detail::omitted_when_empty<T>(member.name, true)) return;
+            } else if constexpr (requires(const Field& f) { f.empty(); }) {
+                if (field.empty() && detail::omitted_when_empty<T>(member.name, false)) return;
             }
-            object.insert_or_assign(detail::key_of<T>(member.name), Codec<Field>::write(field));
+            visit(detail::key_of<T>(member.name), field);
         });
     }
 
@@ -468,7 +501,8 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
         return record;
     }
 
-    /// Reads the positional form: the members' values in declaration order.
+    /// Reads the positional form: the members' values in declaration order. The array may end
+    /// early only where the members left keep their default values.
     static T read_array(const Array& array) {
         constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
         if (array.size() > count) throw wrong_length(array.size());
@@ -478,6 +512,7 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> {
             auto& field = record.*member.pointer;
             using Field = std::remove_cvref_t<decltype(field)>;
             if (index >= array.size()) {
+                if (!detail::is_optional<Field>::value && detail::defaulted<T>(member.name)) return;
                 if constexpr (Rules<T>::optional_tail && detail::is_optional<Field>::value) return;
                 throw wrong_length(array.size());
             }
@@ -570,5 +605,46 @@ private:
         return std::move(*result);
     }
 };
+
+template <class T>
+void detail::append(const T& value, std::string& out) {
+    if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_integral_v<T>) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        append_double(static_cast<double>(value), out);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        append_string(value, out);
+    } else if constexpr (is_optional<T>::value) {
+        if (value) {
+            append(*value, out);
+        } else {
+            out += "null";
+        }
+    } else if constexpr (is_vector<T>::value) {
+        out += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i) out += ',';
+            append(value[i], out);
+        }
+        out += ']';
+    } else if constexpr (std::is_base_of_v<DescribedCodec, Codec<T>>) {
+        out += '{';
+        bool first = true;
+        Codec<T>::for_each_written(value, [&](const std::string& key, const auto& field) {
+            if (!first) out += ',';
+            first = false;
+            append_string(key, out);
+            out += ':';
+            append(field, out);
+        });
+        out += '}';
+    } else {
+        out += write_value(Codec<T>::write(value));
+    }
+}
 
 } // namespace orvane::json

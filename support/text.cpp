@@ -54,16 +54,22 @@ bool is_utf8(std::string_view text) noexcept {
 std::string utf8_lossy(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    std::size_t good = 0; // start of the well-formed run not yet copied
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const auto length = sequence_length(text.substr(i));
         if (length == 0) {
+            out.append(text.substr(good, i - good));
             out += "\xEF\xBF\xBD"; // U+FFFD
-            ++i;
+            good = ++i;
         } else {
-            out.append(text.substr(i, length));
             i += length;
         }
     }
+    out.append(text.substr(good));
     return out;
 }
 

@@ -21,10 +21,18 @@ std::string iso8601(SystemTime time) {
     return date::format("%FT%TZ", millis);
 }
 
+std::optional<SystemTime> parse_http_date(std::string_view text) {
+    std::istringstream stream{std::string(text)};
+    date::sys_seconds parsed;
+    stream >> date::parse("%a, %d %b %Y %T GMT", parsed);
+    if (stream.fail() || stream.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    return parsed;
+}
+
 std::optional<SystemTime> parse_iso8601(std::string_view text) {
     for (const char* format : {"%FT%TZ", "%FT%T%Ez", "%FT%T%z"}) {
         std::istringstream stream{std::string(text)};
-        date::sys_time<std::chrono::microseconds> parsed;
+        date::sys_time<std::chrono::nanoseconds> parsed;
         stream >> date::parse(format, parsed);
         if (!stream.fail() && stream.peek() == std::char_traits<char>::eof()) {
             return std::chrono::time_point_cast<SystemTime::duration>(parsed);

@@ -21,9 +21,12 @@ SystemTime from_unix_millis(std::int64_t millis) noexcept;
 /// "2024-05-01T12:00:00Z", or with milliseconds ("2024-05-01T12:00:00.250Z") when they are not
 /// zero: UTC, always ending in "Z".
 std::string iso8601(SystemTime time);
-/// Reads an ISO-8601 time with a "Z" or a numeric offset and optional fractions of a second;
-/// nothing when `text` is not one.
+/// Reads an ISO-8601 time with a "Z" or a numeric offset and up to nine fraction digits of a
+/// second; nothing when `text` is not one.
 std::optional<SystemTime> parse_iso8601(std::string_view text);
+/// Reads an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), as `Date` and `Retry-After` carry it;
+/// nothing when `text` is not one.
+std::optional<SystemTime> parse_http_date(std::string_view text);
 
 /// The clocks that code waiting on time takes as a parameter, so that tests can move them.
 class Clock {

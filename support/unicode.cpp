@@ -56,10 +56,4 @@ std::string lower_case(std::string_view text) {
     return result;
 }
 
-std::size_t character_boundary_at_most(std::string_view text, std::size_t limit) {
-    if (limit >= text.size()) return text.size();
-    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
-    return limit;
-}
-
 } // namespace orvane

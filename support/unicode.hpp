@@ -14,7 +14,4 @@ std::string_view trim_white_space_end(std::string_view text);
 /// The full Unicode lower-case form of UTF-8 `text`, the same in every locale.
 std::string lower_case(std::string_view text);
 
-/// The largest length ≤ `limit` that does not cut a UTF-8 character of `text` in two.
-std::size_t character_boundary_at_most(std::string_view text, std::size_t limit);
-
 } // namespace orvane

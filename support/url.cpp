@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -131,13 +132,55 @@ std::optional<std::string> percent_decode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+/// One name or value of a form: letters, digits and "*-._" stay, a space becomes "+".
+std::string form_component(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '*' || c == '-' || c == '.' || c == '_') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string out;
     for (const auto& [key, value] : fields) {
         if (!out.empty()) out += '&';
-        out += percent_encode(key) + "=" + percent_encode(value);
+        out += form_component(key) + "=" + form_component(value);
     }
     return out;
+}
+
+std::optional<std::vector<std::pair<std::string, std::string>>> form_decode(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    if (text.empty()) return fields;
+    for (auto field : split(text, '&')) {
+        const auto equals = field.find('=');
+        auto key = std::string(field.substr(0, equals));
+        auto value = equals == std::string_view::npos ? std::string()
+                                                      : std::string(field.substr(equals + 1));
+        std::ranges::replace(key, '+', ' ');
+        std::ranges::replace(value, '+', ' ');
+        auto decoded_key = percent_decode(key);
+        auto decoded_value = percent_decode(value);
+        if (!decoded_key || !decoded_value) return std::nullopt;
+        fields.emplace_back(std::move(*decoded_key), std::move(*decoded_value));
+    }
+    return fields;
 }
 
 } // namespace orvane

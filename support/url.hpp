@@ -39,7 +39,11 @@ std::string percent_encode(std::string_view text);
 /// Decodes %XX sequences; "+" stays "+". Nothing when a sequence is malformed.
 std::optional<std::string> percent_decode(std::string_view text);
 
-/// `application/x-www-form-urlencoded` text of the pairs, in their order.
+/// `application/x-www-form-urlencoded` text of the pairs, in their order: letters, digits and
+/// "*-._" stay, a space becomes "+", every other byte "%XX".
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& fields);
+/// The pairs of `application/x-www-form-urlencoded` text (also a URL's query), "+" read as a
+/// space; nothing when a sequence is malformed. A field without "=" has an empty value.
+std::optional<std::vector<std::pair<std::string, std::string>>> form_decode(std::string_view text);
 
 } // namespace orvane

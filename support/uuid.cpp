@@ -6,7 +6,7 @@
 namespace orvane {
 
 Uuid random_uuid() {
-    Uuid id;
+    Uuid id{};
     if (RAND_bytes(id.data, static_cast<int>(id.size())) != 1)
         throw Error("Could not generate a random identifier");
     id.data[6] = static_cast<std::uint8_t>((id.data[6] & 0x0F) | 0x40);

@@ -2,11 +2,26 @@
 
 #include "shell/shell.hpp"
 
+#include <brotli/encode.h>
 #include <glib.h>
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace orvane_desktop::testing {
+
+/// `text` compressed as the embedded front end's files are.
+inline std::string compress(std::string_view text) {
+    std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+    auto size = out.size();
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                          reinterpret_cast<const uint8_t*>(text.data()), &size,
+                          reinterpret_cast<uint8_t*>(out.data()));
+    out.resize(size);
+    return out;
+}
 
 /// Runs the shell's event loop from `ready` until `done` holds or ten seconds have passed.
 inline void run_until(shell::Shell& shell, const std::function<void()>& ready,

@@ -33,6 +33,13 @@ struct Strict {
 };
 BOOST_DESCRIBE_STRUCT(Strict, (), (name))
 
+struct Hit {
+    std::string id;
+    std::vector<std::string> links;
+    std::optional<std::string> icon;
+};
+BOOST_DESCRIBE_STRUCT(Hit, (), (id, links, icon))
+
 struct Vanilla {};
 BOOST_DESCRIBE_STRUCT(Vanilla, (), ())
 struct Fabric {
@@ -55,6 +62,11 @@ struct Rules<Settings> : RecordRules {
 template <>
 struct Rules<Strict> : RecordRules {
     static constexpr bool deny_unknown = true;
+};
+template <>
+struct Rules<Hit> : RecordRules {
+    static constexpr std::array defaulted{"links"sv};
+    static constexpr std::array omitted_when_empty{"links"sv};
 };
 template <>
 struct Rules<Vanilla> : RecordRules {
@@ -117,6 +129,18 @@ TEST(Json, RecordsReadFromArraysInFieldOrder) {
     const auto entry = parse<Entry>(R"(["a",true,7,"resourcepack"])");
     EXPECT_EQ(entry.path, "a");
     EXPECT_EQ(entry.kind, Kind::resourcepack);
+}
+
+TEST(Json, PositionalRecordsMayEndOnlyBeforeDefaultedMembers) {
+    EXPECT_EQ(parse<Entry>(R"(["a",true,null])").kind, Kind::mod);
+    EXPECT_THAT([] { parse<Entry>(R"(["a"])"); },
+                FailsWith("invalid length 1, expected struct Entry with 4 elements"));
+}
+
+TEST(Json, ListsNamedToBeLeftOutWhenEmptyAreNotWritten) {
+    EXPECT_EQ(write(Hit{"a", {}, std::nullopt}), R"({"id":"a","icon":null})");
+    EXPECT_EQ(write(Hit{"a", {"l"}, std::nullopt}), R"({"id":"a","links":["l"],"icon":null})");
+    EXPECT_TRUE(parse<Hit>(R"({"id":"a"})").links.empty());
 }
 
 TEST(Json, MapsKeepTheLastOfARepeatedKey) {

@@ -93,9 +93,15 @@ TEST(Time, FormatsAndReadsUnixMillisecondsAndIsoTimes) {
     EXPECT_EQ(iso8601(time), "2024-05-01T12:00:00.250Z");
     EXPECT_EQ(iso8601(from_unix_millis(1'714'564'800'000)), "2024-05-01T12:00:00Z");
     EXPECT_EQ(parse_iso8601("2024-05-01T12:00:00.250Z"), time);
+    EXPECT_EQ(parse_iso8601("2024-05-01T12:00:00.250000001Z"), time + std::chrono::nanoseconds(1));
     EXPECT_EQ(parse_iso8601("2024-05-01T14:00:00+02:00"), from_unix_millis(1'714'564'800'000));
     for (const auto* bad : {"", "2024-05-01", "2024-05-01T12:00:00Zjunk", "yesterday"}) {
         EXPECT_FALSE(parse_iso8601(bad)) << bad;
+    }
+    EXPECT_EQ(parse_http_date("Wed, 01 May 2024 12:00:00 GMT"),
+              from_unix_millis(1'714'564'800'000));
+    for (const auto* bad : {"", "30", "Wed, 01 May 2024 12:00:00", "2024-05-01T12:00:00Z"}) {
+        EXPECT_FALSE(parse_http_date(bad)) << bad;
     }
 }
 

@@ -33,7 +33,13 @@ TEST(Url, EncodesAndDecodes) {
     EXPECT_EQ(percent_decode("a%20b%2f"), "a b/");
     EXPECT_FALSE(percent_decode("a%2"));
     EXPECT_FALSE(percent_decode("%zz"));
-    EXPECT_EQ(form_encode({{"q", "fabric api"}, {"limit", "20"}}), "q=fabric%20api&limit=20");
+    EXPECT_EQ(form_encode({{"q", "fabric api*"}, {"f", R"(["a~b"])"}, {"e", ""}}),
+              "q=fabric+api*&f=%5B%22a%7Eb%22%5D&e=");
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(form_decode("code=M.C5%2Fx&state=a+b&flag&e="),
+              (Fields{{"code", "M.C5/x"}, {"state", "a b"}, {"flag", ""}, {"e", ""}}));
+    EXPECT_EQ(form_decode(""), Fields{});
+    EXPECT_FALSE(form_decode("a=%zz"));
 }
 
 TEST(Digest, HashesAndNamesKindsByLength) {

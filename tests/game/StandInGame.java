@@ -14,6 +14,7 @@ import java.util.TreeMap;
  * (default), "hang", "crash" (exit code 3) or "abort" (ends by a signal).
  * "--quickPlayPath PATH" together with "--quickPlaySingleplayer WORLD" or
  * "--quickPlayMultiplayer ADDRESS" writes a Quick Play log entry at PATH.
+ * "--lines N" prints N lines of game chatter after "ready", as a busy game does.
  */
 public final class StandInGame {
     public static void main(String[] args) throws Exception {
@@ -21,6 +22,7 @@ public final class StandInGame {
         String quickPlayPath = null;
         String world = null;
         String server = null;
+        long lines = 0;
         for (int i = 0; i < args.length; i++) {
             System.out.println("arg[" + i + "]=" + args[i]);
             if (i + 1 < args.length) {
@@ -29,6 +31,7 @@ public final class StandInGame {
                     case "--quickPlayPath" -> quickPlayPath = args[i + 1];
                     case "--quickPlaySingleplayer" -> world = args[i + 1];
                     case "--quickPlayMultiplayer" -> server = args[i + 1];
+                    case "--lines" -> lines = Long.parseLong(args[i + 1]);
                     default -> { }
                 }
             }
@@ -55,6 +58,7 @@ public final class StandInGame {
             writeQuickPlay(quickPlayPath, world, server);
         }
         System.out.println("ready");
+        printChatter(lines);
         System.out.flush();
         switch (mode) {
             case "hang" -> Thread.sleep(Long.MAX_VALUE);
@@ -62,6 +66,17 @@ public final class StandInGame {
             case "abort" -> Runtime.getRuntime().halt(134);
             default -> System.exit(0);
         }
+    }
+
+    private static void printChatter(long lines) {
+        java.io.PrintStream out = new java.io.PrintStream(
+                new java.io.BufferedOutputStream(new java.io.FileOutputStream(java.io.FileDescriptor.out), 1 << 16),
+                false);
+        for (long i = 0; i < lines; i++) {
+            out.println("[12:00:01] [Render thread/INFO]: Loaded chunk " + i
+                    + " of the world in 3 ms, 17 entities ticking, memory 812/2048 MB");
+        }
+        out.flush();
     }
 
     private static void writeQuickPlay(String path, String world, String server)

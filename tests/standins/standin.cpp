@@ -302,8 +302,10 @@ struct StandIn::State {
                 other_method = true;
                 continue;
             }
+            // an exact route beats a prefix, a longer prefix a shorter one, a later route an
+            // earlier one of the same path
             if (!best || (best->prefix && !route.prefix) ||
-                (best->prefix && route.prefix && route.path.size() > best->path.size()))
+                (best->prefix == route.prefix && route.path.size() >= best->path.size()))
                 best = &route;
         }
         if (!best) return std::nullopt;

@@ -92,7 +92,8 @@ public:
     /// Options of a client that reaches these stand-ins and trusts their authority.
     http::ClientOptions client_options(std::string user_agent = "stand-in test") const;
 
-    /// Answers `method` requests for exactly this host and path (any query).
+    /// Answers `method` requests for exactly this host and path (any query). A later route for
+    /// the same method, host and path replaces an earlier one.
     void route(std::string method, std::string host, std::string path, Handler handler);
     void route(std::string method, std::string host, std::string path, Reply reply);
     /// Answers requests for every path that starts with `prefix`, unless an exact route matches.

@@ -85,7 +85,9 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
     webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    if (!content_type.empty()) {
+        webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    }
     SoupMessageHeaders* soup = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : headers) {
         soup_message_headers_append(soup, name.c_str(), value.c_str());
@@ -523,6 +525,54 @@ void Shell::serve_app(WebKitURISchemeRequest* request) {
     } catch (const orvane::Error& error) {
         respond(request, 500, "text/plain", error.text(), {});
     }
+}
+
+void Shell::add_scheme(const std::string& name, SchemeHandler handler) {
+    auto& stored = schemes_[name];
+    if (stored) throw orvane::Error("the scheme " + name + " is served twice");
+    stored = std::make_unique<SchemeHandler>(std::move(handler));
+    struct Served {
+        Shell* shell;
+        const SchemeHandler* handler;
+    };
+    auto* security = webkit_web_context_get_security_manager(gtk_->context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+    webkit_web_context_register_uri_scheme(
+        gtk_->context, name.c_str(),
+        [](WebKitURISchemeRequest* request, gpointer data) {
+            const auto* served = static_cast<Served*>(data);
+            served->shell->serve_custom(request, *served->handler);
+        },
+        new Served{this, stored.get()}, [](gpointer data) { delete static_cast<Served*>(data); });
+}
+
+void Shell::serve_custom(WebKitURISchemeRequest* request, const SchemeHandler& handler) {
+    auto* view = webkit_uri_scheme_request_get_web_view(request);
+    const auto found = gtk_->views.find(view);
+    auto* window = found == gtk_->views.end() ? nullptr : find(WindowRef{found->second});
+    if (!window || !window->launcher_page()) {
+        respond(request, 403, "text/plain", "Forbidden", {});
+        return;
+    }
+    const std::string address = webkit_uri_scheme_request_get_uri(request);
+    const auto mark = address.find('?');
+    SchemeRequest asked{webkit_uri_scheme_request_get_path(request),
+                        mark == std::string::npos ? std::string() : address.substr(mark + 1)};
+
+    // As for the bridge: finished on the main thread, while the window that asked exists.
+    g_object_ref(request);
+    const std::shared_ptr<WebKitURISchemeRequest> pending(request, [this](auto* request) {
+        if (!post([request] { g_object_unref(request); })) return; // the loop is gone
+    });
+    const auto serial = window->serial();
+    SchemeResponder responder = [this, pending, serial](SchemeResponse response) {
+        post([this, pending, serial, response = std::move(response)] {
+            if (!find(WindowRef{serial})) return;
+            respond(pending.get(), response.status, response.content_type.value_or(""),
+                    response.body, response.headers);
+        });
+    };
+    handler(std::move(asked), std::move(responder));
 }
 
 void Shell::serve_ipc(WebKitURISchemeRequest* request) {

@@ -142,6 +142,28 @@ struct MenuItem {
     std::string text;
 };
 
+/// A request on one of the application's own schemes.
+struct SchemeRequest {
+    /// The address's path, as sent ("/…").
+    std::string path;
+    /// The address's query, without "?"; empty when it has none.
+    std::string query;
+};
+
+/// A scheme's answer. `content_type` is sent first when given, then `headers` in order.
+struct SchemeResponse {
+    int status = 200;
+    std::optional<std::string> content_type;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+};
+
+/// Answers one scheme request, once, from any thread; an answer for a window that is gone is
+/// dropped.
+using SchemeResponder = std::function<void(SchemeResponse)>;
+/// Receives a scheme request on the main thread; it must return at once and answer later.
+using SchemeHandler = std::function<void(SchemeRequest, SchemeResponder)>;
+
 /// How the shell is set up.
 struct ShellOptions {
     std::string product_name;
@@ -201,6 +223,10 @@ public:
     /// True when the label belongs to a window whose page may use the bridge.
     static bool bridge_window(std::string_view label);
 
+    /// Serves the scheme `name` ("screenshot") to the launcher pages, as a secure scheme.
+    /// Register it before the windows are built.
+    void add_scheme(const std::string& name, SchemeHandler handler);
+
     // ---- Run events ----
     /// The last window was closed; answer true to keep the process running.
     std::function<bool()> on_last_window_closed;
@@ -232,6 +258,7 @@ private:
     void window_gone(std::uint64_t serial);
     void serve_app(WebKitURISchemeRequest* request);
     void serve_ipc(WebKitURISchemeRequest* request);
+    void serve_custom(WebKitURISchemeRequest* request, const SchemeHandler& handler);
     void run_platform(Call call, Window& window);
     const Grant* granted(std::string_view command, std::string_view label) const;
     void finish_exit();
@@ -244,6 +271,7 @@ private:
     std::thread::id main_thread_;
     std::unique_ptr<Gtk> gtk_;
     std::map<std::uint64_t, std::unique_ptr<Window>> windows_;
+    std::map<std::string, std::unique_ptr<SchemeHandler>> schemes_;
     std::uint64_t next_serial_ = 1;
     std::optional<int> exit_code_;
     bool exiting_ = false;

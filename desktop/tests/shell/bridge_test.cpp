@@ -5,7 +5,6 @@
 #include "shell/shell.hpp"
 #include "support/task_pool.hpp"
 
-#include <brotli/encode.h>
 #include <glib.h>
 #include <gmock/gmock.h>
 #include <httplib.h>
@@ -19,16 +18,6 @@ namespace orvane_desktop::shell {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string compress(std::string_view text) {
-    std::string out(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-    auto size = out.size();
-    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                          reinterpret_cast<const uint8_t*>(text.data()), &size,
-                          reinterpret_cast<uint8_t*>(out.data()));
-    out.resize(size);
-    return out;
-}
 
 /// A loopback server standing in for an outside site: the video page and the sign-in page.
 struct OutsideSite {
@@ -94,7 +83,7 @@ protected:
     /// Builds the shell with `page` as the launcher's only page.
     Shell& start(const std::string& page) {
         files.clear();
-        compressed_page = compress(page);
+        compressed_page = testing::compress(page);
         files.push_back({"/index.html", compressed_page});
         const std::string policy = "default-src 'self'; script-src 'self' 'unsafe-inline'; "
                                    "connect-src ipc:; frame-src http://127.0.0.1:*/youtube/";

@@ -2,7 +2,6 @@
 
 #include "content/object_store.hpp"
 #include "files/atomic_write.hpp"
-#include "files/download_files.hpp"
 #include "files/paths.hpp"
 #include "files/reading.hpp"
 #include "net/network.hpp"
@@ -18,7 +17,7 @@
 namespace orvane_core::content {
 
 namespace fs = std::filesystem;
-using download_files::TempFile;
+using TempFile = store::TemporaryFile;
 using orvane::Error;
 
 namespace {

@@ -155,8 +155,7 @@ std::optional<std::string> implementation_version(const orvane::archive::ZipRead
 
 bool opens(const orvane::archive::ZipReader& archive, std::size_t index) {
     try {
-        archive.read(index, 0);
-        return true;
+        return archive.opens(index);
     } catch (const std::exception&) {
         return false;
     }

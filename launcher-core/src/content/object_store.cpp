@@ -18,7 +18,7 @@
 namespace orvane_core::content {
 
 namespace fs = std::filesystem;
-using download_files::TempFile;
+using TempFile = store::TemporaryFile;
 using orvane::Error;
 
 namespace {

@@ -5,7 +5,7 @@
 // read-only. Nothing becomes an object before its bytes were verified, and an object found to
 // differ from its name is replaced.
 
-#include "files/download_files.hpp"
+#include "files/atomic_write.hpp"
 #include "net/network.hpp"
 #include "support/error.hpp"
 #include "support/guarded.hpp"
@@ -114,7 +114,7 @@ std::string digest_while(const std::filesystem::path& path, const std::function<
 
 /// Makes a verified temporary file the object at `object`, keeping an equal object already
 /// there and replacing a differing one. The temporary file is gone afterwards in every case.
-void publish_verified(download_files::TempFile& temporary, const std::filesystem::path& object,
+void publish_verified(store::TemporaryFile& temporary, const std::filesystem::path& object,
                       std::string_view sha512);
 
 /// Copies a response body into a temporary file under a size limit: exactly `limit` bytes, or
@@ -122,7 +122,7 @@ void publish_verified(download_files::TempFile& temporary, const std::filesystem
 /// 150 ms.
 class BodyCopy {
 public:
-    BodyCopy(download_files::TempFile& file, bool at_most, std::uint64_t limit,
+    BodyCopy(store::TemporaryFile& file, bool at_most, std::uint64_t limit,
              const Progress& progress);
     /// Changes the limit before the first byte arrives.
     void set_limit(bool at_most, std::uint64_t limit);
@@ -132,7 +132,7 @@ public:
     void finish();
 
 private:
-    download_files::TempFile& file_;
+    store::TemporaryFile& file_;
     bool at_most_ = false;
     std::uint64_t limit_ = 0;
     std::uint64_t budget_ = 0;

@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 namespace orvane_core::store {
 
@@ -21,6 +23,7 @@ using orvane::UniqueFd;
 namespace {
 
 constexpr int temporary_name_attempts = 100;
+constexpr std::size_t copy_piece = 1 << 20;
 
 std::string random_letters(std::size_t count) {
     static constexpr std::string_view alphabet =
@@ -30,30 +33,6 @@ std::string random_letters(std::size_t count) {
     std::string letters(count, ' ');
     for (auto& letter : letters) letter = alphabet[pick(random)];
     return letters;
-}
-
-struct Temporary {
-    fs::path path;
-    UniqueFd fd;
-};
-
-/// A new file beside the target that nobody else has opened.
-Temporary create_temporary(const fs::path& folder) {
-    for (int attempt = 1;; ++attempt) {
-        auto path = folder / (".tmp" + random_letters(6));
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) return {std::move(path), UniqueFd(fd)};
-        if (errno != EEXIST || attempt == temporary_name_attempts) throw orvane::errno_error();
-    }
-}
-
-void fill(Temporary& temporary, std::string_view bytes) {
-    try {
-        orvane::write_all(temporary.fd.get(), bytes);
-    } catch (const Error& error) {
-        throw Error(fmt::format("{} at path \"{}\"", error.message(), temporary.path.string()));
-    }
-    orvane::sync_data(temporary.fd.get());
 }
 
 } // namespace
@@ -72,23 +51,96 @@ void sync_folder_after_commit(const fs::path& folder) {
     }
 }
 
+TemporaryFile::TemporaryFile(const fs::path& folder) {
+    for (int attempt = 1;; ++attempt) {
+        auto path = folder / (".tmp" + random_letters(6));
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            path_ = std::move(path);
+            fd_ = UniqueFd(fd);
+            return;
+        }
+        if (errno != EEXIST || attempt == temporary_name_attempts) throw orvane::errno_error();
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (!committed_) ::unlink(path_.c_str());
+}
+
+void TemporaryFile::write(std::string_view bytes) {
+    try {
+        orvane::write_all(fd_.get(), bytes);
+    } catch (const Error& error) {
+        throw Error(fmt::format("{} at path \"{}\"", error.message(), path_.string()));
+    }
+}
+
+void TemporaryFile::sync() {
+    orvane::sync_data(fd_.get());
+}
+
+std::uint64_t TemporaryFile::size() const {
+    struct stat status {};
+    if (::fstat(fd_.get(), &status) != 0) throw orvane::errno_error();
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+void TemporaryFile::commit(const fs::path& target) {
+    if (::rename(path_.c_str(), orvane::system_path(target)) != 0) throw orvane::errno_error();
+    committed_ = true;
+}
+
+bool TemporaryFile::commit_new(const fs::path& target) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, orvane::system_path(target),
+                    RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        throw orvane::errno_error();
+    }
+    committed_ = true;
+    return true;
+}
+
+void TemporaryFile::set_read_only() {
+    if (::fchmod(fd_.get(), 0444) != 0) throw orvane::errno_error();
+}
+
 void atomic_write(const fs::path& target, std::string_view bytes, Durability durability) {
-    const auto* target_name = orvane::system_path(target);
+    orvane::system_path(target);
     const auto folder = target.parent_path();
     if (folder.empty() || !target.has_filename()) throw Error("No parent directory");
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) throw orvane::system_error(code);
 
-    auto temporary = create_temporary(folder);
-    try {
-        fill(temporary, bytes);
-        if (::rename(temporary.path.c_str(), target_name) != 0) throw orvane::errno_error();
-    } catch (...) {
-        ::unlink(temporary.path.c_str());
-        throw;
-    }
+    TemporaryFile temporary(folder);
+    temporary.write(bytes);
+    temporary.sync();
+    temporary.commit(target);
     if (durability == Durability::document) sync_folder_after_commit(folder);
+}
+
+void atomic_copy(const fs::path& source, const fs::path& target) {
+    const auto folder = target.parent_path();
+    if (folder.empty() || !target.has_filename()) throw Error("No parent directory");
+    const auto input = orvane::open_file(source, O_RDONLY);
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) throw orvane::system_error(code);
+
+    TemporaryFile temporary(folder);
+    std::vector<char> piece(copy_piece);
+    for (;;) {
+        const auto got = ::read(input.get(), piece.data(), piece.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw orvane::errno_error();
+        }
+        if (got == 0) break;
+        temporary.write({piece.data(), static_cast<std::size_t>(got)});
+    }
+    temporary.sync();
+    temporary.commit(target);
 }
 
 } // namespace orvane_core::store

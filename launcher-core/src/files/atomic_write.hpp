@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/unique_fd.hpp"
+
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -13,6 +16,37 @@ enum class Durability {
     refetchable,
 };
 
+/// A new file ".tmp" and six random letters in a folder, mode 0600, that nobody else has opened;
+/// removed when destroyed unless `commit` renamed it into place. Every atomic replacement of a
+/// file goes through one.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& folder);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    /// Appends `bytes`; the error names the temporary file.
+    void write(std::string_view bytes);
+    /// Flushes the data to storage.
+    void sync();
+    /// The file's length as the system sees it.
+    std::uint64_t size() const;
+    /// Renames the file over `target`; afterwards it is no longer removed.
+    void commit(const std::filesystem::path& target);
+    /// Renames the file to `target` unless something exists there: false then, and the file
+    /// stays temporary. Other failures are the system error.
+    bool commit_new(const std::filesystem::path& target);
+    /// Makes the file read-only for everybody (mode 0444).
+    void set_read_only();
+
+private:
+    std::filesystem::path path_;
+    orvane::UniqueFd fd_;
+    bool committed_ = false;
+};
+
 /// Replaces `target` with `bytes` in one step: readers see the old or the new content, never
 /// a mix. The bytes go to a new temporary file ".tmp" and six random letters beside the target
 /// (mode 0600, which the target then has), are synced to storage and renamed over the target.
@@ -21,6 +55,10 @@ enum class Durability {
 /// On failure the target is unchanged and the temporary file removed.
 void atomic_write(const std::filesystem::path& target, std::string_view bytes,
                   Durability durability = Durability::document);
+
+/// Copies `source` to `target` the same way: a copy cut short leaves no partial target. The
+/// target is refetchable (its folder is not synced) and gets mode 0600.
+void atomic_copy(const std::filesystem::path& source, const std::filesystem::path& target);
 
 /// Renames `from` to `to` only when nothing exists at `to`; the system error otherwise (EEXIST
 /// when something does).

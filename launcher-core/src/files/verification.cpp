@@ -1,6 +1,7 @@
 #include "files/verification.hpp"
 
-#include "files/download_files.hpp"
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
 
@@ -92,7 +93,7 @@ std::shared_ptr<const ReceiptMap> Cache::latest(std::optional<Snapshot>& snapsho
 std::shared_ptr<Verification> Cache::open(const std::shared_ptr<Cache>& cache,
                                           const fs::path& data_directory, bool recheck) {
     auto file = canonical_path(data_directory) / receipt_file;
-    download_files::reject_symlinks(file);
+    store::reject_symlinks(file);
     auto baseline = latest(*cache->snapshot.lock(), file);
     return std::make_shared<Verification>(std::move(file), cache, std::move(baseline), recheck);
 }
@@ -187,7 +188,7 @@ ReceiptMap Verification::merged(const ReceiptMap& current) {
 
 void Verification::save() {
     if (!dirty_) return;
-    download_files::reject_symlinks(file_);
+    store::reject_symlinks(file_);
     auto snapshot = cache_->snapshot.lock();
     auto working = merged(*Cache::latest(*snapshot, file_));
     if (recheck_) {
@@ -197,7 +198,7 @@ void Verification::save() {
         });
     }
     const auto text = write_receipts(working);
-    download_files::atomic_write(file_, text);
+    store::atomic_write(file_, text, store::Durability::refetchable);
     *snapshot = Cache::Snapshot{file_, try_fingerprint(file_),
                                 std::make_shared<const ReceiptMap>(read_receipts(text))};
     dirty_ = false;

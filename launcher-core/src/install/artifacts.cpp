@@ -24,4 +24,10 @@ ArtifactDownload artifact_download(const orvane::json::Value& artifact) {
     return download;
 }
 
+void download_artifact(const net::Network& network, const orvane::json::Value& artifact,
+                       const std::filesystem::path& target) {
+    const auto download = artifact_download(artifact);
+    network.download(download.url, target, download.sha1, download.size);
+}
+
 } // namespace orvane_core::install

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "net/network.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,5 +19,10 @@ struct ArtifactDownload {
 
 /// Reads an artifact object; fails with "Artifact URL missing" without a text `url`.
 ArtifactDownload artifact_download(const orvane::json::Value& artifact);
+
+/// Makes the artifact present and verified at `target` (`Network::download` with its `url`,
+/// `sha1` and `size`).
+void download_artifact(const net::Network& network, const orvane::json::Value& artifact,
+                       const std::filesystem::path& target);
 
 } // namespace orvane_core::install

@@ -1,7 +1,8 @@
 #include "install/java.hpp"
 
-#include "install/child_process.hpp"
 #include "platform/system.hpp"
+#include "session/process.hpp"
+#include "support/subprocess.hpp"
 #include "support/text.hpp"
 
 #include <cstdlib>
@@ -13,6 +14,9 @@ using orvane::Error;
 namespace orvane_core::java {
 
 namespace {
+
+/// A runtime that has not reported itself by then is stuck and counts as failing.
+constexpr std::chrono::seconds inspection_limit{30};
 
 std::optional<fs::path> canonical_path(const fs::path& path) {
     std::error_code code;
@@ -127,9 +131,13 @@ Inspection read_report(std::string_view report, const fs::path& path) {
 
 Inspection inspect_runtime(const fs::path& path) {
     const auto finished = orvane::with_context("Cannot run Java", [&] {
-        return detail::run_captured(path, {"-XshowSettings:properties", "-version"});
+        return orvane::run(
+            {.program = path,
+             .arguments = {"-XshowSettings:properties", "-version"},
+             .environment = process::java_environment(orvane::current_environment())},
+            {.timeout = inspection_limit});
     });
-    if (!finished.succeeded) throw Error("Java executable failed");
+    if (!finished.status.success()) throw Error("Java executable failed");
     return read_report(orvane::utf8_lossy(finished.errors), path);
 }
 

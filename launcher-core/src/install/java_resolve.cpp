@@ -1,9 +1,11 @@
 #include "install/java_resolve.hpp"
 
+#include "net/addresses.hpp"
 #include "platform/system.hpp"
 #include "support/archive.hpp"
 #include "support/file_io.hpp"
 #include "support/text.hpp"
+#include "support/url.hpp"
 
 namespace fs = std::filesystem;
 namespace json = orvane::json;
@@ -127,15 +129,21 @@ void check_fs(std::error_code code) {
     if (code) throw orvane::system_error(code);
 }
 
-Java provision(std::uint32_t major, const fs::path& runtimes_folder, const Provisioning& network) {
+/// The API's answer for the latest release of `major`, keys in the order the API documents.
+json::Value latest_release(std::uint32_t major, const net::Network& network) {
+    const auto query =
+        orvane::form_encode({{"architecture", "x64"},
+                             {"image_type", "jre"},
+                             {"os", std::string(orvane::platform::adoptium_os_name())},
+                             {"vendor", "eclipse"}});
+    return network.json<json::Value>(net::addresses().adoptium_api + "/v3/assets/latest/" +
+                                     std::to_string(major) + "/hotspot?" + query);
+}
+
+Java provision(std::uint32_t major, const fs::path& runtimes_folder, const net::Network& network) {
     network.status("Provisioning Temurin Java " + std::to_string(major) + " (" +
                    std::string(required_arch) + ")");
-    const auto assets =
-        network.fetch_json("/v3/assets/latest/" + std::to_string(major) + "/hotspot",
-                           {{"architecture", "x64"},
-                            {"image_type", "jre"},
-                            {"os", std::string(orvane::platform::adoptium_os_name())},
-                            {"vendor", "eclipse"}});
+    const auto assets = latest_release(major, network);
     const auto package = read_package(assets);
     const auto archive = store::safe_join(runtimes_folder / "downloads", package.name);
     network.download(package.link, archive, package.checksum, package.size);
@@ -156,13 +164,13 @@ Java provision(std::uint32_t major, const fs::path& runtimes_folder, const Provi
 } // namespace
 
 Java resolve(const std::optional<fs::path>& explicit_java, std::uint32_t major,
-             const fs::path& runtimes_folder, const Provisioning& network) {
-    const bool recheck = network.verifier_recheck.value_or(true);
+             const fs::path& runtimes_folder, const net::Network& network, Cache& cache) {
+    const bool recheck = !network.verification || network.verification->rechecks();
     if (explicit_java)
-        return checked(network.cache.inspect(*explicit_java, recheck, runtimes_folder), major);
+        return checked(cache.inspect(*explicit_java, recheck, runtimes_folder), major);
     const auto folder = runtimes_folder / folder_name(major);
-    if (auto java = managed(folder, major, recheck, runtimes_folder, network.cache)) return *java;
-    if (auto java = installed(major, recheck, runtimes_folder, network.cache)) return *java;
+    if (auto java = managed(folder, major, recheck, runtimes_folder, cache)) return *java;
+    if (auto java = installed(major, recheck, runtimes_folder, cache)) return *java;
     return provision(major, runtimes_folder, network);
 }
 

@@ -1,6 +1,10 @@
 #include "install/launch_plan.hpp"
 
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
 #include "install/quick_play_args.hpp"
+#include "model/jvm_args.hpp"
+#include "session/quick_play.hpp"
 #include "support/error.hpp"
 #include "support/shell_words.hpp"
 #include "support/text.hpp"
@@ -50,10 +54,6 @@ std::string classpath_of(const PlanInputs& inputs, std::string_view separator) {
     return joined;
 }
 
-std::string quick_play_log(const std::string& game_version) {
-    return fmt::format("quickPlay/orvane/{}.json", game_version);
-}
-
 std::vector<std::string> jvm_arguments(const PlanInputs& inputs,
                                        const metadata::Variables& variables) {
     if (const auto* list = find(inputs.profile, {"arguments", "jvm"}); list && list->is_array()) {
@@ -64,15 +64,16 @@ std::vector<std::string> jvm_arguments(const PlanInputs& inputs,
 }
 
 /// The logging argument, after fetching its configuration; nothing without `logging.client`.
-std::optional<std::string>
-logging_argument(const PlanInputs& inputs, metadata::Variables& variables, const PlanFiles& files) {
+std::optional<std::string> logging_argument(const PlanInputs& inputs,
+                                            metadata::Variables& variables,
+                                            const net::Network& network) {
     const auto* client = find(inputs.profile, {"logging", "client"});
     if (!client || !client->is_object()) return std::nullopt;
     const auto* id = find_string(*client, {"file", "id"});
     if (!id) throw Error("No logging config ID");
     const auto target =
-        files.safe_join(inputs.game_root / "assets" / "log_configs", std::string(id->get_string()));
-    files.download(artifact_download(*find(*client, {"file"})), target);
+        store::safe_join(inputs.game_root / "assets" / "log_configs", id->get_string());
+    download_artifact(network, *find(*client, {"file"}), target);
     variables.insert_or_assign("path", text_of(target));
     const auto* argument = find_string(*client, {"argument"});
     if (!argument) throw Error("Missing logging argument");
@@ -94,9 +95,9 @@ std::vector<std::string> game_arguments(const PlanInputs& inputs,
 }
 
 /// The game writes its Quick Play log into this folder when its arguments ask it to.
-void create_quick_play_folder(const PlanInputs& inputs, const PlanFiles& files) {
-    const auto log =
-        files.safe_join(inputs.instance.directory, quick_play_log(inputs.instance.game_version));
+void create_quick_play_folder(const PlanInputs& inputs) {
+    const auto log = store::safe_join(inputs.instance.directory,
+                                      quick_play::log_path(inputs.instance.game_version));
     const auto folder = log.parent_path();
     if (folder.empty()) throw Error("Quick Play log has no directory");
     std::error_code error;
@@ -104,7 +105,8 @@ void create_quick_play_folder(const PlanInputs& inputs, const PlanFiles& files) 
     if (error) throw orvane::system_error(error);
 }
 
-void append_window(const std::optional<PlanWindow>& window, std::vector<std::string>& args) {
+void append_window(const std::optional<model::WindowConfig>& window,
+                   std::vector<std::string>& args) {
     if (!window) return;
     args.insert(args.end(), {"--width", std::to_string(window->width), "--height",
                              std::to_string(window->height)});
@@ -159,7 +161,7 @@ metadata::Variables launch_variables(const PlanInputs& inputs) {
         {"user_type", "msa"},
         {"user_properties", "{}"},
         {"game_assets", text_of(assets / "virtual" / inputs.asset_index)},
-        {"quickPlayPath", quick_play_log(inputs.instance.game_version)},
+        {"quickPlayPath", quick_play::log_path(inputs.instance.game_version)},
     };
     for (const auto name : account_variables) {
         variables.insert_or_assign(std::string(name), placeholder(name));
@@ -186,12 +188,12 @@ void exclude_vanilla_from_bootstrap(std::vector<std::string>& jvm_args,
     }
 }
 
-Prepared build_plan(const PlanInputs& inputs, const PlanFiles& files) {
+Prepared build_plan(const PlanInputs& inputs, const net::Network& network) {
     auto variables = launch_variables(inputs);
     auto args = jvm_arguments(inputs, variables);
     exclude_vanilla_from_bootstrap(args, inputs.client_jar);
-    if (auto logging = logging_argument(inputs, variables, files)) args.push_back(*logging);
-    append(args, inputs.instance.jvm_args);
+    if (auto logging = logging_argument(inputs, variables, network)) args.push_back(*logging);
+    append(args, model::extra_jvm_args(inputs.instance));
 
     const auto* main_class = find_string(inputs.profile, {"mainClass"});
     if (!main_class) throw Error("No game main class");
@@ -199,7 +201,7 @@ Prepared build_plan(const PlanInputs& inputs, const PlanFiles& files) {
     append(args, game_arguments(inputs, variables));
 
     if (std::find(args.begin(), args.end(), quick_play_path_argument) != args.end()) {
-        create_quick_play_folder(inputs, files);
+        create_quick_play_folder(inputs);
     }
     append_window(inputs.instance.window, args);
 
@@ -210,19 +212,18 @@ Prepared build_plan(const PlanInputs& inputs, const PlanFiles& files) {
             .main_class = std::string(main_class->get_string())};
 }
 
-void write_plan_file(const fs::path& data_directory, const orvane::Uuid& id, const Prepared& plan,
-                     const PlanFiles& files) {
+void write_plan_file(const fs::path& data_directory, const orvane::Uuid& id, const Prepared& plan) {
     const auto path = data_directory / "plans" / (orvane::to_string(id) + ".json");
     const auto text = orvane::json::pretty(plan.redacted());
-    files.reject_symlinks(path);
+    store::reject_symlinks(path);
     if (read_if_possible(path) == text) return;
-    files.atomic_write(path, text);
+    store::atomic_write(path, text);
 }
 
 Prepared launch_plan(const fs::path& data_directory, const PlanInputs& inputs,
-                     const PlanFiles& files) {
-    auto plan = build_plan(inputs, files);
-    write_plan_file(data_directory, inputs.instance.id, plan, files);
+                     const net::Network& network) {
+    auto plan = build_plan(inputs, network);
+    write_plan_file(data_directory, inputs.instance.id, plan);
     return plan;
 }
 

@@ -1,6 +1,7 @@
 #include "install/loaders.hpp"
 
 #include "install/metadata.hpp"
+#include "net/addresses.hpp"
 #include "support/error.hpp"
 #include "support/text.hpp"
 
@@ -57,9 +58,9 @@ std::optional<std::string> neoforge_prefix(const std::vector<std::uint32_t>& n) 
     return std::nullopt;
 }
 
-InstallerSource neoforge_source(const LoaderHosts& hosts, std::string_view game) {
+InstallerSource neoforge_source(std::string_view game) {
     if (game == neoforge_for_1_20_1) {
-        return {.repository = hosts.neoforge_maven + "/releases/net/neoforged/forge",
+        return {.repository = net::addresses().neoforge_maven + "/releases/net/neoforged/forge",
                 .artifact = "forge",
                 .prefix = "1.20.1-"};
     }
@@ -74,15 +75,14 @@ InstallerSource neoforge_source(const LoaderHosts& hosts, std::string_view game)
     }
     auto prefix = neoforge_prefix(numbers);
     if (!prefix) throw Error(fmt::format("NeoForge does not support Minecraft {}", game));
-    return {.repository = hosts.neoforge_maven + "/releases/net/neoforged/neoforge",
+    return {.repository = net::addresses().neoforge_maven + "/releases/net/neoforged/neoforge",
             .artifact = "neoforge",
             .prefix = std::move(*prefix)};
 }
 
-std::vector<std::string> fabric_list(const LoaderHosts& hosts, const Fetch& fetch,
-                                     std::string_view game) {
-    const auto url = fmt::format("{}/v2/versions/loader/{}", hosts.fabric_meta, game);
-    const auto answer = fetch.get(url);
+std::vector<std::string> fabric_list(const net::Network& network, std::string_view game) {
+    const auto url = fmt::format("{}/v2/versions/loader/{}", net::addresses().fabric_meta, game);
+    const auto answer = network.client().send({.url = url});
     if (answer.status == 400 || answer.status == 404) return {};
     if (answer.status < 200 || answer.status > 299) {
         throw Error(fmt::format("HTTP status {} for {}", answer.status, url));
@@ -90,10 +90,10 @@ std::vector<std::string> fabric_list(const LoaderHosts& hosts, const Fetch& fetc
     return fabric_versions(orvane::json::parse_value(answer.body));
 }
 
-std::vector<std::string> maven_list(const LoaderHosts& hosts, const Fetch& fetch,
-                                    std::string_view game, std::string_view kind) {
-    const auto source = installer_source(hosts, game, kind);
-    const auto metadata = versions::read(fetch.text(source.repository + "/maven-metadata.xml"));
+std::vector<std::string> maven_list(const net::Network& network, std::string_view game,
+                                    std::string_view kind) {
+    const auto source = installer_source(game, kind);
+    const auto metadata = versions::read(network.text(source.repository + "/maven-metadata.xml"));
     return game_versions(metadata, game, source.prefix);
 }
 
@@ -147,14 +147,13 @@ SortKey sort_key(std::string_view version, std::string_view game) {
     return key;
 }
 
-InstallerSource installer_source(const LoaderHosts& hosts, std::string_view game,
-                                 std::string_view kind) {
+InstallerSource installer_source(std::string_view game, std::string_view kind) {
     if (kind == "forge") {
-        return {.repository = hosts.forge_maven + "/net/minecraftforge/forge",
+        return {.repository = net::addresses().forge_maven + "/net/minecraftforge/forge",
                 .artifact = "forge",
                 .prefix = fmt::format("{}-", game)};
     }
-    return neoforge_source(hosts, game);
+    return neoforge_source(game);
 }
 
 std::vector<std::string> fabric_versions(const Value& answer) {
@@ -188,12 +187,12 @@ std::vector<std::string> game_versions(const versions::Metadata& metadata, std::
     return sorted;
 }
 
-std::vector<std::string> list_versions(const LoaderHosts& hosts, const Fetch& fetch,
-                                       std::string_view game, std::string_view kind) {
+std::vector<std::string> list_versions(const net::Network& network, std::string_view game,
+                                       std::string_view kind) {
     if (!metadata::is_identifier(game)) throw Error("Invalid version identifier");
     if (kind == "vanilla") return {};
-    if (kind == "fabric") return fabric_list(hosts, fetch, game);
-    if (kind == "forge" || kind == "neoforge") return maven_list(hosts, fetch, game, kind);
+    if (kind == "fabric") return fabric_list(network, game);
+    if (kind == "forge" || kind == "neoforge") return maven_list(network, game, kind);
     throw Error("Unknown loader");
 }
 
@@ -218,13 +217,13 @@ std::vector<LoaderVersion> annotate_versions(const std::vector<std::string>& ver
     return rows;
 }
 
-std::vector<LoaderVersion> version_catalog(const LoaderHosts& hosts, const Fetch& fetch,
-                                           std::string_view game, std::string_view kind) {
-    const auto versions = list_versions(hosts, fetch, game, kind);
+std::vector<LoaderVersion> version_catalog(const net::Network& network, std::string_view game,
+                                           std::string_view kind) {
+    const auto versions = list_versions(network, game, kind);
     std::optional<Value> promotions;
     if (kind == "forge" && !versions.empty()) {
         try {
-            promotions = fetch.json(hosts.forge_promotions);
+            promotions = network.json<Value>(net::addresses().forge_promotions);
         } catch (const std::exception&) {
             // Without promotions the catalogue is still right; it only lacks the flags.
         }

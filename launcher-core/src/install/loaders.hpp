@@ -3,10 +3,10 @@
 // Which versions of a mod loader exist for a game version, and where the Forge and NeoForge
 // artifacts of a game version live. Nothing is cached or written: every call asks anew.
 
+#include "net/network.hpp"
 #include "support/json.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,30 +27,6 @@ struct InstallerSource {
     std::string repository; // base URL of the artifact in its Maven repository, no trailing "/"
     std::string artifact;   // "forge" or "neoforge"
     std::string prefix;     // every loader version of the game version begins with it
-};
-
-/// The services the catalogue reads, as HTTPS base URLs without a trailing "/".
-struct LoaderHosts {
-    std::string fabric_meta;
-    std::string forge_maven;
-    std::string forge_promotions; // the whole URL of the promotions document
-    std::string neoforge_maven;
-};
-
-/// An HTTP answer of any status.
-struct HttpAnswer {
-    long status = 0;
-    std::string body;
-};
-
-/// What the catalogue asks of the network client.
-struct Fetch {
-    /// A plain GET; fails only when no answer arrives.
-    std::function<HttpAnswer(const std::string& url)> get;
-    /// The body as text; an error status is an error.
-    std::function<std::string(const std::string& url)> text;
-    /// The body as a JSON value; an error status or invalid JSON is an error.
-    std::function<orvane::json::Value(const std::string& url)> json;
 };
 
 namespace versions {
@@ -83,8 +59,7 @@ SortKey sort_key(std::string_view version, std::string_view game);
 
 /// The Forge (kind "forge") or NeoForge (any other kind) artifact of a game version. Fails with
 /// "NeoForge requires a release Minecraft version" or "NeoForge does not support Minecraft {}".
-InstallerSource installer_source(const LoaderHosts& hosts, std::string_view game,
-                                 std::string_view kind);
+InstallerSource installer_source(std::string_view game, std::string_view kind);
 
 /// The loader versions of a Fabric meta answer, in the service's order.
 std::vector<std::string> fabric_versions(const orvane::json::Value& answer);
@@ -96,8 +71,8 @@ std::vector<std::string> game_versions(const versions::Metadata& metadata, std::
 
 /// The raw loader versions for a game version and kind ("vanilla", "fabric", "forge",
 /// "neoforge"). Fails with "Invalid version identifier" or "Unknown loader" before any request.
-std::vector<std::string> list_versions(const LoaderHosts& hosts, const Fetch& fetch,
-                                       std::string_view game, std::string_view kind);
+std::vector<std::string> list_versions(const net::Network& network, std::string_view game,
+                                       std::string_view kind);
 
 /// Rows for the versions; `promotions` (null when there are none) flags the recommended one.
 std::vector<LoaderVersion> annotate_versions(const std::vector<std::string>& versions,
@@ -106,7 +81,7 @@ std::vector<LoaderVersion> annotate_versions(const std::vector<std::string>& ver
 
 /// The catalogue of a loader for a game version, with Forge's recommended version flagged when
 /// its promotions can be read.
-std::vector<LoaderVersion> version_catalog(const LoaderHosts& hosts, const Fetch& fetch,
-                                           std::string_view game, std::string_view kind);
+std::vector<LoaderVersion> version_catalog(const net::Network& network, std::string_view game,
+                                           std::string_view kind);
 
 } // namespace orvane_core::loaders

@@ -1,5 +1,6 @@
 #include "install/metadata.hpp"
 
+#include "model/instance.hpp"
 #include "support/error.hpp"
 #include "support/text.hpp"
 
@@ -22,13 +23,6 @@ struct PublishedEntry {
 };
 BOOST_DESCRIBE_STRUCT(PublishedEntry, (), (id, url, sha1, type))
 
-constexpr std::size_t identifier_limit = 200; // exclusive
-
-bool identifier_byte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '-' || c == '.' || c == '_';
-}
-
 } // namespace
 } // namespace orvane_core::metadata
 
@@ -44,9 +38,7 @@ Platform Platform::host() {
 }
 
 bool is_identifier(std::string_view text) {
-    if (text.empty() || text.size() >= identifier_limit) return false;
-    if (text == "." || text == "..") return false;
-    return std::all_of(text.begin(), text.end(), identifier_byte);
+    return model::is_identifier(text);
 }
 
 std::string maven_path(std::string_view coordinate) {

@@ -38,7 +38,7 @@ std::optional<Receipt> read_receipt(const fs::path& file) {
 }
 
 /// Whether every file the receipt names is there, unchanged, and nothing else is.
-bool still_complete(const Checks& network, const fs::path& current, const Receipt& receipt) {
+bool still_complete(const net::Network& network, const fs::path& current, const Receipt& receipt) {
     const auto names = files(current);
     if (!std::ranges::equal(names, receipt.outputs | std::views::keys)) return false;
     for (const auto& [archive, checksum] : receipt.sources) {
@@ -51,9 +51,9 @@ bool still_complete(const Checks& network, const fs::path& current, const Receip
     return true;
 }
 
-bool reusable(const Checks& network, const fs::path& current, const std::optional<Receipt>& receipt,
-              const json::Value& inputs, bool no_natives) {
-    if (!network.verifier_recheck || *network.verifier_recheck) return false;
+bool reusable(const net::Network& network, const fs::path& current,
+              const std::optional<Receipt>& receipt, const json::Value& inputs, bool no_natives) {
+    if (!network.verification || network.verification->rechecks()) return false;
     if (!receipt || receipt->inputs != inputs) return false;
     std::error_code code;
     if (!fs::is_directory(fs::symlink_status(current, code))) return false;
@@ -88,8 +88,9 @@ std::vector<std::string> files(const fs::path& folder) {
     return names;
 }
 
-fs::path prepare(const Checks& network, const fs::path& natives_folder, const json::Value& profile,
-                 const java::Java& java, const std::vector<NativeArchive>& natives) {
+fs::path prepare(const net::Network& network, const fs::path& natives_folder,
+                 const json::Value& profile, const java::Java& java,
+                 const std::vector<NativeArchive>& natives) {
     const auto current = natives_folder / "current";
     const auto receipt_path = natives_folder / "complete-v1.json";
     store::reject_symlinks(current);

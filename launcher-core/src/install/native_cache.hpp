@@ -4,12 +4,11 @@
 // receipt still describes the inputs and the files.
 
 #include "install/java.hpp"
+#include "net/network.hpp"
 #include "support/json.hpp"
 
 #include <filesystem>
-#include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,17 +36,11 @@ BOOST_DESCRIBE_STRUCT(Receipt, (), (inputs, sources, outputs))
 /// One native archive and the entry-name prefixes not to extract from it.
 using NativeArchive = std::pair<std::filesystem::path, std::vector<std::string>>;
 
-/// What the native cache uses of the network client.
-struct Checks {
-    /// The verifier's re-check mode; nothing when the client carries no verifier.
-    std::optional<bool> verifier_recheck;
-    /// `Network::verify_file`: whether the file has the checksum.
-    std::function<bool(const std::filesystem::path&, std::string_view checksum)> verify_file;
-};
-
 /// The "current" folder of `natives_folder`, holding the extracted archives: reused when the
-/// receipt matches the inputs and every source and output still verifies, rebuilt otherwise.
-std::filesystem::path prepare(const Checks& network, const std::filesystem::path& natives_folder,
+/// receipt matches the inputs and every source and output still verifies through `network`'s
+/// verifier, rebuilt otherwise and always when the client has no verifier or it re-checks.
+std::filesystem::path prepare(const net::Network& network,
+                              const std::filesystem::path& natives_folder,
                               const orvane::json::Value& profile, const java::Java& java,
                               const std::vector<NativeArchive>& natives);
 

@@ -1,5 +1,6 @@
 #include "instances/store.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/unicode.hpp"
 
 #include <fmt/format.h>
@@ -36,7 +37,7 @@ std::string Store::unique_pack_name(std::string_view name) const {
     for (unsigned n = 2;; ++n) {
         const auto suffix = fmt::format(" ({})", n);
         const auto room = max_name_bytes > suffix.size() ? max_name_bytes - suffix.size() : 0;
-        const auto cut = name.substr(0, orvane::character_boundary_at_most(name, room));
+        const auto cut = orvane::utf8_prefix(name, room);
         auto candidate = std::string(orvane::trim_white_space_end(cut)) + suffix;
         if (!taken(candidate)) return candidate;
     }

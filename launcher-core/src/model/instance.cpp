@@ -75,10 +75,13 @@ void Instance::validate() const {
     for (const auto& argument : user_jvm_args) validate_jvm_arg(argument);
 }
 
+bool is_identifier(std::string_view text) {
+    return !text.empty() && text.size() <= max_identifier_bytes && text != "." && text != ".." &&
+           std::ranges::all_of(text, identifier_byte);
+}
+
 void identifier(std::string_view text) {
-    if (text.empty() || text.size() > max_identifier_bytes || text == "." || text == ".." ||
-        !std::ranges::all_of(text, identifier_byte))
-        throw Error("Invalid version identifier");
+    if (!is_identifier(text)) throw Error("Invalid version identifier");
 }
 
 } // namespace orvane_core::model

@@ -132,8 +132,10 @@ BOOST_DESCRIBE_STRUCT(ModFile, (),
                       (bundled, dependency, kept, required_by, is_directory, project_id, sha512,
                        storage, filename, enabled, size))
 
-/// Fails with "Invalid version identifier" unless `text` is 1 to 199 bytes of ASCII letters,
-/// digits, "+", "-", "." and "_", other than "." and "..".
+/// The version-identifier rule: 1 to 199 bytes of ASCII letters, digits, "+", "-", "." and
+/// "_", other than "." and "..". Every field of a Maven coordinate follows it too.
+bool is_identifier(std::string_view text);
+/// Fails with "Invalid version identifier" unless `text` follows the version-identifier rule.
 void identifier(std::string_view text);
 
 } // namespace orvane_core::model

@@ -57,6 +57,8 @@ struct Prepared {
 
     /// A copy whose arguments show "<account>" in place of every account placeholder.
     Prepared redacted() const;
+
+    bool operator==(const Prepared&) const = default;
 };
 BOOST_DESCRIBE_STRUCT(Prepared, (), (java, directory, args, game_version, main_class))
 

@@ -1,4 +1,5 @@
-#include "files/download_files.hpp"
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
 #include "net/network.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
@@ -72,7 +73,7 @@ public:
     }
 
     /// Sends the last report; the file holds the whole body.
-    download_files::TempFile& finish() {
+    store::TemporaryFile& finish() {
         if (!file_) throw Error("The server sent no answer");
         report();
         return *file_;
@@ -101,7 +102,7 @@ private:
     fs::path folder_;
     std::string label_;
     std::optional<std::uint64_t> size_;
-    std::optional<download_files::TempFile> file_;
+    std::optional<store::TemporaryFile> file_;
     std::optional<std::uint64_t> total_;
     std::uint64_t completed_ = 0;
     std::chrono::steady_clock::time_point last_report_;
@@ -139,13 +140,13 @@ void Network::attempt(const std::string& url, const fs::path& target, const fs::
         throw Error("Download checksum mismatch");
     const auto sha256 = hash_file(file.path(), false);
     file.commit(target);
-    download_files::atomic_write(sidecar, sha256);
+    store::atomic_write(sidecar, sha256, store::Durability::refetchable);
 }
 
 void Network::download(const std::string& url, const fs::path& target,
                        const std::optional<std::string>& given_checksum,
                        std::optional<std::uint64_t> size) const {
-    download_files::reject_symlinks(target);
+    store::reject_symlinks(target);
     const auto checksum = checked_checksum(given_checksum);
     if (!checksum.empty()) {
         if (keep_by_checksum(target, checksum, size)) return;

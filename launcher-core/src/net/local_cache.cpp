@@ -1,6 +1,7 @@
 #include "net/local_cache.hpp"
 
-#include "files/download_files.hpp"
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
 #include "net/network.hpp"
 #include "support/digest.hpp"
 #include "support/error.hpp"
@@ -85,7 +86,7 @@ bool LocalCache::copy(const fs::path& destination, std::string_view checksum,
     if (parent.empty()) throw Error("Cache destination has no parent");
     fs::create_directories(parent, error);
     if (error) throw orvane::system_error(error);
-    download_files::TempFile file(parent);
+    store::TemporaryFile file(parent);
 
     // Reads at most one byte past the expected length, so a file that grew is noticed.
     const std::uint64_t limit = size.value_or(length);

@@ -1,6 +1,7 @@
 #include "net/network.hpp"
 
-#include "files/download_files.hpp"
+#include "files/atomic_write.hpp"
+#include "files/paths.hpp"
 #include "platform/build_settings.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
@@ -83,8 +84,8 @@ std::string Network::metadata_text(const fs::path& root, const std::string& url,
     const auto text_path = root / "metadata" / (key + ".txt");
     auto sidecar = text_path;
     sidecar.replace_extension("sha256");
-    download_files::reject_symlinks(text_path);
-    download_files::reject_symlinks(sidecar);
+    store::reject_symlinks(text_path);
+    store::reject_symlinks(sidecar);
 
     if (!refresh && verification && !verification->rechecks()) {
         std::optional<std::string> expected;
@@ -108,8 +109,9 @@ std::string Network::metadata_text(const fs::path& root, const std::string& url,
     }
 
     auto fresh = text(url);
-    download_files::atomic_write(text_path, fresh);
-    download_files::atomic_write(sidecar, orvane::digest_hex(orvane::DigestKind::sha256, fresh));
+    store::atomic_write(text_path, fresh, store::Durability::refetchable);
+    store::atomic_write(sidecar, orvane::digest_hex(orvane::DigestKind::sha256, fresh),
+                        store::Durability::refetchable);
     return fresh;
 }
 

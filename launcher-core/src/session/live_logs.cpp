@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace orvane_core::live_logs {
 
 using orvane::errno_error;
@@ -20,35 +22,52 @@ Journal Journal::create(const std::filesystem::path& folder) {
 
 void Journal::append(const process::LogMessage& message) {
     const auto record = orvane::json::write(message);
-    std::size_t done = 0;
-    while (done < record.size()) {
-        const auto written = ::pwrite(file_.get(), record.data() + done, record.size() - done,
-                                      static_cast<off_t>(size_ + done));
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) throw errno_error("Could not write the live log");
-        done += static_cast<std::size_t>(written);
-    }
-    spans_.push_back({size_, static_cast<std::uint32_t>(record.size())});
+    starts_.push_back(size_);
     size_ += record.size();
+    unwritten_ += record;
+    if (unwritten_.size() >= write_batch) flush();
+}
+
+std::uint64_t Journal::end_of(std::uint64_t index) const {
+    return index + 1 < starts_.size() ? starts_[index + 1] : size_;
+}
+
+void Journal::flush() {
+    const auto written = size_ - unwritten_.size();
+    std::size_t done = 0;
+    while (done < unwritten_.size()) {
+        const auto count = ::pwrite(file_.get(), unwritten_.data() + done, unwritten_.size() - done,
+                                    static_cast<off_t>(written + done));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) throw errno_error("Could not write the live log");
+        done += static_cast<std::size_t>(count);
+    }
+    unwritten_.clear();
 }
 
 std::vector<process::LogMessage> Journal::read(std::uint64_t start, std::uint64_t end) const {
     std::vector<process::LogMessage> messages;
     if (start >= end) return messages;
-    const auto first = spans_[start].offset;
-    const auto last = spans_[end - 1].offset + spans_[end - 1].length;
+    const auto first = starts_[start];
+    const auto last = end_of(end - 1);
+    const auto written = size_ - unwritten_.size();
     std::string bytes(last - first, '\0');
+    const auto from_file = first < written ? std::min(last, written) - first : 0;
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const auto count = ::pread(file_.get(), bytes.data() + done, bytes.size() - done,
+    while (done < from_file) {
+        const auto count = ::pread(file_.get(), bytes.data() + done, from_file - done,
                                    static_cast<off_t>(first + done));
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) throw errno_error("Could not read the live log");
         done += static_cast<std::size_t>(count);
     }
+    if (last > written) {
+        const auto begin = std::max(first, written);
+        unwritten_.copy(bytes.data() + (begin - first), last - begin, begin - written);
+    }
     messages.reserve(end - start);
     for (auto i = start; i < end; ++i) {
-        const std::string_view record(bytes.data() + (spans_[i].offset - first), spans_[i].length);
+        const std::string_view record(bytes.data() + (starts_[i] - first), end_of(i) - starts_[i]);
         messages.push_back(orvane::json::parse<process::LogMessage>(record));
     }
     return messages;

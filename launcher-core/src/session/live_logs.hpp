@@ -31,18 +31,24 @@ public:
     static Journal create(const std::filesystem::path& folder = {});
 
     void append(const process::LogMessage& message);
-    std::uint64_t total() const noexcept { return spans_.size(); }
+    std::uint64_t total() const noexcept { return starts_.size(); }
     /// The messages from `start` up to, not including, `end` (both within `total()`).
     std::vector<process::LogMessage> read(std::uint64_t start, std::uint64_t end) const;
 
 private:
-    struct Span {
-        std::uint64_t offset;
-        std::uint32_t length;
-    };
+    /// Records are written to the file in batches of about this many bytes; the newest ones are
+    /// read from memory until then.
+    static constexpr std::size_t write_batch = 64 * 1024;
+
+    void flush();
+    std::uint64_t end_of(std::uint64_t index) const;
+
     orvane::UniqueFd file_;
     std::uint64_t size_ = 0;
-    std::vector<Span> spans_;
+    std::string unwritten_; // the last records, from offset size_ - unwritten_.size()
+    /// Where each record begins in the file; a record ends where the next begins. Eight bytes
+    /// a message are all the memory that a long session costs.
+    std::vector<std::uint64_t> starts_;
 };
 
 } // namespace orvane_core::live_logs

@@ -120,18 +120,22 @@ std::string read_text(const fs::path& game_directory, std::string_view name) {
     }
 }
 
-SavedLog read(const fs::path& game_directory, std::string_view name) {
-    const auto text = read_text(game_directory, name);
+std::vector<std::string_view> lines_of(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        auto line = rest.substr(0, end);
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        auto line = text.substr(0, end);
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         lines.push_back(line);
         if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
+        text.remove_prefix(end + 1);
     }
+    return lines;
+}
+
+SavedLog read(const fs::path& game_directory, std::string_view name) {
+    const auto text = read_text(game_directory, name);
+    const auto lines = lines_of(text);
     SavedLog saved;
     saved.truncated = lines.size() > max_saved_lines;
     const auto first = saved.truncated ? lines.size() - max_saved_lines : 0;

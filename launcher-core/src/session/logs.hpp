@@ -34,6 +34,9 @@ SavedLog read(const std::filesystem::path& game_directory, std::string_view name
 /// The whole text of a saved log, decompressed, at most `max_log_bytes`.
 std::string read_text(const std::filesystem::path& game_directory, std::string_view name);
 
+/// The lines of a log's text, split at line feeds; a carriage return before one is dropped.
+std::vector<std::string_view> lines_of(std::string_view text);
+
 /// `line` with anything shaped like a sign-in secret replaced: JSON web tokens, and the values
 /// after "--accessToken", "--session", "Bearer " and "Session ID is".
 std::string redact(std::string_view line);

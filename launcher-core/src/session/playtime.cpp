@@ -1,6 +1,7 @@
 #include "session/playtime.hpp"
 
-#include "session/document.hpp"
+#include "files/atomic_write.hpp"
+#include "files/reading.hpp"
 
 namespace orvane_core::playtime {
 
@@ -8,7 +9,7 @@ Tracker Tracker::open(const std::filesystem::path& data_directory) {
     Tracker tracker;
     tracker.file_ = data_directory / "playtime.json";
     orvane::with_context("Could not read playtime.json; it was left untouched", [&] {
-        if (const auto text = session_files::read_if_exists(tracker.file_)) {
+        if (const auto text = store::read_if_exists(tracker.file_)) {
             tracker.entries_ = orvane::json::parse<std::map<std::string, Entry>>(*text);
         }
     });
@@ -50,7 +51,7 @@ std::map<orvane::Uuid, std::int64_t> Tracker::last_played() const {
 
 void Tracker::save() {
     if (!changed_) return;
-    session_files::write_document(file_, orvane::json::pretty(entries_));
+    store::atomic_write(file_, orvane::json::pretty(entries_));
     changed_ = false;
 }
 

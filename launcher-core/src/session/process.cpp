@@ -24,6 +24,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+/// Drops all but the last `status_log_size` log messages of a status.
+void keep_last_logs(Status& status) {
+    if (status.logs.size() <= status_log_size) return;
+    status.logs.erase(status.logs.begin(),
+                      status.logs.end() - static_cast<std::ptrdiff_t>(status_log_size));
+}
+
 /// How often an exit monitor looks at its process.
 constexpr auto poll_interval = 200ms;
 /// How often the play time is written while a game runs.
@@ -36,18 +43,13 @@ constexpr std::size_t max_line_bytes = 1024 * 1024;
 constexpr std::array placeholders{"auth_access_token", "auth_uuid", "auth_player_name",
                                   "auth_session",      "clientid",  "auth_xuid"};
 
-std::string simple_uuid(const Uuid& id) {
-    auto text = orvane::to_string(id);
-    std::erase(text, '-');
-    return text;
-}
-
 std::string placeholder_value(std::string_view name, const auth::Account& account) {
-    if (name == "auth_access_token" || name == "auth_session") return account.access_token;
-    if (name == "auth_uuid") return simple_uuid(account.uuid);
+    if (name == "auth_access_token") return account.access_token;
+    if (name == "auth_session") return account.session();
+    if (name == "auth_uuid") return account.simple_uuid();
     if (name == "auth_player_name") return account.name;
     if (name == "clientid") return account.client_id;
-    return account.xuid;
+    return account.xuid_or_zero();
 }
 
 std::string describe(const orvane::ExitStatus& exit) {
@@ -82,14 +84,6 @@ std::string fill_placeholders(std::string_view argument, const auth::Account& ac
         at = close + 1;
     }
     return filled;
-}
-
-std::map<std::string, std::string> scrubbed_environment(std::map<std::string, std::string> base) {
-    for (const auto* name :
-         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
-        base.erase(name);
-    }
-    return base;
 }
 
 struct Processes::Child {
@@ -184,7 +178,9 @@ bool Processes::has_running_game() const {
 Status Processes::status(const Uuid& instance) const {
     std::lock_guard lock(state_->mutex);
     if (const auto found = state_->statuses.find(instance); found != state_->statuses.end()) {
-        return found->second;
+        auto copy = found->second;
+        keep_last_logs(copy);
+        return copy;
     }
     Status fresh;
     state_->fill_play(instance, fresh);
@@ -250,11 +246,9 @@ void Processes::append_log(const Uuid& instance, LogMessage message) {
     }
     auto& status = state_->status_of(instance);
     status.logs.push_back(std::move(message));
-    if (status.logs.size() > status_log_size) {
-        status.logs.erase(status.logs.begin(),
-                          status.logs.begin() +
-                              static_cast<std::ptrdiff_t>(status.logs.size() - status_log_size));
-    }
+    // Kept up to twice the size and cut in one step, so that a busy game costs no shifting per
+    // line; copies handed out hold only the last `status_log_size`.
+    if (status.logs.size() >= 2 * status_log_size) keep_last_logs(status);
     ++status.revision;
 }
 
@@ -296,7 +290,7 @@ void Processes::start(const Uuid& instance, install::Prepared plan, const auth::
                       std::optional<PlayingPack> pack) {
     orvane::Command command{.program = plan.java.path,
                             .directory = plan.directory,
-                            .environment = scrubbed_environment(orvane::current_environment()),
+                            .environment = java_environment(orvane::current_environment()),
                             .output = orvane::Stream::pipe(),
                             .errors = orvane::Stream::pipe(),
                             .new_process_group = true};
@@ -368,12 +362,15 @@ void Processes::read_output(std::shared_ptr<Child> child, orvane::UniqueFd& pipe
                    {"game", clean_message(*text, child->token), wall_millis(*options_.clock)});
     };
     auto take_lines = [&] {
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            auto line = std::string_view(pending).substr(0, end);
+        std::size_t start = 0;
+        for (auto end = pending.find('\n'); end != std::string::npos;
+             end = pending.find('\n', start)) {
+            auto line = std::string_view(pending).substr(start, end - start);
             if (line.ends_with('\r')) line.remove_suffix(1);
             deliver(folder.line(line));
-            pending.erase(0, end + 1);
+            start = end + 1;
         }
+        pending.erase(0, start);
         if (pending.size() > max_line_bytes) {
             deliver(folder.line(pending));
             pending.clear();
@@ -502,7 +499,7 @@ void Processes::stop(const Uuid& instance) {
         ++status.revision;
     }
     notify(instance, status(instance));
-    crash_assistant::signal_requested_stop(child->directory);
+    crash_assistant::signal_requested_stop(child->directory, child->pid, options_.clock->wall());
     std::lock_guard lock(child->process_mutex);
     if (child->process->status()) throw Error("Game has already exited");
     if (!child->process->kill_group(SIGKILL) && !child->process->kill(SIGKILL)) {
@@ -521,7 +518,8 @@ void Processes::stop_all() noexcept {
         if (child->exited) continue;
         if (!child->installer) {
             child->stop_requested = true;
-            crash_assistant::signal_requested_stop(child->directory);
+            crash_assistant::signal_requested_stop(child->directory, child->pid,
+                                                   options_.clock->wall());
         }
         std::lock_guard lock(child->process_mutex);
         if (child->process && !child->process->status()) {
@@ -538,7 +536,7 @@ void Processes::stop_all() noexcept {
 void Processes::run_installer(const Uuid& instance, orvane::Command command,
                               std::chrono::milliseconds limit) {
     const auto started = options_.clock->now();
-    command.environment = scrubbed_environment(std::move(command.environment));
+    command.environment = java_environment(std::move(command.environment));
     auto child = std::make_shared<Child>();
     child->instance = instance;
     child->installer = true;
@@ -606,6 +604,14 @@ std::set<Uuid> Processes::playing_accounts() const {
 
 bool Processes::has_game_for(const Uuid& account) const {
     return playing(account).has_value();
+}
+
+std::map<std::string, std::string> java_environment(std::map<std::string, std::string> base) {
+    for (const auto* name :
+         {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS", "JDK_JAVA_OPTIONS", "CLASSPATH"}) {
+        base.erase(name);
+    }
+    return base;
 }
 
 } // namespace orvane_core::process

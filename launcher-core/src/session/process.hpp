@@ -20,6 +20,10 @@
 
 namespace orvane_core::process {
 
+/// `base` without the variables that would inject options or a class path into every Java
+/// runtime started with it.
+std::map<std::string, std::string> java_environment(std::map<std::string, std::string> base);
+
 /// A game process status, as the interface receives it.
 struct Status {
     std::uint64_t revision = 0;

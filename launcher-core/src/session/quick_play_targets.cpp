@@ -27,7 +27,8 @@ bool control(UChar32 c) {
 }
 
 bool plain_text(std::string_view text) {
-    return !text.empty() && text.size() <= target_limit && !text.starts_with('-');
+    return !text.empty() && text.size() <= target_limit && !text.starts_with('-') &&
+           !text.contains("${");
 }
 
 } // namespace

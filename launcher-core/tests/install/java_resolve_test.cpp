@@ -1,5 +1,7 @@
 #include "fake_java.hpp"
 #include "install/java_resolve.hpp"
+#include "support/digest.hpp"
+#include "tests/standins/game_services.hpp"
 #include "tests/testing/archives.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
@@ -8,6 +10,7 @@
 
 namespace fs = std::filesystem;
 namespace json = orvane::json;
+namespace standins = orvane::standins;
 using namespace orvane_core;
 using namespace orvane_core::testing;
 using namespace orvane::testing;
@@ -15,8 +18,9 @@ using namespace orvane::testing;
 namespace {
 
 constexpr std::string_view top = "jdk-21.0.5+11-jre";
-constexpr std::string_view checksum =
-    "0f0e0d0c0b0a09080706050403020100f0e0d0c0b0a09080706050403020100";
+/// Stands for the SHA-256 of the archive served when the answer is sent.
+constexpr std::string_view served_checksum = "checksum of the served archive";
+constexpr std::string_view link = "https://github.com/adoptium/temurin21-binaries/r.tar.gz";
 
 struct JavaResolve : ::testing::Test {
     TempDir dir;
@@ -24,40 +28,63 @@ struct JavaResolve : ::testing::Test {
     fs::path managed = runtimes / "java-21-x86_64";
     java::Cache cache{[] { return std::optional<std::string>("linux:x86_64:test"); }};
     std::vector<std::string> statuses;
-    std::vector<std::string> requests;
-    struct Download {
-        std::string url;
-        fs::path file;
-        std::string checksum;
-        std::optional<std::uint64_t> size;
-    };
-    std::vector<Download> downloads;
+    standins::StandIn services;
+    std::shared_ptr<verification::Cache> receipts = std::make_shared<verification::Cache>();
+    net::Network network{[this](const std::string& line) { statuses.push_back(line); },
+                         net::Connection{services.authority_pem(), services.proxy()}};
     json::Value answer;
     fs::path served = dir / "served";
 
-    java::Provisioning network{
-        cache, false, [this](std::string_view line) { statuses.emplace_back(line); },
-        [this](std::string_view path,
-               const std::vector<std::pair<std::string, std::string>>& query) {
-            std::string request(path);
-            for (const auto& [key, value] : query) request += " " + key + "=" + value;
-            requests.push_back(request);
-            return answer;
-        },
-        [this](std::string_view url, const fs::path& file, std::string_view sum,
-               std::optional<std::uint64_t> size) {
-            downloads.push_back({std::string(url), file, std::string(sum), size});
-            fs::create_directories(file.parent_path());
-            fs::copy_file(served, file, fs::copy_options::overwrite_existing);
-        }};
+    JavaResolve() {
+        network.verification = verification::Cache::open(receipts, dir.path(), false);
+        services.route_prefix("GET", "api.adoptium.net", "/v3/assets/latest/",
+                              [this](const standins::Recorded&) {
+                                  return standins::Reply::json(json::write_value(answered()));
+                              });
+        standins::serve(services, link, [this](const standins::Recorded&) {
+            return standins::Reply::bytes(read_file(served));
+        });
+    }
+
+    /// The answer, with the placeholder checksum replaced by the served archive's.
+    json::Value answered() const {
+        auto sent = answer;
+        if (sent.is_array() && !sent.as_array().empty()) {
+            auto* found = sent.as_array()[0].is_object()
+                              ? sent.as_array()[0].as_object().if_contains("binary")
+                              : nullptr;
+            auto* inner =
+                found && found->is_object() ? found->as_object().if_contains("package") : nullptr;
+            if (inner && inner->is_object() && fs::exists(served)) {
+                auto& object = inner->as_object();
+                if (const auto* sum = object.if_contains("checksum");
+                    sum && sum->is_string() && sum->as_string() == served_checksum)
+                    object["checksum"] = orvane::digest_file(orvane::DigestKind::sha256, served);
+                if (const auto* size = object.if_contains("size");
+                    size && size->is_int64() && size->as_int64() == 1234)
+                    object["size"] = fs::file_size(served);
+            }
+        }
+        return sent;
+    }
+
+    std::vector<std::string> requests() const {
+        std::vector<std::string> made;
+        for (const auto& request : services.requests()) {
+            if (request.host == "api.adoptium.net")
+                made.push_back(request.path + "?" + request.query);
+        }
+        return made;
+    }
+    std::size_t downloads() const { return requests_for(services, link).size(); }
 
     void SetUp() override { answer = asset("OpenJDK21U-jre_x64_linux_hotspot_21.0.5_11.tar.gz"); }
 
     static json::Value asset(std::string_view name, json::Value size = 1234) {
         return json::Array{json::Object{
-            {"binary", json::Object{{"package", json::Object{{"link", "https://example.test/a"},
+            {"binary", json::Object{{"package", json::Object{{"link", link},
                                                              {"name", name},
-                                                             {"checksum", checksum},
+                                                             {"checksum", served_checksum},
                                                              {"size", size}}}}}}};
     }
     /// A runtime archive as Temurin lays it out, reporting `version` once unpacked.
@@ -70,7 +97,7 @@ struct JavaResolve : ::testing::Test {
                 link_entry(std::string(top) + "/legal/base", "../lib")};
     }
     java::Java resolve(std::optional<fs::path> explicit_java = {}, std::uint32_t major = 21) {
-        return java::resolve(explicit_java, major, runtimes, network);
+        return java::resolve(explicit_java, major, runtimes, network, cache);
     }
 };
 
@@ -84,27 +111,23 @@ TEST_F(JavaResolve, AnExplicitRuntimeMustHaveTheRequiredVersionAndArchitecture) 
     const auto arm = make_fake_java(dir / "arm", {.arch = "aarch64"});
     EXPECT_THAT([&] { resolve(arm); }, FailsWith("This profile requires x86_64 Java"));
     EXPECT_THAT([&] { resolve(dir / "missing"); }, FailsWith("Java executable not found"));
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(JavaResolve, AnInstalledRuntimeOfTheRightVersionIsUsedWithoutDownloading) {
     const auto java = resolve(std::nullopt, 17);
     EXPECT_EQ(java.major, 17u);
     EXPECT_EQ(java.platform.arch, "x86_64");
-    EXPECT_TRUE(requests.empty());
+    EXPECT_TRUE(requests().empty());
 }
 
 TEST_F(JavaResolve, ProvisionsAVerifiedRuntimeKeepsItsModesAndLinksAndUsesItLater) {
     write_tar_gz(served, runtime_entries());
     const auto java = resolve();
-    EXPECT_EQ(statuses, std::vector<std::string>{"Provisioning Temurin Java 21 (x86_64)"});
-    EXPECT_EQ(requests, std::vector<std::string>{"/v3/assets/latest/21/hotspot architecture=x64 "
-                                                 "image_type=jre os=linux vendor=eclipse"});
-    ASSERT_EQ(downloads.size(), 1u);
-    EXPECT_EQ(downloads[0].file,
-              runtimes / "downloads/OpenJDK21U-jre_x64_linux_hotspot_21.0.5_11.tar.gz");
-    EXPECT_EQ(downloads[0].checksum, checksum);
-    EXPECT_EQ(downloads[0].size, 1234u);
+    EXPECT_EQ(statuses.at(0), "Provisioning Temurin Java 21 (x86_64)");
+    EXPECT_EQ(requests(), std::vector<std::string>{"/v3/assets/latest/21/hotspot?architecture=x64&"
+                                                   "image_type=jre&os=linux&vendor=eclipse"});
+    EXPECT_EQ(downloads(), 1u);
 
     EXPECT_EQ(java.path, managed / top / "bin/java");
     EXPECT_EQ(java.major, 21u);
@@ -114,7 +137,7 @@ TEST_F(JavaResolve, ProvisionsAVerifiedRuntimeKeepsItsModesAndLinksAndUsesItLate
         fs::exists(runtimes / "downloads/OpenJDK21U-jre_x64_linux_hotspot_21.0.5_11.tar.gz"));
 
     EXPECT_EQ(resolve(), java);
-    EXPECT_EQ(requests.size(), 1u) << "the managed runtime answers the second time";
+    EXPECT_EQ(requests().size(), 1u) << "the managed runtime answers the second time";
     const auto starts = starts_of(managed / top);
     resolve();
     EXPECT_EQ(starts_of(managed / top), starts) << "and the inspection cache spares its start";
@@ -126,7 +149,7 @@ TEST_F(JavaResolve, AManagedRuntimeWhoseExecutableIsGoneIsProvisionedAgain) {
     fs::remove(managed / top / "bin/java");
     fs::remove(runtimes / "java-checks-v1.json");
     resolve();
-    EXPECT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests().size(), 2u);
     EXPECT_TRUE(fs::exists(managed / top / "bin/java"));
 }
 
@@ -157,14 +180,13 @@ TEST_F(JavaResolve, RefusesUnusableAnswers) {
         answer = value;
         EXPECT_THAT([&] { resolve(); }, FailsWith(message)) << json::write_value(value);
     }
-    EXPECT_TRUE(downloads.empty());
+    EXPECT_EQ(downloads(), 0u);
 }
 
 TEST_F(JavaResolve, ASizeThatIsNoNumberIsNotChecked) {
     answer = asset("r.tar.gz", "1234");
     write_tar_gz(served, runtime_entries());
-    resolve();
-    EXPECT_EQ(downloads.at(0).size, std::nullopt);
+    resolve(); // the archive is not 1234 bytes long, and no size was checked
 }
 
 TEST_F(JavaResolve, BadArchivesLeaveNoTemporaryFolderAndNothingOutside) {
@@ -199,10 +221,14 @@ TEST_F(JavaResolve, ReadsTheAdoptiumAnswer) {
     const auto& package = binary.as_object().at("package").as_object();
     answer = json::Array{json::Object{{"binary", binary}}};
     write_tar_gz(served, runtime_entries());
-    resolve();
-    ASSERT_EQ(downloads.size(), 1u);
-    EXPECT_EQ(downloads[0].url, package.at("link").as_string());
-    EXPECT_EQ(downloads[0].file.filename(), package.at("name").as_string().c_str());
-    EXPECT_EQ(downloads[0].checksum, package.at("checksum").as_string());
-    EXPECT_EQ(downloads[0].size, package.at("size").to_number<std::uint64_t>());
+    const auto& real_link = package.at("link").as_string();
+    standins::serve(services, std::string_view(real_link), [this](const standins::Recorded&) {
+        return standins::Reply::bytes(read_file(served));
+    });
+    // The recorded checksum and size are the real archive's, which is not served here.
+    EXPECT_THAT(
+        [&] { resolve(); },
+        FailsWith("Unable to download " +
+                  (runtimes / "downloads" / std::string(package.at("name").as_string())).string()));
+    EXPECT_EQ(requests_for(services, std::string_view(real_link)).size(), 3u);
 }

@@ -115,8 +115,8 @@ TEST(JavaInspection, FailsWhenTheRuntimeCannotRunFailsOrReportsElsewhere) {
     write_file(dir / "not-executable", "");
     EXPECT_THAT([&] { java::inspect(failing); }, FailsWith("Java executable failed"));
     EXPECT_THAT([&] { java::inspect(to_stdout); }, FailsWith("Java did not report java.version"));
-    EXPECT_THAT([&] { java::inspect(dir / "not-executable"); },
-                FailsWith("Cannot run Java: Permission denied"));
+    EXPECT_THAT([&] { java::inspect(dir / "not-executable"); }, FailsWith("Cannot run Java: "));
+    EXPECT_THAT([&] { java::inspect(dir / "not-executable"); }, FailsWith("Permission denied"));
 }
 
 TEST(JavaInspection, StartsTheRuntimeWithoutOptionInjectingVariables) {

@@ -1,14 +1,17 @@
 #include "install/launch_plan.hpp"
+#include "tests/standins/game_services.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 namespace orvane_core::install {
 namespace {
 
 namespace fs = std::filesystem;
 namespace json = orvane::json;
+namespace standins = orvane::standins;
 using orvane::testing::FailsWith;
 using orvane::testing::read_file;
 using orvane::testing::TempDir;
@@ -17,38 +20,11 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 
-/// File operations over a real folder, recording what the plan asked for.
-struct RecordingFiles {
-    std::vector<std::string> downloads;
-    int writes = 0;
-
-    PlanFiles files() {
-        return {
-            .safe_join =
-                [](const fs::path& base, const fs::path& relative) {
-                    if (relative.is_absolute() ||
-                        relative.lexically_normal().string().starts_with(".."))
-                        throw orvane::Error("Unsafe artifact path");
-                    return base / relative;
-                },
-            .reject_symlinks = [](const fs::path&) {},
-            .atomic_write =
-                [this](const fs::path& path, std::string_view text) {
-                    ++writes;
-                    write_file(path, text);
-                },
-            .download =
-                [this](const ArtifactDownload& artifact, const fs::path& target) {
-                    downloads.push_back(artifact.url + " -> " + target.string());
-                    write_file(target, "config");
-                },
-        };
-    }
-};
-
 struct LaunchPlan : testing::Test {
     TempDir data;
-    RecordingFiles recorded;
+    standins::StandIn services;
+    net::Network network{[](const std::string&) {},
+                         net::Connection{services.authority_pem(), services.proxy()}};
     PlanInputs inputs;
 
     LaunchPlan() {
@@ -61,14 +37,16 @@ struct LaunchPlan : testing::Test {
         inputs.client_jar = data / "cache/versions/1.8.9/1.8.9.jar";
         inputs.game_root = data / "cache";
         inputs.asset_index = "1.8";
-        inputs.instance = {.id = *orvane::parse_uuid("7d4c7f7e-3b1a-4f51-9a41-2f7de0f43c11"),
-                           .game_version = "1.8.9",
-                           .directory = data / "games/one",
-                           .window = std::nullopt,
-                           .jvm_args = {"-XX:+UseG1GC", "-Xms512M", "-Xmx4096M"}};
+        inputs.instance = model::Instance("One", data / "games/one");
+        inputs.instance.id = *orvane::parse_uuid("7d4c7f7e-3b1a-4f51-9a41-2f7de0f43c11");
+        inputs.instance.game_version = "1.8.9";
+        inputs.instance.memory_min_mb = 512;
+        inputs.instance.memory_max_mb = 4096;
+        inputs.instance.preset_jvm_args = {"-XX:+UseG1GC"};
     }
 
-    Prepared build() { return build_plan(inputs, recorded.files()); }
+    Prepared build() { return build_plan(inputs, network); }
+    Prepared write_plan() { return launch_plan(data.path(), inputs, network); }
     std::string cp() const {
         return (data / "cache/libraries/a.jar").string() + ":" + inputs.client_jar.string();
     }
@@ -78,7 +56,7 @@ TEST_F(LaunchPlan, LegacyVersionsGetTheLibraryPathClasspathAndSplitArguments) {
     inputs.profile =
         json::parse_value(R"({"id":"1.8.9","mainClass":"net.minecraft.client.main.Main",
         "minecraftArguments":"--username ${auth_player_name} --title 'A \"quoted\" title' --type ${version_type} --assets ${game_assets}"})");
-    inputs.instance.window = PlanWindow{1280, 720, true};
+    inputs.instance.window = model::WindowConfig{1280, 720, true};
     const auto plan = build();
     EXPECT_THAT(plan.args,
                 ElementsAre("-Djava.library.path=" + inputs.natives_directory.string(), "-cp", cp(),
@@ -99,17 +77,20 @@ TEST_F(LaunchPlan, CurrentVersionsTakeTheirListsLoggingAndQuickPlayFolder) {
                             {"rules":[{"action":"allow","os":{"name":"osx"}}],"value":"-XstartOnFirstThread"}],
                      "game":["--accessToken","${auth_access_token}","--quickPlayPath","${quickPlayPath}"]},
         "logging":{"client":{"argument":"-Dlog4j.configurationFile=${path}",
-                             "file":{"id":"client-1.12.xml","sha1":"ab","size":888,"url":"https://logs/c.xml"}}}})");
-    inputs.instance.jvm_args = {"-DignoreList=mine"};
+                             "file":{"id":"client-1.12.xml","sha1":"a9993e364706816aba3e25717850c26c9cd0d89d","size":3,"url":"https://piston-data.mojang.com/c.xml"}}}})");
+    standins::serve(services, "https://piston-data.mojang.com/c.xml",
+                    standins::Reply::bytes("abc"));
+    inputs.instance.preset_jvm_args = {"-DignoreList=mine"};
     const auto plan = build();
     const auto log_config = data / "cache/assets/log_configs/client-1.12.xml";
     EXPECT_THAT(plan.args,
                 ElementsAre("-Djava.library.path=" + inputs.natives_directory.string(), "-cp", cp(),
                             "-DignoreList=a.jar,1.21-loader.jar,1.8.9.jar",
                             "-Dsep=:", "-Dlog4j.configurationFile=" + log_config.string(),
-                            "-DignoreList=mine", "Main", "--accessToken", "${auth_access_token}",
-                            "--quickPlayPath", "quickPlay/orvane/1.8.9.json"));
-    EXPECT_THAT(recorded.downloads, ElementsAre("https://logs/c.xml -> " + log_config.string()));
+                            "-DignoreList=mine", "-Xms512M", "-Xmx4096M", "Main", "--accessToken",
+                            "${auth_access_token}", "--quickPlayPath",
+                            "quickPlay/orvane/1.8.9.json"));
+    EXPECT_EQ(read_file(log_config), "abc");
     EXPECT_TRUE(fs::is_directory(inputs.instance.directory / "quickPlay/orvane"));
 }
 
@@ -131,11 +112,13 @@ TEST_F(LaunchPlan, RefusesIncompleteProfiles) {
          "No logging config ID"},
         {R"({"id":"a","mainClass":"M","logging":{"client":{"argument":"x","file":{"id":"c.xml"}}}})",
          "Artifact URL missing"},
-        {R"({"id":"a","mainClass":"M","logging":{"client":{"file":{"id":"c.xml","url":"u"}}}})",
+        {R"({"id":"a","mainClass":"M","logging":{"client":{"file":{"id":"c.xml","url":"https://piston-data.mojang.com/c.xml"}}}})",
          "Missing logging argument"},
         {R"({"id":"a","mainClass":"M","logging":{"client":{"argument":"x","file":{"id":"../c","url":"u"}}}})",
          "Unsafe artifact path"},
     };
+    standins::serve(services, "https://piston-data.mojang.com/c.xml",
+                    standins::Reply::bytes("abc"));
     for (const auto& [profile, message] : cases) {
         inputs.profile = json::parse_value(profile);
         EXPECT_THAT([&] { build(); }, FailsWith(message)) << profile;
@@ -157,7 +140,7 @@ TEST(ExcludeVanilla, AddsTheClientJarToEveryIgnoreList) {
 TEST_F(LaunchPlan, PlanFileHidesTheAccountAndIsWrittenOnlyWhenItChanges) {
     inputs.profile = json::parse_value(R"({"id":"a","mainClass":"M",
         "minecraftArguments":"--token ${auth_access_token} --session token:${auth_session}:${auth_uuid} --name ${auth_player_name} ${clientid} ${auth_xuid}"})");
-    const auto plan = launch_plan(data.path(), inputs, recorded.files());
+    const auto plan = write_plan();
     EXPECT_THAT(plan.args, testing::Contains("token:${auth_session}:${auth_uuid}"));
 
     const auto file = data / "plans/7d4c7f7e-3b1a-4f51-9a41-2f7de0f43c11.json";
@@ -168,13 +151,18 @@ TEST_F(LaunchPlan, PlanFileHidesTheAccountAndIsWrittenOnlyWhenItChanges) {
         text.starts_with("{\n  \"java\": {\n    \"path\": \"/usr/lib/jvm/java-21/bin/java\""));
     EXPECT_FALSE(text.ends_with("\n"));
     EXPECT_EQ(json::pretty(json::parse<Prepared>(text)), text);
-    EXPECT_EQ(recorded.writes, 1);
+    const auto inode = [](const fs::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto first = inode(file);
 
-    launch_plan(data.path(), inputs, recorded.files());
-    EXPECT_EQ(recorded.writes, 1);
-    inputs.instance.jvm_args.push_back("-Dchanged");
-    launch_plan(data.path(), inputs, recorded.files());
-    EXPECT_EQ(recorded.writes, 2);
+    write_plan();
+    EXPECT_EQ(inode(file), first) << "an unchanged plan is not written again";
+    inputs.instance.user_jvm_args.push_back("-Dchanged");
+    write_plan();
+    EXPECT_NE(inode(file), first);
     EXPECT_THAT(read_file(file), HasSubstr("-Dchanged"));
 }
 

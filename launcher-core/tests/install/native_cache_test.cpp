@@ -17,13 +17,14 @@ struct NativeCache : ::testing::Test {
     TempDir dir;
     fs::path natives = dir / "natives/instance";
     fs::path current = natives / "current";
-    int verified = 0;
-    native_cache::Checks network{false, [this](const fs::path& file, std::string_view checksum) {
-                                     ++verified;
-                                     return orvane::same_hex(
-                                         orvane::digest_file(orvane::DigestKind::sha256, file),
-                                         checksum);
-                                 }};
+    std::shared_ptr<verification::Cache> receipts = std::make_shared<verification::Cache>();
+    net::Network network = verifying(false);
+
+    net::Network verifying(bool recheck) {
+        net::Network client([](const std::string&) {});
+        client.verification = verification::Cache::open(receipts, dir.path(), recheck);
+        return client;
+    }
     json::Value profile = json::parse_value(R"({"id":"1.8.9"})");
     java::Java java{"/jdk/bin/java", 8, {"linux", "x86_64", "6.1"}};
 
@@ -81,15 +82,14 @@ TEST_F(NativeCache, ReusesTheFolderOnlyWhileEverythingStillMatches) {
         parsed.outputs["mark"] = orvane::digest_hex(orvane::DigestKind::sha256, "by hand");
         write_file(natives / "complete-v1.json", json::write(parsed));
         change();
-        verified = 0;
         prepare(list);
         return rebuilt();
     };
     EXPECT_FALSE(with_mark([] {})) << "nothing changed";
-    EXPECT_TRUE(with_mark([&] { network.verifier_recheck = true; })) << "re-check mode";
-    network.verifier_recheck = false;
-    EXPECT_TRUE(with_mark([&] { network.verifier_recheck.reset(); })) << "no verifier";
-    network.verifier_recheck = false;
+    EXPECT_TRUE(with_mark([&] { network = verifying(true); })) << "re-check mode";
+    network = verifying(false);
+    EXPECT_TRUE(with_mark([&] { network.verification.reset(); })) << "no verifier";
+    network = verifying(false);
     EXPECT_TRUE(with_mark([&] { java.major = 17; })) << "another Java";
     java.major = 8;
     EXPECT_TRUE(with_mark([&] { profile.as_object()["loader"] = "fabric"; })) << "another profile";

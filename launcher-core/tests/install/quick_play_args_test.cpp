@@ -70,13 +70,23 @@ TEST(QuickPlay, RefusesDestinationsTheVersionOrTargetCannotTake) {
         },
         FailsWith("This Minecraft version does not support this Quick Play destination"));
     const Destination bad[] = {
-        {Kind::singleplayer, ""},          {Kind::singleplayer, ".."},
-        {Kind::singleplayer, "-w"},        {Kind::singleplayer, "a/b"},
-        {Kind::singleplayer, "a:b"},       {Kind::singleplayer, "a\x7f"},
-        {Kind::singleplayer, "a\xc2\x85"}, {Kind::singleplayer, std::string(256, 'w')},
-        {Kind::multiplayer, "a b"},        {Kind::multiplayer, "a\xe2\x80\x83"},
-        {Kind::multiplayer, "user@host"},  {Kind::multiplayer, "host/path"},
-        {Kind::multiplayer, "-host"},      {Kind::multiplayer, "host#1"},
+        {Kind::singleplayer, ""},
+        {Kind::singleplayer, ".."},
+        {Kind::singleplayer, "-w"},
+        {Kind::singleplayer, "a/b"},
+        {Kind::singleplayer, "a:b"},
+        {Kind::singleplayer, "a\x7f"},
+        {Kind::singleplayer, "a\xc2\x85"},
+        {Kind::singleplayer, std::string(256, 'w')},
+        {Kind::multiplayer, "a b"},
+        {Kind::multiplayer, "a\xe2\x80\x83"},
+        {Kind::multiplayer, "user@host"},
+        {Kind::multiplayer, "host/path"},
+        {Kind::multiplayer, "-host"},
+        {Kind::multiplayer, "host#1"},
+        // A placeholder would be filled with the player's secrets at launch.
+        {Kind::singleplayer, "${auth_access_token}"},
+        {Kind::multiplayer, "${auth_access_token}.example.net"},
     };
     for (const auto& destination : bad) {
         EXPECT_THAT([&] { game_arguments(quick_play_profile, linux_host, variables, destination); },

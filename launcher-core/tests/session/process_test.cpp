@@ -154,18 +154,20 @@ TEST(Processes, EndsInThePhaseThatFitsHowTheGameEnded) {
 
 TEST(Processes, AStopEndsInStoppedWithThePlayTimeOfTheClockAndTellsTheCrashAssistant) {
     Fixture fixture;
-    std::filesystem::create_directory(fixture.game / crash_assistant::folder_name);
+    std::filesystem::create_directories(fixture.game / crash_assistant::folder);
     fixture.start("hang");
     fixture.ready();
     EXPECT_TRUE(fixture.processes->running(fixture.id));
-    EXPECT_TRUE(fixture.processes->status(fixture.id).pid);
+    const auto pid = fixture.processes->status(fixture.id).pid;
+    ASSERT_TRUE(pid);
     fixture.clock.advance(90s);
     fixture.processes->stop(fixture.id);
     const auto status = fixture.ended();
     EXPECT_EQ(status.phase, "stopped");
     EXPECT_EQ(status.playtime_seconds, 90U);
-    EXPECT_TRUE(std::filesystem::exists(fixture.game / crash_assistant::folder_name /
-                                        crash_assistant::signal_name));
+    EXPECT_EQ(read_file(fixture.game / "local/crash_assistant" /
+                        ("normal_stop_pid" + std::to_string(*pid) + ".tmp")),
+              std::to_string(orvane::unix_millis(fixture.clock.wall())));
     EXPECT_FALSE(fixture.processes->running(fixture.id));
     EXPECT_THAT(read_file(fixture.data / "playtime.json"), HasSubstr("\"seconds\": 90"));
     EXPECT_THAT([&] { fixture.processes->stop(fixture.id); }, FailsWith("Instance is not running"));
@@ -174,6 +176,24 @@ TEST(Processes, AStopEndsInStoppedWithThePlayTimeOfTheClockAndTellsTheCrashAssis
     auto reopened = Processes::open(fixture.data.path());
     EXPECT_EQ(reopened->status(fixture.id).playtime_seconds, 90U);
     EXPECT_TRUE(reopened->last_played().contains(fixture.id));
+}
+
+TEST(Processes, TheCrashAssistantSignalNeverHoldsUpAStop) {
+    enum class Folder { absent, unwritable };
+    for (const auto folder : {Folder::absent, Folder::unwritable}) {
+        Fixture fixture;
+        fixture.start("hang");
+        fixture.ready();
+        const auto pid = fixture.processes->status(fixture.id).pid;
+        ASSERT_TRUE(pid);
+        // A folder in the signal file's place makes writing it fail.
+        const auto signal = crash_assistant::signal_file(fixture.game.path(), *pid);
+        if (folder == Folder::unwritable) std::filesystem::create_directories(signal);
+        fixture.processes->stop(fixture.id);
+        EXPECT_EQ(fixture.ended().phase, "stopped");
+        EXPECT_EQ(std::filesystem::exists(fixture.game / "local"), folder == Folder::unwritable);
+        EXPECT_EQ(std::filesystem::is_directory(signal), folder == Folder::unwritable);
+    }
 }
 
 TEST(Processes, ShutdownStopsEveryGameCountsItsTimeOnceAndRefusesNewOnes) {
@@ -205,6 +225,10 @@ TEST(Processes, RefusesUnfilledArgumentsMissingJavaAndASecondGame) {
     auto account = fixture.account();
     account.name = "${auth_access_token}";
     EXPECT_EQ(fill_placeholders("${auth_player_name}", account), "${auth_access_token}");
+    account.uuid = *orvane::parse_uuid("0f8fad5b-d9cb-469f-a165-70867728950e");
+    EXPECT_EQ(fill_placeholders("${auth_session} ${auth_uuid} x${auth_xuid}", account),
+              "token:" + account.access_token + ":0f8fad5bd9cb469fa16570867728950e " +
+                  "0f8fad5bd9cb469fa16570867728950e x0");
 
     fixture.start("hang");
     EXPECT_THAT([&] { fixture.start("exit"); }, FailsWith("Instance is already running"));

@@ -1,15 +1,9 @@
-import {
-  createHashHistory,
-  createRootRoute,
-  createRoute,
-  createRouter,
-  Link,
-  redirect,
-} from "@tanstack/react-router";
+import { createRootRoute, createRoute, createRouter, Link, redirect } from "@tanstack/react-router";
 import { AppearanceView } from "../features/appearance/AppearanceView";
 import { HomeView } from "../features/home/HomeView";
 import { InstanceRoute } from "../features/instance/InstancePage";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
+import { createFragmentHistory } from "./fragmentHistory";
 import { RootLayout } from "./RootLayout";
 import { SettingsRoute } from "./SettingsRoute";
 
@@ -112,7 +106,7 @@ const routeTree = rootRoute.addChildren([
 ]);
 
 export function createLauncherRouter() {
-  return createRouter({ routeTree, history: createHashHistory(), defaultPreload: false });
+  return createRouter({ routeTree, history: createFragmentHistory(), defaultPreload: false });
 }
 
 declare module "@tanstack/react-router" {

@@ -5,6 +5,7 @@ import {
   dropPlacement,
   filterSections,
   finishEdit,
+  headingPassed,
   moveInstance,
   newGroupNameError,
   parseGroups,
@@ -156,5 +157,17 @@ describe("instance groups", () => {
       groupId: "g1",
       targetGroupId: "ungrouped",
     });
+  });
+});
+
+describe("a dragged heading takes another heading's place", () => {
+  it.each([
+    ["from above, pointer above the centre", 90, 100, 0, 2, false],
+    ["from above, pointer on the centre", 100, 100, 0, 2, true],
+    ["from above, pointer below the centre", 110, 100, 1, 2, true],
+    ["from below, pointer below the centre", 110, 100, 3, 2, false],
+    ["from below, pointer above the centre", 90, 100, 3, 2, true],
+  ])("%s", (_case, pointer, centre, from, to, passed) => {
+    expect(headingPassed(pointer, centre, from, to)).toBe(passed);
   });
 });

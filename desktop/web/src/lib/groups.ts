@@ -259,3 +259,17 @@ export function decideDrop({
     return { kind: "instance", instanceId: source.id, groupId: source.group, index: source.index };
   return undefined;
 }
+
+/**
+ * Whether a dragged heading has gone far enough to take another heading's place: the pointer
+ * must have passed the target's vertical centre in the direction of travel, so that a heading
+ * that has just swapped places does not swap back while the pointer still rests on it.
+ */
+export function headingPassed(
+  pointerY: number,
+  targetCentreY: number,
+  draggedIndex: number,
+  targetIndex: number,
+): boolean {
+  return draggedIndex < targetIndex ? pointerY >= targetCentreY : pointerY <= targetCentreY;
+}

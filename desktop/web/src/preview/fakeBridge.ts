@@ -228,9 +228,21 @@ export function installPreviewBridge(preview: string | null): void {
   if (preview !== "full" && preview !== "empty" && preview !== "failing") return;
   if (window.__ORVANE__) return;
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
+  // A sign-in lasts until it is cancelled, as if the player never finished it in the Microsoft
+  // window, so that the add-account dialog can be seen while it waits.
+  let signIn: ((value: null) => void) | undefined;
   window.__ORVANE__ = {
     invoke: (name, args) =>
       new Promise((resolve, reject) => {
+        if (name === "begin_sign_in" && preview !== "failing") {
+          signIn?.(null);
+          signIn = resolve;
+          return;
+        }
+        if (name === "cancel_sign_in") {
+          signIn?.(null);
+          signIn = undefined;
+        }
         setTimeout(() => {
           try {
             resolve(answer(preview, name, args));

@@ -1,12 +1,11 @@
 // The shared kit of buttons, fields, selects, switches and setting rows.
-import { Popover } from "@base-ui/react/popover";
+import { Combobox } from "@base-ui/react/combobox";
 import { Radio } from "@base-ui/react/radio";
 import { RadioGroup } from "@base-ui/react/radio-group";
 import { Select as BaseSelect } from "@base-ui/react/select";
 import { Switch as BaseSwitch } from "@base-ui/react/switch";
 import {
   useId,
-  useMemo,
   useRef,
   useState,
   type ButtonHTMLAttributes,
@@ -82,17 +81,24 @@ export function TextField({
   );
 }
 
+type FieldProps = Omit<InputHTMLAttributes<HTMLInputElement>, "size"> & {
+  ref: (element: HTMLInputElement | null) => void;
+};
+
 export function SearchField({
   className,
   size = "compact",
   value,
   onValueChange,
+  field = (props) => <input {...props} />,
   ...input
 }: Omit<InputHTMLAttributes<HTMLInputElement>, "size" | "onChange"> & {
   size?: "compact" | "large";
   value: string;
   onValueChange: (value: string) => void;
   ref?: Ref<HTMLInputElement>;
+  /** Renders the text input itself, for a field that a widget of its own drives. */
+  field?: (props: FieldProps) => ReactNode;
 }) {
   const generated = useId();
   const id = input.id ?? generated;
@@ -106,19 +112,19 @@ export function SearchField({
           <AssetIcon icon="settings/imgSearch.svg" />
         </label>
       </Tooltip>
-      <input
-        {...input}
-        ref={(element) => {
+      {field({
+        ...input,
+        ref: (element: HTMLInputElement | null) => {
           inputRef.current = element;
           if (typeof input.ref === "function") input.ref(element);
           else if (input.ref) input.ref.current = element;
-        }}
-        id={id}
-        type="search"
-        placeholder={input.placeholder ?? "Search…"}
-        value={value}
-        onChange={(event) => onValueChange(event.target.value)}
-      />
+        },
+        id,
+        type: "search",
+        placeholder: input.placeholder ?? "Search…",
+        value,
+        onChange: (event) => onValueChange(event.target.value),
+      })}
       <Tooltip content={`Clear ${label.toLowerCase()}`}>
         <IconButton
           className="search-clear"
@@ -374,21 +380,9 @@ function SearchableSelect({
   disabled?: boolean;
   placeholder?: string;
 }) {
-  const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
   const labelId = useId();
   const selected = options.find((option) => option.value === value);
-  const shown = useMemo(() => {
-    const needle = query.trim().toLowerCase();
-    return needle
-      ? options.filter((option) => option.label.toLowerCase().includes(needle))
-      : options;
-  }, [options, query]);
-  const choose = (option: SelectOption) => {
-    if (option.disabled) return;
-    onValueChange(option.value);
-    setOpen(false);
-  };
   return (
     <div className={`settings-select-field ${showLabel ? "settings-labeled-control" : ""}`}>
       {showLabel ? (
@@ -396,14 +390,23 @@ function SearchableSelect({
           {label}
         </span>
       ) : null}
-      <Popover.Root
-        open={open}
-        onOpenChange={setOpen}
-        onOpenChangeComplete={(isOpen) => !isOpen && setQuery("")}
+      <Combobox.Root<SelectOption>
+        items={options}
+        value={selected ?? null}
+        onValueChange={(next) => {
+          if (next && !next.disabled) onValueChange(next.value);
+        }}
+        itemToStringLabel={(option) => option.label}
+        itemToStringValue={(option) => option.value}
+        isItemEqualToValue={(item, held) => item.value === held.value}
+        inputValue={query}
+        onInputValueChange={setQuery}
+        onOpenChangeComplete={(open) => !open && setQuery("")}
+        disabled={disabled}
+        autoHighlight
       >
-        <Popover.Trigger
+        <Combobox.Trigger
           className="settings-select searchable-select"
-          disabled={disabled}
           aria-label={showLabel ? undefined : label}
           aria-labelledby={showLabel ? labelId : undefined}
         >
@@ -412,15 +415,15 @@ function SearchableSelect({
           </span>
           <RecommendationStar recommendation={selected?.recommendation} />
           <Chevron size={16} />
-        </Popover.Trigger>
-        <Popover.Portal>
-          <Popover.Positioner
+        </Combobox.Trigger>
+        <Combobox.Portal>
+          <Combobox.Positioner
             className="select-positioner"
             sideOffset={4}
             align="start"
             collisionPadding={8}
           >
-            <Popover.Popup
+            <Combobox.Popup
               className={`settings-select-popup searchable-select-popup ${popupClassName ?? ""}`}
               aria-label={label}
             >
@@ -428,63 +431,33 @@ function SearchableSelect({
                 aria-label={`Search ${label.toLowerCase()}`}
                 value={query}
                 onValueChange={setQuery}
-                autoFocus
-                onKeyDown={(event) => {
-                  if (event.key === "Enter" && shown[0]) {
-                    event.preventDefault();
-                    choose(shown[0]);
-                  }
-                  if (event.key === "ArrowDown") {
-                    event.preventDefault();
-                    (
-                      event.currentTarget
-                        .closest(".searchable-select-popup")
-                        ?.querySelector("[role=option]") as HTMLElement | null
-                    )?.focus();
-                  }
-                }}
-              />
-              <div className="searchable-select-results" role="listbox" aria-label={label}>
-                {shown.length === 0 ? (
-                  <p className="searchable-select-empty">No matches.</p>
-                ) : (
-                  shown.map((option) => (
-                    <button
-                      type="button"
-                      role="option"
-                      key={option.value}
-                      aria-selected={option.value === value}
-                      aria-disabled={option.disabled || undefined}
-                      className="settings-select-item"
-                      onClick={() => choose(option)}
-                      onKeyDown={(event) => {
-                        const sibling =
-                          event.key === "ArrowDown"
-                            ? event.currentTarget.nextElementSibling
-                            : event.key === "ArrowUp"
-                              ? event.currentTarget.previousElementSibling
-                              : null;
-                        if (sibling instanceof HTMLElement) {
-                          event.preventDefault();
-                          sibling.focus();
-                        }
-                      }}
-                    >
-                      <span className="searchable-select-option">
-                        {option.content ?? option.label}
-                      </span>
-                      <RecommendationStar recommendation={option.recommendation} />
-                      {option.value === value ? (
-                        <span className="settings-select-check">✓</span>
-                      ) : null}
-                    </button>
-                  ))
+                field={({ value: _value, onChange: _onChange, ...input }) => (
+                  <Combobox.Input {...input} />
                 )}
-              </div>
-            </Popover.Popup>
-          </Popover.Positioner>
-        </Popover.Portal>
-      </Popover.Root>
+              />
+              <Combobox.Empty className="searchable-select-empty">No matches.</Combobox.Empty>
+              <Combobox.List className="searchable-select-results" aria-label={label}>
+                {(option: SelectOption) => (
+                  <Combobox.Item
+                    key={option.value}
+                    value={option}
+                    disabled={option.disabled}
+                    className="settings-select-item"
+                  >
+                    <span className="searchable-select-option">
+                      {option.content ?? option.label}
+                    </span>
+                    <RecommendationStar recommendation={option.recommendation} />
+                    <Combobox.ItemIndicator className="settings-select-check">
+                      ✓
+                    </Combobox.ItemIndicator>
+                  </Combobox.Item>
+                )}
+              </Combobox.List>
+            </Combobox.Popup>
+          </Combobox.Positioner>
+        </Combobox.Portal>
+      </Combobox.Root>
     </div>
   );
 }

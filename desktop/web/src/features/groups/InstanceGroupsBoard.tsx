@@ -1,9 +1,16 @@
 import { Menu } from "@base-ui/react/menu";
+import { defaultCollisionDetection, type CollisionDetector } from "@dnd-kit/collision";
 import { PointerActivationConstraints } from "@dnd-kit/dom";
 import { DragDropProvider, KeyboardSensor, PointerSensor, useDroppable } from "@dnd-kit/react";
 import { isSortable, useSortable } from "@dnd-kit/react/sortable";
 import type { ReactNode } from "react";
-import { decideDrop, UNGROUPED_ID, type InstanceGroup, type Section } from "../../lib/groups";
+import {
+  decideDrop,
+  headingPassed,
+  UNGROUPED_ID,
+  type InstanceGroup,
+  type Section,
+} from "../../lib/groups";
 import { useLauncherActions } from "../../store/provider";
 import { CollapsibleSection } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
@@ -29,6 +36,26 @@ const sensors = [
     },
   }),
 ];
+
+/** The list position of a sortable draggable or droppable, read from the collision input. */
+const sortableIndex = (entity: unknown) =>
+  (entity as { sortable?: { index?: number } } | null)?.sortable?.index;
+
+/** Headings swap only once the pointer passes the target's centre; otherwise the default rule. */
+const headingCollision: CollisionDetector = (input) => {
+  const { dragOperation, droppable } = input;
+  const { source, activatorEvent } = dragOperation;
+  const byPointer = typeof PointerEvent !== "undefined" && activatorEvent instanceof PointerEvent;
+  const from = sortableIndex(source);
+  const to = sortableIndex(droppable);
+  const shape = droppable.shape;
+  if (!byPointer || source?.type !== "group" || source.id === droppable.id) {
+    return defaultCollisionDetection(input);
+  }
+  if (!shape || from === undefined || to === undefined) return defaultCollisionDetection(input);
+  const passed = headingPassed(dragOperation.position.current.y, shape.center.y, from, to);
+  return passed ? defaultCollisionDetection(input) : null;
+};
 
 export type TileRenderer = (tile: Tile, handle: (element: Element | null) => void) => ReactNode;
 
@@ -111,6 +138,7 @@ function GroupSection({
     type: "group",
     accept: "group",
     group: "headings",
+    collisionDetector: headingCollision,
   });
   const drop = useDroppable({
     id: `drop-${group.id}`,

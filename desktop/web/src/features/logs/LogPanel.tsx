@@ -13,7 +13,7 @@ import { DialogFrame } from "../../ui/dialogs";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { LiveLogPager, type PagerState } from "./liveLogPager";
-import { LogList } from "./LogList";
+import { LogSessionView } from "./LogSessionView";
 
 const LEVELS: { level: LogLevel; label: string }[] = [
   { level: "error", label: "Error" },
@@ -332,8 +332,9 @@ export function LogPanel({
           </button>
         ))}
       </div>
-      <LogList
-        key={`${instanceId}:${source || `live:${session}`}`}
+      <LogSessionView
+        viewKey={`${instanceId}:${source || `live:${session}`}`}
+        ready={source !== "" ? !loadingSaved : !native || live.ready}
         entries={shown}
         grouped={source === ""}
         active={active}

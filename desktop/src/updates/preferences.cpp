@@ -1,0 +1,81 @@
+#include "updates/preferences.hpp"
+
+#include "support/error.hpp"
+#include "updates/update_cache.hpp"
+
+namespace orvane_desktop::updates {
+namespace {
+
+using orvane::Error;
+using orvane_core::settings::Settings;
+
+/// `work`, failing with the top sentence of its error alone.
+template <class Work>
+decltype(auto) plainly(Work&& work) {
+    try {
+        return work();
+    } catch (const Error& error) {
+        throw Error(error.message());
+    }
+}
+
+void require_development_access(const PreferenceServices& services) {
+    const bool session = plainly([&] { return services.development_session(); });
+    if (!session) {
+        throw Error("Development access is not available for the selected Minecraft account.");
+    }
+}
+
+bool busy(Phase phase) {
+    return phase == Phase::checking || phase == Phase::downloading || phase == Phase::installing;
+}
+
+void discard_update(Inner& inner) {
+    inner.download.reset();
+    inner.found.reset();
+    inner.account.reset();
+    inner.last_check.reset();
+    if (inner.view.phase != Phase::disabled) inner.view.phase = Phase::current;
+    inner.view.version.reset();
+    inner.view.notes.reset();
+    inner.view.error.reset();
+}
+
+} // namespace
+
+Settings save_preferences(Updates& updates, const PreferenceServices& services, Settings next) {
+    const auto current = plainly([&] { return Settings::load(services.data_directory); });
+    // The network request runs before the update state is locked.
+    if (current.update_channel != Channel::development &&
+        next.update_channel == Channel::development) {
+        require_development_access(services);
+    }
+
+    // Held across the settings write and the removal of the saved update, so that no check,
+    // download or install changes the state in between.
+    auto inner = updates.lock();
+    const bool preferences_changed =
+        next.update_channel != current.update_channel ||
+        next.automatic_update_downloads != current.automatic_update_downloads;
+    if (preferences_changed && busy(inner->view.phase)) {
+        throw Error("Wait for the update operation to finish before changing its preferences");
+    }
+    plainly([&] { next.save(services.data_directory); });
+    services.retention_saved(next.cache_retention_days);
+    if (preferences_changed) {
+        clear_cache(services.data_directory);
+        discard_update(*inner);
+    }
+    inner->view.channel = next.update_channel;
+    ++inner->view.revision;
+    const auto view = inner->view;
+    inner.lock().unlock();
+    try {
+        services.publish(view);
+    } catch (...) {
+        // As for every change: the page asks for the status again when it opens.
+    }
+    return next;
+}
+
+} // namespace orvane_desktop::updates

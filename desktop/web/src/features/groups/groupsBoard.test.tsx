@@ -1,0 +1,141 @@
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { RouterProvider } from "@tanstack/react-router";
+import { createLauncherRouter } from "../../app/routes";
+import { installPreviewBridge } from "../../preview/fakeBridge";
+import { GROUPS_KEY } from "../../store/launcher";
+import { LauncherProvider } from "../../store/provider";
+import { fakeBoardLayout } from "../../testing/boardLayout";
+
+// The design preview's instances: 1 Modern PvP and 2 Survival (1.21.4), 3 Skyblock Classic
+// (1.8.9), 4 Create: Above the Clouds (1.20.1).
+const id = (n: number) => `0b8f6f0e-${n}`;
+
+/** Opens the launcher on the home view, as it starts after a restart. */
+async function startLauncher(route = "/") {
+  window.history.replaceState(null, "", `/index.html#${route}`);
+  render(
+    <LauncherProvider>
+      <RouterProvider router={createLauncherRouter()} />
+    </LauncherProvider>,
+  );
+  await screen.findAllByRole("button", { name: /^Reorder / });
+}
+
+async function restart(route = "/") {
+  cleanup();
+  await startLauncher(route);
+}
+
+const headings = () =>
+  screen
+    .getAllByRole("button", { name: /^Reorder / })
+    .map((handle) => handle.getAttribute("aria-label")!.replace("Reorder ", ""));
+const stored = () =>
+  (
+    JSON.parse(localStorage.getItem(GROUPS_KEY) ?? "[]") as { id: string; instances: string[] }[]
+  ).map((group) => `${group.id}:${group.instances.join(",")}`);
+
+const tilesOf = (group: string) =>
+  Array.from(
+    screen
+      .getByRole("button", { name: `Reorder ${group}` })
+      .closest(".sortable-group")!
+      .querySelectorAll<HTMLElement>(".sortable-instance"),
+  );
+const NAMES = ["Modern PvP", "Survival", "Skyblock Classic", "Create: Above the Clouds"];
+const nameOf = (tile: HTMLElement) => NAMES.find((name) => tile.textContent?.includes(name));
+const tileNames = (group: string) => tilesOf(group).map(nameOf);
+const tileOf = (group: string, name: string) =>
+  tilesOf(group).find((tile) => nameOf(tile) === name)!;
+
+const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 30)));
+async function press(target: Element | Document, code: string) {
+  fireEvent.keyDown(target, { key: code === "Space" ? " " : code, code });
+  await settle();
+}
+async function pointer(
+  kind: "pointerDown" | "pointerMove" | "pointerUp",
+  target: Element | Document,
+  x: number,
+  y: number,
+) {
+  fireEvent[kind](target, {
+    clientX: x,
+    clientY: y,
+    button: 0,
+    buttons: 1,
+    isPrimary: true,
+    pointerId: 1,
+    pointerType: "mouse",
+  });
+  await settle();
+}
+
+describe("instance groups on the home view", () => {
+  let restoreLayout: () => void;
+  beforeEach(() => {
+    localStorage.clear();
+    localStorage.setItem(
+      GROUPS_KEY,
+      JSON.stringify([
+        { id: "g1", name: "PvP", instances: [id(2), id(3), id(1)] },
+        { id: "g2", name: "Modded", instances: [id(4)] },
+      ]),
+    );
+    installPreviewBridge("full");
+    restoreLayout = fakeBoardLayout();
+  });
+  afterEach(() => {
+    cleanup();
+    restoreLayout();
+    delete window.__ORVANE__;
+  });
+
+  it("reorders groups by keyboard, and the order survives a restart", async () => {
+    await startLauncher();
+    expect(headings()).toEqual(["PvP", "Modded", "Ungrouped"]);
+    const handle = screen.getByRole("button", { name: "Reorder Modded" });
+    handle.focus();
+    await press(handle, "Space");
+    await press(document, "ArrowUp");
+    await press(document, "Space");
+    expect(stored()).toEqual(["g2:" + id(4), `g1:${id(2)},${id(3)},${id(1)}`, "ungrouped:"]);
+    await restart();
+    expect(headings()).toEqual(["Modded", "PvP", "Ungrouped"]);
+  });
+
+  it("swaps a heading dragged by pointer only once it passes the next heading's centre", async () => {
+    await startLauncher();
+    // Rows are 300 px apart: PvP's heading spans 0-280, Modded's 300-580 (centre 440).
+    const handle = screen.getByRole("button", { name: "Reorder PvP" });
+    await pointer("pointerDown", handle, 910, 20);
+    await pointer("pointerMove", document, 910, 40);
+    await pointer("pointerMove", document, 910, 400);
+    expect(document.querySelector("[data-dnd-dragging]")).not.toBeNull();
+    await pointer("pointerUp", document, 910, 400);
+    expect(stored()[0]).toMatch(/^g1:/);
+
+    await pointer("pointerDown", handle, 910, 20);
+    await pointer("pointerMove", document, 910, 40);
+    await pointer("pointerMove", document, 910, 460);
+    await pointer("pointerUp", document, 910, 460);
+    expect(stored().map((group) => group.split(":")[0])).toEqual(["g2", "g1", "ungrouped"]);
+    await restart();
+    expect(headings()).toEqual(["Modded", "PvP", "Ungrouped"]);
+  });
+
+  it("drops a tile under a search just before the same tile of the full group", async () => {
+    // "1.21.4" shows Modern PvP and then Survival of PvP; Skyblock Classic stays hidden.
+    await startLauncher("/?q=1.21.4");
+    expect(tileNames("PvP")).toEqual(["Modern PvP", "Survival"]);
+    const survival = within(tileOf("PvP", "Survival")).getAllByRole("button")[0]!;
+    survival.focus();
+    await press(survival, "Space");
+    await press(document, "ArrowLeft");
+    await press(document, "Space");
+    // Before Modern PvP in the full group, so after the hidden Skyblock Classic.
+    expect(stored()[0]).toBe(`g1:${id(3)},${id(2)},${id(1)}`);
+    await restart();
+    expect(tileNames("PvP")).toEqual(["Skyblock Classic", "Survival", "Modern PvP"]);
+  });
+});

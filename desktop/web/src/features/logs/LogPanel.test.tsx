@@ -1,0 +1,93 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import type { LogMessage } from "../../bridge/records";
+import { fakeScrollLayout } from "../../testing/layout";
+import { LogPanel } from "./LogPanel";
+
+const TOTAL = 50_000;
+const PAGE = 5_000;
+const VIEWPORT_PX = 432;
+
+/** A native side whose game has written `written` lines so far, served a page at a time. */
+function streamingGame() {
+  const game = { written: 0, asked: 0 };
+  const line = (n: number): LogMessage => ({
+    source: "game",
+    text: `[12:00:00] [Render thread/INFO]: line ${n}`,
+    timestamp: null,
+  });
+  window.__ORVANE__ = {
+    invoke: async (name, args) => {
+      if (name === "log_files") return [];
+      if (name !== "live_log_page") throw new Error(`unexpected ${name}`);
+      game.asked += 1;
+      const offset = args.offset as number;
+      const end = Math.min(game.written, offset + PAGE);
+      return {
+        session: 1,
+        next: end,
+        total: game.written,
+        messages: Array.from({ length: end - offset }, (_, i) => line(offset + i)),
+      };
+    },
+    listen: () => () => undefined,
+    receive: () => undefined,
+  };
+  return game;
+}
+
+const renderedIds = () =>
+  Array.from(document.querySelectorAll(".log-entry"), (entry) =>
+    Number(entry.getAttribute("data-log-id")),
+  );
+
+describe("the live log of a long game session", () => {
+  let restoreLayout: () => void;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    restoreLayout = fakeScrollLayout({ height: VIEWPORT_PX, width: 800 });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    restoreLayout();
+    delete window.__ORVANE__;
+  });
+
+  it("keeps only the lines in view in the document, follows the newest and stops when scrolled up", async () => {
+    const game = streamingGame();
+    render(<LogPanel instanceId="a" active native phase="running" session={1} />);
+    // The game writes its lines while the panel reads them, page after page.
+    for (let written = PAGE; written <= TOTAL; written += PAGE) {
+      game.written = written;
+      await act(() => vi.advanceTimersByTimeAsync(300));
+    }
+    const viewport = screen.getByRole("region", { name: "Game log output" });
+    expect(game.asked).toBeGreaterThanOrEqual(TOTAL / PAGE);
+    // 20 lines fit the viewport; 8 more on the far side of it are kept ready.
+    const ids = renderedIds();
+    expect(ids.length).toBeLessThanOrEqual(20 + 2 * 8 + 2);
+    expect(ids).toContain(TOTAL - 1);
+    expect(within(viewport).getByText(new RegExp(`: line ${TOTAL - 1}$`))).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Latest" })).not.toBeInTheDocument();
+
+    // One notch up: the list stops following and new lines no longer pull it down.
+    fireEvent.wheel(viewport, { deltaY: -100 });
+    viewport.scrollTop -= 100;
+    fireEvent.scroll(viewport);
+    const held = { ids: renderedIds(), top: viewport.scrollTop };
+    game.written = TOTAL + 500;
+    await act(() => vi.advanceTimersByTimeAsync(600));
+    expect(screen.getByRole("button", { name: "Latest" })).toBeInTheDocument();
+    expect(viewport.scrollTop).toBe(held.top);
+    expect(renderedIds()).toEqual(expect.arrayContaining(held.ids));
+    expect(renderedIds()[0]).toBe(held.ids[0]);
+    expect(renderedIds()).not.toContain(TOTAL + 499);
+
+    // "Latest" follows again, to the line written last.
+    fireEvent.click(screen.getByRole("button", { name: "Latest" }));
+    fireEvent.scroll(viewport);
+    await act(() => vi.advanceTimersByTimeAsync(300));
+    expect(renderedIds()).toContain(TOTAL + 499);
+    expect(screen.queryByRole("button", { name: "Latest" })).not.toBeInTheDocument();
+    expect(document.querySelectorAll(".log-entry").length).toBeLessThanOrEqual(38);
+  });
+});

@@ -1,0 +1,45 @@
+#include "launcher/launcher.hpp"
+#include "support/error.hpp"
+
+namespace orvane_core {
+
+using orvane::Error;
+
+Launcher::Admission Launcher::admit_change(const std::optional<orvane::Uuid>& scope) {
+    Admission held{.storage = std::shared_lock(storage_lock_),
+                   .install_guard = std::unique_lock(install_guard_, std::try_to_lock)};
+    if (!held.install_guard) throw Error("Wait for the current installation to finish");
+    if (scope) {
+        if (installs_queued(*scope)) throw Error(queued_installs_message);
+        if (processes_->running(*scope)) {
+            throw Error("Stop this instance before changing its settings or mods");
+        }
+    }
+    return held;
+}
+
+bool Launcher::installs_queued(const orvane::Uuid& id) const {
+    return install_queues_.with([&](const auto& queues) { return queues.contains(id); });
+}
+
+Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id) {
+    const std::lock_guard guard(install_guard_);
+    // The store's own lookup gives "Instance not found" for an unknown instance.
+    instance(id);
+    auto turn = install_queues_.with([&](auto& queues) {
+        auto& queue = queues[id];
+        ++queue.reservations;
+        return queue.lock;
+    });
+    return Reservation(*this, id, std::move(turn));
+}
+
+Launcher::Reservation::~Reservation() {
+    launcher_.install_queues_.with([&](auto& queues) {
+        const auto found = queues.find(id_);
+        if (found == queues.end()) return;
+        if (--found->second.reservations == 0) queues.erase(found);
+    });
+}
+
+} // namespace orvane_core

@@ -1,0 +1,58 @@
+#include "launcher/launcher.hpp"
+
+#include "support/error.hpp"
+
+#include <algorithm>
+
+namespace orvane_core {
+
+namespace fs = std::filesystem;
+using orvane::Error;
+
+std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
+                                         const net::Connection& connection) {
+    auto store = store::Store::open(data_directory);
+    const auto root = store.data_dir();
+    auto accounts = auth::accounts::Accounts::open(root);
+    auto processes = process::Processes::open(root);
+    net::Network network([](const std::string&) {}, connection);
+    return std::shared_ptr<Launcher>(new Launcher(std::move(store), std::move(processes),
+                                                  std::move(accounts), std::move(network)));
+}
+
+Launcher::Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
+                   auth::accounts::Accounts accounts, net::Network network)
+    : store_(std::move(store)), verification_(std::make_shared<verification::Cache>()),
+      processes_(std::move(processes)), sign_in_attempt_(accounts.sign_in_attempt()),
+      accounts_(std::move(accounts)), network_(std::move(network)),
+      root_(store_.with([](const store::Store& opened) { return opened.data_dir(); })) {}
+
+std::vector<model::Instance> Launcher::list() const {
+    return store_.with([](const store::Store& store) { return store.instances(); });
+}
+
+model::Instance Launcher::instance(const orvane::Uuid& id) const {
+    return store_.with([&](const store::Store& store) { return store.get(id); });
+}
+
+void Launcher::check_launch_priority() const {
+    if (pending_launches_.load() != 0) {
+        throw Error("Storage refresh deferred while Minecraft starts.");
+    }
+}
+
+std::unique_lock<std::shared_mutex> Launcher::exclusive_storage() {
+    std::unique_lock storage(storage_lock_, std::try_to_lock);
+    if (!storage) throw Error("Wait for downloads and installations to finish");
+    return storage;
+}
+
+std::vector<logs::LogFile> Launcher::log_files(const orvane::Uuid& id) const {
+    return logs::list(instance(id).directory);
+}
+
+logs::SavedLog Launcher::read_log_file(const orvane::Uuid& id, std::string_view name) const {
+    return logs::read(instance(id).directory, name);
+}
+
+} // namespace orvane_core

@@ -1,0 +1,223 @@
+#pragma once
+
+// The one object through which the desktop shell and every command reach the core. It owns the
+// long-lived services, and its locks decide which operations may run together.
+//
+// Lock order, outermost first: storage lock, install guard, install queues, per-instance install
+// lock, store mutex. No path takes an earlier lock while it holds a later one; the store mutex
+// is held for one store call at a time.
+
+#include "auth/account.hpp"
+#include "auth/accounts.hpp"
+#include "files/verification.hpp"
+#include "install/java.hpp"
+#include "instances/store.hpp"
+#include "model/instance.hpp"
+#include "model/launch_plan.hpp"
+#include "net/network.hpp"
+#include "session/log_sharing.hpp"
+#include "session/logs.hpp"
+#include "session/process.hpp"
+#include "session/quick_play.hpp"
+#include "session/quick_play_targets.hpp"
+#include "session/server_status.hpp"
+#include "support/guarded.hpp"
+#include "support/uuid.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace orvane_core {
+
+/// What a launch preparation asks of the account catalogue and the install pipeline. Each call
+/// runs on the preparing thread while the preparation holds the storage lock and install guard.
+struct LaunchCalls {
+    /// The selected account, refreshed; "Sign in before launching Minecraft" without one.
+    std::function<auth::Account(const net::Network&)> account;
+    /// The account with this key, refreshed again.
+    std::function<auth::Account(const net::Network&, const orvane::Uuid& key)> account_for;
+    /// Brings the instance's game files up to date and returns its launch plan, placeholders
+    /// kept: (network copy, instance, data directory, process manager, Quick Play destination).
+    std::function<install::Prepared(const net::Network&, const model::Instance&,
+                                    const std::filesystem::path&, process::Processes&,
+                                    const std::optional<quick_play::Destination>&)>
+        install;
+};
+
+class Launcher {
+public:
+    /// Opens the core on a data directory: locks it against other launcher processes, reads the
+    /// instance library and opens the process manager and network client. Sends no request.
+    /// Fails with the first error met; what was opened before it is released again.
+    static std::shared_ptr<Launcher> open(const std::filesystem::path& data_directory,
+                                          const net::Connection& connection = {});
+
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    /// The canonical data directory.
+    const std::filesystem::path& root() const { return root_; }
+    /// The process manager: statuses, live logs, stopping games.
+    const std::shared_ptr<process::Processes>& processes() const { return processes_; }
+    /// The shared network client.
+    const net::Network& network() const { return network_; }
+    /// The account catalogue behind the accounts mutex; hold it for one catalogue call at a
+    /// time, and never while the player signs in.
+    orvane::Guarded<auth::accounts::Accounts>& accounts() { return accounts_; }
+    /// The sign-in attempt counter the catalogue shares; a new attempt or a cancel advances it.
+    const auth::accounts::AttemptCounter& sign_in_attempt() const { return sign_in_attempt_; }
+
+    /// Every stored instance, in library order. Waits for no lock but the store's.
+    std::vector<model::Instance> list() const;
+
+    /// Runs `change` on the store and returns its result, unless an installation, a launch
+    /// preparation or a storage walk is in the way. With a scope (the instance it changes), it
+    /// also refuses while that instance has content installs queued or its game runs.
+    template <class Change>
+    std::invoke_result_t<Change&, store::Store&> mutate(const std::optional<orvane::Uuid>& scope,
+                                                        Change&& change);
+
+    /// Runs an install of content into instance `id`: waits for the install guard just long
+    /// enough to register, then for earlier installs into the same instance. While registered,
+    /// `mutate` refuses to change the instance. Fails with "Instance not found".
+    template <class Work>
+    std::invoke_result_t<Work&> with_content_install(const orvane::Uuid& id, Work&& work);
+
+    /// "Storage refresh deferred while Minecraft starts." while a launch waits for the storage
+    /// lock. Storage walks poll it and give way.
+    void check_launch_priority() const;
+
+    /// The storage lock held for writing, for a storage walk or cleanup; fails at once with
+    /// "Wait for downloads and installations to finish" when anything holds it.
+    std::unique_lock<std::shared_mutex> exclusive_storage();
+
+    /// Brings the instance's game files up to date and, with `launch`, starts the game. Reports
+    /// progress as the instance's status: "preparing", then "ready" (without launch), the
+    /// process manager's "running", or "failed" with the error's whole text. Returns the plan
+    /// with "<account>" in place of every account placeholder. Without launch every file is
+    /// checked again and no account is asked for.
+    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                 const orvane::Uuid& id, bool launch,
+                                                 const LaunchCalls& calls);
+    /// The same with the launcher's own account catalogue and install pipeline.
+    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                 const orvane::Uuid& id, bool launch);
+
+    /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
+    /// refreshes never write "recent-play.json" at the same time.
+    std::vector<quick_play::RecentPlay> recent_plays() const;
+    /// Uploads a saved or the live log of an instance to the log-paste service and returns
+    /// the share link; "Instance not found".
+    std::string share_log(const orvane::Uuid& id, const logs::LogSource& source) const;
+    /// The cache of server list pings.
+    server_status::ServerStatuses& server_statuses() { return server_statuses_; }
+
+    /// The saved game logs of an instance, newest first; "Instance not found".
+    std::vector<logs::LogFile> log_files(const orvane::Uuid& id) const;
+    /// The end of one saved log, secrets redacted; "Instance not found".
+    logs::SavedLog read_log_file(const orvane::Uuid& id, std::string_view name) const;
+
+    /// An install's place in its instance's queue, from registration until it ends.
+    class Reservation {
+    public:
+        Reservation(Launcher& launcher, orvane::Uuid id, std::shared_ptr<std::mutex> turn)
+            : launcher_(launcher), id_(id), turn_(std::move(turn)) {}
+        ~Reservation();
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+
+        /// Taken for the whole install; installs into one instance take it one after another.
+        std::mutex& turn() const { return *turn_; }
+
+    private:
+        Launcher& launcher_;
+        orvane::Uuid id_;
+        std::shared_ptr<std::mutex> turn_;
+    };
+
+private:
+    /// The installs of one instance that are queued or running.
+    struct ModInstallQueue {
+        std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+        std::uint64_t reservations = 0;
+    };
+
+    /// What an instance change or a launch preparation holds while it runs: the storage lock
+    /// for reading and the install guard, released in reverse order.
+    struct Admission {
+        std::shared_lock<std::shared_mutex> storage;
+        std::unique_lock<std::mutex> install_guard;
+    };
+
+    Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
+             auth::accounts::Accounts accounts, net::Network network);
+
+    static constexpr const char* queued_installs_message =
+        "Wait for this instance’s mod installations to finish";
+
+    /// Launch calls through the account catalogue and the install pipeline.
+    LaunchCalls own_calls();
+    Admission admit_change(const std::optional<orvane::Uuid>& scope);
+    Reservation reserve_install(const orvane::Uuid& id);
+    bool installs_queued(const orvane::Uuid& id) const;
+    model::Instance instance(const orvane::Uuid& id) const;
+
+    install::Prepared prepare(const orvane::Uuid& id, bool launch, const LaunchCalls& calls);
+    Admission admit_preparation(const orvane::Uuid& id,
+                                std::shared_lock<std::shared_mutex> storage);
+    install::Prepared prepare_admitted(model::Instance instance, bool launch,
+                                       const LaunchCalls& calls);
+    net::Network network_for(const orvane::Uuid& id) const;
+    install::Prepared install_files(const net::Network& network, const model::Instance& instance,
+                                    verification::Verification& verifier, const LaunchCalls& calls);
+    void start_game(const model::Instance& instance, const install::Prepared& plan,
+                    const auth::Account& selected, const LaunchCalls& calls);
+
+    orvane::Guarded<store::Store> store_;
+    std::mutex install_guard_;
+    std::shared_ptr<verification::Cache> verification_;
+    orvane::Guarded<std::map<orvane::Uuid, ModInstallQueue>> install_queues_;
+    std::shared_ptr<process::Processes> processes_;
+    auth::accounts::AttemptCounter sign_in_attempt_;
+    orvane::Guarded<auth::accounts::Accounts> accounts_;
+    net::Network network_;
+    java::Cache java_checks_;
+    std::filesystem::path root_;
+    mutable orvane::Guarded<quick_play::History> history_;
+    server_status::ServerStatuses server_statuses_;
+    std::shared_mutex storage_lock_;
+    std::atomic<std::uint64_t> pending_launches_{0};
+};
+
+template <class Change>
+std::invoke_result_t<Change&, store::Store&>
+Launcher::mutate(const std::optional<orvane::Uuid>& scope, Change&& change) {
+    const auto locks = admit_change(scope);
+    return store_.with(change);
+}
+
+template <class Work>
+std::invoke_result_t<Work&> Launcher::with_content_install(const orvane::Uuid& id, Work&& work) {
+    const std::shared_lock storage(storage_lock_);
+    const auto reservation = reserve_install(id);
+    const std::lock_guard turn(reservation.turn());
+    return work();
+}
+
+/// What the social presence shows while a modpack instance's game runs: the pack's name,
+/// trimmed, without control characters and cut to 160 characters, and the instance's icon when
+/// it is a short catalogue image address. Nothing without a pack or with an empty name.
+std::optional<process::PlayingPack> playing_pack(const model::Instance& instance);
+
+} // namespace orvane_core

@@ -1,0 +1,225 @@
+#include "backend-protocol/provider_icon.hpp"
+#include "install/pipeline.hpp"
+#include "launcher/launcher.hpp"
+#include "model/memory.hpp"
+#include "model/system_memory.hpp"
+#include "support/error.hpp"
+#include "support/unicode.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace orvane_core {
+
+using orvane::Error;
+
+namespace {
+
+constexpr std::size_t max_pack_name_characters = 160;
+constexpr std::size_t max_icon_url_bytes = 2048;
+
+std::int64_t whole_millis(std::chrono::steady_clock::duration elapsed) {
+    return std::chrono::floor<std::chrono::milliseconds>(elapsed).count();
+}
+
+/// A launch waiting for the storage lock counts as pending, so that storage walks give way.
+class PendingLaunch {
+public:
+    PendingLaunch(std::atomic<std::uint64_t>& counter, bool counts)
+        : counter_(counts ? &counter : nullptr) {
+        if (counter_) ++*counter_;
+    }
+    ~PendingLaunch() { end(); }
+    PendingLaunch(const PendingLaunch&) = delete;
+    PendingLaunch& operator=(const PendingLaunch&) = delete;
+
+    void end() {
+        if (counter_) --*counter_;
+        counter_ = nullptr;
+    }
+
+private:
+    std::atomic<std::uint64_t>* counter_;
+};
+
+/// True for U+0000-U+001F and U+007F-U+009F at the start of `text` (UTF-8), with its length.
+std::size_t control_character_length(std::string_view text) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first < 0x20 || first == 0x7f) return 1;
+    if (first == 0xc2 && text.size() > 1) {
+        const auto second = static_cast<unsigned char>(text[1]);
+        if (second >= 0x80 && second <= 0x9f) return 2;
+    }
+    return 0;
+}
+
+bool continues_character(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
+}
+
+/// The pack name as the presence shows it: trimmed, without control characters and cut to
+/// whole characters.
+std::string shown_pack_name(std::string_view name) {
+    name = orvane::trim_white_space(name);
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < name.size();) {
+        if (const auto skipped = control_character_length(name.substr(at))) {
+            at += skipped;
+            continue;
+        }
+        if (!continues_character(name[at]) && ++characters > max_pack_name_characters) break;
+        shown += name[at++];
+    }
+    return shown;
+}
+
+} // namespace
+
+std::optional<process::PlayingPack> playing_pack(const model::Instance& instance) {
+    if (!instance.pack) return std::nullopt;
+    auto name = shown_pack_name(instance.pack->name);
+    if (name.empty()) return std::nullopt;
+    std::optional<std::string> icon;
+    if (instance.icon_url && instance.icon_url->size() <= max_icon_url_bytes &&
+        orvane_backend_protocol::provider_icon_url(*instance.icon_url)) {
+        icon = instance.icon_url;
+    }
+    return process::PlayingPack{.name = std::move(name), .icon_url = std::move(icon)};
+}
+
+install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                const orvane::Uuid& id, bool launch,
+                                                const LaunchCalls& calls) {
+    return launcher->prepare(id, launch, calls);
+}
+
+install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
+                                                const orvane::Uuid& id, bool launch) {
+    return launcher->prepare(id, launch, launcher->own_calls());
+}
+
+LaunchCalls Launcher::own_calls() {
+    return {
+        .account =
+            [this](const net::Network& network) {
+                return accounts_.with([&](auto& accounts) { return accounts.account(network); });
+            },
+        .account_for =
+            [this](const net::Network& network, const orvane::Uuid& key) {
+                return accounts_.with([&](auto& accounts) {
+                    return accounts.account_for(network, orvane::to_string(key));
+                });
+            },
+        .install =
+            [this](const net::Network& network, const model::Instance& instance,
+                   const std::filesystem::path& root, process::Processes& processes,
+                   const std::optional<quick_play::Destination>&) {
+                return install::prepare_profiled(network, instance, root, processes, java_checks_,
+                                                 std::nullopt);
+            },
+    };
+}
+
+install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch, const LaunchCalls& calls) {
+    const auto started = std::chrono::steady_clock::now();
+    PendingLaunch pending(pending_launches_, launch);
+    std::shared_lock storage(storage_lock_);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    pending.end();
+
+    const auto held = admit_preparation(id, std::move(storage));
+    auto instance = this->instance(id);
+    if (launch) {
+        processes_->begin_session(id);
+        processes_->launcher_log(
+            id, fmt::format("Launch preflight took {} ms ({} ms waiting for storage).",
+                            whole_millis(std::chrono::steady_clock::now() - started),
+                            whole_millis(waited)));
+    }
+    processes_->update(id, "preparing", "Checking installed files");
+    try {
+        return prepare_admitted(std::move(instance), launch, calls);
+    } catch (...) {
+        processes_->update(id, "failed", orvane::current_error().text());
+        throw;
+    }
+}
+
+Launcher::Admission Launcher::admit_preparation(const orvane::Uuid& id,
+                                                std::shared_lock<std::shared_mutex> storage) {
+    Admission held{.storage = std::move(storage),
+                   .install_guard = std::unique_lock(install_guard_, std::try_to_lock)};
+    if (!held.install_guard) throw Error("Another installation is in progress");
+    if (processes_->running(id)) throw Error("Instance is already running");
+    if (installs_queued(id)) throw Error(queued_installs_message);
+    for (const auto& other : list()) {
+        if (processes_->running(other.id)) {
+            throw Error("Stop running games before preparing another installation");
+        }
+    }
+    return held;
+}
+
+install::Prepared Launcher::prepare_admitted(model::Instance instance, bool launch,
+                                             const LaunchCalls& calls) {
+    auto network = network_for(instance.id);
+    if (instance.memory_mode == model::MemoryMode::auto_) {
+        memory::apply_auto(instance, system_memory::total_mib());
+    }
+    // Without a launch nothing stored is trusted: every file is checked again.
+    const auto verifier = verification::Cache::open(verification_, root_, !launch);
+    std::optional<auth::Account> account;
+    if (launch) account = calls.account(network_);
+    network.verification = verifier;
+
+    auto plan = install_files(network, instance, *verifier, calls);
+    if (!launch) {
+        processes_->update(instance.id, "ready", "Files verified; ready to launch after sign-in");
+        return plan.redacted();
+    }
+    start_game(instance, plan, *account, calls);
+    return plan.redacted();
+}
+
+net::Network Launcher::network_for(const orvane::Uuid& id) const {
+    auto network = network_;
+    network.status = [processes = processes_, id](const std::string& message) {
+        processes->update(id, "preparing", message);
+    };
+    network.progress = [processes = processes_, id](const net::ProgressDetail& detail) {
+        processes->progress(id, detail);
+    };
+    return network;
+}
+
+install::Prepared Launcher::install_files(const net::Network& network,
+                                          const model::Instance& instance,
+                                          verification::Verification& verifier,
+                                          const LaunchCalls& calls) {
+    std::optional<install::Prepared> plan;
+    try {
+        processes_->update(instance.id, "preparing", "Resolving game and loader metadata");
+        plan = calls.install(network, instance, root_, *processes_, std::nullopt);
+    } catch (...) {
+        // The receipts gathered so far are kept; the install's own error is the one reported.
+        try {
+            verifier.save();
+        } catch (...) {
+        }
+        throw;
+    }
+    verifier.save();
+    return std::move(*plan);
+}
+
+void Launcher::start_game(const model::Instance& instance, const install::Prepared& plan,
+                          const auth::Account& selected, const LaunchCalls& calls) {
+    const auto account = orvane::with_context("Sign-in expired during installation", [&] {
+        return calls.account_for(network_, selected.uuid);
+    });
+    processes_->start(instance.id, plan, account, playing_pack(instance));
+}
+
+} // namespace orvane_core

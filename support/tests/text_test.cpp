@@ -1,0 +1,30 @@
+#include "support/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+TEST(Text, Utf8PrefixNeverSplitsACharacter) {
+    const struct {
+        std::string_view text;
+        std::size_t limit;
+        std::string_view prefix;
+    } cases[] = {
+        {"h\xc3\xa9llo", 1, "h"},
+        {"h\xc3\xa9llo", 2, "h"},
+        {"h\xc3\xa9llo", 3, "h\xc3\xa9"},
+        {"h\xc3\xa9llo", 99, "h\xc3\xa9llo"},
+        {"\xe2\x82\xac", 2, ""},
+        {"\xf0\x9f\x98\x80x", 4, "\xf0\x9f\x98\x80"},
+        {"abc", 0, ""},
+        {"", 5, ""},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(utf8_prefix(test.text, test.limit), test.prefix)
+            << test.text << " " << test.limit;
+    }
+}
+
+} // namespace
+} // namespace orvane

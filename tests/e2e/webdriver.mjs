@@ -1,0 +1,77 @@
+// A small WebDriver client for the launcher's own window, spoken with fetch.
+import { spawn } from "node:child_process";
+import { setTimeout as delay } from "node:timers/promises";
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  async command(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  }
+
+  /** Runs `script` in the page and returns its result. */
+  execute(script, args = []) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+
+  /** Waits until `script` returns a truthy value in the page. */
+  async until(script, { timeout = 20000, what = script } = {}) {
+    const deadline = Date.now() + timeout;
+    for (;;) {
+      const value = await this.execute(script).catch(() => null);
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for: ${what}`);
+      await delay(100);
+    }
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.command("GET", "/screenshot"), "base64");
+  }
+
+  close() {
+    return this.command("DELETE", "");
+  }
+}
+
+/** Starts WebKitWebDriver and a session of the end-to-end program. */
+export async function start({ binary, port = 4444, env = {} }) {
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: ["ignore", "inherit", "inherit"],
+    env: { ...process.env, ...env },
+  });
+  const base = `http://127.0.0.1:${port}`;
+  for (let tries = 0; ; tries++) {
+    try {
+      await fetch(`${base}/status`);
+      break;
+    } catch (error) {
+      if (tries > 100) throw error;
+      await delay(50);
+    }
+  }
+  const response = await fetch(`${base}/session`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } },
+      },
+    }),
+  });
+  const answer = await response.json();
+  if (!response.ok) throw new Error(`no session: ${JSON.stringify(answer.value)}`);
+  const session = new Session(base, answer.value.sessionId);
+  session.driver = driver;
+  return session;
+}
