@@ -119,6 +119,21 @@ std::optional<std::size_t> ZipReader::find(const std::string& name) const {
     return static_cast<std::size_t>(index);
 }
 
+std::uint64_t ZipReader::declared_size(std::size_t index) const {
+    zip_stat_t status;
+    zip_stat_init(&status);
+    if (zip_stat_index(handle_->archive, index, 0, &status) != 0)
+        throw zip_error_of(handle_->archive);
+    return (status.valid & ZIP_STAT_SIZE) ? status.size : 0;
+}
+
+bool ZipReader::opens(std::size_t index) const {
+    zip_file_t* file = zip_fopen_index(handle_->archive, index, 0);
+    if (!file) return false;
+    zip_fclose(file);
+    return true;
+}
+
 std::string ZipReader::read(std::size_t index, std::size_t limit) const {
     std::string bytes;
     each_piece(handle_->archive, index, [&](std::string_view piece) {

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ public:
     std::optional<std::size_t> find(const std::string& name) const;
     /// The decompressed bytes of the entry; fails once they pass `limit`.
     std::string read(std::size_t index, std::size_t limit) const;
+    /// The uncompressed size the archive declares for the entry.
+    std::uint64_t declared_size(std::size_t index) const;
+    /// True when the entry can be opened for reading (no password, a known method).
+    bool opens(std::size_t index) const;
 
 private:
     struct Handle;

@@ -3,7 +3,10 @@
 #include "support/error.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
+#include <openssl/params.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -107,6 +110,73 @@ bool same_hex(std::string_view a, std::string_view b) noexcept {
             return false;
     }
     return true;
+}
+
+struct StampHasher::Context {
+    EVP_MAC* mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
+    EVP_MAC_CTX* context = mac ? EVP_MAC_CTX_new(mac) : nullptr;
+    ~Context() {
+        EVP_MAC_CTX_free(context);
+        EVP_MAC_free(mac);
+    }
+};
+
+StampHasher::StampHasher() : context_(std::make_unique<Context>()) {
+    static const unsigned char zero_key[16] = {};
+    unsigned int size = 8, compression_rounds = 1, finalisation_rounds = 3;
+    const OSSL_PARAM parameters[] = {
+        OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_SIZE, &size),
+        OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_C_ROUNDS, &compression_rounds),
+        OSSL_PARAM_construct_uint(OSSL_MAC_PARAM_D_ROUNDS, &finalisation_rounds),
+        OSSL_PARAM_construct_end(),
+    };
+    if (!context_->context ||
+        EVP_MAC_init(context_->context, zero_key, sizeof zero_key, parameters) != 1)
+        throw Error("Could not start a change stamp");
+}
+
+StampHasher::~StampHasher() = default;
+
+void StampHasher::update(std::string_view bytes) {
+    EVP_MAC_update(context_->context, reinterpret_cast<const unsigned char*>(bytes.data()),
+                   bytes.size());
+}
+
+namespace {
+
+/// The lowest `Size` bytes of `value`, little-endian.
+template <std::size_t Size>
+std::string little_endian(std::uint64_t value) {
+    std::string bytes(Size, '\0');
+    for (auto& byte : bytes) {
+        byte = static_cast<char>(value & 0xff);
+        value >>= 8;
+    }
+    return bytes;
+}
+
+} // namespace
+
+void StampHasher::u64(std::uint64_t value) {
+    update(little_endian<8>(value));
+}
+
+void StampHasher::u32(std::uint32_t value) {
+    update(little_endian<4>(value));
+}
+
+std::uint64_t StampHasher::finish() {
+    unsigned char out[8];
+    std::size_t length = 0;
+    if (EVP_MAC_final(context_->context, out, &length, sizeof out) != 1 || length != 8)
+        throw Error("Could not finish a change stamp");
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | out[i];
+    return value;
+}
+
+std::string StampHasher::hex() {
+    return fmt::format("{:x}", finish());
 }
 
 } // namespace orvane

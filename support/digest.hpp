@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -30,6 +31,29 @@ private:
     struct Context;
     std::unique_ptr<Context> context_;
     DigestKind kind_;
+};
+
+/// A 64-bit SipHash-1-3 under an all-zero key, fed piece by piece; numbers go in little-endian.
+/// Change stamps are made with it and only ever compared for equality.
+class StampHasher {
+public:
+    StampHasher();
+    ~StampHasher();
+    StampHasher(const StampHasher&) = delete;
+    StampHasher& operator=(const StampHasher&) = delete;
+
+    void update(std::string_view bytes);
+    void u64(std::uint64_t value);
+    void u32(std::uint32_t value);
+    void i64(std::int64_t value) { u64(static_cast<std::uint64_t>(value)); }
+    /// The value; the hasher is spent afterwards.
+    std::uint64_t finish();
+    /// The value in lower-case hexadecimal without leading zeros.
+    std::string hex();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
 };
 
 /// The digest a checksum names by its length: 40 hex characters SHA-1, 64 SHA-256,

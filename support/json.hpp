@@ -75,6 +75,8 @@ struct RecordRules {
     static constexpr std::string_view tag{};
     /// For a tagged variant: the key that holds the tag.
     static constexpr std::string_view tag_key{};
+    /// In the array form, optional members at the end may be left off.
+    static constexpr bool optional_tail = false;
 };
 
 template <class T>
@@ -511,6 +513,7 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> : detai
             using Field = std::remove_cvref_t<decltype(field)>;
             if (index >= array.size()) {
                 if (!detail::is_optional<Field>::value && detail::defaulted<T>(member.name)) return;
+                if constexpr (Rules<T>::optional_tail && detail::is_optional<Field>::value) return;
                 throw wrong_length(array.size());
             }
             field = detail::at("[" + std::to_string(index) + "]",

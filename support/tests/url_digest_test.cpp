@@ -56,3 +56,23 @@ TEST(Digest, HashesAndNamesKindsByLength) {
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(StampHasher, IsSipHash13UnderAZeroKey) {
+    // SipHash-1-3 with key 0 of the bytes 00 01 … 0e, as the algorithm's definition gives it.
+    StampHasher hasher;
+    std::string bytes;
+    for (char c = 0; c < 15; ++c) bytes.push_back(c);
+    hasher.update(bytes.substr(0, 4));
+    hasher.update(bytes.substr(4));
+    EXPECT_EQ(hasher.hex(), "f30eb725bb91c9ea");
+    StampHasher a, b;
+    a.u64(1);
+    b.update(std::string_view("\x01\0\0\0\0\0\0\0", 8));
+    EXPECT_EQ(a.finish(), b.finish());
+}
+
+} // namespace
+} // namespace orvane

@@ -37,6 +37,12 @@ std::string random_letters(std::size_t count) {
 
 } // namespace
 
+void rename_new(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, orvane::system_path(from), AT_FDCWD, orvane::system_path(to),
+                    RENAME_NOREPLACE) != 0)
+        throw orvane::errno_error();
+}
+
 void sync_folder_after_commit(const fs::path& folder) {
     try {
         orvane::sync_all(orvane::open_file(folder, O_RDONLY | O_DIRECTORY).get());
@@ -83,6 +89,20 @@ std::uint64_t TemporaryFile::size() const {
 void TemporaryFile::commit(const fs::path& target) {
     if (::rename(path_.c_str(), orvane::system_path(target)) != 0) throw orvane::errno_error();
     committed_ = true;
+}
+
+bool TemporaryFile::commit_new(const fs::path& target) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, orvane::system_path(target),
+                    RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return false;
+        throw orvane::errno_error();
+    }
+    committed_ = true;
+    return true;
+}
+
+void TemporaryFile::set_read_only() {
+    if (::fchmod(fd_.get(), 0444) != 0) throw orvane::errno_error();
 }
 
 void atomic_write(const fs::path& target, std::string_view bytes, Durability durability) {

@@ -35,6 +35,11 @@ public:
     std::uint64_t size() const;
     /// Renames the file over `target`; afterwards it is no longer removed.
     void commit(const std::filesystem::path& target);
+    /// Renames the file to `target` unless something exists there: false then, and the file
+    /// stays temporary. Other failures are the system error.
+    bool commit_new(const std::filesystem::path& target);
+    /// Makes the file read-only for everybody (mode 0444).
+    void set_read_only();
 
 private:
     std::filesystem::path path_;
@@ -54,6 +59,10 @@ void atomic_write(const std::filesystem::path& target, std::string_view bytes,
 /// Copies `source` to `target` the same way: a copy cut short leaves no partial target. The
 /// target is refetchable (its folder is not synced) and gets mode 0600.
 void atomic_copy(const std::filesystem::path& source, const std::filesystem::path& target);
+
+/// Renames `from` to `to` only when nothing exists at `to`; the system error otherwise (EEXIST
+/// when something does).
+void rename_new(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Syncs the entry list of `folder`, printing a failure instead of reporting it: it runs after
 /// the change that commits.

@@ -88,4 +88,9 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code code;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, code));
+}
+
 } // namespace orvane_core::store

@@ -22,6 +22,10 @@ void reject_symlinks(const std::filesystem::path& path);
 /// `lexical_join`, then `reject_symlinks` on the result.
 std::filesystem::path safe_join(const std::filesystem::path& base, std::string_view relative);
 
+/// True when anything is at `path`, a symbolic link itself counted; a path that cannot be
+/// examined counts as nothing there.
+bool entry_exists(const std::filesystem::path& path);
+
 /// True when `inner` is `outer` or lies below it, comparing whole path components.
 bool is_within(const std::filesystem::path& inner, const std::filesystem::path& outer);
 

@@ -1,12 +1,10 @@
 #include "instances/store.hpp"
+#include "launcher-core/tests/instances/fault_run.hpp"
 #include "tests/testing/temp_dir.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace orvane_core::store {
@@ -16,39 +14,12 @@ namespace fs = std::filesystem;
 using model::Instance;
 using orvane::testing::TempDir;
 
-/// What one run of the operation did.
-struct Run {
-    bool killed = false;
-    int exit_code = -1;
-    std::string output;   // the program's standard output and error
-    std::string log;      // the injector's log of counted calls
-    bool faulted = false; // the call numbered N happened
-};
+using Run = testing::FaultRun;
 
 /// Runs the operation program on `data` with the injector faulting call `at` (0: none).
 Run run_operation(const fs::path& data, long at, std::string_view action) {
-    const auto log = data.parent_path() / "calls.log";
-    fs::remove(log);
-    const auto command = fmt::format(
-        "exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_LOG='{}' "
-        "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='{}' '{}' '{}' 2>&1",
-        at, action, log.string(), ORVANE_FAULT_INJECTOR, ORVANE_STORE_OPERATION, data.string());
-    Run run;
-    auto* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    char buffer[4096];
-    while (const auto count = std::fread(buffer, 1, sizeof buffer, pipe))
-        run.output.append(buffer, count);
-    const int status = ::pclose(pipe);
-    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.log = text.str();
-    run.faulted = run.log.find(fmt::format("\nfault {}\n", at)) != std::string::npos ||
-                  run.log.starts_with(fmt::format("fault {}\n", at));
-    return run;
+    return testing::run_with_faults(fmt::format("'{}' '{}'", ORVANE_STORE_OPERATION, data.string()),
+                                    data.parent_path() / "calls.log", at, action);
 }
 
 /// A library holding one instance, as the operation finds it.

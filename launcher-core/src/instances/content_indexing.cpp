@@ -1,0 +1,271 @@
+#include "instances/content_indexing.hpp"
+
+#include "content/install_plan.hpp"
+#include "content/linking.hpp"
+#include "content/managed_list.hpp"
+#include "files/paths.hpp"
+#include "support/digest.hpp"
+#include "support/error.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace orvane_core::content_indexing {
+
+namespace fs = std::filesystem;
+using content_index::File;
+using instance_content::Kind;
+using orvane::Error;
+
+namespace {
+
+constexpr std::size_t identification_chunk = 100;
+constexpr std::size_t max_projects = 8;
+constexpr std::size_t max_identity_files = 32;
+
+model::Instance instance_of(Services& services, const orvane::Uuid& id) {
+    return services.store.lock()->get(id);
+}
+
+void check_selection(const std::vector<std::string>& projects) {
+    if (projects.empty() || projects.size() > max_projects)
+        throw Error("Invalid project selection");
+}
+
+} // namespace
+
+std::vector<File> scan_membership(Services& services, const orvane::Uuid& id, Kind kind) {
+    model::Instance instance;
+    std::vector<store::ContentEntry> entries;
+    {
+        auto store = services.store.lock();
+        instance = store->get(id);
+        const auto folder = store::safe_join(instance.directory, instance_content::folder(kind));
+        std::error_code code;
+        const auto exists = fs::exists(fs::status(folder, code));
+        if (code && !orvane::is_not_found(code)) throw orvane::system_error(code);
+        if (!exists) return {};
+        entries = store->content_entries(id, kind);
+    }
+    if (entries.empty()) return {};
+
+    std::map<std::string, modpack::SharedFile> managed;
+    for (auto& file : modpack::shared_files(instance))
+        managed.insert_or_assign(file.path, std::move(file));
+    const auto verifier =
+        verification::Cache::open(services.store.lock()->verification(), services.root, false);
+    std::vector<File> files;
+    for (const auto& entry : entries) {
+        if (entry.is_directory) continue;
+        content::check_mod_path(services.root, entry.path);
+        const auto key = std::string(instance_content::folder(kind)) + "/" +
+                         instance_content::without_disabled_endings(entry.name);
+        const auto found = managed.find(key);
+        if (found != managed.end() &&
+            verifier->check_sized(entry.path, found->second.sha512, std::nullopt)) {
+            const auto& version = found->second.version;
+            files.push_back({entry.name, found->second.sha512,
+                             version ? std::optional(version->project_id) : std::nullopt});
+        } else {
+            files.push_back({entry.name, services.identities.digest(entry.path), std::nullopt});
+        }
+    }
+    try {
+        verifier->save();
+    } catch (const std::exception&) {
+        // the receipts only spare hashing next time
+    }
+    return files;
+}
+
+std::string content_membership_stamp(Services& services, const orvane::Uuid& id, Kind kind) {
+    const auto instance = instance_of(services, id);
+    const auto inventory = install_plan::Inventory::read(instance, kind, services.root, true);
+    orvane::StampHasher hasher;
+    content_index::feed_path(hasher, inventory.directory);
+    hasher.u64(inventory.managed_list ? 1 : 0);
+    if (inventory.managed_list) content_index::feed_fingerprint(hasher, *inventory.managed_list);
+    hasher.u64(inventory.files.size());
+    for (const auto& [path, target] : inventory.files) {
+        content_index::feed_path(hasher, path);
+        content_index::feed_path(hasher, target.first);
+        content_index::feed_fingerprint(hasher, target.second);
+    }
+    return hasher.hex();
+}
+
+void refresh_index_scopes(Services& services, const orvane::Uuid& id,
+                          const std::vector<Kind>& kinds) {
+    const std::lock_guard scope(services.index.scope_lock(id));
+    const auto stamps = [&](Kind kind) {
+        const auto instance = instance_of(services, id);
+        return std::pair(content_index::directory_stamp(instance, kind),
+                         content_membership_stamp(services, id, kind));
+    };
+    std::vector<content_index::Scope> changed;
+    for (const auto kind : kinds) {
+        const auto before = stamps(kind);
+        const auto stored = services.index.stored_stamps(id, kind);
+        if (stored && stored->stamp == before.first && stored->inventory == before.second) continue;
+        auto files = scan_membership(services, id, kind);
+        if (stamps(kind) != before) throw Error("Instance content changed during indexing");
+        changed.push_back({kind, before.first, before.second, std::move(files)});
+    }
+    services.index.replace(id, changed);
+}
+
+void refresh_changed_scopes(Services& services, const orvane::Uuid& id,
+                            const std::optional<std::map<Kind, std::string>>& before) {
+    try {
+        const auto instance = services.store.with([&](store::Store& store) {
+            const auto& instances = store.instances();
+            const auto found = std::ranges::find(instances, id, &model::Instance::id);
+            return found == instances.end() ? std::nullopt : std::optional(*found);
+        });
+        if (!instance) {
+            services.index.forget(id);
+            return;
+        }
+        std::vector<Kind> kinds;
+        for (const auto& [kind, stamp] : content_index::scope_stamps(*instance)) {
+            const auto earlier =
+                before ? before->find(kind) : std::map<Kind, std::string>::const_iterator{};
+            if (!before || before->empty() || earlier == before->end() || earlier->second != stamp)
+                kinds.push_back(kind);
+        }
+        refresh_index_scopes(services, id, kinds);
+    } catch (const std::exception&) {
+        // the content indexer retries on its next pass
+    }
+}
+
+void refresh_instance_index(Services& services, const orvane::Uuid& id) {
+    try {
+        refresh_index_scopes(
+            services, id,
+            {instance_content::index_order.begin(), instance_content::index_order.end()});
+    } catch (const std::exception&) {
+        // the content indexer retries on its next pass
+    }
+}
+
+void identify_index_files(Services& services, const orvane::Uuid& id, Kind kind) {
+    const auto hashes = services.index.unidentified_hashes(id, kind);
+    for (std::size_t start = 0; start < hashes.size(); start += identification_chunk) {
+        const auto end = std::min(hashes.size(), start + identification_chunk);
+        identify_modrinth_projects(services, {hashes.begin() + static_cast<long>(start),
+                                              hashes.begin() + static_cast<long>(end)});
+    }
+}
+
+std::map<std::string, modrinth::Version>
+indexed_versions_for_hashes(Services& services, const std::vector<std::string>& hashes) {
+    auto versions = services.lookup(hashes);
+    if (!hashes.empty()) {
+        std::map<std::string, std::string> projects;
+        for (const auto& [hash, version] : versions) projects.emplace(hash, version.project_id);
+        try {
+            services.index.record_identities(hashes, projects);
+        } catch (const std::exception&) {
+            // the answer stands; the hashes are asked again later
+        }
+    }
+    return versions;
+}
+
+std::map<std::string, std::string>
+identify_modrinth_projects(Services& services, const std::vector<std::string>& hashes) {
+    std::map<std::string, std::string> projects;
+    for (const auto& [hash, version] : indexed_versions_for_hashes(services, hashes))
+        projects.emplace(hash, version.project_id);
+    return projects;
+}
+
+void index_all(const std::function<std::optional<Services>()>& reach) {
+    std::vector<orvane::Uuid> ids;
+    {
+        auto services = reach();
+        if (!services) return;
+        for (const auto& instance : services->store.lock()->instances()) ids.push_back(instance.id);
+    }
+    for (const auto& id : ids) {
+        for (const auto kind : instance_content::index_order) {
+            auto services = reach();
+            if (!services) return;
+            try {
+                refresh_index_scopes(*services, id, {kind});
+                identify_index_files(*services, id, kind);
+            } catch (const std::exception&) {
+                // tried again on the next pass
+            }
+        }
+    }
+}
+
+std::map<orvane::Uuid, bool> indexed_project_matches(Services& services, Kind kind,
+                                                     const std::vector<std::string>& projects) {
+    check_selection(projects);
+    const auto instances = services.store.lock()->instances();
+    std::map<orvane::Uuid, std::string> stamps;
+    for (const auto& instance : instances) {
+        try {
+            stamps.emplace(instance.id, content_index::directory_stamp(instance, kind));
+        } catch (const std::exception&) {
+            // left undecided
+        }
+    }
+    return services.index.matches(kind, projects, stamps);
+}
+
+bool check_project_membership(Services& services, const orvane::Uuid& id, Kind kind,
+                              const std::vector<std::string>& projects) {
+    check_selection(projects);
+    refresh_index_scopes(services, id, {kind});
+    const auto instance = instance_of(services, id);
+    const std::map<orvane::Uuid, std::string> stamps{
+        {id, content_index::directory_stamp(instance, kind)}};
+    auto found = services.index.matches(kind, projects, stamps);
+    if (found.contains(id)) return found.at(id);
+    identify_index_files(services, id, kind);
+    found = services.index.matches(kind, projects, stamps);
+    if (found.contains(id)) return found.at(id);
+    throw Error("Instance content changed while checking installed projects. Try again.");
+}
+
+ContentMembership content_membership(Services& services, const orvane::Uuid& id, Kind kind) {
+    std::set<std::string> projects;
+    std::set<std::string> hashes;
+    for (const auto& file : scan_membership(services, id, kind)) {
+        if (file.project) projects.insert(*file.project);
+        if (!file.project || file.project->starts_with("cf:")) hashes.insert(file.hash);
+    }
+    return {{projects.begin(), projects.end()}, {hashes.begin(), hashes.end()}};
+}
+
+std::vector<model::ModFile>
+content_identity_files_for(Services& services, const orvane::Uuid& id, Kind kind,
+                           const std::optional<std::vector<std::string>>& filenames) {
+    if (filenames && filenames->size() > max_identity_files)
+        throw Error("Too many content identities requested");
+    fs::path folder;
+    std::vector<model::ModFile> rows;
+    {
+        auto store = services.store.lock();
+        folder = store->get(id).directory / instance_content::folder(kind);
+        rows = store->content_inventory(id, kind, std::nullopt).rows;
+    }
+    if (filenames) {
+        std::erase_if(rows, [&](const model::ModFile& row) {
+            return std::ranges::find(*filenames, row.filename) == filenames->end();
+        });
+    }
+    for (auto& row : rows) {
+        if (row.sha512 || row.is_directory) continue;
+        const auto path = store::lexical_join(folder, row.filename);
+        content::check_mod_path(services.root, path);
+        row.sha512 = services.identities.digest(path);
+    }
+    return rows;
+}
+
+} // namespace orvane_core::content_indexing

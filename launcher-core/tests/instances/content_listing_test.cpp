@@ -1,0 +1,99 @@
+#include "content/linking.hpp"
+#include "content/object_store.hpp"
+#include "instances/content_listing.hpp"
+#include "tests/testing/archives.hpp"
+#include "tests/testing/matchers.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+
+namespace orvane_core::instance_content {
+namespace {
+
+namespace fs = std::filesystem;
+using model::Instance;
+using orvane::testing::FailsWith;
+using orvane::testing::file_entry;
+using orvane::testing::TempDir;
+using orvane::testing::write_file;
+using orvane::testing::write_zip;
+
+struct ListingTest : ::testing::Test {
+    TempDir dir;
+    orvane::Guarded<store::Store> store{store::Store::open(dir / "data")};
+    mod_details::Cache details{store.lock()->data_dir()};
+    Instance instance = store.lock()->create_version("Game", "1.20.1", [](Instance&) {});
+
+    ListingTest() { fs::create_directories(instance.directory / "mods"); }
+
+    void managed_pack(const std::string& name, std::string version_name, std::string number) {
+        fs::create_directories(dir / "source");
+        write_zip(dir / "source" / name, {file_entry("pack.mcmeta", "{}")});
+        const auto root = store.lock()->data_dir();
+        const auto object = content::import(root, dir / "source" / name);
+        const auto storage =
+            content::link(object, instance.directory / "resourcepacks" / name, true);
+        modrinth::Version version;
+        version.name = std::move(version_name);
+        version.version_number = std::move(number);
+        modpack::record_shared(instance, {.path = "resourcepacks/" + std::string(base_name(name)),
+                                          .sha512 = content::object_hash(object),
+                                          .storage = storage,
+                                          .version = version});
+    }
+};
+
+TEST_F(ListingTest, PacksShowTheirRecordedVersionAndModsTheirArchive) {
+    managed_pack("look.zip.disabled", "Look", "2.0");
+    managed_pack("same.zip", "Same", "Same");
+    const auto listing =
+        content_listing(store, details, instance.id, Kind::ResourcePack, std::nullopt);
+    ASSERT_EQ(listing.details.size(), 2u);
+    EXPECT_EQ(listing.details[0].name, "Look");
+    EXPECT_EQ(listing.details[0].version, "2.0");
+    EXPECT_EQ(listing.details[1].name, "Same");
+    EXPECT_FALSE(listing.details[1].version);
+    EXPECT_TRUE(
+        content_listing(store, details, instance.id, Kind::ResourcePack, true).details.empty());
+    EXPECT_EQ(
+        content_listing(store, details, instance.id, Kind::ResourcePack, false).details.size(), 2u);
+    EXPECT_THAT(orvane::json::write(listing.details[0]),
+                ::testing::StartsWith(R"({"filename":"look.zip.disabled","name":"Look",)"));
+
+    write_zip(instance.directory / "mods/a.jar",
+              {file_entry("fabric.mod.json", R"({"name":"Archive"})")});
+    const auto mods = content_listing(store, details, instance.id, Kind::Mod, std::nullopt);
+    ASSERT_EQ(mods.details.size(), 1u);
+    EXPECT_EQ(mods.details[0].name, "Archive");
+    EXPECT_EQ(content_count(store, instance.id), 3u);
+}
+
+TEST_F(ListingTest, IconRequestsAreBoundedAndNamesChecked) {
+    EXPECT_THAT(
+        [&] {
+            content_icons(store, details, instance.id, std::vector<std::string>(33, "a.jar"),
+                          Kind::Mod);
+        },
+        FailsWith("Too many mod icons requested"));
+    EXPECT_EQ(content_icons(store, details, instance.id, std::vector<std::string>(32, "gone.jar"),
+                            Kind::Mod)
+                  .size(),
+              0u);
+    for (const auto* name : {"a/b.jar", "c:d.jar", "e\\f.jar", "g.zip", ".disabled"})
+        EXPECT_THAT([&] { content_icons(store, details, instance.id, {name}, Kind::Mod); },
+                    FailsWith("Invalid mod filename"))
+            << name;
+    EXPECT_THAT([&] { content_icons(store, details, instance.id, {"h.jar"}, Kind::ResourcePack); },
+                FailsWith("Invalid mod filename"));
+    write_zip(instance.directory / "mods/plain.jar.disabled",
+              {file_entry("fabric.mod.json", "{}")});
+    const auto icons =
+        content_icons(store, details, instance.id, {"plain.jar.disabled"}, Kind::Mod);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_FALSE(icons.at("plain.jar.disabled"));
+    EXPECT_THAT([&] { content_icons(store, details, orvane::random_uuid(), {}, Kind::Mod); },
+                FailsWith("Instance not found"));
+}
+
+} // namespace
+} // namespace orvane_core::instance_content

@@ -1,0 +1,179 @@
+#include "content/linking.hpp"
+#include "content/object_store.hpp"
+#include "instances/store.hpp"
+#include "launcher-core/tests/instances/fault_run.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+namespace orvane_core::store {
+namespace {
+
+namespace fs = std::filesystem;
+using instance_content::Kind;
+using model::Instance;
+using orvane::testing::read_file;
+using orvane::testing::TempDir;
+using orvane::testing::write_file;
+
+const std::vector<std::string> batch_files{"app.jar", "lib.jar"};
+
+/// A data directory whose instance holds a managed "lib.jar" that "app.jar" requires.
+struct Prepared {
+    Instance instance;
+    std::string managed_list;
+};
+
+Prepared prepare(const fs::path& data) {
+    auto store = Store::open(data);
+    auto instance = store.create_version("Game", "1.20.1", [](Instance&) {});
+    for (const auto& name : batch_files) {
+        write_file(data.parent_path() / "source" / name, "bytes of " + name);
+        const auto object = content::import(store.data_dir(), data.parent_path() / "source" / name);
+        const auto storage = content::link(object, instance.directory / "mods" / name, false);
+        modrinth::Version version;
+        version.id = "v-" + name;
+        version.project_id = name;
+        if (name == "app.jar")
+            version.dependencies.push_back(
+                {.project_id = "lib.jar", .dependency_type = "required"});
+        modpack::record_shared(instance, {.path = "mods/" + name,
+                                          .sha512 = content::object_hash(object),
+                                          .storage = storage,
+                                          .version = version});
+    }
+    return {instance, read_file(instance.directory / ".orvane-content.json")};
+}
+
+/// Where each file of the batch is, and which receipts name it.
+struct Placement {
+    std::vector<std::string> in_place;
+    std::vector<std::string> moved;
+    std::vector<content_removal::RemovalReceipt> receipts;
+};
+
+Placement placement(const fs::path& mods) {
+    Placement found;
+    for (const auto& name : batch_files) {
+        if (fs::exists(fs::symlink_status(mods / name))) found.in_place.push_back(name);
+    }
+    std::error_code code;
+    for (const auto& entry : fs::directory_iterator(mods / ".removed", code)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with(".tmp")) continue;
+        if (name.ends_with(".json")) {
+            // A receipt is whole or absent: a torn one fails the test here.
+            found.receipts.push_back(
+                orvane::json::parse<content_removal::RemovalReceipt>(read_file(entry.path())));
+        } else {
+            found.moved.push_back(name.substr(37));
+        }
+    }
+    std::ranges::sort(found.moved);
+    return found;
+}
+
+/// Every file is in place or moved, never both or neither, and a moved one has a receipt.
+void expect_whole(const Placement& found) {
+    for (const auto& name : batch_files) {
+        const bool in_place = std::ranges::count(found.in_place, name) == 1;
+        const bool moved = std::ranges::count(found.moved, name) == 1;
+        EXPECT_NE(in_place, moved) << name;
+        if (!moved) continue;
+        const bool named = std::ranges::any_of(found.receipts, [&](const auto& receipt) {
+            return std::ranges::count(receipt.filenames, name) == 1 && receipt.records.size() == 2;
+        });
+        EXPECT_TRUE(named) << name << " was moved without a receipt naming it";
+    }
+}
+
+std::string run_command(const fs::path& data, std::string_view arguments) {
+    return fmt::format("'{}' '{}' {}", ORVANE_CONTENT_OPERATION, data.string(), arguments);
+}
+
+/// Faults every counted call of a removal in turn until it runs to its end.
+void remove_with_faults(std::string_view action) {
+    for (long at = 1;; ++at) {
+        SCOPED_TRACE(fmt::format("{} at call {}", action, at));
+        TempDir dir;
+        const auto data = dir / "data";
+        const auto prepared = prepare(data);
+        const auto run =
+            testing::run_with_faults(run_command(data, "remove"), dir / "calls.log", at, action);
+        const auto mods = prepared.instance.directory / "mods";
+        const auto found = placement(mods);
+        expect_whole(found);
+        EXPECT_EQ(read_file(prepared.instance.directory / ".orvane-content.json"),
+                  prepared.managed_list);
+        if (run.output.starts_with("removed ")) {
+            EXPECT_EQ(found.moved, batch_files) << run.output;
+            EXPECT_EQ(found.receipts.size(), 1u);
+        }
+        if (run.exit_code == 1) {
+            EXPECT_EQ(found.in_place, batch_files) << run.output;
+            EXPECT_TRUE(found.receipts.empty()) << run.output;
+        }
+        if (action == "kill") {
+            EXPECT_EQ(run.killed, run.faulted) << run.output;
+        }
+        if (!run.faulted) {
+            EXPECT_TRUE(run.output.starts_with("removed ")) << run.output;
+            return;
+        }
+        ASSERT_LT(at, 200) << "the removal never completed";
+    }
+}
+
+TEST(ContentRemovalCrash, AKillAtAnyFileChangeLeavesFilesInPlaceOrMovedWithAReceipt) {
+    remove_with_faults("kill");
+}
+
+TEST(ContentRemovalCrash, AFailedFileChangeLeavesEveryFileInPlace) {
+    remove_with_faults("fail");
+}
+
+/// Faults every counted call of an undo in turn until it runs to its end.
+void undo_with_faults(std::string_view action) {
+    for (long at = 1;; ++at) {
+        SCOPED_TRACE(fmt::format("{} at call {}", action, at));
+        TempDir dir;
+        const auto data = dir / "data";
+        const auto prepared = prepare(data);
+        std::string batch;
+        {
+            auto store = Store::open(data);
+            batch = orvane::to_string(store
+                                          .remove_content(prepared.instance.id, Kind::Mod,
+                                                          "lib.jar", true, {"app.jar"}, {})
+                                          .batch);
+            modpack::write_shared_files(prepared.instance, {});
+        }
+        const auto run = testing::run_with_faults(run_command(data, "undo " + batch),
+                                                  dir / "calls.log", at, action);
+        const auto found = placement(prepared.instance.directory / "mods");
+        expect_whole(found);
+        const auto managed = modpack::shared_files(prepared.instance); // whole, old or new
+        if (run.output.starts_with("undone")) {
+            EXPECT_EQ(found.in_place, batch_files);
+            EXPECT_EQ(managed.size(), 2u);
+        }
+        if (run.exit_code == 1) {
+            EXPECT_EQ(found.moved, batch_files) << run.output;
+            EXPECT_TRUE(managed.empty());
+        }
+        if (!run.faulted) {
+            EXPECT_TRUE(run.output.starts_with("undone")) << run.output;
+            return;
+        }
+        ASSERT_LT(at, 200) << "the undo never completed";
+    }
+}
+
+TEST(ContentRemovalCrash, AnUndoStoppedAtAnyFileChangeLosesNoFile) {
+    undo_with_faults("kill");
+    undo_with_faults("fail");
+}
+
+} // namespace
+} // namespace orvane_core::store

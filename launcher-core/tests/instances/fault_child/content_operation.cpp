@@ -1,0 +1,33 @@
+// Removes "lib.jar" with its dependents from the first instance of the data directory given, or
+// undoes a removal batch, reporting on standard output: "removed {batch}", "undone", or
+// "failed: {error}". The crash tests run it under the fault injector.
+#include "instances/store.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <string_view>
+
+int main(int argc, char** argv) {
+    using orvane_core::instance_content::Kind;
+    if (argc < 3) {
+        fmt::print(stderr, "usage: {} DATA_DIR remove | DATA_DIR undo BATCH\n", argv[0]);
+        return 2;
+    }
+    try {
+        auto store = orvane_core::store::Store::open(argv[1]);
+        const auto id = store.instances().at(0).id;
+        if (std::string_view(argv[2]) == "undo" && argc == 4) {
+            store.undo_content_removal(id, Kind::Mod, *orvane::parse_uuid(argv[3]));
+            fmt::print("undone\n");
+        } else {
+            const auto removed =
+                store.remove_content(id, Kind::Mod, "lib.jar", true, {"app.jar"}, {});
+            fmt::print("removed {}\n", orvane::to_string(removed.batch));
+        }
+        return 0;
+    } catch (const orvane::Error& error) {
+        fmt::print("failed: {}\n", error.text());
+        return 1;
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Runs a program of the crash tests under the fault injector.
+
+#include <fmt/format.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace orvane_core::testing {
+
+/// What one run of the program did.
+struct FaultRun {
+    bool killed = false;
+    int exit_code = -1;
+    std::string output;   // the program's standard output and error
+    std::string log;      // the injector's log of counted calls
+    bool faulted = false; // the call numbered N happened
+};
+
+/// Runs `command` (already quoted) with the injector faulting call `at` (0: none) by `action`
+/// ("kill" or "fail"), its log written to `log`.
+inline FaultRun run_with_faults(const std::string& command, const std::filesystem::path& log,
+                                long at, std::string_view action) {
+    std::filesystem::remove(log);
+    const auto line =
+        fmt::format("exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_LOG='{}' "
+                    "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='{}' {} 2>&1",
+                    at, action, log.string(), ORVANE_FAULT_INJECTOR, command);
+    FaultRun run;
+    auto* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) throw std::runtime_error("popen failed");
+    char buffer[4096];
+    while (const auto count = std::fread(buffer, 1, sizeof buffer, pipe))
+        run.output.append(buffer, count);
+    const int status = ::pclose(pipe);
+    run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.log = text.str();
+    run.faulted = run.log.find(fmt::format("\nfault {}\n", at)) != std::string::npos ||
+                  run.log.starts_with(fmt::format("fault {}\n", at));
+    return run;
+}
+
+} // namespace orvane_core::testing
