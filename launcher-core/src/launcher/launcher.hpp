@@ -48,10 +48,11 @@ struct LaunchCalls {
     /// The account with this key, refreshed again.
     std::function<auth::Account(const net::Network&, const orvane::Uuid& key)> account_for;
     /// Brings the instance's game files up to date and returns its launch plan, placeholders
-    /// kept: (network copy, instance, data directory, process manager, Quick Play destination).
+    /// kept: (network copy, instance, data directory, process manager, the recent play that
+    /// Quick Play opens).
     std::function<install::Prepared(const net::Network&, const model::Instance&,
                                     const std::filesystem::path&, process::Processes&,
-                                    const std::optional<quick_play::Destination>&)>
+                                    const std::optional<quick_play::RecentPlay>&)>
         install;
 };
 
@@ -62,6 +63,11 @@ public:
     /// Fails with the first error met; what was opened before it is released again.
     static std::shared_ptr<Launcher> open(const std::filesystem::path& data_directory,
                                           const net::Connection& connection = {});
+    /// The same with the accounts' sessions kept in the credential stores that `stores` gives
+    /// in place of the system's vault.
+    static std::shared_ptr<Launcher> open(const std::filesystem::path& data_directory,
+                                          const net::Connection& connection,
+                                          auth::accounts::StoreFor stores);
 
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
@@ -107,12 +113,18 @@ public:
     /// process manager's "running", or "failed" with the error's whole text. Returns the plan
     /// with "<account>" in place of every account placeholder. Without launch every file is
     /// checked again and no account is asked for.
+    ///
+    /// `recent` names a recent play of this instance that the game opens directly. A started
+    /// game that writes a Quick Play log has its plays merged into the history about once a
+    /// second while it runs, by a thread that keeps only a weak handle to the launcher.
     static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                  const orvane::Uuid& id, bool launch,
+                                                 const std::optional<orvane::Uuid>& recent,
                                                  const LaunchCalls& calls);
     /// The same with the launcher's own account catalogue and install pipeline.
-    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
-                                                 const orvane::Uuid& id, bool launch);
+    static install::Prepared
+    prepare_with_recent(const std::shared_ptr<Launcher>& launcher, const orvane::Uuid& id,
+                        bool launch, const std::optional<orvane::Uuid>& recent = std::nullopt);
 
     /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
     /// refreshes never write "recent-play.json" at the same time.
@@ -173,16 +185,30 @@ private:
     bool installs_queued(const orvane::Uuid& id) const;
     model::Instance instance(const orvane::Uuid& id) const;
 
-    install::Prepared prepare(const orvane::Uuid& id, bool launch, const LaunchCalls& calls);
+    /// What one preparation was asked for.
+    struct Request {
+        /// The launcher's own handle, which a recent-play refresher keeps weakly.
+        std::weak_ptr<Launcher> self;
+        orvane::Uuid id;
+        bool launch = false;
+        std::optional<orvane::Uuid> recent;
+    };
+
+    install::Prepared prepare(const Request& request, const LaunchCalls& calls);
     Admission admit_preparation(const orvane::Uuid& id,
                                 std::shared_lock<std::shared_mutex> storage);
-    install::Prepared prepare_admitted(model::Instance instance, bool launch,
+    std::optional<quick_play::RecentPlay> destination(const Request& request) const;
+    install::Prepared prepare_admitted(const Request& request, model::Instance instance,
+                                       const std::optional<quick_play::RecentPlay>& destination,
                                        const LaunchCalls& calls);
     net::Network network_for(const orvane::Uuid& id) const;
     install::Prepared install_files(const net::Network& network, const model::Instance& instance,
-                                    verification::Verification& verifier, const LaunchCalls& calls);
-    void start_game(const model::Instance& instance, const install::Prepared& plan,
-                    const auth::Account& selected, const LaunchCalls& calls);
+                                    verification::Verification& verifier,
+                                    const std::optional<quick_play::RecentPlay>& destination,
+                                    const LaunchCalls& calls);
+    void start_game(const Request& request, const model::Instance& instance,
+                    const install::Prepared& plan, const auth::Account& selected,
+                    const LaunchCalls& calls);
 
     orvane::Guarded<store::Store> store_;
     std::mutex install_guard_;

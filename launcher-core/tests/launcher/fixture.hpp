@@ -95,7 +95,7 @@ struct LauncherFixture {
             .install =
                 [mode](const net::Network&, const model::Instance& instance,
                        const std::filesystem::path&, process::Processes&,
-                       const std::optional<quick_play::Destination>&) {
+                       const std::optional<quick_play::RecentPlay>&) {
                     return plan(instance, mode);
                 }};
     }

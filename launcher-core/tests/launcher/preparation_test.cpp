@@ -27,7 +27,7 @@ LaunchCalls recording(LaunchCalls calls, Seen& seen) {
     calls.install = [&seen, install = calls.install](
                         const net::Network& network, const model::Instance& instance,
                         const std::filesystem::path& root, process::Processes& processes,
-                        const std::optional<quick_play::Destination>& destination) {
+                        const std::optional<quick_play::RecentPlay>& destination) {
         seen.rechecks = network.verification && network.verification->rechecks();
         seen.instance = instance;
         network.status("Downloading libraries");
@@ -52,7 +52,8 @@ TEST(LaunchPreparation, WithoutLaunchChecksEveryFileAgainAndNeverAsksForAnAccoun
         throw Error("no account");
     };
 
-    const auto plan = Launcher::prepare_with_recent(fixture.launcher, instance.id, false, calls);
+    const auto plan =
+        Launcher::prepare_with_recent(fixture.launcher, instance.id, false, std::nullopt, calls);
 
     EXPECT_TRUE(seen.rechecks);
     auto fitted = instance;
@@ -84,7 +85,8 @@ TEST(LaunchPreparation, LaunchStartsTheGameWithTheRefreshedAccountAndReturnsARed
         return account;
     };
 
-    const auto plan = Launcher::prepare_with_recent(fixture.launcher, instance.id, true, calls);
+    const auto plan =
+        Launcher::prepare_with_recent(fixture.launcher, instance.id, true, std::nullopt, calls);
     fixture.wait_for_phase(instance.id, "exited");
 
     EXPECT_FALSE(seen.rechecks);
@@ -144,8 +146,9 @@ TEST(LaunchPreparation, AFailureAfterTheChecksEndsFailedWithTheErrorAndItsCauses
         const auto instance = fixture.create("Failing");
         auto calls = fixture.calls();
         test.breaks(calls);
-        const auto error = orvane::testing::error_of(
-            [&] { Launcher::prepare_with_recent(fixture.launcher, instance.id, true, calls); });
+        const auto error = orvane::testing::error_of([&] {
+            Launcher::prepare_with_recent(fixture.launcher, instance.id, true, std::nullopt, calls);
+        });
         EXPECT_THAT(error, HasSubstr(test.message)) << test.name;
         const auto seen = fixture.statuses_of(instance.id);
         ASSERT_GE(seen.size(), 2u) << test.name;
@@ -160,20 +163,27 @@ TEST(LaunchPreparation, RefusesWhileAnyGameRunsAndLeavesEveryStatusAsItWas) {
     LauncherFixture fixture;
     const auto running = fixture.create("Running");
     const auto other = fixture.create("Other");
-    Launcher::prepare_with_recent(fixture.launcher, running.id, true, fixture.calls("hang"));
+    Launcher::prepare_with_recent(fixture.launcher, running.id, true, std::nullopt,
+                                  fixture.calls("hang"));
     fixture.wait_for_phase(running.id, "running");
     const auto before = fixture.launcher->processes()->status(running.id).revision;
 
     EXPECT_THAT(
-        [&] { Launcher::prepare_with_recent(fixture.launcher, other.id, false, fixture.calls()); },
+        [&] {
+            Launcher::prepare_with_recent(fixture.launcher, other.id, false, std::nullopt,
+                                          fixture.calls());
+        },
         FailsWith("Stop running games before preparing another installation"));
     EXPECT_THAT(
-        [&] { Launcher::prepare_with_recent(fixture.launcher, running.id, true, fixture.calls()); },
+        [&] {
+            Launcher::prepare_with_recent(fixture.launcher, running.id, true, std::nullopt,
+                                          fixture.calls());
+        },
         FailsWith("Instance is already running"));
     EXPECT_THAT(
         [&] {
             Launcher::prepare_with_recent(fixture.launcher, orvane::random_uuid(), true,
-                                          fixture.calls());
+                                          std::nullopt, fixture.calls());
         },
         FailsWith("Stop running games before preparing another installation"));
     EXPECT_TRUE(fixture.statuses_of(other.id).empty());
@@ -186,7 +196,7 @@ TEST(LaunchPreparation, RefusesWhileAnyGameRunsAndLeavesEveryStatusAsItWas) {
     EXPECT_THAT(
         [&] {
             Launcher::prepare_with_recent(fixture.launcher, orvane::random_uuid(), true,
-                                          fixture.calls());
+                                          std::nullopt, fixture.calls());
         },
         FailsWith("Instance not found"));
 }
