@@ -201,6 +201,42 @@ TEST(LaunchPreparation, RefusesWhileAnyGameRunsAndLeavesEveryStatusAsItWas) {
         FailsWith("Instance not found"));
 }
 
+TEST(LaunchPreparation, OpensOnlyARecentPlayOfTheSameInstance) {
+    LauncherFixture fixture;
+    const auto mine = fixture.create("Mine");
+    const auto other = fixture.create("Other");
+    orvane::testing::write_file(other.directory / "saves/Castle/level.dat", "level");
+    orvane::testing::write_file(
+        other.directory / quick_play::log_path(other.game_version),
+        R"([{"id":"Castle","name":"Castle","type":"singleplayer","lastPlayedTime":"2024-05-01T12:00:00Z"}])");
+    const auto plays = fixture.launcher->recent_plays();
+    ASSERT_EQ(plays.size(), 1u);
+
+    for (const auto& recent : {plays[0].id, orvane::random_uuid()}) {
+        EXPECT_THAT(
+            [&] {
+                Launcher::prepare_with_recent(fixture.launcher, mine.id, true, recent,
+                                              fixture.calls());
+            },
+            FailsWith(
+                "This recent destination no longer belongs to the selected instance/version"));
+    }
+    EXPECT_TRUE(fixture.statuses_of(mine.id).empty());
+    EXPECT_EQ(fixture.launcher->processes()->status(mine.id).log_session, 0u);
+    fixture.expect_locks_free();
+
+    std::optional<quick_play::RecentPlay> opened;
+    auto calls = fixture.calls();
+    calls.install = [&](const net::Network&, const model::Instance& instance,
+                        const std::filesystem::path&, process::Processes&,
+                        const std::optional<quick_play::RecentPlay>& destination) {
+        opened = destination;
+        return LauncherFixture::plan(instance, "exit");
+    };
+    Launcher::prepare_with_recent(fixture.launcher, other.id, false, plays[0].id, calls);
+    EXPECT_EQ(opened, plays[0]);
+}
+
 TEST(PlayingPack, ShowsATidyPackNameAndOnlyAShortCatalogueIcon) {
     const std::string icon = "https://cdn.modrinth.com/data/abc/icon.png";
     const std::string long_icon = "https://cdn.modrinth.com/" + std::string(2049 - 25, 'a');
