@@ -1,12 +1,15 @@
 #include "install/java.hpp"
+#include "launcher-core/tests/install/fake_java.hpp"
 #include "launcher/launcher.hpp"
 #include "net/addresses.hpp"
 #include "support/file_io.hpp"
 #include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin_game_version.hpp"
+#include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "tests/testing/user_folders.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -234,6 +237,35 @@ TEST(Play, StartsTheStandInGameUnderTheRealJavaWithTheTokenOnlyInTheChild) {
     EXPECT_EQ(play.services.requests().size(), requests);
     play.launcher->processes()->stop(instance.id);
     EXPECT_TRUE(eventually([&] { return play.status(instance.id).phase == "stopped"; }));
+}
+
+TEST(Play, ARuntimeThatCouldNotStartTheGameIsInspectedAgainNextTime) {
+    Play play;
+    const auto java_home = play.scratch / "jdk";
+    const auto java = make_fake_java(
+        java_home, {.version = fmt::format("{}.0.2", java::inspect(ORVANE_JAVA).major)});
+    // One argument longer than the system takes: the runtime inspects, but cannot start.
+    const auto oversized = "-Dpadding=" + std::string(200'000, 'x');
+    auto instance = play.launcher->mutate(std::nullopt, [&](store::Store& store) {
+        return store.create_version(
+            "Broken", std::string(game_version), [&](model::Instance& made) {
+                made.java_overrides[java::inspect(ORVANE_JAVA).major] = java;
+                made.user_jvm_args = {oversized};
+            });
+    });
+
+    EXPECT_THAT(orvane::testing::error_of(
+                    [&] { Launcher::prepare_with_recent(play.launcher, instance.id, true); }),
+                HasSubstr("Java game process could not start"));
+    EXPECT_EQ(play.status(instance.id).phase, "failed");
+    EXPECT_EQ(starts_of(java_home), 1);
+
+    instance.user_jvm_args.clear();
+    play.launcher->mutate(instance.id,
+                          [&](store::Store& store) { return store.save(instance, false); });
+    Launcher::prepare_with_recent(play.launcher, instance.id, true);
+    ASSERT_TRUE(eventually([&] { return play.status(instance.id).phase == "exited"; }));
+    EXPECT_EQ(starts_of(java_home), 3) << "inspected again, then run as the game";
 }
 
 } // namespace
