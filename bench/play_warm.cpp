@@ -49,37 +49,15 @@ double median(std::vector<double> values) {
 }
 
 struct Bench {
-    orvane::testing::TempDir scratch;
-    orvane::testing::TempDir data;
-    standins::StandIn services;
-    standins::MicrosoftServices microsoft{services};
-    std::shared_ptr<Launcher> launcher = Launcher::open(
-        data.path(), {services.authority_pem(), services.proxy()}, standins::memory_vault());
-    model::Instance instance;
-
-    Bench() {
-        const auto& addresses = net::addresses();
-        standins::serve_standin_game(
-            services,
-            {addresses.version_manifest, addresses.library_repository, addresses.asset_store},
-            {.id = std::string(game_version),
-             .java_major = java::inspect(ORVANE_JAVA).major,
-             .libraries = library_count,
-             .assets = asset_count,
-             .game_arguments = {}},
-            ORVANE_STANDIN_GAME_CLASSES, scratch.path());
-        microsoft.add_player({.name = "Alex"});
-        microsoft.at_keyboard("Alex");
-        const auth::Microsoft client(launcher->network());
-        launcher->accounts().with([&](auth::accounts::Accounts& accounts) {
-            const auto page = accounts.begin(client, 0);
-            accounts.finish(client, microsoft.open_sign_in_page(page), 0);
-        });
-        instance = launcher->mutate(std::nullopt, [](store::Store& store) {
-            return store.create_version("Bench", std::string(game_version),
-                                        [](model::Instance&) {});
-        });
-    }
+    standins::StandInPlay world{{.id = std::string(game_version),
+                                 .java_major = java::inspect(ORVANE_JAVA).major,
+                                 .libraries = library_count,
+                                 .assets = asset_count,
+                                 .game_arguments = {}}};
+    std::shared_ptr<Launcher> launcher = world.launcher;
+    model::Instance instance = launcher->mutate(std::nullopt, [](store::Store& store) {
+        return store.create_version("Bench", std::string(game_version), [](model::Instance&) {});
+    });
 
     /// One Play, timed until the game process has started; then waits for the game to end.
     double play() {
@@ -95,7 +73,7 @@ struct Bench {
     std::vector<std::string> installed_files() const {
         std::vector<std::string> files;
         for (const auto* folder : {"cache/assets/objects", "cache/libraries"}) {
-            for (const auto& entry : fs::recursive_directory_iterator(data / folder)) {
+            for (const auto& entry : fs::recursive_directory_iterator(world.data / folder)) {
                 if (entry.is_regular_file()) files.push_back(entry.path().string());
             }
         }
@@ -117,23 +95,22 @@ double stat_all(const std::vector<std::string>& files) {
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::stoi(argv[1]) : default_rounds;
     try {
-        orvane::testing::private_user_folders();
         Bench bench;
         bench.play(); // the first launch installs everything
         const auto files = bench.installed_files();
         if (files.size() < asset_count + library_count) {
             throw orvane::Error(fmt::format("only {} files were installed", files.size()));
         }
-        const auto requests = bench.services.requests().size();
+        const auto requests = bench.world.services.requests().size();
         std::vector<double> ours;
         std::vector<double> reference;
         for (int round = 0; round < rounds; ++round) {
             ours.push_back(bench.play());
             reference.push_back(stat_all(files));
         }
-        if (bench.services.requests().size() != requests) {
+        if (bench.world.services.requests().size() != requests) {
             throw orvane::Error(fmt::format("a warm Play sent {} requests",
-                                            bench.services.requests().size() - requests));
+                                            bench.world.services.requests().size() - requests));
         }
         fmt::print("play-warm ours={:.4f} reference={:.4f} ratio={:.2f}\n", median(ours),
                    median(reference), median(ours) / median(reference));

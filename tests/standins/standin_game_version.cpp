@@ -1,10 +1,12 @@
 #include "tests/standins/standin_game_version.hpp"
 
+#include "net/addresses.hpp"
 #include "support/file_io.hpp"
 #include "support/guarded.hpp"
 #include "support/json.hpp"
 #include "tests/standins/game_services.hpp"
 #include "tests/testing/archives.hpp"
+#include "tests/testing/user_folders.hpp"
 
 #include <fmt/format.h>
 
@@ -147,6 +149,32 @@ orvane_core::auth::accounts::StoreFor memory_vault() {
     return [secrets](const std::string& key) {
         return std::make_shared<const MemoryStore>(secrets, key);
     };
+}
+
+StandInPlay::StandInPlay(const StandInGameVersion& version, const std::string& player) {
+    fs::remove_all(testing::private_user_folders() / ".minecraft");
+    launcher = orvane_core::Launcher::open(
+        data.path(), {services.authority_pem(), services.proxy()}, memory_vault());
+    const auto& addresses = orvane_core::net::addresses();
+    serve_standin_game(
+        services, {addresses.version_manifest, addresses.library_repository, addresses.asset_store},
+        version, ORVANE_STANDIN_GAME_CLASSES, scratch.path());
+    microsoft.add_player({.name = player});
+    sign_in(player);
+}
+
+StandInPlay::~StandInPlay() {
+    launcher->processes()->stop_all();
+}
+
+void StandInPlay::sign_in(const std::string& name) {
+    microsoft.at_keyboard(name);
+    const orvane_core::auth::Microsoft client(launcher->network());
+    launcher->accounts().with([&](orvane_core::auth::accounts::Accounts& accounts) {
+        const auto attempt = accounts.sign_in_attempt()->load();
+        const auto page = accounts.begin(client, attempt);
+        accounts.finish(client, microsoft.open_sign_in_page(page), attempt);
+    });
 }
 
 } // namespace orvane::standins

@@ -6,11 +6,15 @@
 // sign-ins of such a run.
 
 #include "auth/accounts.hpp"
+#include "launcher/launcher.hpp"
+#include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
+#include "tests/testing/temp_dir.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,5 +56,24 @@ ServedGame serve_standin_game(StandIn& services, const GameHosts& hosts,
 /// Credential stores in memory, shared by every catalogue opened with them: a run's sign-ins
 /// never reach the system's vault.
 orvane_core::auth::accounts::StoreFor memory_vault();
+
+/// A launcher on a data directory of its own that reaches the stand-in services, which serve
+/// `version` of the stand-in game; `player` is signed in, the sign-in kept in memory. The
+/// official game folder of the private home is empty.
+struct StandInPlay {
+    testing::TempDir scratch;
+    testing::TempDir data;
+    StandIn services;
+    MicrosoftServices microsoft{services};
+    std::shared_ptr<orvane_core::Launcher> launcher;
+
+    explicit StandInPlay(const StandInGameVersion& version, const std::string& player = "Alex");
+    ~StandInPlay();
+    StandInPlay(const StandInPlay&) = delete;
+    StandInPlay& operator=(const StandInPlay&) = delete;
+
+    /// Signs `name` in as the sign-in window would: the catalogue's page, then its redirect.
+    void sign_in(const std::string& name);
+};
 
 } // namespace orvane::standins

@@ -85,43 +85,18 @@ std::string text_of(const std::vector<process::LogMessage>& messages) {
 /// A launcher on stand-in services with a signed-in player and a served game version whose
 /// client jar is the stand-in game; the machine's own Java runs it.
 struct Play {
-    const fs::path& home = orvane::testing::private_user_folders();
     // The variables that would inject options into every runtime; the game must not see them.
     ScopedVariable tool_options{"JAVA_TOOL_OPTIONS", "-Dinjected.option=1"};
     ScopedVariable class_path{"CLASSPATH", "/injected/classes"};
-    orvane::testing::TempDir scratch;
-    orvane::testing::TempDir data;
-    standins::StandIn services;
-    standins::MicrosoftServices microsoft{services};
-    std::shared_ptr<Launcher> launcher = Launcher::open(
-        data.path(), {services.authority_pem(), services.proxy()}, standins::memory_vault());
-
-    Play() {
-        fs::remove_all(home / ".minecraft");
-        const auto& addresses = net::addresses();
-        standins::serve_standin_game(
-            services,
-            {addresses.version_manifest, addresses.library_repository, addresses.asset_store},
-            {.id = std::string(game_version),
-             .java_major = java::inspect(ORVANE_JAVA).major,
-             .libraries = 3,
-             .assets = 5,
-             .game_arguments = {"--standin", "hang"}},
-            ORVANE_STANDIN_GAME_CLASSES, scratch.path());
-        microsoft.add_player({.name = "Alex"});
-        sign_in("Alex");
-    }
-    ~Play() { launcher->processes()->stop_all(); }
-
-    void sign_in(const std::string& name) {
-        microsoft.at_keyboard(name);
-        const auth::Microsoft client(launcher->network());
-        launcher->accounts().with([&](auth::accounts::Accounts& accounts) {
-            const auto attempt = accounts.sign_in_attempt()->load();
-            const auto page = accounts.begin(client, attempt);
-            accounts.finish(client, microsoft.open_sign_in_page(page), attempt);
-        });
-    }
+    standins::StandInPlay world{{.id = std::string(game_version),
+                                 .java_major = java::inspect(ORVANE_JAVA).major,
+                                 .libraries = 3,
+                                 .assets = 5,
+                                 .game_arguments = {"--standin", "hang"}}};
+    const orvane::testing::TempDir& scratch = world.scratch;
+    const orvane::testing::TempDir& data = world.data;
+    standins::StandIn& services = world.services;
+    std::shared_ptr<Launcher> launcher = world.launcher;
 
     /// The game token the launcher holds for the player.
     std::string game_token() {
@@ -138,11 +113,11 @@ struct Play {
     }
 
     /// A world that an earlier game of the instance opened, as its Quick Play log tells.
-    quick_play::RecentPlay played_world(const model::Instance& instance, const std::string& world) {
-        orvane::testing::write_file(instance.directory / "saves" / world / "level.dat", "level");
+    quick_play::RecentPlay played_world(const model::Instance& instance, const std::string& name) {
+        orvane::testing::write_file(instance.directory / "saves" / name / "level.dat", "level");
         orvane::testing::write_file(
             instance.directory / quick_play::log_path(game_version),
-            R"([{"id":")" + world + R"(","name":")" + world +
+            R"([{"id":")" + name + R"(","name":")" + name +
                 R"(","type":"singleplayer","gamemode":"survival","lastPlayedTime":"2024-04-01T12:00:00Z"}])");
         const auto plays = launcher->recent_plays();
         EXPECT_EQ(plays.size(), 1u);
