@@ -11,9 +11,16 @@ using orvane::Error;
 
 std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
                                          const net::Connection& connection) {
+    return open(data_directory, connection, {});
+}
+
+std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
+                                         const net::Connection& connection,
+                                         auth::accounts::StoreFor stores) {
     auto store = store::Store::open(data_directory);
     const auto root = store.data_dir();
-    auto accounts = auth::accounts::Accounts::open(root);
+    auto accounts = stores ? auth::accounts::Accounts::open(root, std::move(stores))
+                           : auth::accounts::Accounts::open(root);
     auto processes = process::Processes::open(root);
     net::Network network([](const std::string&) {}, connection);
     return std::shared_ptr<Launcher>(new Launcher(std::move(store), std::move(processes),

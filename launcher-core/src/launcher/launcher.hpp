@@ -63,6 +63,11 @@ public:
     /// Fails with the first error met; what was opened before it is released again.
     static std::shared_ptr<Launcher> open(const std::filesystem::path& data_directory,
                                           const net::Connection& connection = {});
+    /// The same with the accounts' sessions kept in the credential stores that `stores` gives
+    /// in place of the system's vault.
+    static std::shared_ptr<Launcher> open(const std::filesystem::path& data_directory,
+                                          const net::Connection& connection,
+                                          auth::accounts::StoreFor stores);
 
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
@@ -108,20 +113,18 @@ public:
     /// process manager's "running", or "failed" with the error's whole text. Returns the plan
     /// with "<account>" in place of every account placeholder. Without launch every file is
     /// checked again and no account is asked for.
-    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
-                                                 const orvane::Uuid& id, bool launch,
-                                                 const LaunchCalls& calls);
-    /// The same, opening the recent play `recent` of this instance directly through Quick
-    /// Play; "This recent destination no longer belongs to the selected instance/version" when
-    /// the refreshed recent plays hold no such play of the instance's game version.
+    ///
+    /// `recent` names a recent play of this instance that the game opens directly. A started
+    /// game that writes a Quick Play log has its plays merged into the history about once a
+    /// second while it runs, by a thread that keeps only a weak handle to the launcher.
     static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                  const orvane::Uuid& id, bool launch,
                                                  const std::optional<orvane::Uuid>& recent,
                                                  const LaunchCalls& calls);
     /// The same with the launcher's own account catalogue and install pipeline.
-    static install::Prepared prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
-                                                 const orvane::Uuid& id, bool launch,
-                                                 const std::optional<orvane::Uuid>& recent = {});
+    static install::Prepared
+    prepare_with_recent(const std::shared_ptr<Launcher>& launcher, const orvane::Uuid& id,
+                        bool launch, const std::optional<orvane::Uuid>& recent = std::nullopt);
 
     /// The recent plays, newest first, refreshed from the instances' Quick Play logs; two
     /// refreshes never write "recent-play.json" at the same time.
@@ -182,22 +185,30 @@ private:
     bool installs_queued(const orvane::Uuid& id) const;
     model::Instance instance(const orvane::Uuid& id) const;
 
-    install::Prepared prepare(const orvane::Uuid& id, bool launch,
-                              const std::optional<orvane::Uuid>& recent, const LaunchCalls& calls);
-    std::optional<quick_play::RecentPlay>
-    recent_destination(const model::Instance& instance, const std::optional<orvane::Uuid>& recent);
+    /// What one preparation was asked for.
+    struct Request {
+        /// The launcher's own handle, which a recent-play refresher keeps weakly.
+        std::weak_ptr<Launcher> self;
+        orvane::Uuid id;
+        bool launch = false;
+        std::optional<orvane::Uuid> recent;
+    };
+
+    install::Prepared prepare(const Request& request, const LaunchCalls& calls);
     Admission admit_preparation(const orvane::Uuid& id,
                                 std::shared_lock<std::shared_mutex> storage);
-    install::Prepared prepare_admitted(model::Instance instance, bool launch,
-                                       const std::optional<orvane::Uuid>& recent,
+    std::optional<quick_play::RecentPlay> destination(const Request& request) const;
+    install::Prepared prepare_admitted(const Request& request, model::Instance instance,
+                                       const std::optional<quick_play::RecentPlay>& destination,
                                        const LaunchCalls& calls);
     net::Network network_for(const orvane::Uuid& id) const;
     install::Prepared install_files(const net::Network& network, const model::Instance& instance,
                                     verification::Verification& verifier,
                                     const std::optional<quick_play::RecentPlay>& destination,
                                     const LaunchCalls& calls);
-    void start_game(const model::Instance& instance, const install::Prepared& plan,
-                    const auth::Account& selected, const LaunchCalls& calls);
+    void start_game(const Request& request, const model::Instance& instance,
+                    const install::Prepared& plan, const auth::Account& selected,
+                    const LaunchCalls& calls);
 
     orvane::Guarded<store::Store> store_;
     std::mutex install_guard_;

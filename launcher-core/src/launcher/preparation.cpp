@@ -4,11 +4,16 @@
 #include "model/memory.hpp"
 #include "model/system_memory.hpp"
 #include "support/error.hpp"
+#include "support/time.hpp"
 #include "support/unicode.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iostream>
+#include <system_error>
+#include <thread>
 
 namespace orvane_core {
 
@@ -18,6 +23,8 @@ namespace {
 
 constexpr std::size_t max_pack_name_characters = 160;
 constexpr std::size_t max_icon_url_bytes = 2048;
+constexpr auto recent_play_refresh_interval = std::chrono::seconds(1);
+constexpr std::string_view quick_play_path_option = "--quickPlayPath";
 
 std::int64_t whole_millis(std::chrono::steady_clock::duration elapsed) {
     return std::chrono::floor<std::chrono::milliseconds>(elapsed).count();
@@ -75,6 +82,39 @@ std::string shown_pack_name(std::string_view name) {
     return shown;
 }
 
+/// Merges the game's Quick Play log into the history right after the start, about once a
+/// second while that game process runs, and once more after it ends. A newer game of the same
+/// instance ends it; so does the launcher going away.
+void refresh_recent_plays(const std::weak_ptr<Launcher>& weak, const orvane::Uuid& id,
+                          const std::optional<std::uint32_t>& pid, orvane::Clock& clock) {
+    for (;;) {
+        {
+            const auto launcher = weak.lock();
+            if (!launcher) return;
+            try {
+                launcher->recent_plays();
+            } catch (...) {
+                // An unreadable history or log is read again on the next round.
+            }
+            const auto& processes = *launcher->processes();
+            if (processes.status(id).pid != pid || !processes.running(id)) return;
+        }
+        clock.sleep_for(recent_play_refresh_interval, {});
+    }
+}
+
+void start_recent_play_refresher(std::weak_ptr<Launcher> launcher, const orvane::Uuid& id,
+                                 std::optional<std::uint32_t> pid) {
+    try {
+        std::thread([launcher = std::move(launcher), id, pid] {
+            refresh_recent_plays(launcher, id, pid, orvane::system_clock());
+        }).detach();
+    } catch (const std::system_error& error) {
+        // The game runs already; its plays still reach the history on the next refresh.
+        std::cerr << "Could not follow the game's recent plays: " << error.what() << "\n";
+    }
+}
+
 } // namespace
 
 std::optional<process::PlayingPack> playing_pack(const model::Instance& instance) {
@@ -91,21 +131,16 @@ std::optional<process::PlayingPack> playing_pack(const model::Instance& instance
 
 install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                 const orvane::Uuid& id, bool launch,
-                                                const LaunchCalls& calls) {
-    return launcher->prepare(id, launch, std::nullopt, calls);
-}
-
-install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
-                                                const orvane::Uuid& id, bool launch,
                                                 const std::optional<orvane::Uuid>& recent,
                                                 const LaunchCalls& calls) {
-    return launcher->prepare(id, launch, recent, calls);
+    return launcher->prepare({.self = launcher, .id = id, .launch = launch, .recent = recent},
+                             calls);
 }
 
 install::Prepared Launcher::prepare_with_recent(const std::shared_ptr<Launcher>& launcher,
                                                 const orvane::Uuid& id, bool launch,
                                                 const std::optional<orvane::Uuid>& recent) {
-    return launcher->prepare(id, launch, recent, launcher->own_calls());
+    return prepare_with_recent(launcher, id, launch, recent, launcher->own_calls());
 }
 
 LaunchCalls Launcher::own_calls() {
@@ -130,18 +165,18 @@ LaunchCalls Launcher::own_calls() {
     };
 }
 
-install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch,
-                                    const std::optional<orvane::Uuid>& recent,
-                                    const LaunchCalls& calls) {
+install::Prepared Launcher::prepare(const Request& request, const LaunchCalls& calls) {
+    const auto& id = request.id;
     const auto started = std::chrono::steady_clock::now();
-    PendingLaunch pending(pending_launches_, launch);
+    PendingLaunch pending(pending_launches_, request.launch);
     std::shared_lock storage(storage_lock_);
     const auto waited = std::chrono::steady_clock::now() - started;
     pending.end();
 
     const auto held = admit_preparation(id, std::move(storage));
     auto instance = this->instance(id);
-    if (launch) {
+    const auto destination = this->destination(request);
+    if (request.launch) {
         processes_->begin_session(id);
         processes_->launcher_log(
             id, fmt::format("Launch preflight took {} ms ({} ms waiting for storage).",
@@ -150,7 +185,7 @@ install::Prepared Launcher::prepare(const orvane::Uuid& id, bool launch,
     }
     processes_->update(id, "preparing", "Checking installed files");
     try {
-        return prepare_admitted(std::move(instance), launch, recent, calls);
+        return prepare_admitted(request, std::move(instance), destination, calls);
     } catch (...) {
         processes_->update(id, "failed", orvane::current_error().text());
         throw;
@@ -172,39 +207,34 @@ Launcher::Admission Launcher::admit_preparation(const orvane::Uuid& id,
     return held;
 }
 
-std::optional<quick_play::RecentPlay>
-Launcher::recent_destination(const model::Instance& instance,
-                             const std::optional<orvane::Uuid>& recent) {
-    if (!recent) return std::nullopt;
-    for (const auto& play : recent_plays()) {
-        if (play.id == *recent && play.instance_id == instance.id &&
-            play.game_version == instance.game_version) {
-            return play;
-        }
+std::optional<quick_play::RecentPlay> Launcher::destination(const Request& request) const {
+    if (!request.recent) return std::nullopt;
+    for (auto& play : recent_plays()) {
+        if (play.id == *request.recent && play.instance_id == request.id) return play;
     }
     throw Error("This recent destination no longer belongs to the selected instance/version");
 }
 
-install::Prepared Launcher::prepare_admitted(model::Instance instance, bool launch,
-                                             const std::optional<orvane::Uuid>& recent,
-                                             const LaunchCalls& calls) {
-    const auto destination = recent_destination(instance, recent);
+install::Prepared
+Launcher::prepare_admitted(const Request& request, model::Instance instance,
+                           const std::optional<quick_play::RecentPlay>& destination,
+                           const LaunchCalls& calls) {
     auto network = network_for(instance.id);
     if (instance.memory_mode == model::MemoryMode::auto_) {
         memory::apply_auto(instance, system_memory::total_mib());
     }
     // Without a launch nothing stored is trusted: every file is checked again.
-    const auto verifier = verification::Cache::open(verification_, root_, !launch);
+    const auto verifier = verification::Cache::open(verification_, root_, !request.launch);
     std::optional<auth::Account> account;
-    if (launch) account = calls.account(network_);
+    if (request.launch) account = calls.account(network_);
     network.verification = verifier;
 
     auto plan = install_files(network, instance, *verifier, destination, calls);
-    if (!launch) {
+    if (!request.launch) {
         processes_->update(instance.id, "ready", "Files verified; ready to launch after sign-in");
         return plan.redacted();
     }
-    start_game(instance, plan, *account, calls);
+    start_game(request, instance, plan, *account, calls);
     return plan.redacted();
 }
 
@@ -240,12 +270,22 @@ install::Prepared Launcher::install_files(const net::Network& network,
     return std::move(*plan);
 }
 
-void Launcher::start_game(const model::Instance& instance, const install::Prepared& plan,
-                          const auth::Account& selected, const LaunchCalls& calls) {
+void Launcher::start_game(const Request& request, const model::Instance& instance,
+                          const install::Prepared& plan, const auth::Account& selected,
+                          const LaunchCalls& calls) {
     const auto account = orvane::with_context("Sign-in expired during installation", [&] {
         return calls.account_for(network_, selected.uuid);
     });
-    processes_->start(instance.id, plan, account, playing_pack(instance));
+    try {
+        processes_->start(instance.id, plan, account, playing_pack(instance));
+    } catch (...) {
+        // A runtime that cannot start is inspected again by the next preparation.
+        java_checks_.invalidate(plan.java.path);
+        throw;
+    }
+    if (std::ranges::find(plan.args, quick_play_path_option) != plan.args.end()) {
+        start_recent_play_refresher(request.self, instance.id, processes_->status(instance.id).pid);
+    }
 }
 
 } // namespace orvane_core

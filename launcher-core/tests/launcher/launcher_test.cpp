@@ -76,8 +76,9 @@ TEST(LauncherMutate, RefusesAtOnceWhileAPreparationHoldsTheInstallGuard) {
         gate.pass();
         return LauncherFixture::plan(prepared, "exit");
     };
-    std::jthread preparation(
-        [&] { Launcher::prepare_with_recent(fixture.launcher, instance.id, false, calls); });
+    std::jthread preparation([&] {
+        Launcher::prepare_with_recent(fixture.launcher, instance.id, false, std::nullopt, calls);
+    });
     gate.wait_entered();
 
     bool touched = false;
@@ -110,7 +111,10 @@ TEST(LauncherMutate, RefusesOnlyTheInstanceWithQueuedInstallsUntilTheLastOneEnds
     EXPECT_THAT([&] { fixture.launcher->mutate(busy.id, no_change); },
                 FailsWith("Wait for this instance’s mod installations to finish"));
     EXPECT_THAT(
-        [&] { Launcher::prepare_with_recent(fixture.launcher, busy.id, false, fixture.calls()); },
+        [&] {
+            Launcher::prepare_with_recent(fixture.launcher, busy.id, false, std::nullopt,
+                                          fixture.calls());
+        },
         FailsWith("Wait for this instance’s mod installations to finish"));
     EXPECT_TRUE(fixture.statuses_of(busy.id).empty());
     EXPECT_NO_THROW(fixture.launcher->mutate(other.id, no_change));
@@ -180,7 +184,8 @@ TEST(LauncherStorage, AWaitingLaunchMakesWalksGiveWayAndLogsItsWait) {
     EXPECT_NO_THROW(fixture.launcher->check_launch_priority());
     auto walk = fixture.launcher->exclusive_storage();
     std::jthread launch([&] {
-        Launcher::prepare_with_recent(fixture.launcher, instance.id, true, fixture.calls());
+        Launcher::prepare_with_recent(fixture.launcher, instance.id, true, std::nullopt,
+                                      fixture.calls());
     });
 
     const auto deadline = std::chrono::steady_clock::now() + 60s;

@@ -58,7 +58,8 @@ TEST(LauncherLocks, OperationsRunningTogetherKeepOneLockOrder) {
             threads.emplace_back([&, instance] {
                 for (int round = 0; round < rounds; ++round) {
                     attempt([&] {
-                        Launcher::prepare_with_recent(launcher, instance.id, false, calls);
+                        Launcher::prepare_with_recent(launcher, instance.id, false, std::nullopt,
+                                                      calls);
                     });
                 }
             });

@@ -52,7 +52,8 @@ TEST(LaunchPreparation, WithoutLaunchChecksEveryFileAgainAndNeverAsksForAnAccoun
         throw Error("no account");
     };
 
-    const auto plan = Launcher::prepare_with_recent(fixture.launcher, instance.id, false, calls);
+    const auto plan =
+        Launcher::prepare_with_recent(fixture.launcher, instance.id, false, std::nullopt, calls);
 
     EXPECT_TRUE(seen.rechecks);
     auto fitted = instance;
@@ -84,7 +85,8 @@ TEST(LaunchPreparation, LaunchStartsTheGameWithTheRefreshedAccountAndReturnsARed
         return account;
     };
 
-    const auto plan = Launcher::prepare_with_recent(fixture.launcher, instance.id, true, calls);
+    const auto plan =
+        Launcher::prepare_with_recent(fixture.launcher, instance.id, true, std::nullopt, calls);
     fixture.wait_for_phase(instance.id, "exited");
 
     EXPECT_FALSE(seen.rechecks);
@@ -144,8 +146,9 @@ TEST(LaunchPreparation, AFailureAfterTheChecksEndsFailedWithTheErrorAndItsCauses
         const auto instance = fixture.create("Failing");
         auto calls = fixture.calls();
         test.breaks(calls);
-        const auto error = orvane::testing::error_of(
-            [&] { Launcher::prepare_with_recent(fixture.launcher, instance.id, true, calls); });
+        const auto error = orvane::testing::error_of([&] {
+            Launcher::prepare_with_recent(fixture.launcher, instance.id, true, std::nullopt, calls);
+        });
         EXPECT_THAT(error, HasSubstr(test.message)) << test.name;
         const auto seen = fixture.statuses_of(instance.id);
         ASSERT_GE(seen.size(), 2u) << test.name;
@@ -160,20 +163,27 @@ TEST(LaunchPreparation, RefusesWhileAnyGameRunsAndLeavesEveryStatusAsItWas) {
     LauncherFixture fixture;
     const auto running = fixture.create("Running");
     const auto other = fixture.create("Other");
-    Launcher::prepare_with_recent(fixture.launcher, running.id, true, fixture.calls("hang"));
+    Launcher::prepare_with_recent(fixture.launcher, running.id, true, std::nullopt,
+                                  fixture.calls("hang"));
     fixture.wait_for_phase(running.id, "running");
     const auto before = fixture.launcher->processes()->status(running.id).revision;
 
     EXPECT_THAT(
-        [&] { Launcher::prepare_with_recent(fixture.launcher, other.id, false, fixture.calls()); },
+        [&] {
+            Launcher::prepare_with_recent(fixture.launcher, other.id, false, std::nullopt,
+                                          fixture.calls());
+        },
         FailsWith("Stop running games before preparing another installation"));
     EXPECT_THAT(
-        [&] { Launcher::prepare_with_recent(fixture.launcher, running.id, true, fixture.calls()); },
+        [&] {
+            Launcher::prepare_with_recent(fixture.launcher, running.id, true, std::nullopt,
+                                          fixture.calls());
+        },
         FailsWith("Instance is already running"));
     EXPECT_THAT(
         [&] {
             Launcher::prepare_with_recent(fixture.launcher, orvane::random_uuid(), true,
-                                          fixture.calls());
+                                          std::nullopt, fixture.calls());
         },
         FailsWith("Stop running games before preparing another installation"));
     EXPECT_TRUE(fixture.statuses_of(other.id).empty());
@@ -186,9 +196,45 @@ TEST(LaunchPreparation, RefusesWhileAnyGameRunsAndLeavesEveryStatusAsItWas) {
     EXPECT_THAT(
         [&] {
             Launcher::prepare_with_recent(fixture.launcher, orvane::random_uuid(), true,
-                                          fixture.calls());
+                                          std::nullopt, fixture.calls());
         },
         FailsWith("Instance not found"));
+}
+
+TEST(LaunchPreparation, OpensOnlyARecentPlayOfTheSameInstance) {
+    LauncherFixture fixture;
+    const auto mine = fixture.create("Mine");
+    const auto other = fixture.create("Other");
+    orvane::testing::write_file(other.directory / "saves/Castle/level.dat", "level");
+    orvane::testing::write_file(
+        other.directory / quick_play::log_path(other.game_version),
+        R"([{"id":"Castle","name":"Castle","type":"singleplayer","lastPlayedTime":"2024-05-01T12:00:00Z"}])");
+    const auto plays = fixture.launcher->recent_plays();
+    ASSERT_EQ(plays.size(), 1u);
+
+    for (const auto& recent : {plays[0].id, orvane::random_uuid()}) {
+        EXPECT_THAT(
+            [&] {
+                Launcher::prepare_with_recent(fixture.launcher, mine.id, true, recent,
+                                              fixture.calls());
+            },
+            FailsWith(
+                "This recent destination no longer belongs to the selected instance/version"));
+    }
+    EXPECT_TRUE(fixture.statuses_of(mine.id).empty());
+    EXPECT_EQ(fixture.launcher->processes()->status(mine.id).log_session, 0u);
+    fixture.expect_locks_free();
+
+    std::optional<quick_play::RecentPlay> opened;
+    auto calls = fixture.calls();
+    calls.install = [&](const net::Network&, const model::Instance& instance,
+                        const std::filesystem::path&, process::Processes&,
+                        const std::optional<quick_play::RecentPlay>& destination) {
+        opened = destination;
+        return LauncherFixture::plan(instance, "exit");
+    };
+    Launcher::prepare_with_recent(fixture.launcher, other.id, false, plays[0].id, calls);
+    EXPECT_EQ(opened, plays[0]);
 }
 
 TEST(PlayingPack, ShowsATidyPackNameAndOnlyAShortCatalogueIcon) {
