@@ -191,9 +191,8 @@ struct Rules<protocol::Grant> : RecordRules {
 // key beside "type" and its own.
 #define ORVANE_ACTION_RULES(Name, Tag)                                                             \
     template <>                                                                                    \
-    struct Rules<protocol::action::Name> : RecordRules {                                           \
+    struct Rules<protocol::action::Name> : Tagged<Tag> {                                           \
         static constexpr std::string_view name = "variant Action::" #Name;                         \
-        static constexpr std::string_view tag = Tag;                                               \
         static constexpr bool deny_unknown = true;                                                 \
     };
 ORVANE_ACTION_RULES(Request, "request")
@@ -208,9 +207,8 @@ ORVANE_ACTION_RULES(SetAvailability, "set_availability")
 #undef ORVANE_ACTION_RULES
 
 template <>
-struct Rules<protocol::Action> : RecordRules {
+struct Rules<protocol::Action> : TaggedBy<"type"> {
     static constexpr std::string_view name = "Action";
-    static constexpr std::string_view tag_key = "type";
 };
 
 template <>

@@ -82,6 +82,30 @@ struct RecordRules {
 template <class T>
 struct Rules : RecordRules {};
 
+/// A text usable as a template argument: `Tagged<"fabric">`.
+template <std::size_t N>
+struct FixedText {
+    char text[N]{};
+    constexpr FixedText(const char (&from)[N]) {
+        for (std::size_t i = 0; i < N; ++i) text[i] = from[i];
+    }
+    constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+/// The rules of a variant's alternative that only names its tag:
+///     template <> struct json::Rules<Fabric> : json::Tagged<"fabric"> {};
+template <FixedText Tag>
+struct Tagged : RecordRules {
+    static constexpr std::string_view tag = Tag.view();
+};
+
+/// The rules of a variant tagged by the key `Key`:
+///     template <> struct json::Rules<Loader> : json::TaggedBy<"kind"> {};
+template <FixedText Key>
+struct TaggedBy : RecordRules {
+    static constexpr std::string_view tag_key = Key.view();
+};
+
 /// A value that does not fit the record; `json::read` adds where it happened.
 class Invalid : public Error {
 public:

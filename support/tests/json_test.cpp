@@ -69,17 +69,11 @@ struct Rules<Hit> : RecordRules {
     static constexpr std::array omitted_when_empty{"links"sv};
 };
 template <>
-struct Rules<Vanilla> : RecordRules {
-    static constexpr std::string_view tag = "vanilla";
-};
+struct Rules<Vanilla> : Tagged<"vanilla"> {};
 template <>
-struct Rules<Fabric> : RecordRules {
-    static constexpr std::string_view tag = "fabric";
-};
+struct Rules<Fabric> : Tagged<"fabric"> {};
 template <>
-struct Rules<Loader> : RecordRules {
-    static constexpr std::string_view tag_key = "kind";
-};
+struct Rules<Loader> : TaggedBy<"kind"> {};
 
 namespace {
 

@@ -65,23 +65,18 @@ void validate_skin_png(std::string_view bytes, SkinModel model);
 } // namespace orvane_core::auth::wardrobe
 
 template <>
-struct orvane::json::Rules<orvane_core::auth::wardrobe::SkinUpload> : orvane::json::RecordRules {
-    static constexpr std::string_view tag = "skin";
+struct orvane::json::Rules<orvane_core::auth::wardrobe::SkinUpload> : orvane::json::Tagged<"skin"> {
 };
 template <>
-struct orvane::json::Rules<orvane_core::auth::wardrobe::TextureSkin> : orvane::json::RecordRules {
-    static constexpr std::string_view tag = "texture";
-};
+struct orvane::json::Rules<orvane_core::auth::wardrobe::TextureSkin>
+    : orvane::json::Tagged<"texture"> {};
 template <>
-struct orvane::json::Rules<orvane_core::auth::wardrobe::CapeChoice> : orvane::json::RecordRules {
-    static constexpr std::string_view tag = "cape";
+struct orvane::json::Rules<orvane_core::auth::wardrobe::CapeChoice> : orvane::json::Tagged<"cape"> {
 };
 template <>
 struct orvane::json::Rules<
     std::variant<orvane_core::auth::wardrobe::SkinUpload, orvane_core::auth::wardrobe::TextureSkin,
-                 orvane_core::auth::wardrobe::CapeChoice>> : orvane::json::RecordRules {
-    static constexpr std::string_view tag_key = "kind";
-};
+                 orvane_core::auth::wardrobe::CapeChoice>> : orvane::json::TaggedBy<"kind"> {};
 
 /// A change reads and writes as its tagged alternative.
 template <>

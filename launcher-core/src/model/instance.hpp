@@ -145,37 +145,21 @@ namespace orvane::json {
 using namespace std::string_view_literals;
 
 template <>
-struct Rules<orvane_core::model::Vanilla> : RecordRules {
-    static constexpr std::string_view tag = "vanilla";
-};
+struct Rules<orvane_core::model::Vanilla> : Tagged<"vanilla"> {};
 template <>
-struct Rules<orvane_core::model::Fabric> : RecordRules {
-    static constexpr std::string_view tag = "fabric";
-};
+struct Rules<orvane_core::model::Fabric> : Tagged<"fabric"> {};
 template <>
-struct Rules<orvane_core::model::Forge> : RecordRules {
-    static constexpr std::string_view tag = "forge";
-};
+struct Rules<orvane_core::model::Forge> : Tagged<"forge"> {};
 template <>
-struct Rules<orvane_core::model::NeoForge> : RecordRules {
-    static constexpr std::string_view tag = "neoforge";
-};
+struct Rules<orvane_core::model::NeoForge> : Tagged<"neoforge"> {};
 template <>
-struct Rules<orvane_core::model::Loader> : RecordRules {
-    static constexpr std::string_view tag_key = "kind";
-};
+struct Rules<orvane_core::model::Loader> : TaggedBy<"kind"> {};
 template <>
-struct Rules<orvane_core::model::AutoJava> : RecordRules {
-    static constexpr std::string_view tag = "auto";
-};
+struct Rules<orvane_core::model::AutoJava> : Tagged<"auto"> {};
 template <>
-struct Rules<orvane_core::model::ExplicitJava> : RecordRules {
-    static constexpr std::string_view tag = "explicit";
-};
+struct Rules<orvane_core::model::ExplicitJava> : Tagged<"explicit"> {};
 template <>
-struct Rules<orvane_core::model::JavaConfig> : RecordRules {
-    static constexpr std::string_view tag_key = "mode";
-};
+struct Rules<orvane_core::model::JavaConfig> : TaggedBy<"mode"> {};
 template <>
 struct Rules<orvane_core::model::WindowConfig> : RecordRules {
     static constexpr bool all_defaulted = true;
