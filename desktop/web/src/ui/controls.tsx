@@ -14,7 +14,7 @@ import {
   type Ref,
 } from "react";
 import { Tooltip } from "./feedback";
-import { AssetIcon } from "./icons";
+import { AssetIcon, LineGlyph } from "./icons";
 
 type ButtonProps = ButtonHTMLAttributes<HTMLButtonElement> & { ref?: Ref<HTMLButtonElement> };
 
@@ -138,18 +138,7 @@ export function SearchField({
             inputRef.current?.focus({ preventScroll: true });
           }}
         >
-          <svg
-            width="16"
-            height="16"
-            viewBox="0 0 16 16"
-            fill="none"
-            stroke="currentColor"
-            strokeWidth="1.8"
-            strokeLinecap="round"
-            aria-hidden="true"
-          >
-            <path d="M4.5 4.5l7 7M11.5 4.5l-7 7" />
-          </svg>
+          <LineGlyph d="M4.5 4.5l7 7M11.5 4.5l-7 7" size={16} weight={1.8} />
         </IconButton>
       </Tooltip>
     </div>
@@ -247,20 +236,13 @@ export interface SelectOption {
 }
 
 const Chevron = ({ size = 12 }: { size?: number }) => (
-  <svg
+  <LineGlyph
+    d="M3 4.5 6 7.5 9 4.5"
+    size={size}
+    box={12}
+    weight={1.5}
     className="settings-select-icon"
-    width={size}
-    height={size}
-    viewBox="0 0 12 12"
-    fill="none"
-    stroke="currentColor"
-    strokeWidth="1.5"
-    strokeLinecap="round"
-    strokeLinejoin="round"
-    aria-hidden="true"
-  >
-    <path d="M3 4.5 6 7.5 9 4.5" />
-  </svg>
+  />
 );
 
 export function RecommendationStar({ recommendation }: { recommendation?: string }) {

@@ -3,7 +3,7 @@ import { Collapsible } from "@base-ui/react/collapsible";
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { IconButton } from "./controls";
 import { Tooltip } from "./feedback";
-import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName } from "./icons";
+import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName, LineGlyph } from "./icons";
 
 export function EmptyState({
   icon,
@@ -178,19 +178,7 @@ export function InlineSearch({
           }}
         >
           <DesignAsset name="imgSearch.svg" className="inline-search-magnifier" />
-          <svg
-            className="inline-search-close"
-            width="20"
-            height="20"
-            viewBox="0 0 20 20"
-            fill="none"
-            stroke="currentColor"
-            strokeWidth="1.7"
-            strokeLinecap="round"
-            aria-hidden="true"
-          >
-            <path d="M6 6l8 8M14 6l-8 8" />
-          </svg>
+          <LineGlyph d="M6 6l8 8M14 6l-8 8" size={20} className="inline-search-close" />
         </IconButton>
       </Tooltip>
     </div>

@@ -4,7 +4,7 @@ import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
 import { useEffect, useState, type ReactElement, type ReactNode } from "react";
 import { toast, Toaster, type ExternalToast } from "sonner";
 import { parseCssDuration } from "../lib/format";
-import { ActionIcon, type ActionIconName } from "./icons";
+import { ActionIcon, type ActionIconName, LineGlyph } from "./icons";
 
 export type ToastType = "normal" | "success" | "error";
 
@@ -98,19 +98,7 @@ export function showToast(title: string, options: ToastOptions = {}): void {
 export const errorToast = (title: string, description: string) =>
   showToast(title, { type: "error", ...(description ? { description } : {}) });
 
-const CloseIcon = (
-  <svg
-    width="14"
-    height="14"
-    viewBox="0 0 14 14"
-    fill="none"
-    stroke="currentColor"
-    strokeWidth="1.7"
-    strokeLinecap="round"
-  >
-    <path d="M3.5 3.5l7 7M10.5 3.5l-7 7" />
-  </svg>
-);
+const CloseIcon = <LineGlyph d="M3.5 3.5l7 7M10.5 3.5l-7 7" size={14} />;
 const ErrorIcon = (
   <svg width="20" height="20" viewBox="0 0 20 20">
     <circle cx="10" cy="10" r="9" fill="currentColor" />
@@ -210,20 +198,7 @@ export function Disclosure({
       <Collapsible.Trigger className="disclosure-trigger">
         {icon ? <ActionIcon name={icon} /> : null}
         <span>{title}</span>
-        <svg
-          className="disclosure-marker"
-          width="14"
-          height="14"
-          viewBox="0 0 14 14"
-          fill="none"
-          stroke="currentColor"
-          strokeWidth="1.7"
-          strokeLinecap="round"
-          strokeLinejoin="round"
-          aria-hidden="true"
-        >
-          <path d="M5.5 3.5 9 7l-3.5 3.5" />
-        </svg>
+        <LineGlyph d="M5.5 3.5 9 7l-3.5 3.5" size={14} className="disclosure-marker" />
       </Collapsible.Trigger>
       <Collapsible.Panel className="disclosure-panel" keepMounted={keepMounted} inert={!open}>
         <div className="disclosure-content">{children}</div>

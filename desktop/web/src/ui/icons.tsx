@@ -34,6 +34,39 @@ export function ActionIcon({
   );
 }
 
+/** A small stroked glyph of one path, drawn in the current colour: chevrons, crosses, marks. */
+export function LineGlyph({
+  d,
+  size,
+  box = size,
+  weight = 1.7,
+  className,
+}: {
+  d: string;
+  size: number;
+  box?: number;
+  weight?: number;
+  className?: string;
+}) {
+  return (
+    <svg
+      className={className}
+      width={size}
+      height={size}
+      viewBox={`0 0 ${box} ${box}`}
+      fill="none"
+      stroke="currentColor"
+      strokeWidth={weight}
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      focusable="false"
+    >
+      <path d={d} />
+    </svg>
+  );
+}
+
 /** A single-colour icon file drawn as a mask in the current text colour. */
 export function AssetIcon({
   icon,

@@ -7,7 +7,7 @@ import { launchState } from "../../lib/launch";
 import { useAuth, useLauncher, useLauncherActions } from "../../store/provider";
 import { CrossfadeText } from "../../ui/display";
 import { errorToast } from "../../ui/feedback";
-import { ActionIcon } from "../../ui/icons";
+import { ActionIcon, LineGlyph } from "../../ui/icons";
 import { launchClick, type LaunchDeps } from "./launchAction";
 
 const accountChanged = () => window.dispatchEvent(new Event("orvane-account-changed"));
@@ -102,19 +102,7 @@ export function LaunchButton({
           aria-label={`Launch options for ${instance.name}`}
           disabled={!native}
         >
-          <svg
-            width="16"
-            height="16"
-            viewBox="0 0 16 16"
-            fill="none"
-            stroke="currentColor"
-            strokeWidth="1.6"
-            strokeLinecap="round"
-            strokeLinejoin="round"
-            aria-hidden="true"
-          >
-            <path d="m4 6 4 4 4-4" />
-          </svg>
+          <LineGlyph d="m4 6 4 4 4-4" size={16} weight={1.6} />
         </Menu.Trigger>
         <Menu.Portal>
           <Menu.Positioner
