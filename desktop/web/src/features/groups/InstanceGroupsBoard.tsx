@@ -1,3 +1,4 @@
+import { MenuPanel } from "../../ui/menus";
 import { Menu } from "@base-ui/react/menu";
 import { defaultCollisionDetection, type CollisionDetector } from "@dnd-kit/collision";
 import { PointerActivationConstraints } from "@dnd-kit/dom";
@@ -69,29 +70,20 @@ function GroupActionsMenu({ group }: { group: InstanceGroup }) {
       >
         <AssetIcon icon="iteration/imgMoreVert.svg" size={16} />
       </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Positioner
-          className="instance-menu-positioner"
-          align="end"
-          sideOffset={4}
-          collisionPadding={8}
+      <MenuPanel align="end" sideOffset={4}>
+        <Menu.Item
+          className="menu-item"
+          onClick={() => launcher.setGroupEdit({ kind: "rename", group })}
         >
-          <Menu.Popup className="instance-context-menu">
-            <Menu.Item
-              className="menu-item"
-              onClick={() => launcher.setGroupEdit({ kind: "rename", group })}
-            >
-              Rename group…
-            </Menu.Item>
-            <Menu.Item
-              className="menu-item danger-menu-item"
-              onClick={() => launcher.setGroupEdit({ kind: "delete", group })}
-            >
-              Delete group…
-            </Menu.Item>
-          </Menu.Popup>
-        </Menu.Positioner>
-      </Menu.Portal>
+          Rename group…
+        </Menu.Item>
+        <Menu.Item
+          className="menu-item danger-menu-item"
+          onClick={() => launcher.setGroupEdit({ kind: "delete", group })}
+        >
+          Delete group…
+        </Menu.Item>
+      </MenuPanel>
     </Menu.Root>
   );
 }

@@ -1,3 +1,4 @@
+import { MenuPanel } from "../../ui/menus";
 import { Menu } from "@base-ui/react/menu";
 import { useNavigate } from "@tanstack/react-router";
 import { UNGROUPED_ID } from "../../lib/groups";
@@ -23,42 +24,35 @@ export function MoveToGroupMenu({ instanceId }: { instanceId: string }) {
           <AssetIcon icon="monochrome/forward.svg" size={12} />
         </span>
       </Menu.SubmenuTrigger>
-      <Menu.Portal>
-        <Menu.Positioner
-          className="instance-menu-positioner"
-          sideOffset={4}
-          alignOffset={-4}
-          collisionPadding={8}
+      <MenuPanel
+        sideOffset={4}
+        alignOffset={-4}
+        className="group-destinations"
+        label="Move to group"
+      >
+        <Menu.RadioGroup
+          value={current}
+          onValueChange={(groupId: string) => launcher.moveToGroup(instanceId, groupId)}
         >
-          <Menu.Popup
-            className="instance-context-menu group-destinations"
-            aria-label="Move to group"
-          >
-            <Menu.RadioGroup
-              value={current}
-              onValueChange={(groupId: string) => launcher.moveToGroup(instanceId, groupId)}
-            >
-              {destinations.map((group) => (
-                <Menu.RadioItem key={group.id} value={group.id} className="menu-item" closeOnClick>
-                  <span>{group.name}</span>
-                  <Menu.RadioItemIndicator className="group-menu-end">✓</Menu.RadioItemIndicator>
-                </Menu.RadioItem>
-              ))}
-            </Menu.RadioGroup>
-            <Menu.Separator className="menu-separator" />
-            <Menu.Item
-              className="menu-item"
-              onClick={() => {
-                launcher.setGroupEdit({ kind: "create", instanceId });
-                void navigate({ to: "/", search: {} });
-              }}
-            >
-              <ActionIcon name="folderPlus" />
-              New group…
-            </Menu.Item>
-          </Menu.Popup>
-        </Menu.Positioner>
-      </Menu.Portal>
+          {destinations.map((group) => (
+            <Menu.RadioItem key={group.id} value={group.id} className="menu-item" closeOnClick>
+              <span>{group.name}</span>
+              <Menu.RadioItemIndicator className="group-menu-end">✓</Menu.RadioItemIndicator>
+            </Menu.RadioItem>
+          ))}
+        </Menu.RadioGroup>
+        <Menu.Separator className="menu-separator" />
+        <Menu.Item
+          className="menu-item"
+          onClick={() => {
+            launcher.setGroupEdit({ kind: "create", instanceId });
+            void navigate({ to: "/", search: {} });
+          }}
+        >
+          <ActionIcon name="folderPlus" />
+          New group…
+        </Menu.Item>
+      </MenuPanel>
     </Menu.SubmenuRoot>
   );
 }

@@ -1,3 +1,4 @@
+import { MenuPanel } from "../../ui/menus";
 import { ContextMenu } from "@base-ui/react/context-menu";
 import { Menu } from "@base-ui/react/menu";
 import { useRef, useState, type ReactNode } from "react";
@@ -137,16 +138,9 @@ export function InstanceActionsMenu({
       <Menu.Trigger className={triggerClassName} aria-label={`More actions for ${name}`}>
         <DesignAsset name="imgMoreVert.svg" />
       </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Positioner
-          className="instance-menu-positioner"
-          sideOffset={4}
-          align="end"
-          collisionPadding={8}
-        >
-          <Menu.Popup className="instance-context-menu">{items}</Menu.Popup>
-        </Menu.Positioner>
-      </Menu.Portal>
+      <MenuPanel align="end" sideOffset={4}>
+        {items}
+      </MenuPanel>
     </Menu.Root>
   );
   return (
@@ -215,28 +209,19 @@ export function InstanceMoreMenu({
       <Menu.Trigger className="icon-button instance-more" aria-label="More instance actions">
         <DesignAsset name="imgMoreVert.svg" />
       </Menu.Trigger>
-      <Menu.Portal>
-        <Menu.Positioner
-          className="instance-menu-positioner"
-          sideOffset={6}
-          align="end"
-          collisionPadding={8}
+      <MenuPanel align="end">
+        {extraItems}
+        <MoveToGroupMenu instanceId={instanceId} />
+        <Menu.Separator className="menu-separator" />
+        <Menu.Item
+          className="menu-item danger-menu-item"
+          disabled={removeDisabled}
+          onClick={() => (removeRequested.current = true)}
         >
-          <Menu.Popup className="instance-context-menu">
-            {extraItems}
-            <MoveToGroupMenu instanceId={instanceId} />
-            <Menu.Separator className="menu-separator" />
-            <Menu.Item
-              className="menu-item danger-menu-item"
-              disabled={removeDisabled}
-              onClick={() => (removeRequested.current = true)}
-            >
-              <ActionIcon name="delete" />
-              {removeLabel}
-            </Menu.Item>
-          </Menu.Popup>
-        </Menu.Positioner>
-      </Menu.Portal>
+          <ActionIcon name="delete" />
+          {removeLabel}
+        </Menu.Item>
+      </MenuPanel>
     </Menu.Root>
   );
 }

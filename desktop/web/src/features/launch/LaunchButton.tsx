@@ -1,3 +1,4 @@
+import { MenuPanel } from "../../ui/menus";
 import { Menu } from "@base-ui/react/menu";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
@@ -104,45 +105,36 @@ export function LaunchButton({
         >
           <LineGlyph d="m4 6 4 4 4-4" size={16} weight={1.6} />
         </Menu.Trigger>
-        <Menu.Portal>
-          <Menu.Positioner
-            className="instance-menu-positioner"
-            sideOffset={6}
-            align="end"
-            collisionPadding={8}
+        <MenuPanel align="end" className="launch-options-menu">
+          <Menu.Item
+            className="menu-item"
+            disabled={optionDisabled}
+            onClick={() => click({ logWindow: true })}
           >
-            <Menu.Popup className="instance-context-menu launch-options-menu">
-              <Menu.Item
-                className="menu-item"
-                disabled={optionDisabled}
-                onClick={() => click({ logWindow: true })}
-              >
-                <ActionIcon name="terminal" />
-                Launch with log window
-              </Menu.Item>
-              <Menu.Item
-                className="menu-item"
-                onClick={() =>
-                  commands
-                    .openLogWindow(instance.id)
-                    .catch((error: unknown) => errorToast("Couldn’t open logs", errorText(error)))
-                }
-              >
-                <ActionIcon name="terminal" />
-                Open log window
-              </Menu.Item>
-              <Menu.Separator className="menu-separator" />
-              <Menu.Item
-                className="menu-item"
-                disabled={optionDisabled}
-                onClick={() => click({ repair: true })}
-              >
-                <ActionIcon name="verify" />
-                Repair and launch
-              </Menu.Item>
-            </Menu.Popup>
-          </Menu.Positioner>
-        </Menu.Portal>
+            <ActionIcon name="terminal" />
+            Launch with log window
+          </Menu.Item>
+          <Menu.Item
+            className="menu-item"
+            onClick={() =>
+              commands
+                .openLogWindow(instance.id)
+                .catch((error: unknown) => errorToast("Couldn’t open logs", errorText(error)))
+            }
+          >
+            <ActionIcon name="terminal" />
+            Open log window
+          </Menu.Item>
+          <Menu.Separator className="menu-separator" />
+          <Menu.Item
+            className="menu-item"
+            disabled={optionDisabled}
+            onClick={() => click({ repair: true })}
+          >
+            <ActionIcon name="verify" />
+            Repair and launch
+          </Menu.Item>
+        </MenuPanel>
       </Menu.Root>
     </div>
   );
