@@ -27,6 +27,8 @@ namespace orvane_desktop::shell {
 
 /// The origin of the launcher's own pages.
 inline constexpr std::string_view app_origin = "app://localhost";
+/// True for the application origin itself and every address below it.
+bool is_app_address(std::string_view address);
 
 /// The user's folder for application data (`$XDG_DATA_HOME`); empty when unknown.
 std::filesystem::path user_data_directory();
