@@ -10,6 +10,7 @@ Launcher::Admission Launcher::admit_change(const std::optional<orvane::Uuid>& sc
                    .install_guard = std::unique_lock(install_guard_, std::try_to_lock)};
     if (!held.install_guard) throw Error("Wait for the current installation to finish");
     if (scope) {
+        ensure_pack_idle(*scope);
         if (installs_queued(*scope)) throw Error(queued_installs_message);
         if (processes_->running(*scope)) {
             throw Error("Stop this instance before changing its settings or mods");
@@ -24,6 +25,7 @@ bool Launcher::installs_queued(const orvane::Uuid& id) const {
 
 Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id) {
     const std::lock_guard guard(install_guard_);
+    ensure_pack_idle(id);
     // The store's own lookup gives "Instance not found" for an unknown instance.
     instance(id);
     auto turn = install_queues_.with([&](auto& queues) {

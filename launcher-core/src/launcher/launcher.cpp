@@ -18,6 +18,8 @@ std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
                                          const net::Connection& connection,
                                          auth::accounts::StoreFor stores) {
     auto store = store::Store::open(data_directory);
+    orvane::with_context("Could not recover interrupted modpack installation",
+                         [&] { pack_journal::recover(store); });
     const auto root = store.data_dir();
     auto accounts = stores ? auth::accounts::Accounts::open(root, std::move(stores))
                            : auth::accounts::Accounts::open(root);

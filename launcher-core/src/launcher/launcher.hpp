@@ -9,12 +9,19 @@
 
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
+#include "content/mod_cache.hpp"
+#include "content/object_store.hpp"
 #include "files/verification.hpp"
 #include "install/java.hpp"
 #include "instances/store.hpp"
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
+#include "packs/curseforge_pack.hpp"
+#include "packs/pack_index.hpp"
+#include "packs/pack_install.hpp"
+#include "packs/pack_journal.hpp"
+#include "packs/staging.hpp"
 #include "session/log_sharing.hpp"
 #include "session/logs.hpp"
 #include "session/process.hpp"
@@ -55,6 +62,14 @@ struct LaunchCalls {
                                     const std::optional<quick_play::RecentPlay>&)>
         install;
 };
+
+/// What a pack shows before its install: its optional files, or, for a CurseForge pack whose
+/// archive must first be downloaded by hand, that download.
+struct PackPreview {
+    std::vector<modpack::OptionalPackFile> files;
+    std::vector<curseforge::ManualDownload> missing;
+};
+BOOST_DESCRIBE_STRUCT(PackPreview, (), (files, missing))
 
 class Launcher {
 public:
@@ -140,6 +155,44 @@ public:
     /// The end of one saved log, secrets redacted; "Instance not found".
     logs::SavedLog read_log_file(const orvane::Uuid& id, std::string_view name) const;
 
+    // ---- Modpacks ----
+
+    /// The content store every download and import of this launcher goes through.
+    content::ContentStore& content_store() { return content_store_; }
+    /// How CurseForge files are downloaded and described for browser downloads.
+    void use_curseforge_downloads(curseforge_pack::Downloads downloads);
+
+    /// Installs a local ".mrpack" or CurseForge ".zip" as a new instance in one call: no
+    /// journal, no progress, no pause, no manual downloads.
+    model::Instance import_pack(const std::filesystem::path& path,
+                                const modpack::OptionalFiles& optional);
+    model::Instance modrinth_pack(const std::string& version,
+                                  const modpack::OptionalFiles& optional);
+    model::Instance curseforge_pack(const std::string& file,
+                                    const modpack::OptionalFiles& optional);
+
+    /// The journaled install behind the interface: a fresh install, a resumption or a pack
+    /// update of the instance `request.id`. Every progress record goes to `progress`; a pause
+    /// ends it Paused, keeping the journal for a later resume.
+    pack_install::Outcome run_pending_pack(const pack_journal::Request& request,
+                                           const std::optional<std::filesystem::path>& downloads,
+                                           const pack_install::Sink& progress);
+    /// Asks a running journaled install to pause; whether that happened now.
+    bool pause_pack(const orvane::Uuid& id);
+    /// Drops a pending install that is not running.
+    void dismiss_pack(const orvane::Uuid& id);
+    /// Fails while the instance's pack install runs or its pack update awaits recovery.
+    void ensure_pack_idle(const orvane::Uuid& id);
+
+    /// The optional files of a pack version or archive (exactly one of the two).
+    PackPreview preview_pack(const std::optional<std::string>& version,
+                             const std::optional<std::filesystem::path>& path, bool curseforge);
+    /// The browser downloads a CurseForge pack, or a CurseForge install into an instance,
+    /// still needs.
+    std::vector<curseforge::ManualDownload> curseforge_requirements(
+        const std::optional<std::string>& version, const std::optional<orvane::Uuid>& id,
+        const std::optional<std::filesystem::path>& path, const modpack::OptionalFiles& optional);
+
     /// An install's place in its instance's queue, from registration until it ends.
     class Reservation {
     public:
@@ -177,6 +230,39 @@ private:
 
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
+
+    model::Instance install_pack(const pack_install::Source& source,
+                                 const modpack::OptionalFiles& optional,
+                                 pack_install::Install& install);
+    /// The one road of every pack install: fetch, stage, then commit or swap.
+    model::Instance install_from_source(const pack_install::Source& source,
+                                        const modpack::OptionalFiles& optional,
+                                        pack_install::Install& install,
+                                        const curseforge_pack::ManualMode& manual, bool update);
+    modpack::StagedPack stage_source(const pack_install::Source& source,
+                                     const modpack::OptionalFiles& optional,
+                                     pack_install::Install& install,
+                                     const curseforge_pack::ManualMode& manual);
+    modpack::StagedPack stage_modrinth(const std::string& version,
+                                       const modpack::OptionalFiles& optional,
+                                       pack_install::Install& install);
+    modpack::StagedPack stage_curseforge(const std::string& file,
+                                         const modpack::OptionalFiles& optional,
+                                         pack_install::Install& install,
+                                         const curseforge_pack::ManualMode& manual);
+    modpack::StagedPack stage_curseforge_archive(const curseforge::CurseForge& client,
+                                                 const std::filesystem::path& archive,
+                                                 const modpack::OptionalFiles& optional,
+                                                 pack_install::Install& install,
+                                                 const curseforge_pack::ManualMode& manual);
+    /// Registers a staged fresh install as a new instance.
+    model::Instance commit_pack(modpack::StagedPack staged);
+    /// The CurseForge download hooks, or "CurseForge downloads are not available" unset.
+    const curseforge_pack::Downloads& curseforge_downloads() const;
+    /// Finds CurseForge files again for a restore of a managed mod.
+    mod_cache::CurseForgeLookup curseforge_lookup(const net::Network& network) const;
+    /// Checks a journaled update before it registers.
+    model::Instance updatable_instance(const orvane::Uuid& id);
 
     /// Launch calls through the account catalogue and the install pipeline.
     LaunchCalls own_calls();
@@ -224,6 +310,11 @@ private:
     server_status::ServerStatuses server_statuses_;
     std::shared_mutex storage_lock_;
     std::atomic<std::uint64_t> pending_launches_{0};
+    content::ContentStore content_store_;
+    /// The running journaled pack installs and their pause flags; taken after the install
+    /// guard and before the install queues.
+    orvane::Guarded<std::map<orvane::Uuid, std::shared_ptr<pack_install::Control>>> pack_runs_;
+    curseforge_pack::Downloads curseforge_downloads_;
 };
 
 template <class Change>
