@@ -6,6 +6,7 @@
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
+#include "commands/modpacks.hpp"
 #include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
@@ -26,6 +27,7 @@ int main() {
             orvane_desktop::add_screenshot_commands(table);
             orvane_desktop::add_modrinth_commands(table);
             orvane_desktop::add_curseforge_commands(table);
+            orvane_desktop::add_modpack_commands(table, shell);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };

@@ -46,14 +46,18 @@ const curseforge_pack::Downloads& Launcher::curseforge_downloads() const {
 
 mod_cache::CurseForgeLookup Launcher::curseforge_lookup(const net::Network& network) const {
     return [this, network](std::uint64_t id) {
-        const curseforge::CurseForge client(network);
-        const auto file = client.file(std::to_string(id));
+        const auto client = std::make_shared<curseforge::CurseForge>(network);
+        const auto file = client->file(std::to_string(id));
         file.validate();
-        return mod_cache::CurseForgeFile{.project = file.mod_id,
-                                         .file = file.id,
-                                         .sha1 = std::string(file.sha1()),
-                                         .length = file.file_length,
-                                         .open = curseforge_downloads().open(client, file)};
+        const auto& downloads = curseforge_downloads();
+        return mod_cache::CurseForgeFile{
+            .project = file.mod_id,
+            .file = file.id,
+            .sha1 = std::string(file.sha1()),
+            .length = file.file_length,
+            .open = [&downloads, client, file](const orvane::http::Receiver& receiver) {
+                downloads.open(*client, file)(receiver);
+            }};
     };
 }
 
@@ -187,7 +191,7 @@ modpack::StagedPack Launcher::stage_curseforge(const std::string& file_id,
     const auto sha1 = file.sha1();
     if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
     const auto archive = content_store_.fetch_sha1_with_progress(
-        root_, sha1, file.file_length, downloads.open(client, file),
+        root_, sha1, file.file_length, curseforge_pack::lazy_opener(downloads, client, file),
         install.file_progress(std::string(), std::nullopt));
     install.archive_ready(file.file_length);
     install.check_pause();
@@ -397,7 +401,8 @@ PackPreview Launcher::preview_pack(const std::optional<std::string>& version,
         const auto sha1 = file.sha1();
         if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
         const auto archive = content_store_.fetch_sha1_with_progress(
-            root_, sha1, file.file_length, downloads.open(client, file), [](std::uint64_t) {});
+            root_, sha1, file.file_length, curseforge_pack::lazy_opener(downloads, client, file),
+            [](std::uint64_t) {});
         return {.files = curseforge_pack::optional_files(client, archive), .missing = {}};
     }
     if (version) {
@@ -442,7 +447,8 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
     }
     file.validate();
     const auto archive = content_store_.fetch_sha1_with_progress(
-        root_, file.sha1(), file.file_length, downloads.open(client, file), [](std::uint64_t) {});
+        root_, file.sha1(), file.file_length, curseforge_pack::lazy_opener(downloads, client, file),
+        [](std::uint64_t) {});
     return planned(archive);
 }
 

@@ -91,6 +91,13 @@ std::string default_overrides() {
     return "overrides";
 }
 
+content::Opener lazy_opener(const Downloads& downloads, const curseforge::CurseForge& client,
+                            const curseforge::File& file) {
+    return [&downloads, &client, file](const orvane::http::Receiver& receiver) {
+        downloads.open(client, file)(receiver);
+    };
+}
+
 modpack::StringMap Manifest::dependencies() const {
     if (manifest_type != "minecraftModpack" || manifest_version != 1) {
         throw Error("Unsupported CurseForge manifest");
@@ -191,7 +198,7 @@ modpack::StagedPack stage_plan(const curseforge::CurseForge& client, const Downl
         const auto sha1 = record.sha1();
         if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
         auto object = store.fetch_sha1_with_progress(
-            root, sha1, record.file_length, downloads.open(client, record),
+            root, sha1, record.file_length, lazy_opener(downloads, client, record),
             reporter.file_progress(file.path, std::nullopt));
         modpack::Fetched fetched{.object = std::move(object), .version = std::nullopt};
         if (file.path.starts_with("mods/")) {

@@ -75,6 +75,11 @@ struct Downloads {
         manual_downloads;
 };
 
+/// An opener that asks `downloads` for the file's download only when the store must fetch it,
+/// so that a file already stored needs no download address.
+content::Opener lazy_opener(const Downloads& downloads, const curseforge::CurseForge& client,
+                            const curseforge::File& file);
+
 struct PackPlan {
     modpack::Index index;
     std::string overrides;

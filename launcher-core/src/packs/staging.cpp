@@ -206,10 +206,13 @@ void write_lists(const model::Instance& instance, const fs::path& folder, const 
 
 } // namespace
 
-PackFolder::PackFolder(const fs::path& parent, const orvane::Uuid& id) {
+PackFolder::PackFolder(const fs::path& parent, const orvane::Uuid& id,
+                       const std::function<void(const std::string& name)>& announce) {
     for (int attempt = 0; attempt < folder_attempts; ++attempt) {
-        const auto candidate = store::safe_join(
-            parent, fmt::format(".pack-{}-{}", orvane::to_string(id), random_part()));
+        const auto name = fmt::format(".pack-{}-{}", orvane::to_string(id), random_part());
+        const auto candidate = store::safe_join(parent, name);
+        if (store::entry_exists(candidate)) continue;
+        if (announce) announce(name);
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
             path_ = candidate;
@@ -233,12 +236,16 @@ StagedPack stage_index(const StageInput& input) {
     auto instance = staged_instance(input);
     const auto games = store::safe_join(input.root, "games");
     fs::create_directories(games);
-    PackFolder folder(input.install.staging_root.value_or(games), input.install.id());
-    if (input.install.staging_root) {
-        store::atomic_write(
-            pack_journal::file(input.root, input.install.id(), pack_journal::staging_name),
-            orvane::json::write(orvane::utf8_lossy(folder.path().filename().native())));
-    }
+    // An update's staging folder is named in its journal before it exists, so that a crash
+    // at any point leaves no folder that recovery cannot find.
+    const auto announce = [&](const std::string& name) {
+        const auto journal =
+            pack_journal::file(input.root, input.install.id(), pack_journal::staging_name);
+        store::atomic_write(journal, orvane::json::write(name));
+    };
+    std::function<void(const std::string&)> announced;
+    if (input.install.staging_root) announced = announce;
+    PackFolder folder(input.install.staging_root.value_or(games), input.install.id(), announced);
     Tables tables;
     choose_files(input, folder.path(), tables);
     collect_overrides(input, folder.path(), tables);

@@ -31,7 +31,10 @@ inline constexpr std::string_view pack_files_name = ".orvane-pack-files.json";
 /// when dropped, unless it was moved away first.
 class PackFolder {
 public:
-    PackFolder(const std::filesystem::path& parent, const orvane::Uuid& id);
+    /// `announce` receives the drawn name before the folder is created, so that a journal can
+    /// name it before it exists.
+    PackFolder(const std::filesystem::path& parent, const orvane::Uuid& id,
+               const std::function<void(const std::string& name)>& announce = {});
     PackFolder(PackFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
     PackFolder& operator=(PackFolder&&) = delete;
     ~PackFolder();
