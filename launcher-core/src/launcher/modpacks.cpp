@@ -6,6 +6,7 @@
 #include "packs/launch_files.hpp"
 #include "packs/pack_update.hpp"
 #include "providers/modrinth.hpp"
+#include "providers/resolution.hpp"
 #include "providers/version_rules.hpp"
 #include "support/error.hpp"
 
@@ -394,7 +395,8 @@ PackPreview Launcher::preview_pack(const std::optional<std::string>& version,
         const curseforge::CurseForge client(network_);
         const auto file = client.file(*version);
         const auto& downloads = curseforge_downloads();
-        if (auto missing = downloads.manual_downloads(client, {file}, root_); !missing.empty()) {
+        if (auto missing = curseforge_pack::manual_downloads(client, downloads, {file}, root_);
+            !missing.empty()) {
             return {.files = {}, .missing = std::move(missing)};
         }
         file.validate();
@@ -431,18 +433,29 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
         auto plan = curseforge_pack::plan(client, archive, optional);
         std::vector<curseforge::File> files;
         for (auto& [target, file] : plan.files) files.push_back(std::move(file));
-        return downloads.manual_downloads(client, files, root_);
+        return curseforge_pack::manual_downloads(client, downloads, files, root_);
     };
     if (path) return planned(*path);
     if (id) {
         const auto instance = this->instance(*id);
         if (!version) throw Error("Missing file ID");
-        (void)instance;
-        throw Error("Resolving CurseForge dependencies is not available here");
+        std::vector<modrinth::Version> installed;
+        for (const auto& managed : modpack::shared_files(instance)) {
+            if (managed.version && managed.path.starts_with("mods/")) {
+                installed.push_back(*managed.version);
+            }
+        }
+        const auto added =
+            modrinth::InstalledIndex(std::move(installed))
+                .additions(client, *version, instance.game_version, modrinth::loader(instance));
+        std::vector<std::uint64_t> ids;
+        for (const auto& resolved : added) ids.push_back(curseforge::numeric(resolved.id));
+        return curseforge_pack::manual_downloads(client, downloads, client.files(ids), root_);
     }
     if (!version) throw Error("Missing file ID");
     const auto file = client.file(*version);
-    if (auto missing = downloads.manual_downloads(client, {file}, root_); !missing.empty()) {
+    if (auto missing = curseforge_pack::manual_downloads(client, downloads, {file}, root_);
+        !missing.empty()) {
         return missing;
     }
     file.validate();

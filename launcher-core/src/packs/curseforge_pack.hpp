@@ -68,12 +68,14 @@ struct Downloads {
     /// The opener it returns keeps what it needs and may outlive the client.
     std::function<content::Opener(const curseforge::CurseForge&, const curseforge::File&)> open;
     manual_files::Describe describe;
-    /// The files of the list that still need a browser download, in list order.
-    std::function<std::vector<curseforge::ManualDownload>(const curseforge::CurseForge&,
-                                                          const std::vector<curseforge::File>&,
-                                                          const std::filesystem::path& root)>
-        manual_downloads;
 };
+
+/// The files of the list that have no download address and are not stored yet, in list order,
+/// as the records of their browser downloads.
+std::vector<curseforge::ManualDownload> manual_downloads(const curseforge::CurseForge& client,
+                                                         const Downloads& downloads,
+                                                         const std::vector<curseforge::File>& files,
+                                                         const std::filesystem::path& root);
 
 /// An opener that asks `downloads` for the file's download only when the store must fetch it,
 /// so that a file already stored needs no download address.

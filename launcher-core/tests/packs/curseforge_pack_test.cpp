@@ -60,7 +60,6 @@ struct CurseForgeWorld : PackWorld {
                                                       .url = mod.links.website_url + "/download/" +
                                                              std::to_string(file.id)};
                 },
-            .manual_downloads = {},
         });
     }
 
@@ -156,6 +155,30 @@ TEST(CurseForgePack, RefusesPlansThatCannotBecomeAnInstance) {
                                  entry(cf::ember, cf::ember_beta, false));
     EXPECT_NO_THROW(world.launcher->import_pack(pack, {false}));
     EXPECT_TRUE(world.staging_folders().empty());
+}
+
+TEST(CurseForgePack, ListsTheBrowserDownloadsOfTheChosenFiles) {
+    CurseForgeWorld world;
+    const auto pack = world.pack(entry(cf::ember, cf::ember_release) + "," +
+                                 entry(cf::hearth, cf::hearth_manual, false));
+    const auto preview = world.launcher->preview_pack(std::nullopt, pack, false);
+    EXPECT_EQ(preview.files, (std::vector<modpack::OptionalPackFile>{
+                                 {std::to_string(cf::hearth_manual), "hearth-tools-0.9.jar"}}));
+    EXPECT_TRUE(preview.missing.empty());
+
+    const auto needed = [&](const char* choice) {
+        return world.launcher->curseforge_requirements(
+            std::nullopt, std::nullopt, pack, orvane::json::parse<modpack::OptionalFiles>(choice));
+    };
+    EXPECT_TRUE(needed("false").empty());
+    const auto chosen = needed(fmt::format(R"(["{}"])", cf::hearth_manual).c_str());
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].id, fmt::format("cf:{}", cf::hearth_manual));
+    EXPECT_FALSE(chosen[0].verified);
+    EXPECT_THAT([&] { world.launcher->preview_pack("1", pack, false); },
+                FailsWith("Choose a pack version or a .mrpack or CurseForge .zip archive"));
+    EXPECT_THAT([&] { world.launcher->preview_pack(std::nullopt, world.dir / "pack.ZIP", false); },
+                FailsWith("Choose a pack version or a .mrpack or CurseForge .zip archive"));
 }
 
 } // namespace
