@@ -18,18 +18,6 @@ using orvane::with_context;
 
 namespace {
 
-/// The entry at `path`, links not followed; nothing when there is none.
-std::optional<fs::file_status> look(const fs::path& path) {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    if (error) {
-        if (orvane::is_not_found(error)) return std::nullopt;
-        throw orvane::system_error(error);
-    }
-    if (status.type() == fs::file_type::not_found) return std::nullopt;
-    return status;
-}
-
 bool dangling(const fs::path& path, const fs::file_status& status) {
     if (!fs::is_symlink(status)) return false;
     std::error_code error;
@@ -65,11 +53,11 @@ struct Check {
     void entry(const SharedFile& entry) const {
         const auto path = store::lexical_join(instance.directory, entry.path);
         const bool mod = entry.path.starts_with("mods/");
-        const auto status = look(path);
+        const auto status = store::entry_status(path);
         if (!status) {
             if (!mod) return;
             const auto disabled = store::lexical_join(instance.directory, entry.path + ".disabled");
-            if (const auto off = look(disabled); off && dangling(disabled, *off))
+            if (const auto off = store::entry_status(disabled); off && dangling(disabled, *off))
                 restore(disabled, entry);
             return;
         }

@@ -20,15 +20,8 @@ using orvane::Error;
 
 namespace {
 
-/// True when something is at `path`; only "not found" means nothing.
 bool present(const fs::path& path) {
-    std::error_code error;
-    const auto status = fs::symlink_status(path, error);
-    if (error) {
-        if (orvane::is_not_found(error)) return false;
-        throw orvane::system_error(error);
-    }
-    return status.type() != fs::file_type::not_found;
+    return store::entry_status(path).has_value();
 }
 
 bool regular_at(const fs::path& path) {

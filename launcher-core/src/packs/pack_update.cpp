@@ -300,12 +300,7 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
 
 bool recover(store::Store& store, const Instance& instance) {
     const auto journal = pack_journal::file(store.data_dir(), instance.id, pack_journal::swap_name);
-    std::error_code error;
-    (void)fs::symlink_status(journal, error);
-    if (error) {
-        if (orvane::is_not_found(error)) return false;
-        throw orvane::system_error(error);
-    }
+    if (!store::entry_status(journal)) return false;
     const auto swap = orvane::json::parse<Swap>(store::read_file(journal));
     if (swap.profile.id != instance.id || swap.profile.directory != instance.directory) {
         throw Error("Invalid pack update receipt");

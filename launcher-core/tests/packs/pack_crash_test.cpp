@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 
 #include <map>
-#include <sstream>
 
 namespace orvane_core::testing {
 namespace {
@@ -141,72 +140,63 @@ void recover_through_faults(const fs::path& data, std::string_view action) {
     FAIL() << "recovery never completed";
 }
 
-void fresh_install_at_every_call(std::string_view action, bool fault_recovery) {
-    for (long at = 1;; ++at) {
-        SCOPED_TRACE(fmt::format("{} at call {}", action, at));
-        CrashWorld world;
-        FaultRun run;
-        const auto out =
-            run_child(world.data, {"install", world.v1.string(), orvane::to_string(world.id)}, at,
-                      action, &run);
-        const bool reported = out.find("installed") != std::string::npos;
-        if (fault_recovery) recover_through_faults(world.data, action);
-        const auto reopened = run_child(world.data, {"open"}, 0, "kill");
-        ASSERT_THAT(reopened, ::testing::HasSubstr("opened")) << reopened;
-
-        const auto instances = instances_of(world.data);
-        const auto pending = pack_journal::list(fs::canonical(world.data));
-        if (instances.empty()) {
-            EXPECT_FALSE(reported) << "success was reported, but nothing was installed";
-            for (const auto& install : pending) EXPECT_EQ(install.id, world.id);
-        } else {
-            ASSERT_EQ(instances.size(), 1u);
-            EXPECT_EQ(instances[0].id, world.id);
-            expect_whole_version(world.folder(), "1");
-            EXPECT_TRUE(pending.empty()) << "an installed pack is not pending";
-        }
-        expect_no_leftovers(world.data);
-        expect_settled(world.data);
-        if (action == "kill") {
-            EXPECT_EQ(run.killed, run.faulted) << out;
-        }
-        if (!run.faulted) {
-            EXPECT_TRUE(reported) << out;
-            ASSERT_GT(at, 20) << "the install changed almost no files";
-            return;
-        }
-        ASSERT_LT(at, 1500) << "the install never completed";
+/// What the reopened data directory must show after an interrupted install.
+void expect_fresh_install_outcome(const CrashWorld& world, bool reported) {
+    const auto instances = instances_of(world.data);
+    const auto pending = pack_journal::list(fs::canonical(world.data));
+    if (instances.empty()) {
+        EXPECT_FALSE(reported) << "success was reported, but nothing was installed";
+        for (const auto& install : pending) EXPECT_EQ(install.id, world.id);
+        return;
     }
+    ASSERT_EQ(instances.size(), 1u);
+    EXPECT_EQ(instances[0].id, world.id);
+    expect_whole_version(world.folder(), "1");
+    EXPECT_TRUE(pending.empty()) << "an installed pack is not pending";
 }
 
-void update_at_every_call(std::string_view action, bool fault_recovery) {
+/// What the reopened data directory must show after an interrupted update.
+void expect_update_outcome(const CrashWorld& world, bool reported) {
+    const auto instances = instances_of(world.data);
+    ASSERT_EQ(instances.size(), 1u);
+    const auto version = instances[0].pack.value().version.value();
+    ASSERT_TRUE(version == "1" || version == "2") << version;
+    expect_whole_version(world.folder(), version);
+    if (reported) {
+        EXPECT_EQ(version, "2") << "success was reported, but the update is not there";
+    }
+    for (const auto& [path, bytes] : player_files) {
+        EXPECT_EQ(read_bytes(world.folder() / path), bytes) << path;
+    }
+    if (version == "2") {
+        EXPECT_TRUE(pack_journal::list(fs::canonical(world.data)).empty())
+            << "a finished update is not pending";
+    }
+    EXPECT_NO_THROW(pack_journal::ensure_settled(fs::canonical(world.data), world.id))
+        << "no journal may lock the instance after a recovery";
+}
+
+/// Faults each counted call of the operation in turn until it runs to its end, reopening the
+/// data directory after each run (with the recovery faulted too when asked).
+void at_every_call(std::string_view action, bool update, bool fault_recovery) {
     for (long at = 1;; ++at) {
         SCOPED_TRACE(fmt::format("{} at call {}", action, at));
         CrashWorld world;
-        world.install_v1_with_player_files();
+        if (update) world.install_v1_with_player_files();
+        const auto& pack = update ? world.v2 : world.v1;
         FaultRun run;
-        const auto out =
-            run_child(world.data, {"update", world.v2.string(), orvane::to_string(world.id)}, at,
-                      action, &run);
+        const auto out = run_child(
+            world.data, {update ? "update" : "install", pack.string(), orvane::to_string(world.id)},
+            at, action, &run);
         const bool reported = out.find("installed") != std::string::npos;
         if (fault_recovery) recover_through_faults(world.data, action);
         const auto reopened = run_child(world.data, {"open"}, 0, "kill");
         ASSERT_THAT(reopened, ::testing::HasSubstr("opened")) << reopened;
 
-        const auto instances = instances_of(world.data);
-        ASSERT_EQ(instances.size(), 1u);
-        const auto version = instances[0].pack.value().version.value();
-        ASSERT_TRUE(version == "1" || version == "2") << version;
-        expect_whole_version(world.folder(), version);
-        if (reported) {
-            EXPECT_EQ(version, "2") << "success was reported, but the update is not there";
-        }
-        for (const auto& [path, bytes] : player_files) {
-            EXPECT_EQ(read_bytes(world.folder() / path), bytes) << path;
-        }
-        const auto pending = pack_journal::list(fs::canonical(world.data));
-        if (version == "2") {
-            EXPECT_TRUE(pending.empty()) << "a finished update is not pending";
+        if (update) {
+            expect_update_outcome(world, reported);
+        } else {
+            expect_fresh_install_outcome(world, reported);
         }
         expect_no_leftovers(world.data);
         expect_settled(world.data);
@@ -215,45 +205,33 @@ void update_at_every_call(std::string_view action, bool fault_recovery) {
         }
         if (!run.faulted) {
             EXPECT_TRUE(reported) << out;
+            ASSERT_GT(at, 20) << "the operation changed almost no files";
             return;
         }
-        ASSERT_LT(at, 2500) << "the update never completed";
+        ASSERT_LT(at, 2500) << "the operation never completed";
     }
 }
 
 TEST(PackCrash, AKillAtAnyFileChangeOfAnInstallLeavesNothingOrTheWholePack) {
-    fresh_install_at_every_call("kill", false);
+    at_every_call("kill", false, false);
 }
 
 TEST(PackCrash, AFailedFileChangeOfAnInstallIsNeverReportedAsSuccess) {
-    fresh_install_at_every_call("fail", false);
+    at_every_call("fail", false, false);
 }
 
 TEST(PackCrash, AKillAtAnyFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
-    update_at_every_call("kill", false);
+    at_every_call("kill", true, false);
 }
 
 TEST(PackCrash, AFailedFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
-    update_at_every_call("fail", false);
+    at_every_call("fail", true, false);
 }
 
 TEST(PackCrash, RecoveryItselfSurvivesKillsAndFailures) {
     // Interrupt the update at every call, then interrupt the recovery at every call too.
-    update_at_every_call("kill", true);
-    fresh_install_at_every_call("fail", true);
-}
-
-/// The counted calls of a run, one line each: "<n> <call> <path> <path>".
-std::vector<std::vector<std::string>> calls_of(const std::string& log) {
-    std::vector<std::vector<std::string>> calls;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> call;
-        for (std::string word; words >> word;) call.push_back(word);
-        calls.push_back(std::move(call));
-    }
-    return calls;
+    at_every_call("kill", true, true);
+    at_every_call("fail", false, true);
 }
 
 TEST(PackCrash, TheSwapJournalIsSyncedBeforeTheFolderMoves) {
