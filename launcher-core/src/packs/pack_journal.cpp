@@ -69,14 +69,18 @@ void remove_fresh_staging(const fs::path& root, const orvane::Uuid& id) {
 
 /// Registers an instance whose folder was moved into place before a crash kept it out of the
 /// store.
-void register_interrupted_commit(store::Store& store, const fs::path& record,
+/// A folder without its marker was being deleted (the marker goes last), so it is no commit:
+/// false, and the install stays pending until it is dismissed.
+bool register_interrupted_commit(store::Store& store, const fs::path& record,
                                  const fs::path& folder, const orvane::Uuid& id) {
     auto instance = orvane::json::parse<model::Instance>(store::read_file(record));
-    const auto marker = store::read_file(store::safe_join(folder, store::marker_name));
-    if (instance.id != id || instance.directory != folder || marker != orvane::to_string(id)) {
+    const auto marker = store::read_if_exists(store::safe_join(folder, store::marker_name));
+    if (!marker) return false;
+    if (instance.id != id || instance.directory != folder || *marker != orvane::to_string(id)) {
         throw Error("Invalid interrupted pack commit");
     }
     store.save(std::move(instance), true);
+    return true;
 }
 
 void recover_fresh(store::Store& store, const Pending& pending) {
@@ -91,8 +95,9 @@ void recover_fresh(store::Store& store, const Pending& pending) {
         store::safe_join(store::safe_join(root, "games"), orvane::to_string(pending.id));
     const auto record = file(root, pending.id, profile_name);
     if (regular_at(record) && folder_at(folder)) {
-        register_interrupted_commit(store, record, folder, pending.id);
-        remove(root, pending.id);
+        if (register_interrupted_commit(store, record, folder, pending.id)) {
+            remove(root, pending.id);
+        }
     }
 }
 

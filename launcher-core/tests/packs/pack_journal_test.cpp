@@ -114,6 +114,11 @@ TEST(PackJournalRecovery, RegistersACommitCutShortAndKeepsWhatCanBeResumed) {
         write_bytes(j.instance_folder() / ".orvane-instance", orvane::to_string(j.id) + "\n");
         EXPECT_THAT([&] { recover(j.store); }, FailsWith("Invalid interrupted pack commit"));
         EXPECT_TRUE(j.store.instances().empty());
+        // A folder whose deletion was cut short has lost its marker: no commit, no failed start.
+        fs::remove(j.instance_folder() / ".orvane-instance");
+        EXPECT_NO_THROW(recover(j.store));
+        EXPECT_TRUE(j.store.instances().empty());
+        EXPECT_EQ(list(j.root).size(), 1u);
     }
 }
 
