@@ -1,6 +1,7 @@
 import { createRootRoute, createRoute, createRouter, Link, redirect } from "@tanstack/react-router";
 import { AppearanceView } from "../features/appearance/AppearanceView";
 import { HomeView } from "../features/home/HomeView";
+import { WardrobeView } from "../features/wardrobe/WardrobeView";
 import { InstanceRoute } from "../features/instance/InstancePage";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
 import { createFragmentHistory } from "./fragmentHistory";
@@ -46,7 +47,7 @@ const skin = createRoute({
   getParentRoute: () => rootRoute,
   path: "/skin",
   validateSearch: () => ({}),
-  component: () => <PageFrame title="Wardrobe" />,
+  component: WardrobeView,
 });
 export const instanceRoute = createRoute({
   getParentRoute: () => rootRoute,
