@@ -1,6 +1,7 @@
 import { createRootRoute, createRoute, createRouter, Link, redirect } from "@tanstack/react-router";
 import { AppearanceView } from "../features/appearance/AppearanceView";
 import { HomeView } from "../features/home/HomeView";
+import { ScreenshotsView } from "../features/screenshots/ScreenshotsView";
 import { WardrobeView } from "../features/wardrobe/WardrobeView";
 import { InstanceRoute } from "../features/instance/InstancePage";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
@@ -41,7 +42,7 @@ const screenshots = createRoute({
   getParentRoute: () => rootRoute,
   path: "/screenshots",
   validateSearch: screenshotsSearch,
-  component: () => <PageFrame title="Screenshots" />,
+  component: ScreenshotsView,
 });
 const skin = createRoute({
   getParentRoute: () => rootRoute,

@@ -1,5 +1,6 @@
 // The skin viewer with its rotation control, the flat front view that stands in when 3D
 // cannot be shown, and the library's thumbnails drawn in turn by one shared renderer.
+import "./skins.css";
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { SkinView } from "../../bridge/records";
 import { parseCssDuration } from "../../lib/format";

@@ -3,6 +3,7 @@
 // and delete.
 import { Menu } from "@base-ui/react/menu";
 import { useEffect, useMemo, useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import "./wardrobe.css";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { AccountChoice, AccountView, SkinModel } from "../../bridge/records";
