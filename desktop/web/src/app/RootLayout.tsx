@@ -2,6 +2,7 @@ import { Link, Outlet, useLocation, useNavigate, useRouter } from "@tanstack/rea
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { isNative } from "../bridge/wire";
 import { AccountMenu } from "../features/account/AccountMenu";
+import { LauncherUpdateButton } from "../features/updates/LauncherUpdate";
 import { useAccountSkinImport } from "../features/wardrobe/WardrobeView";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
@@ -233,6 +234,7 @@ function Toolbar() {
         </span>
       )}
       <div className="toolbar-actions">
+        <LauncherUpdateButton />
         <Tooltip content="Coming soon">
           <IconButton
             className="toolbar-additional-action"

@@ -84,13 +84,16 @@ describe("saved skins", () => {
   });
 
   it("keeps the place of an edited skin in the list", async () => {
-    const old = await saveSkin("Old", "classic", "data:a", bytes, undefined);
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(1_000);
+    const old = await saveSkin("Old", "classic", "data:a", bytes);
+    vi.setSystemTime(2_000);
     const other = await saveSkin("Other", "classic", "data:b", png(64, 32));
+    vi.setSystemTime(3_000);
     const edited = await saveSkin("Old", "slim", "data:a", bytes, old);
-    expect(edited.savedAt).toBe(old.savedAt);
-    expect((await listSavedSkins()).map((skin) => skin.id)).toEqual(
-      other.savedAt > old.savedAt ? [other.id, edited.id] : [edited.id, other.id],
-    );
+    vi.useRealTimers();
+    expect(edited.savedAt).toBe(1_000);
+    expect((await listSavedSkins()).map((skin) => skin.id)).toEqual([other.id, edited.id]);
   });
 
   it("fails every operation on a library of an older build", async () => {
