@@ -1,6 +1,8 @@
 import { createRootRoute, createRoute, createRouter, Link, redirect } from "@tanstack/react-router";
 import { AppearanceView } from "../features/appearance/AppearanceView";
 import { HomeView } from "../features/home/HomeView";
+import { ScreenshotsView } from "../features/screenshots/ScreenshotsView";
+import { WardrobeView } from "../features/wardrobe/WardrobeView";
 import { InstanceRoute } from "../features/instance/InstancePage";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
 import { createFragmentHistory } from "./fragmentHistory";
@@ -40,13 +42,13 @@ const screenshots = createRoute({
   getParentRoute: () => rootRoute,
   path: "/screenshots",
   validateSearch: screenshotsSearch,
-  component: () => <PageFrame title="Screenshots" />,
+  component: ScreenshotsView,
 });
 const skin = createRoute({
   getParentRoute: () => rootRoute,
   path: "/skin",
   validateSearch: () => ({}),
-  component: () => <PageFrame title="Wardrobe" />,
+  component: WardrobeView,
 });
 export const instanceRoute = createRoute({
   getParentRoute: () => rootRoute,

@@ -133,6 +133,44 @@ const MOTD = {
   ],
 };
 
+const shotName = (day: number, counter = "") =>
+  `2026-03-${String(day).padStart(2, "0")}_18.2${day % 10}.0${day % 6}${counter}.png`;
+const GALLERY = {
+  shots: [3, 4, 4, 7, 9, 12, 14].map((day, index) => ({
+    instanceId: INSTANCES[index % 3]!.id,
+    instanceName: INSTANCES[index % 3]!.name,
+    filename: shotName(day, index === 2 ? "_2" : ""),
+    modified: now - index * 86_400_000,
+    size: 812_000 + index,
+    key: btoa(shotName(day, index === 2 ? "_2" : "")).replace(/=+$/, ""),
+  })),
+  unavailable: ["Skyblock Classic"],
+};
+
+const STORAGE = {
+  root: "/home/player/.local/share/orvane",
+  totalBytes: 14_200_000_000,
+  availableBytes: 182_000_000_000,
+  sharedSavingsBytes: 3_400_000_000,
+  categories: {
+    Assets: 1_900_000_000,
+    Instances: 6_800_000_000,
+    "Java runtimes": 1_100_000_000,
+    "Launcher and other files": 210_000_000,
+    Libraries: 950_000_000,
+    "Shared downloads": 3_240_000_000,
+  },
+  instances: INSTANCES.map((held, index) => ({
+    id: held.id,
+    name: held.name,
+    privateBytes: 2_400_000_000 / (index + 1),
+    sharedBytes: 900_000_000 / (index + 1),
+  })),
+  archives: { bytes: 640_000_000, candidates: ["packs/above-the-clouds-2.4.0.mrpack"] },
+  mods: { bytes: 120_000_000, candidates: ["objects/ab/12", "objects/cd/34", "objects/ef/56"] },
+  cleanupPaused: false,
+};
+
 function answer(mode: Mode, name: string, args: Record<string, unknown>): unknown {
   if (mode === "failing" && name !== "account_state")
     throw "Couldn’t reach the launcher service: connection refused";
@@ -205,6 +243,13 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
         { version: "0.16.9", latest: true, recommended: true },
         { version: "0.16.8", latest: false, recommended: false },
       ];
+    case "screenshots":
+      return full ? GALLERY : { shots: [], unavailable: [] };
+    case "storage_usage":
+    case "cached_storage_usage":
+      return full ? STORAGE : { ...STORAGE, instances: [], totalBytes: 0, sharedSavingsBytes: 0 };
+    case "cleanup_storage":
+      return { removedBytes: 48_000_000, removedFiles: 2 };
     case "launcher_settings":
       return {
         minimizeOnLaunch: true,
