@@ -18,10 +18,7 @@ using orvane::testing::FailsWith;
 using orvane::testing::read_file;
 using orvane::testing::TempDir;
 
-struct KeyVariable {
-    explicit KeyVariable(const char* value) { ::setenv("ORVANE_CURSEFORGE_API_KEY", value, 1); }
-    ~KeyVariable() { ::unsetenv("ORVANE_CURSEFORGE_API_KEY"); }
-};
+using test_services::KeyVariable;
 
 TEST(DownloadHost, AcceptsOnlyTheFileHostsOverPlainHttps) {
     const auto host = net::addresses().curseforge_file_hosts.front();

@@ -29,10 +29,7 @@ using ::testing::ElementsAre;
 using ::testing::Field;
 using ::testing::UnorderedElementsAre;
 
-struct KeyVariable {
-    explicit KeyVariable(const char* value) { ::setenv("ORVANE_CURSEFORGE_API_KEY", value, 1); }
-    ~KeyVariable() { ::unsetenv("ORVANE_CURSEFORGE_API_KEY"); }
-};
+using test_services::KeyVariable;
 
 std::string path_of(const modpack::SharedFile& file) {
     return file.path;
