@@ -9,12 +9,20 @@
 
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
+#include "content/content_index.hpp"
+#include "content/install_plan.hpp"
+#include "content/instance_content.hpp"
+#include "content/mod_details.hpp"
+#include "content/object_store.hpp"
+#include "content/provider_identities.hpp"
 #include "files/verification.hpp"
 #include "install/java.hpp"
+#include "instances/content_indexing.hpp"
 #include "instances/store.hpp"
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
+#include "providers/curseforge.hpp"
 #include "session/log_sharing.hpp"
 #include "session/logs.hpp"
 #include "session/process.hpp"
@@ -33,6 +41,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -99,6 +108,50 @@ public:
     /// `mutate` refuses to change the instance. Fails with "Instance not found".
     template <class Work>
     std::invoke_result_t<Work&> with_content_install(const orvane::Uuid& id, Work&& work);
+
+    /// The same, first checking that the instance's folder of `kind` is still its own.
+    template <class Work>
+    std::invoke_result_t<Work&> with_content_install(const orvane::Uuid& id,
+                                                     instance_content::Kind kind, Work&& work);
+
+    // ---- Installing content ----
+
+    /// Installs the catalogue version (CurseForge's with `curseforge`) with every required
+    /// dependency the instance lacks into the kind's folder, all or nothing, and returns the
+    /// number of files placed. With reviewed `projects` (at most 8) it refuses a project that is
+    /// installed already and a commit after the instance's content changed meanwhile.
+    std::size_t install_checked_content(const orvane::Uuid& id, const std::string& version,
+                                        bool curseforge, instance_content::Kind kind,
+                                        const std::vector<std::string>& projects);
+    /// A Modrinth mod without reviewed projects.
+    std::size_t modrinth_install(const orvane::Uuid& id, const std::string& version);
+    /// A CurseForge mod without reviewed projects.
+    std::size_t curseforge_install(const orvane::Uuid& id, const std::string& version);
+    /// Imports a local file into the kind's folder as managed content.
+    void import_content(const orvane::Uuid& id, instance_content::Kind kind,
+                        const std::filesystem::path& path);
+    /// Stores a file the player downloaded in a browser for a CurseForge version; a later
+    /// install of that version finds it. No instance changes.
+    void import_curseforge_download(const std::string& version, const std::filesystem::path& path);
+    /// Makes a removal batch final, once no install, import or launch holds the storage lock.
+    void finish_mod_removal(const orvane::Uuid& id, const orvane::Uuid& batch);
+
+    /// The versions that installing `version` brings: itself and the required dependencies the
+    /// instance lacks. Shared by the preview, the requirements check and the install while the
+    /// kind's content stays unchanged, for at most 300 s.
+    std::vector<modrinth::Version> resolve_install(const model::Instance& instance,
+                                                   const std::string& version, bool curseforge,
+                                                   instance_content::Kind kind);
+    /// The dependencies that installing `version` would add; "Instance not found".
+    std::vector<install_plan::DependencyPreview> content_install_plan(const orvane::Uuid& id,
+                                                                      const std::string& version,
+                                                                      bool curseforge,
+                                                                      instance_content::Kind kind);
+    /// The files of a CurseForge install that must first be downloaded in a browser: those
+    /// without a download address that the content store does not hold yet.
+    std::vector<curseforge::ManualDownload> content_requirements(const orvane::Uuid& id,
+                                                                 const std::string& version,
+                                                                 instance_content::Kind kind);
 
     /// "Storage refresh deferred while Minecraft starts." while a launch waits for the storage
     /// lock. Storage walks poll it and give way.
@@ -181,7 +234,8 @@ private:
     /// Launch calls through the account catalogue and the install pipeline.
     LaunchCalls own_calls();
     Admission admit_change(const std::optional<orvane::Uuid>& scope);
-    Reservation reserve_install(const orvane::Uuid& id);
+    Reservation reserve_install(const orvane::Uuid& id,
+                                const std::optional<instance_content::Kind>& kind);
     bool installs_queued(const orvane::Uuid& id) const;
     model::Instance instance(const orvane::Uuid& id) const;
 
@@ -224,6 +278,33 @@ private:
     server_status::ServerStatuses server_statuses_;
     std::shared_mutex storage_lock_;
     std::atomic<std::uint64_t> pending_launches_{0};
+
+    // ---- The content install road ----
+    // Installs, imports and previews share these for the launcher's life. Installs download
+    // into the content store with only the storage lock (read), their reservation and the
+    // instance's turn held, and re-take the install guard for the commit alone.
+
+    /// The content index's services: the store, the index, the digest cache and the identity
+    /// lookup through Modrinth.
+    content_indexing::Services content_services();
+    std::vector<modrinth::Version> installed_mods(const model::Instance& instance, bool curseforge);
+    std::vector<modrinth::DownloadedMod> download_content(std::vector<modrinth::Version> versions,
+                                                          bool curseforge,
+                                                          instance_content::Kind kind);
+    std::size_t commit_content(const model::Instance& instance,
+                               const std::vector<modrinth::DownloadedMod>& downloads,
+                               const std::string& version, instance_content::Kind kind,
+                               const std::optional<std::string>& stamp);
+    void remember_installed(const model::Instance& instance,
+                            const std::vector<modrinth::DownloadedMod>& downloads,
+                            instance_content::Kind kind);
+
+    content::ContentStore content_store_;
+    mod_details::Cache mod_details_{root_};
+    install_plan::Cache install_plans_;
+    provider_identities::Cache provider_identities_;
+    content_index::Index content_index_ = content_index::Index::open(root_);
+    instance_content::IdentityCache content_digests_;
 };
 
 template <class Change>
@@ -236,7 +317,16 @@ Launcher::mutate(const std::optional<orvane::Uuid>& scope, Change&& change) {
 template <class Work>
 std::invoke_result_t<Work&> Launcher::with_content_install(const orvane::Uuid& id, Work&& work) {
     const std::shared_lock storage(storage_lock_);
-    const auto reservation = reserve_install(id);
+    const auto reservation = reserve_install(id, std::nullopt);
+    const std::lock_guard turn(reservation.turn());
+    return work();
+}
+
+template <class Work>
+std::invoke_result_t<Work&>
+Launcher::with_content_install(const orvane::Uuid& id, instance_content::Kind kind, Work&& work) {
+    const std::shared_lock storage(storage_lock_);
+    const auto reservation = reserve_install(id, kind);
     const std::lock_guard turn(reservation.turn());
     return work();
 }
