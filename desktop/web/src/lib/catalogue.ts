@@ -2,6 +2,7 @@
 // category lists, each behind a small cache, and the first page of recent searches kept in local
 // storage so that Discover shows results at once on the next start.
 import { invoke, isNative } from "../bridge/wire";
+import { hosts } from "./addresses";
 import { ExpiringCache } from "./expiringCache";
 import { acceptProviderIcon } from "./providerIcon";
 
@@ -273,7 +274,7 @@ export function curseForgeAvailable(): Promise<boolean> {
 
 // The public Modrinth API, for a plain browser.
 
-export const MODRINTH_API = "https://api.modrinth.com/v2/";
+export const MODRINTH_API = `${hosts.modrinth_api}/`;
 
 export async function publicModrinth<T>(path: string): Promise<T> {
   const response = await fetch(MODRINTH_API + path, { signal: AbortSignal.timeout(20_000) });

@@ -22,6 +22,7 @@ import {
   type SearchPage,
   type SearchResult,
 } from "./catalogue";
+import { hosts } from "./addresses";
 import { ExpiringCache } from "./expiringCache";
 
 const READ_SIZE = 40;
@@ -30,8 +31,8 @@ export const failureText = (error: unknown) => errorText(error).replace(/^Error:
 
 // Addresses
 
-const MODRINTH_SITE = "modrinth.com";
-const CURSEFORGE_SITE = "curseforge.com";
+const MODRINTH_SITE = new URL(hosts.modrinth_website).hostname;
+const CURSEFORGE_SITE = hosts.curseforge_website_host.replace(/^www\./, "");
 const CURSEFORGE_SECTIONS: Record<Kind, string> = {
   mod: "mc-mods",
   modpack: "modpacks",
@@ -39,9 +40,9 @@ const CURSEFORGE_SECTIONS: Record<Kind, string> = {
   shader: "shaders",
   resourcepack: "texture-packs",
 };
-const FLAT_CODE_HOSTS = new Set(["github.com", "codeberg.org", "bitbucket.org"]);
-const CASE_INSENSITIVE_CODE_HOST = "github.com";
-const NESTED_CODE_HOST = "gitlab.com";
+const FLAT_CODE_HOSTS = new Set(hosts.two_level_code_hosts);
+const CASE_INSENSITIVE_CODE_HOST = hosts.github_host;
+const NESTED_CODE_HOST = hosts.gitlab_host;
 
 /** An http(s) address without credentials or an unusual port. */
 function plainWebAddress(address: string): URL | undefined {
