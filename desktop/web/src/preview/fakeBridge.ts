@@ -245,6 +245,8 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
       return 42;
     case "curseforge_available":
       return false;
+    case "pending_pack_installs":
+      return [];
     case "modrinth_search":
       return full
         ? {
