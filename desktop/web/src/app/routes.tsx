@@ -1,5 +1,6 @@
 import { createRootRoute, createRoute, createRouter, Link, redirect } from "@tanstack/react-router";
 import { AppearanceView } from "../features/appearance/AppearanceView";
+import { DiscoverRoute, InstanceDiscoverRoute } from "../features/discover/DiscoverPage";
 import { HomeView } from "../features/home/HomeView";
 import { ScreenshotsView } from "../features/screenshots/ScreenshotsView";
 import { WardrobeView } from "../features/wardrobe/WardrobeView";
@@ -60,13 +61,13 @@ const instanceDiscover = createRoute({
   getParentRoute: () => rootRoute,
   path: "/instances/$instanceId/discover",
   validateSearch: discoverSearch,
-  component: () => <PageFrame title="Browse content" />,
+  component: InstanceDiscoverRoute,
 });
 const discover = createRoute({
   getParentRoute: () => rootRoute,
   path: "/discover",
   validateSearch: discoverSearch,
-  component: () => <PageFrame title="Discover" />,
+  component: DiscoverRoute,
 });
 const account = createRoute({
   getParentRoute: () => rootRoute,
