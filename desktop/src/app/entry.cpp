@@ -1,5 +1,6 @@
 #include "app/entry.hpp"
 
+#include "app/presence.hpp"
 #include "app/screenshots.hpp"
 #include "app/window_lifecycle.hpp"
 #include "app/window_size.hpp"
@@ -143,10 +144,18 @@ screenshots::Library screenshot_library(const std::shared_ptr<orvane_core::Launc
     }};
 }
 
-/// Pushes every status change of a game to the pages as "launcher-status".
-void install_status_listener(shell::Shell& shell, orvane_core::process::Processes& processes) {
+/// The phases in which a game starts or ends, which the social presence reports at once.
+bool presence_changes(const std::string& phase) {
+    return phase == "running" || phase == "stopped" || phase == "exited" || phase == "failed";
+}
+
+/// Pushes every status change of a game to the pages as "launcher-status", and wakes the
+/// social heartbeat when a game starts or ends.
+void install_status_listener(shell::Shell& shell, orvane_core::process::Processes& processes,
+                             std::shared_ptr<presence::Presence> presence) {
     processes.set_status_listener(
-        [&shell](const orvane::Uuid& id, const orvane_core::process::Status& status) {
+        [&shell, presence](const orvane::Uuid& id, const orvane_core::process::Status& status) {
+            if (presence_changes(status.phase)) presence->wake();
             try {
                 orvane::json::Object payload;
                 payload["id"] = orvane::json::to_value(id);
@@ -185,7 +194,9 @@ void handle_exit(shell::Shell& shell) {
         lifecycle->stop_monitor();
     }
     if (auto sizes = shell.states().find<window_size::WindowSize>()) sizes->flush(true);
+    if (auto heartbeat = shell.states().find<presence::Heartbeat>()) heartbeat->stop();
     if (auto launcher = shell.states().find<orvane_core::Launcher>()) {
+        launcher->social_shutdown();
         launcher->processes()->clear_status_listener();
         launcher->processes()->stop_all();
     }
@@ -200,7 +211,10 @@ void initialize(shell::Shell& shell, const Context& context) {
         const auto launcher = orvane_core::Launcher::open(
             override_directory.value_or(platform_directory), connection());
         const auto& data_directory = launcher->root();
-        install_status_listener(shell, *launcher->processes());
+        const auto presence = std::make_shared<presence::Presence>();
+        shell.states().add(presence);
+        install_status_listener(shell, *launcher->processes(), presence);
+        shell.states().add(std::make_shared<presence::Heartbeat>(launcher, presence));
         shell.states().add(launcher);
         shell.states().add(std::make_shared<screenshots::Library>(screenshot_library(launcher)));
         auto updates = std::make_shared<updates::Updates>(context.version,
