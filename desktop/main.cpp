@@ -10,6 +10,8 @@
 #include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
+#include "commands/social.hpp"
+#include "commands/updates.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
 
@@ -28,6 +30,8 @@ int main() {
             orvane_desktop::add_modrinth_commands(table);
             orvane_desktop::add_curseforge_commands(table);
             orvane_desktop::add_content_install_commands(table);
+            orvane_desktop::add_social_commands(table);
+            orvane_desktop::add_update_commands(table, shell);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };

@@ -29,6 +29,8 @@
 #include "session/quick_play.hpp"
 #include "session/quick_play_targets.hpp"
 #include "session/server_status.hpp"
+#include "social/backend.hpp"
+#include "social/development.hpp"
 #include "support/guarded.hpp"
 #include "support/uuid.hpp"
 
@@ -188,6 +190,25 @@ public:
     /// The cache of server list pings.
     server_status::ServerStatuses& server_statuses() { return server_statuses_; }
 
+    /// The number of players online on the social backend.
+    std::int64_t social_count() const;
+    /// The account key of `account` when it may speak to the social backend now: the
+    /// selected account, or with `in_game` any saved account whose game runs.
+    std::optional<std::string> backend_identity(const orvane::Uuid& account, bool in_game);
+    /// Ends the backend session of `grant`; never fails.
+    void revoke_backend_session(const orvane_backend_protocol::Grant& grant) const;
+    /// Closes the backend session store and revokes every session; called once at exit.
+    void social_shutdown();
+    /// One presence pass; the error of the last account that failed, if any.
+    std::optional<orvane::Error> social_heartbeat();
+    /// The friends state of the selected account `account`.
+    orvane_backend_protocol::Snapshot social_snapshot(const orvane::Uuid& account);
+    /// One friends action on behalf of the selected account `account`.
+    void social_change(const orvane::Uuid& account, const orvane_backend_protocol::Action& action);
+    /// The selected account's development session, confirmed with the update server; nothing
+    /// without an active account or development access.
+    std::optional<development::Session> development_session();
+
     /// The saved game logs of an instance, newest first; "Instance not found".
     std::vector<logs::LogFile> log_files(const orvane::Uuid& id) const;
     /// The end of one saved log, secrets redacted; "Instance not found".
@@ -226,7 +247,12 @@ private:
     };
 
     Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
-             auth::accounts::Accounts accounts, net::Network network);
+             auth::accounts::Accounts accounts, net::Network network,
+             const net::Connection& connection);
+
+    /// What the social backend asks of the account catalogue and the process manager.
+    backend::Peers social_peers();
+    development::Accounts development_accounts();
 
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
@@ -264,6 +290,9 @@ private:
                     const install::Prepared& plan, const auth::Account& selected,
                     const LaunchCalls& calls);
 
+    backend::Backend backend_;
+    net::Connection connection_;
+    development::Access development_;
     orvane::Guarded<store::Store> store_;
     std::mutex install_guard_;
     std::shared_ptr<verification::Cache> verification_;
