@@ -202,6 +202,7 @@ void initialize(shell::Shell& shell, const Context& context) {
         const auto& data_directory = launcher->root();
         install_status_listener(shell, *launcher->processes());
         shell.states().add(launcher);
+        orvane_core::Launcher::start_content_indexer(launcher);
         shell.states().add(std::make_shared<screenshots::Library>(screenshot_library(launcher)));
         auto updates = std::make_shared<updates::Updates>(context.version,
                                                           context.plugins.contains("updater"));
