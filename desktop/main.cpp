@@ -1,6 +1,7 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
 #include "commands/accounts.hpp"
+#include "commands/content.hpp"
 #include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/instances.hpp"
@@ -26,6 +27,7 @@ int main() {
             orvane_desktop::add_screenshot_commands(table);
             orvane_desktop::add_modrinth_commands(table);
             orvane_desktop::add_curseforge_commands(table);
+            orvane_desktop::add_content_commands(table);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };
