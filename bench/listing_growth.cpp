@@ -7,6 +7,7 @@
 // Prints "listing-growth ours=<seconds> reference=<seconds> ratio=<ours/reference>", ours being
 // the median warm listing of 2,000 mods and the reference that of 200, in the same run.
 
+#include "bench/timing.hpp"
 #include "launcher/launcher.hpp"
 #include "support/error.hpp"
 #include "tests/testing/archives.hpp"
@@ -22,23 +23,14 @@
 
 namespace {
 
+using orvane_bench::median;
+using orvane_bench::seconds_of;
 namespace fs = std::filesystem;
 using namespace orvane_core;
 
 constexpr std::size_t large_count = 2000;
 constexpr std::size_t small_count = 200;
 constexpr int default_rounds = 9;
-
-double seconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 /// An instance holding `count` small Fabric mods, each with its own name and version.
 model::Instance instance_with_mods(Launcher& launcher, std::size_t count) {
