@@ -5,6 +5,7 @@
 #include "support/url.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace orvane_desktop::shell {
@@ -343,6 +344,18 @@ void trust_test_authority(WebKitWebView* view, const std::filesystem::path& pem)
         }),
         new Trust{pem.string()}, [](gpointer data, GClosure*) { delete static_cast<Trust*>(data); },
         GConnectFlags{});
+}
+
+void use_environment_proxy(WebKitWebContext* context) {
+    const char* proxy = std::getenv("HTTPS_PROXY");
+    if (!proxy || !*proxy) proxy = std::getenv("https_proxy");
+    if (!proxy || !*proxy) return;
+    auto* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
+    webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", proxy);
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+        settings);
+    webkit_network_proxy_settings_free(settings);
 }
 
 } // namespace orvane_desktop::shell

@@ -1,0 +1,82 @@
+// What several end-to-end tests do with the launcher: start it on a data directory over the
+// stand-in services, sign in through the real sign-in window, find its windows.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
+import { start } from "./webdriver.mjs";
+
+const binary = process.env.ORVANE_E2E_BINARY;
+
+export const signInTitle = "Sign in with Microsoft — Project Orvane";
+
+export function freshDataDir() {
+  return mkdtempSync(join(tmpdir(), "orvane-data-"));
+}
+
+/** Starts the launcher on `dataDir` over `services`, runs `work(session)` once its bridge is
+ * there, and ends it. */
+export async function withLauncher({ services, dataDir = freshDataDir(), env = {} }, work) {
+  const session = await start({
+    binary,
+    env: { ...(services?.env ?? {}), ORVANE_DATA_DIR: dataDir, ...env },
+  });
+  try {
+    await session.until("return window.__ORVANE__ !== undefined", { what: "the bridge" });
+    return await work(session);
+  } finally {
+    await session.end();
+  }
+}
+
+/** The X windows whose title is exactly `title`. */
+export function windowsTitled(title) {
+  try {
+    return execFileSync("xdotool", ["search", "--name", `^${title}$`], { encoding: "utf8" })
+      .trim()
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return []; // none
+  }
+}
+
+/** Waits until `condition()` holds; fails naming `what` after `timeout` ms. */
+export async function eventually(condition, what, timeout = 20000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await condition();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await delay(100);
+  }
+}
+
+/** Opens the account menu and asks to add an account. */
+export async function addAccount(session) {
+  await session.click("button.toolbar-account");
+  await session.click('[role="menuitem"]', "Add account");
+}
+
+/** The account the toolbar shows, once it shows one. */
+export function signedInAs(session, name) {
+  return session.until(
+    `return document.querySelector('button.toolbar-account')?.getAttribute("aria-label") ===
+       ${JSON.stringify(`Account menu for ${name}`)}`,
+    { what: `${name} signed in`, timeout: 30000 },
+  );
+}
+
+/** Presses the sign-in page's focused button in the real sign-in window, as the player would. */
+export async function pressSignIn() {
+  const [window] = await eventually(() => {
+    const found = windowsTitled(signInTitle);
+    return found.length > 0 ? found : null;
+  }, "the sign-in window");
+  // The page's button takes focus once the page has loaded.
+  await delay(1000);
+  execFileSync("xdotool", ["windowactivate", "--sync", window, "key", "Return"], {
+    timeout: 5000,
+  });
+}
