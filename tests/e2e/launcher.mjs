@@ -80,3 +80,21 @@ export async function pressSignIn() {
     timeout: 5000,
   });
 }
+
+/** Creates an instance of the first version offered, from the home view, as the player would;
+ * resolves once its page is shown. */
+export async function createInstance(session, name, version) {
+  await session.clickButton("Create an instance");
+  const field = 'input[placeholder="e.g. Survival"]';
+  await session.until(`return document.querySelector(${JSON.stringify(field)})`, {
+    what: "the name field",
+  });
+  await session.type(field, name);
+  await session.until(`return document.body.textContent.includes(${JSON.stringify(version)})`, {
+    what: "the served version",
+  });
+  await session.clickButton("Create instance");
+  await session.until("return location.href.includes('/instances/')", {
+    what: "the instance page",
+  });
+}

@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startServices } from "./standins.mjs";
-import { addAccount, freshDataDir, signedInAs, withLauncher } from "./launcher.mjs";
+import { addAccount, createInstance, freshDataDir, signedInAs, withLauncher } from "./launcher.mjs";
 
 /** Records every text of the launch state line and whether its progress bar was shown. */
 const watchLaunchState = `
@@ -28,20 +28,10 @@ test("the player signs in, plays, stops and finds it all again after a restart",
       await addAccount(session);
       await signedInAs(session, "Alex");
 
-      await session.clickButton("Create an instance");
-      await session.until("return document.querySelector('input[placeholder=\"e.g. Survival\"]')", {
-        what: "the name field",
-      });
-      await session.type('input[placeholder="e.g. Survival"]', "Survival");
-      await session.until("return document.body.textContent.includes('1.21')", {
-        what: "the served version",
-      });
-      await session.clickButton("Create instance");
-      await session.until("return location.href.includes('/instances/')", {
-        what: "the instance page",
-      });
+      await createInstance(session, "Survival", "1.21");
 
       await session.execute(watchLaunchState);
+      // Without a tray the window stays while the game runs.
       await session.click("button", "Play Survival");
       await session.click(".instance-tabs a", "Logs");
       await session.until("return document.body.textContent.includes('Opened world New World')", {
