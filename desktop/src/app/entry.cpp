@@ -238,6 +238,7 @@ void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& confi
     const bool main = config.label == "main";
     auto sizes = main ? shell.states().get<window_size::WindowSize>() : nullptr;
     if (sizes) sizes->restore(config, primary_monitor(shell));
+    window_size::fit_to_screen(config, primary_monitor(shell));
     auto& window = shell.build(config);
     if (sizes) {
         shell.post([&shell, sizes, ref = shell::WindowRef{window.serial()}] {

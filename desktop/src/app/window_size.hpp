@@ -57,6 +57,10 @@ private:
     orvane::Guarded<State> state_;
 };
 
+/// Shrinks the window's size, and its minimum with it, to what fits on the monitor with room for
+/// the window's frame: a window must never open larger than the screen it opens on.
+void fit_to_screen(shell::WindowConfig& config, const Monitor& monitor);
+
 /// Reads the file's content; nothing when it holds no usable size.
 std::optional<Size> parse(std::string_view text);
 
