@@ -1,9 +1,10 @@
 // What several end-to-end tests do with the launcher: start it on a data directory over the
 // stand-in services, sign in through the real sign-in window, find its windows.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { createInterface } from "node:readline";
 import { setTimeout as delay } from "node:timers/promises";
 import { start } from "./webdriver.mjs";
 
@@ -97,4 +98,35 @@ export async function createInstance(session, name, version) {
   await session.until("return location.href.includes('/instances/')", {
     what: "the instance page",
   });
+}
+
+/** Owns the desktop's tray host name until stopped. */
+export async function startTrayHost() {
+  const host = spawn(process.env.ORVANE_STANDIN_TRAY_HOST, [], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const [line] = await createInterface({ input: host.stdout })
+    [Symbol.asyncIterator]()
+    .next()
+    .then(({ value }) => [value]);
+  if (line !== "ready") throw new Error("no tray host");
+  return { stop: () => host.stdin.end() };
+}
+
+/** Every process below `pid`, with its command name. */
+export function descendants(pid) {
+  const table = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" })
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/))
+    .map(([child, parent, name]) => ({ pid: Number(child), parent: Number(parent), name }));
+  const found = [];
+  const walk = (parent) => {
+    for (const entry of table.filter((row) => row.parent === parent)) {
+      found.push(entry);
+      walk(entry.pid);
+    }
+  };
+  walk(pid);
+  return found;
 }

@@ -3,51 +3,21 @@
 // (Without a tray the window stays: the Play test goes on using it.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { startServices } from "./standins.mjs";
 import { childrenOf } from "./webdriver.mjs";
 import {
   addAccount,
   createInstance,
+  descendants,
   eventually,
   freshDataDir,
   signedInAs,
+  startTrayHost,
   withLauncher,
 } from "./launcher.mjs";
-
-/** Owns the desktop's tray host name until stopped. */
-async function startTrayHost() {
-  const host = spawn(process.env.ORVANE_STANDIN_TRAY_HOST, [], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const [line] = await createInterface({ input: host.stdout })
-    [Symbol.asyncIterator]()
-    .next()
-    .then(({ value }) => [value]);
-  assert.equal(line, "ready");
-  return { stop: () => host.stdin.end() };
-}
-
-/** Every process below `pid`, with its command name. */
-function descendants(pid) {
-  const table = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" })
-    .trim()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/))
-    .map(([child, parent, name]) => ({ pid: Number(child), parent: Number(parent), name }));
-  const found = [];
-  const walk = (parent) => {
-    for (const entry of table.filter((row) => row.parent === parent)) {
-      found.push(entry);
-      walk(entry.pid);
-    }
-  };
-  walk(pid);
-  return found;
-}
 
 // The system keeps 15 characters of a command's name.
 const webProcesses = (pid) =>
