@@ -28,7 +28,7 @@ try {
     await addAccount(session);
     await signedInAs(session, "Alex");
     await createInstance(session, "Survival", "1.21");
-    await session.execute("location.hash = '#/'; return true");
+    await session.click("a.brand-link");
     await session.until("return document.querySelector('#root .instance-tile')", {
       what: "the home view",
     });

@@ -55,7 +55,10 @@ test("the player signs in, plays, stops and finds it all again after a restart",
         { what: "the recorded play time" },
       );
 
-      await session.execute("location.hash = '#/'; return true");
+      await session.click("a.brand-link");
+      await session.until("return document.querySelector('.overview-layout')", {
+        what: "the home view",
+      });
       await session.until(
         `return [...document.querySelectorAll(".quick-play-open")].some((b) =>
            b.getAttribute("aria-label") === "Open Played New World")`,

@@ -1,5 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { execFileSync, spawn } from "node:child_process";
+import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
 export class Session {
@@ -126,8 +127,21 @@ export function childrenOf(pid) {
   }
 }
 
+/** A loopback port that nothing listens on now: runs side by side never share a driver. */
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
 /** Starts WebKitWebDriver and a session of the end-to-end program. */
-export async function start({ binary, port = 4444, env = {} }) {
+export async function start({ binary, port, env = {} }) {
+  port ??= await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "inherit", "inherit"],
     env: { ...process.env, ...env },

@@ -84,6 +84,14 @@ void WindowSize::restore(shell::WindowConfig& config, const Monitor& monitor) co
     config.center = true;
 }
 
+Monitor primary_monitor(shell::Shell& shell) {
+    return [&shell]() -> std::optional<Size> {
+        const auto size = shell.primary_monitor();
+        if (!size) return std::nullopt;
+        return Size{size->first, size->second};
+    };
+}
+
 void fit_to_screen(shell::WindowConfig& config, const Monitor& monitor) {
     const auto screen = monitor ? monitor() : std::nullopt;
     if (!screen) return;
