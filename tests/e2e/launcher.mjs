@@ -69,17 +69,27 @@ export function signedInAs(session, name) {
   );
 }
 
-/** Presses the sign-in page's focused button in the real sign-in window, as the player would. */
+/** Presses the sign-in page's focused button in the real sign-in window, as the player would,
+ * until the window closes: a press before the page has loaded does nothing. */
 export async function pressSignIn() {
-  const [window] = await eventually(() => {
-    const found = windowsTitled(signInTitle);
-    return found.length > 0 ? found : null;
-  }, "the sign-in window");
-  // The page's button takes focus once the page has loaded.
-  await delay(1000);
-  execFileSync("xdotool", ["windowactivate", "--sync", window, "key", "Return"], {
-    timeout: 5000,
-  });
+  await eventually(() => windowsTitled(signInTitle).length > 0, "the sign-in window");
+  await eventually(
+    async () => {
+      const [window] = windowsTitled(signInTitle);
+      if (!window) return true;
+      try {
+        execFileSync("xdotool", ["windowactivate", "--sync", window, "key", "Return"], {
+          timeout: 5000,
+        });
+      } catch {
+        // the window went meanwhile
+      }
+      await delay(1000);
+      return windowsTitled(signInTitle).length === 0;
+    },
+    "the sign-in window to close once signed in",
+    30000,
+  );
 }
 
 /** Creates an instance of the first version offered, from the home view, as the player would;

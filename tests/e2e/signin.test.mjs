@@ -61,12 +61,15 @@ test("the sign-in window signs in without loading the redirect and keeps nothing
     await pressSignIn();
     await signedInAs(session, "Alex");
     const pages = await services.ask(`requests ${login} /oauth20_authorize.srf`);
-    assert.equal(pages.length, 4, JSON.stringify(pages));
-    const [firstShown, firstPressed, secondShown] = pages;
-    assert.equal(firstShown.cookie, "");
-    assert.match(firstPressed.query, /confirm=1/);
-    assert.match(firstPressed.cookie, /MSPVisit=1/);
-    assert.equal(secondShown.cookie, "");
+    const shown = pages.filter((page) => !/confirm=1/.test(page.query));
+    const pressed = pages.filter((page) => /confirm=1/.test(page.query));
+    assert.deepEqual(
+      shown.map((page) => page.cookie),
+      ["", ""],
+      JSON.stringify(pages),
+    );
+    assert.ok(pressed.length >= 2, JSON.stringify(pages));
+    for (const page of pressed) assert.match(page.cookie, /MSPVisit=1/);
     assert.deepEqual(await services.ask(`requests ${login} /oauth20_desktop.srf`), []);
   });
 });
