@@ -13,9 +13,10 @@ const program = process.env.ORVANE_STANDIN_SERVICES;
  *
  * - `files`: {"https://host/path": body} served as they are;
  * - `player`: a Microsoft account that owns the game, at the keyboard;
- * - `game`: a version of the stand-in game, which opens a world and runs until stopped.
+ * - `game`: a version of the stand-in game, which opens a world and runs until stopped;
+ * - `chatter`: how many lines of chatter that game prints first.
  */
-export async function startServices({ files = {}, player, game } = {}) {
+export async function startServices({ files = {}, player, game, chatter } = {}) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
   mkdirSync(join(folder, "hosts"), { recursive: true });
   for (const [address, body] of Object.entries(files)) {
@@ -27,6 +28,7 @@ export async function startServices({ files = {}, player, game } = {}) {
   const authority = join(folder, "authority.pem");
   const args = [authority, "--files", join(folder, "hosts")];
   if (player) args.push("--player", player);
+  if (chatter) args.push("--chatter", String(chatter));
   if (game) args.push("--game", game);
   const server = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });
   const lines = createInterface({ input: server.stdout })[Symbol.asyncIterator]();

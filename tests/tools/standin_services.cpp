@@ -1,11 +1,13 @@
 // The stand-in services for programs that a test starts as they are (the end-to-end tests).
 //
 //   standin_services AUTHORITY_PEM [--files FOLDER] [--player NAME] [--game VERSION]
+//                    [--chatter LINES]
 //
 // --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
 // https://<host>/<path>. --player adds a Microsoft account that owns the game and is at the
 // keyboard. --game serves that version of the stand-in game, which opens the world "New World"
-// and runs until it is stopped.
+// and runs until it is stopped; with --chatter (given before --game) it first prints that many
+// lines of game chatter.
 //
 // Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA) and prints the proxy
 // address (for HTTPS_PROXY) on one line. It then answers commands, one a line on standard input,
@@ -62,7 +64,8 @@ void serve_folder(StandIn& services, const fs::path& folder) {
     }
 }
 
-void serve_game(StandIn& services, const std::string& version, const fs::path& scratch) {
+void serve_game(StandIn& services, const std::string& version, const std::string& chatter,
+                const fs::path& scratch) {
     const auto& addresses = orvane_core::net::addresses();
     serve_standin_game(
         services, {addresses.version_manifest, addresses.library_repository, addresses.asset_store},
@@ -70,7 +73,7 @@ void serve_game(StandIn& services, const std::string& version, const fs::path& s
          .java_major = orvane_core::java::inspect(ORVANE_JAVA).major,
          .libraries = 2,
          .assets = 3,
-         .game_arguments = {"--standin", "hang", "--play-world", "New World"}},
+         .game_arguments = {"--standin", "hang", "--play-world", "New World", "--lines", chatter}},
         ORVANE_STANDIN_GAME_CLASSES, scratch);
 }
 
@@ -122,13 +125,14 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft,
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: standin_services AUTHORITY_PEM [--files FOLDER] [--player NAME] "
-                   "[--game VERSION]\n",
+                   "[--chatter LINES] [--game VERSION]\n",
                    stderr);
         return 2;
     }
     StandIn services;
     MicrosoftServices microsoft(services);
     orvane::testing::TempDir scratch;
+    std::string chatter = "0";
     for (int at = 2; at + 1 < argc; at += 2) {
         const std::string option = argv[at], value = argv[at + 1];
         if (option == "--files") {
@@ -136,8 +140,10 @@ int main(int argc, char** argv) {
         } else if (option == "--player") {
             microsoft.add_player({.name = value});
             microsoft.at_keyboard(value);
+        } else if (option == "--chatter") {
+            chatter = value;
         } else if (option == "--game") {
-            serve_game(services, value, scratch.path());
+            serve_game(services, value, chatter, scratch.path());
         }
     }
     std::ofstream(argv[1]) << services.authority_pem();
