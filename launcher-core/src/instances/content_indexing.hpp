@@ -45,6 +45,9 @@ std::vector<content_index::File> scan_membership(Services& services, const orvan
 /// differ when files were added, removed or changed in between.
 std::string content_membership_stamp(Services& services, const orvane::Uuid& id,
                                      instance_content::Kind kind);
+/// The same stamp for an instance record already copied out of the store.
+std::string inventory_stamp(const model::Instance& instance, instance_content::Kind kind,
+                            const std::filesystem::path& root);
 
 /// Rescans and writes the listed kinds whose stamps changed since they were indexed, all or
 /// none. Fails with "Instance content changed during indexing" when a stamp moves meanwhile.

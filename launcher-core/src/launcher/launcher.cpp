@@ -18,6 +18,7 @@ std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
                                          const net::Connection& connection,
                                          auth::accounts::StoreFor stores) {
     auto store = store::Store::open(data_directory);
+    mod_updates::transaction::recover_interrupted(store);
     const auto root = store.data_dir();
     auto accounts = stores ? auth::accounts::Accounts::open(root, std::move(stores))
                            : auth::accounts::Accounts::open(root);

@@ -9,9 +9,13 @@
 
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
+#include "content/object_store.hpp"
 #include "files/verification.hpp"
 #include "install/java.hpp"
 #include "instances/store.hpp"
+#include "mod_updates/plan.hpp"
+#include "mod_updates/rules.hpp"
+#include "mod_updates/transaction.hpp"
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
@@ -21,6 +25,7 @@
 #include "session/quick_play.hpp"
 #include "session/quick_play_targets.hpp"
 #include "session/server_status.hpp"
+#include "storage/report.hpp"
 #include "support/guarded.hpp"
 #include "support/uuid.hpp"
 
@@ -54,6 +59,22 @@ struct LaunchCalls {
                                     const std::filesystem::path&, process::Processes&,
                                     const std::optional<quick_play::RecentPlay>&)>
         install;
+};
+
+/// What mod updates ask of parts of the launcher that live elsewhere. An empty call is left out:
+/// no modpack check, no CurseForge download, no manual-download records.
+struct ModUpdateCalls {
+    /// Refuses while a modpack install of the instance runs or awaits recovery.
+    std::function<void(const orvane::Uuid&)> ensure_pack_idle;
+    /// Downloads the CurseForge versions into the content store, verified.
+    std::function<std::vector<mod_updates::transaction::Download>(
+        const net::Network&, const std::vector<modrinth::Version>&)>
+        download_curseforge;
+    /// The manual-download records of the CurseForge files (by number) that the content store
+    /// does not hold yet.
+    std::function<std::vector<orvane::json::Value>(const net::Network&,
+                                                   const std::vector<std::uint64_t>&)>
+        manual_downloads;
 };
 
 class Launcher {
@@ -140,6 +161,41 @@ public:
     /// The end of one saved log, secrets redacted; "Instance not found".
     logs::SavedLog read_log_file(const orvane::Uuid& id, std::string_view name) const;
 
+    // ---- Mod updates ----
+
+    /// Which installed mods of the instance have updates, and which cannot change.
+    mod_updates::Review check_mod_updates(const orvane::Uuid& id) const;
+    /// The versions one installed mod file may switch to, with a recommendation.
+    mod_updates::VersionChoices installed_mod_versions(const orvane::Uuid& id,
+                                                       const std::string& filename) const;
+    /// The dependencies and manual downloads that the selections bring with them.
+    mod_updates::Preview preview_mod_updates(const orvane::Uuid& id,
+                                             const std::vector<mod_updates::Selection>& selected,
+                                             const ModUpdateCalls& calls = {}) const;
+    /// Plans the selections again, refuses when their added dependencies are not exactly
+    /// `dependencies`, downloads the new files and replaces the old ones in one transaction.
+    void apply_mod_updates(const orvane::Uuid& id,
+                           const std::vector<mod_updates::Selection>& selected,
+                           const std::vector<std::string>& dependencies,
+                           const ModUpdateCalls& calls = {});
+    /// The mod files of the instance, identified.
+    mod_updates::Inventory update_inventory(const model::Instance& instance) const;
+    /// "Restart the launcher to recover the previous mod update" while a mod update of the
+    /// instance waits for the next start to finish it.
+    void ensure_mod_update_settled(const orvane::Uuid& id) const;
+
+    // ---- Storage ----
+
+    /// The disk-usage report, saved as the cached report. Refused while anything holds the
+    /// storage lock; gives way to a launch and to `keep_going`'s error.
+    storage::Report storage_report_while(const storage::ContinueCheck& keep_going);
+    /// Removes the shared downloads unused for longer than the retention setting.
+    storage::AutomaticCleanup
+    cleanup_expired_downloads_while(const storage::ContinueCheck& keep_going);
+    /// Removes the chosen cleanup candidates that a fresh scan still lists.
+    storage::Cleanup cleanup_storage(storage::CleanupKind kind,
+                                     const std::vector<std::string>& candidates);
+
     /// An install's place in its instance's queue, from registration until it ends.
     class Reservation {
     public:
@@ -210,6 +266,11 @@ private:
                     const install::Prepared& plan, const auth::Account& selected,
                     const LaunchCalls& calls);
 
+    mod_updates::Catalogs catalogs(const modrinth::Catalog& modrinth) const;
+    std::vector<mod_updates::transaction::Download>
+    download_updates(const std::vector<modrinth::Version>& plan, const ModUpdateCalls& calls);
+    storage::ContinueCheck walk_check(const storage::ContinueCheck& keep_going) const;
+
     orvane::Guarded<store::Store> store_;
     std::mutex install_guard_;
     std::shared_ptr<verification::Cache> verification_;
@@ -224,6 +285,8 @@ private:
     server_status::ServerStatuses server_statuses_;
     std::shared_mutex storage_lock_;
     std::atomic<std::uint64_t> pending_launches_{0};
+    // Mod updates: the objects their downloads go through, shared by every update.
+    content::ContentStore update_objects_;
 };
 
 template <class Change>
