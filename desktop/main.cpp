@@ -6,9 +6,11 @@
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
+#include "commands/mod_updates.hpp"
 #include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
+#include "commands/storage.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
 
@@ -26,6 +28,8 @@ int main() {
             orvane_desktop::add_screenshot_commands(table);
             orvane_desktop::add_modrinth_commands(table);
             orvane_desktop::add_curseforge_commands(table);
+            orvane_desktop::add_mod_update_commands(table);
+            orvane_desktop::add_storage_commands(table);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };
