@@ -108,6 +108,7 @@ std::vector<Download> Launcher::download_updates(const std::vector<Version>& pla
         downloads.push_back({version, file, object});
     }
     if (from_curseforge.empty()) return downloads;
+    const curseforge::CurseForge configured(network_); // refuses without an API key
     if (!calls.download_curseforge) throw Error("CurseForge downloads are not available");
     std::ranges::move(calls.download_curseforge(network_, from_curseforge),
                       std::back_inserter(downloads));
@@ -147,7 +148,6 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
     store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
     if (content_indexing::inventory_stamp(copy, Kind::Mod, root_) != stamp)
         throw Error("Instance content changed. Check for updates again.");
-    ensure_mod_update_settled(id);
     mod_updates::transaction::apply(root_, copy, inventory.installed, selected, downloads);
     guard.unlock();
 

@@ -249,7 +249,11 @@ bool pending(const fs::path& root, const orvane::Uuid& id) {
 void Journal::finish(const fs::path& root, const model::Instance& instance, bool commit) const {
     const auto mods = mods_folder(instance);
     const auto folder = stage(mods);
-    if (!commit && is_folder(folder)) roll_back(root, mods, folder, *this);
+    if (!commit && is_folder(folder)) {
+        roll_back(root, mods, folder, *this);
+        // The restored names must be on disk before the journal that could redo them goes.
+        sync_folder(mods);
+    }
     if (present(folder)) remove_tree(folder);
     remove_file(journal_path(root, instance.id));
 }
