@@ -1,6 +1,7 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
 #include "commands/accounts.hpp"
+#include "commands/content_install.hpp"
 #include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/instances.hpp"
@@ -11,6 +12,8 @@
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
 #include "commands/storage.hpp"
+#include "commands/social.hpp"
+#include "commands/updates.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
 
@@ -30,6 +33,9 @@ int main() {
             orvane_desktop::add_curseforge_commands(table);
             orvane_desktop::add_mod_update_commands(table);
             orvane_desktop::add_storage_commands(table);
+            orvane_desktop::add_content_install_commands(table);
+            orvane_desktop::add_social_commands(table);
+            orvane_desktop::add_update_commands(table, shell);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };

@@ -79,12 +79,8 @@ std::vector<File> scan_membership(Services& services, const orvane::Uuid& id, Ki
 }
 
 std::string content_membership_stamp(Services& services, const orvane::Uuid& id, Kind kind) {
-    return inventory_stamp(instance_of(services, id), kind, services.root);
-}
-
-std::string inventory_stamp(const model::Instance& instance, Kind kind,
-                            const std::filesystem::path& root) {
-    const auto inventory = install_plan::Inventory::read(instance, kind, root, true);
+    const auto instance = instance_of(services, id);
+    const auto inventory = install_plan::Inventory::read(instance, kind, services.root, true);
     orvane::StampHasher hasher;
     content_index::feed_path(hasher, inventory.directory);
     hasher.u64(inventory.managed_list ? 1 : 0);

@@ -34,6 +34,8 @@ struct Services {
     /// The canonical data directory.
     std::filesystem::path root;
     VersionLookup lookup;
+    /// Keeps the owner of the references above alive for as long as these services are used.
+    std::shared_ptr<const void> owner = {};
 };
 
 /// The files of one kind of an instance as the index records them: a managed file whose
@@ -45,9 +47,6 @@ std::vector<content_index::File> scan_membership(Services& services, const orvan
 /// differ when files were added, removed or changed in between.
 std::string content_membership_stamp(Services& services, const orvane::Uuid& id,
                                      instance_content::Kind kind);
-/// The same stamp for an instance record already copied out of the store.
-std::string inventory_stamp(const model::Instance& instance, instance_content::Kind kind,
-                            const std::filesystem::path& root);
 
 /// Rescans and writes the listed kinds whose stamps changed since they were indexed, all or
 /// none. Fails with "Instance content changed during indexing" when a stamp moves meanwhile.
@@ -75,7 +74,8 @@ std::map<std::string, std::string>
 identify_modrinth_projects(Services& services, const std::vector<std::string>& hashes);
 
 /// One pass of the content indexer over every instance and kind. `reach` is asked for the
-/// services before each step; nothing ends the pass.
+/// services before each step, which holds them (and their owner) only until it ends; the pass
+/// ends when `reach` gives none.
 void index_all(const std::function<std::optional<Services>()>& reach);
 
 /// Starts the content indexer: a thread that walks every instance and kind, refreshing and
@@ -86,9 +86,11 @@ void start_content_indexer(const std::shared_ptr<Owner>& owner, Reach reach) {
     std::thread([weak = std::weak_ptr<Owner>(owner), reach] {
         for (;;) {
             index_all([&]() -> std::optional<Services> {
-                const auto strong = weak.lock();
+                auto strong = weak.lock();
                 if (!strong) return std::nullopt;
-                return reach(*strong);
+                auto services = reach(*strong);
+                services.owner = std::move(strong);
+                return services;
             });
             if (weak.expired()) return;
             std::this_thread::sleep_for(std::chrono::seconds(60));

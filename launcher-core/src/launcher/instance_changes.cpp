@@ -25,10 +25,16 @@ bool Launcher::installs_queued(const orvane::Uuid& id) const {
     return install_queues_.with([&](const auto& queues) { return queues.contains(id); });
 }
 
-Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id) {
+Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id,
+                                                const std::optional<instance_content::Kind>& kind) {
     const std::lock_guard guard(install_guard_);
-    // The store's own lookup gives "Instance not found" for an unknown instance.
-    instance(id);
+    // The store's own lookups give "Instance not found" for an unknown instance, and the
+    // content folder's "Instance directory ownership changed" for a folder taken over.
+    if (kind) {
+        store_.with([&](const store::Store& store) { store.content_dir(id, *kind); });
+    } else {
+        instance(id);
+    }
     ensure_mod_update_settled(id);
     auto turn = install_queues_.with([&](auto& queues) {
         auto& queue = queues[id];

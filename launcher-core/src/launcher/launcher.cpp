@@ -25,14 +25,17 @@ std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
     auto processes = process::Processes::open(root);
     net::Network network([](const std::string&) {}, connection);
     return std::shared_ptr<Launcher>(new Launcher(std::move(store), std::move(processes),
-                                                  std::move(accounts), std::move(network)));
+                                                  std::move(accounts), std::move(network),
+                                                  connection));
 }
 
 Launcher::Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
-                   auth::accounts::Accounts accounts, net::Network network)
-    : store_(std::move(store)), verification_(std::make_shared<verification::Cache>()),
-      processes_(std::move(processes)), sign_in_attempt_(accounts.sign_in_attempt()),
-      accounts_(std::move(accounts)), network_(std::move(network)),
+                   auth::accounts::Accounts accounts, net::Network network,
+                   const net::Connection& connection)
+    : backend_(connection, social_peers()), connection_(connection), store_(std::move(store)),
+      verification_(std::make_shared<verification::Cache>()), processes_(std::move(processes)),
+      sign_in_attempt_(accounts.sign_in_attempt()), accounts_(std::move(accounts)),
+      network_(std::move(network)),
       root_(store_.with([](const store::Store& opened) { return opened.data_dir(); })) {}
 
 std::vector<model::Instance> Launcher::list() const {

@@ -9,9 +9,15 @@
 
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
+#include "content/content_index.hpp"
+#include "content/install_plan.hpp"
+#include "content/instance_content.hpp"
+#include "content/mod_details.hpp"
 #include "content/object_store.hpp"
+#include "content/provider_identities.hpp"
 #include "files/verification.hpp"
 #include "install/java.hpp"
+#include "instances/content_indexing.hpp"
 #include "instances/store.hpp"
 #include "mod_updates/plan.hpp"
 #include "mod_updates/rules.hpp"
@@ -19,12 +25,15 @@
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
+#include "providers/curseforge.hpp"
 #include "session/log_sharing.hpp"
 #include "session/logs.hpp"
 #include "session/process.hpp"
 #include "session/quick_play.hpp"
 #include "session/quick_play_targets.hpp"
 #include "session/server_status.hpp"
+#include "social/backend.hpp"
+#include "social/development.hpp"
 #include "storage/report.hpp"
 #include "support/guarded.hpp"
 #include "support/uuid.hpp"
@@ -38,6 +47,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -61,20 +71,10 @@ struct LaunchCalls {
         install;
 };
 
-/// What mod updates ask of parts of the launcher that live elsewhere. An empty call is left out:
-/// no modpack check, no CurseForge download, no manual-download records.
+/// What mod updates ask of the modpack installs.
 struct ModUpdateCalls {
     /// Refuses while a modpack install of the instance runs or awaits recovery.
     std::function<void(const orvane::Uuid&)> ensure_pack_idle;
-    /// Downloads the CurseForge versions into the content store, verified.
-    std::function<std::vector<mod_updates::transaction::Download>(
-        const net::Network&, const std::vector<modrinth::Version>&)>
-        download_curseforge;
-    /// The manual-download records of the CurseForge files (by number) that the content store
-    /// does not hold yet.
-    std::function<std::vector<orvane::json::Value>(const net::Network&,
-                                                   const std::vector<std::uint64_t>&)>
-        manual_downloads;
 };
 
 class Launcher {
@@ -121,6 +121,50 @@ public:
     template <class Work>
     std::invoke_result_t<Work&> with_content_install(const orvane::Uuid& id, Work&& work);
 
+    /// The same, first checking that the instance's folder of `kind` is still its own.
+    template <class Work>
+    std::invoke_result_t<Work&> with_content_install(const orvane::Uuid& id,
+                                                     instance_content::Kind kind, Work&& work);
+
+    // ---- Installing content ----
+
+    /// Installs the catalogue version (CurseForge's with `curseforge`) with every required
+    /// dependency the instance lacks into the kind's folder, all or nothing, and returns the
+    /// number of files placed. With reviewed `projects` (at most 8) it refuses a project that is
+    /// installed already and a commit after the instance's content changed meanwhile.
+    std::size_t install_checked_content(const orvane::Uuid& id, const std::string& version,
+                                        bool curseforge, instance_content::Kind kind,
+                                        const std::vector<std::string>& projects);
+    /// A Modrinth mod without reviewed projects.
+    std::size_t modrinth_install(const orvane::Uuid& id, const std::string& version);
+    /// A CurseForge mod without reviewed projects.
+    std::size_t curseforge_install(const orvane::Uuid& id, const std::string& version);
+    /// Imports a local file into the kind's folder as managed content.
+    void import_content(const orvane::Uuid& id, instance_content::Kind kind,
+                        const std::filesystem::path& path);
+    /// Stores a file the player downloaded in a browser for a CurseForge version; a later
+    /// install of that version finds it. No instance changes.
+    void import_curseforge_download(const std::string& version, const std::filesystem::path& path);
+    /// Makes a removal batch final, once no install, import or launch holds the storage lock.
+    void finish_mod_removal(const orvane::Uuid& id, const orvane::Uuid& batch);
+
+    /// The versions that installing `version` brings: itself and the required dependencies the
+    /// instance lacks. Shared by the preview, the requirements check and the install while the
+    /// kind's content stays unchanged, for at most 300 s.
+    std::vector<modrinth::Version> resolve_install(const model::Instance& instance,
+                                                   const std::string& version, bool curseforge,
+                                                   instance_content::Kind kind);
+    /// The dependencies that installing `version` would add; "Instance not found".
+    std::vector<install_plan::DependencyPreview> content_install_plan(const orvane::Uuid& id,
+                                                                      const std::string& version,
+                                                                      bool curseforge,
+                                                                      instance_content::Kind kind);
+    /// The files of a CurseForge install that must first be downloaded in a browser: those
+    /// without a download address that the content store does not hold yet.
+    std::vector<curseforge::ManualDownload> content_requirements(const orvane::Uuid& id,
+                                                                 const std::string& version,
+                                                                 instance_content::Kind kind);
+
     /// "Storage refresh deferred while Minecraft starts." while a launch waits for the storage
     /// lock. Storage walks poll it and give way.
     void check_launch_priority() const;
@@ -156,6 +200,25 @@ public:
     /// The cache of server list pings.
     server_status::ServerStatuses& server_statuses() { return server_statuses_; }
 
+    /// The number of players online on the social backend.
+    std::int64_t social_count() const;
+    /// The account key of `account` when it may speak to the social backend now: the
+    /// selected account, or with `in_game` any saved account whose game runs.
+    std::optional<std::string> backend_identity(const orvane::Uuid& account, bool in_game);
+    /// Ends the backend session of `grant`; never fails.
+    void revoke_backend_session(const orvane_backend_protocol::Grant& grant) const;
+    /// Closes the backend session store and revokes every session; called once at exit.
+    void social_shutdown();
+    /// One presence pass; the error of the last account that failed, if any.
+    std::optional<orvane::Error> social_heartbeat();
+    /// The friends state of the selected account `account`.
+    orvane_backend_protocol::Snapshot social_snapshot(const orvane::Uuid& account);
+    /// One friends action on behalf of the selected account `account`.
+    void social_change(const orvane::Uuid& account, const orvane_backend_protocol::Action& action);
+    /// The selected account's development session, confirmed with the update server; nothing
+    /// without an active account or development access.
+    std::optional<development::Session> development_session();
+
     /// The saved game logs of an instance, newest first; "Instance not found".
     std::vector<logs::LogFile> log_files(const orvane::Uuid& id) const;
     /// The end of one saved log, secrets redacted; "Instance not found".
@@ -164,14 +227,13 @@ public:
     // ---- Mod updates ----
 
     /// Which installed mods of the instance have updates, and which cannot change.
-    mod_updates::Review check_mod_updates(const orvane::Uuid& id) const;
+    mod_updates::Review check_mod_updates(const orvane::Uuid& id);
     /// The versions one installed mod file may switch to, with a recommendation.
     mod_updates::VersionChoices installed_mod_versions(const orvane::Uuid& id,
-                                                       const std::string& filename) const;
+                                                       const std::string& filename);
     /// The dependencies and manual downloads that the selections bring with them.
     mod_updates::Preview preview_mod_updates(const orvane::Uuid& id,
-                                             const std::vector<mod_updates::Selection>& selected,
-                                             const ModUpdateCalls& calls = {}) const;
+                                             const std::vector<mod_updates::Selection>& selected);
     /// Plans the selections again, refuses when their added dependencies are not exactly
     /// `dependencies`, downloads the new files and replaces the old ones in one transaction.
     void apply_mod_updates(const orvane::Uuid& id,
@@ -179,7 +241,7 @@ public:
                            const std::vector<std::string>& dependencies,
                            const ModUpdateCalls& calls = {});
     /// The mod files of the instance, identified.
-    mod_updates::Inventory update_inventory(const model::Instance& instance) const;
+    mod_updates::Inventory update_inventory(const model::Instance& instance);
     /// "Restart the launcher to recover the previous mod update" while a mod update of the
     /// instance waits for the next start to finish it.
     void ensure_mod_update_settled(const orvane::Uuid& id) const;
@@ -229,7 +291,12 @@ private:
     };
 
     Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
-             auth::accounts::Accounts accounts, net::Network network);
+             auth::accounts::Accounts accounts, net::Network network,
+             const net::Connection& connection);
+
+    /// What the social backend asks of the account catalogue and the process manager.
+    backend::Peers social_peers();
+    development::Accounts development_accounts();
 
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
@@ -237,7 +304,8 @@ private:
     /// Launch calls through the account catalogue and the install pipeline.
     LaunchCalls own_calls();
     Admission admit_change(const std::optional<orvane::Uuid>& scope);
-    Reservation reserve_install(const orvane::Uuid& id);
+    Reservation reserve_install(const orvane::Uuid& id,
+                                const std::optional<instance_content::Kind>& kind);
     bool installs_queued(const orvane::Uuid& id) const;
     model::Instance instance(const orvane::Uuid& id) const;
 
@@ -266,9 +334,13 @@ private:
                     const install::Prepared& plan, const auth::Account& selected,
                     const LaunchCalls& calls);
 
+    backend::Backend backend_;
+    net::Connection connection_;
+    development::Access development_;
+
     mod_updates::Catalogs catalogs(const modrinth::Catalog& modrinth) const;
-    std::vector<mod_updates::transaction::Download>
-    download_updates(const std::vector<modrinth::Version>& plan, const ModUpdateCalls& calls);
+    std::vector<modrinth::DownloadedMod>
+    download_updates(const std::vector<modrinth::Version>& plan);
     storage::ContinueCheck walk_check(const storage::ContinueCheck& keep_going) const;
 
     orvane::Guarded<store::Store> store_;
@@ -285,8 +357,33 @@ private:
     server_status::ServerStatuses server_statuses_;
     std::shared_mutex storage_lock_;
     std::atomic<std::uint64_t> pending_launches_{0};
-    // Mod updates: the objects their downloads go through, shared by every update.
-    content::ContentStore update_objects_;
+
+    // ---- The content install road ----
+    // Installs, imports and previews share these for the launcher's life. Installs download
+    // into the content store with only the storage lock (read), their reservation and the
+    // instance's turn held, and re-take the install guard for the commit alone.
+
+    /// The content index's services: the store, the index, the digest cache and the identity
+    /// lookup through Modrinth.
+    content_indexing::Services content_services();
+    std::vector<modrinth::Version> installed_mods(const model::Instance& instance, bool curseforge);
+    std::vector<modrinth::DownloadedMod> download_content(std::vector<modrinth::Version> versions,
+                                                          bool curseforge,
+                                                          instance_content::Kind kind);
+    std::size_t commit_content(const model::Instance& instance,
+                               const std::vector<modrinth::DownloadedMod>& downloads,
+                               const std::string& version, instance_content::Kind kind,
+                               const std::optional<std::string>& stamp);
+    void remember_installed(const model::Instance& instance,
+                            const std::vector<modrinth::DownloadedMod>& downloads,
+                            instance_content::Kind kind);
+
+    content::ContentStore content_store_;
+    mod_details::Cache mod_details_{root_};
+    install_plan::Cache install_plans_;
+    provider_identities::Cache provider_identities_;
+    content_index::Index content_index_ = content_index::Index::open(root_);
+    instance_content::IdentityCache content_digests_;
 };
 
 template <class Change>
@@ -299,7 +396,16 @@ Launcher::mutate(const std::optional<orvane::Uuid>& scope, Change&& change) {
 template <class Work>
 std::invoke_result_t<Work&> Launcher::with_content_install(const orvane::Uuid& id, Work&& work) {
     const std::shared_lock storage(storage_lock_);
-    const auto reservation = reserve_install(id);
+    const auto reservation = reserve_install(id, std::nullopt);
+    const std::lock_guard turn(reservation.turn());
+    return work();
+}
+
+template <class Work>
+std::invoke_result_t<Work&>
+Launcher::with_content_install(const orvane::Uuid& id, instance_content::Kind kind, Work&& work) {
+    const std::shared_lock storage(storage_lock_);
+    const auto reservation = reserve_install(id, kind);
     const std::lock_guard turn(reservation.turn());
     return work();
 }

@@ -1,4 +1,6 @@
+#include "content/curseforge_downloads.hpp"
 #include "content/mod_details.hpp"
+#include "content/verified_content.hpp"
 #include "instances/content_indexing.hpp"
 #include "launcher/launcher.hpp"
 #include "providers/curseforge.hpp"
@@ -14,7 +16,7 @@ namespace orvane_core {
 namespace fs = std::filesystem;
 using instance_content::Kind;
 using mod_updates::Selection;
-using mod_updates::transaction::Download;
+using modrinth::DownloadedMod;
 using modrinth::Version;
 using orvane::Error;
 
@@ -40,22 +42,20 @@ mod_updates::Catalogs Launcher::catalogs(const modrinth::Catalog& modrinth) cons
             }};
 }
 
-mod_updates::Inventory Launcher::update_inventory(const model::Instance& instance) const {
+mod_updates::Inventory Launcher::update_inventory(const model::Instance& instance) {
     const auto files = mod_files(store_.with(
         [&](const store::Store& store) { return store.content_entries(instance.id, Kind::Mod); }));
     const auto verifier = verification::Cache::open(verification_, root_, false);
-    const modrinth::Modrinth modrinth(network_);
     const mod_updates::Identification identification{
-        .digest = [](const fs::path& path) { return content::digest(path); },
+        .digest = [this](const fs::path& path) { return content_digests_.digest(path); },
         .lookup =
-            [&](const std::vector<std::string>& hashes) {
-                return hashes.empty() ? std::map<std::string, Version>{}
-                                      : modrinth.versions_for_hashes(hashes);
+            [this](const std::vector<std::string>& hashes) {
+                return provider_identities_.lookup(root_, modrinth::Modrinth(network_), hashes);
             }};
     return mod_updates::take_inventory(root_, instance, files, *verifier, identification);
 }
 
-mod_updates::Review Launcher::check_mod_updates(const orvane::Uuid& id) const {
+mod_updates::Review Launcher::check_mod_updates(const orvane::Uuid& id) {
     const auto copy = instance(id);
     modrinth::loader(copy);
     const auto inventory = update_inventory(copy);
@@ -64,7 +64,7 @@ mod_updates::Review Launcher::check_mod_updates(const orvane::Uuid& id) const {
 }
 
 mod_updates::VersionChoices Launcher::installed_mod_versions(const orvane::Uuid& id,
-                                                             const std::string& filename) const {
+                                                             const std::string& filename) {
     const auto copy = instance(id);
     modrinth::loader(copy);
     const auto inventory = update_inventory(copy);
@@ -73,8 +73,7 @@ mod_updates::VersionChoices Launcher::installed_mod_versions(const orvane::Uuid&
 }
 
 mod_updates::Preview Launcher::preview_mod_updates(const orvane::Uuid& id,
-                                                   const std::vector<Selection>& selected,
-                                                   const ModUpdateCalls& calls) const {
+                                                   const std::vector<Selection>& selected) {
     const auto copy = instance(id);
     const auto inventory = update_inventory(copy);
     const modrinth::Modrinth modrinth(network_);
@@ -88,30 +87,23 @@ mod_updates::Preview Launcher::preview_mod_updates(const orvane::Uuid& id,
     }
     mod_updates::Preview preview{.dependencies = mod_updates::added_dependencies(plan, selected),
                                  .manual = {}};
-    if (!manual.empty() && calls.manual_downloads)
-        preview.manual = calls.manual_downloads(network_, manual);
+    if (!manual.empty()) {
+        const curseforge::CurseForge client(network_);
+        preview.manual = curseforge::manual_downloads(client, client.files(manual), root_);
+    }
     return preview;
 }
 
-std::vector<Download> Launcher::download_updates(const std::vector<Version>& plan,
-                                                 const ModUpdateCalls& calls) {
+std::vector<DownloadedMod> Launcher::download_updates(const std::vector<Version>& plan) {
     std::vector<Version> from_modrinth;
     std::vector<Version> from_curseforge;
     for (const auto& version : plan)
         (mod_updates::from_curseforge(version) ? from_curseforge : from_modrinth)
             .push_back(version);
-    std::vector<Download> downloads;
-    for (const auto& version : from_modrinth) {
-        const auto file = modrinth::primary(version, ".jar");
-        const auto object =
-            update_objects_.fetch(root_, network_, {file.url}, file.hashes.at("sha512"), file.size);
-        downloads.push_back({version, file, object});
-    }
-    if (from_curseforge.empty()) return downloads;
-    const curseforge::CurseForge configured(network_); // refuses without an API key
-    if (!calls.download_curseforge) throw Error("CurseForge downloads are not available");
-    std::ranges::move(calls.download_curseforge(network_, from_curseforge),
-                      std::back_inserter(downloads));
+    auto downloads = download_content(std::move(from_modrinth), false, Kind::Mod);
+    if (!from_curseforge.empty())
+        std::ranges::move(download_content(std::move(from_curseforge), true, Kind::Mod),
+                          std::back_inserter(downloads));
     return downloads;
 }
 
@@ -132,7 +124,8 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
 
     if (processes_->running(id)) throw Error("Stop Minecraft before updating its mods");
     const auto copy = instance(id);
-    const auto stamp = content_indexing::inventory_stamp(copy, Kind::Mod, root_);
+    auto services = content_services();
+    const auto stamp = content_indexing::content_membership_stamp(services, id, Kind::Mod);
     const auto inventory = update_inventory(copy);
     const modrinth::Modrinth modrinth(network_);
     const auto plan =
@@ -143,23 +136,28 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
     if (added != std::set<std::string>(dependencies.begin(), dependencies.end()))
         throw Error("Required dependencies changed. Review the updates again.");
 
-    const auto downloads = download_updates(plan, calls);
+    const auto downloads = download_updates(plan);
     guard.lock();
     store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
-    if (content_indexing::inventory_stamp(copy, Kind::Mod, root_) != stamp)
+    if (content_indexing::content_membership_stamp(services, id, Kind::Mod) != stamp)
         throw Error("Instance content changed. Check for updates again.");
     mod_updates::transaction::apply(root_, copy, inventory.installed, selected, downloads);
     guard.unlock();
 
-    mod_details::Cache details(root_);
     for (const auto& download : downloads) {
         const bool disabled = std::ranges::any_of(selected, [&](const Selection& selection) {
             return selection.to == download.version.id && selection.filename.ends_with(".disabled");
         });
-        details.remember_mod(root_, copy.directory / "mods" /
-                                        (download.file.filename + (disabled ? ".disabled" : "")));
+        mod_details_.remember_mod(root_,
+                                  copy.directory / "mods" /
+                                      (download.file.filename + (disabled ? ".disabled" : "")));
     }
-    details.save();
+    mod_details_.save();
+    try {
+        content_indexing::refresh_index_scopes(services, id, {Kind::Mod});
+    } catch (const std::exception&) {
+        // The indexer catches up on its next pass.
+    }
 }
 
 } // namespace orvane_core

@@ -296,9 +296,9 @@ VersionChoices version_choices(const model::Instance& instance, const Inventory&
     return choices;
 }
 
-std::vector<DependencyPreview> added_dependencies(const std::vector<Version>& plan,
-                                                  const std::vector<Selection>& selections) {
-    std::vector<DependencyPreview> added;
+std::vector<install_plan::DependencyPreview>
+added_dependencies(const std::vector<Version>& plan, const std::vector<Selection>& selections) {
+    std::vector<install_plan::DependencyPreview> added;
     for (const auto& version : plan) {
         const bool chosen = std::ranges::any_of(
             selections, [&](const Selection& selection) { return selection.to == version.id; });

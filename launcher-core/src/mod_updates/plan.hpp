@@ -65,7 +65,8 @@ VersionChoices version_choices(const model::Instance& instance, const Inventory&
                                const std::string& filename, const Catalogs& catalogs);
 
 /// The plan's versions that no selection chose, in plan order.
-std::vector<DependencyPreview> added_dependencies(const std::vector<modrinth::Version>& plan,
-                                                  const std::vector<Selection>& selections);
+std::vector<install_plan::DependencyPreview>
+added_dependencies(const std::vector<modrinth::Version>& plan,
+                   const std::vector<Selection>& selections);
 
 } // namespace orvane_core::mod_updates

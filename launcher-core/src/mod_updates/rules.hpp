@@ -4,6 +4,8 @@
 // one is recommended, and the records the update views exchange with the interface. The rules
 // read version records only; fetching them is the callers' work.
 
+#include "content/install_plan.hpp"
+#include "providers/curseforge.hpp"
 #include "providers/modrinth_records.hpp"
 #include "support/json.hpp"
 
@@ -80,20 +82,11 @@ struct VersionChoices {
 };
 BOOST_DESCRIBE_STRUCT(VersionChoices, (), (installed, versions, recommended))
 
-/// One dependency that an update would add.
-struct DependencyPreview {
-    std::string project_id;
-    std::string id;
-    std::string name;
-    bool operator==(const DependencyPreview&) const = default;
-};
-BOOST_DESCRIBE_STRUCT(DependencyPreview, (), (project_id, id, name))
-
 /// What a set of selections brings with it: the dependencies it adds and the CurseForge files
-/// that must first be downloaded in a browser (the CurseForge client's manual-download records).
+/// that must first be downloaded in a browser.
 struct Preview {
-    std::vector<DependencyPreview> dependencies;
-    std::vector<orvane::json::Value> manual;
+    std::vector<install_plan::DependencyPreview> dependencies;
+    std::vector<curseforge::ManualDownload> manual;
 };
 BOOST_DESCRIBE_STRUCT(Preview, (), (dependencies, manual))
 

@@ -8,6 +8,7 @@
 // written last: its SHA-512 is the commit marker, so a journal whose new list is on disk is
 // rolled forward at the next start and any other is rolled back.
 
+#include "content/verified_content.hpp"
 #include "instances/store.hpp"
 #include "mod_updates/rules.hpp"
 #include "model/instance.hpp"
@@ -22,11 +23,7 @@
 namespace orvane_core::mod_updates::transaction {
 
 /// A downloaded, verified new file: its version, the chosen file record and the stored object.
-struct Download {
-    modrinth::Version version;
-    modrinth::Artifact file;
-    std::filesystem::path object;
-};
+using Download = modrinth::DownloadedMod;
 
 /// One file of a transaction: its name in the mods folder (with ".disabled" while disabled)
 /// and the SHA-512 of its content.

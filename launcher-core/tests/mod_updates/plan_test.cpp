@@ -163,7 +163,9 @@ TEST(ModUpdatePlan, AddsNewRequiredDependenciesAndAsksCurseForgeOnlyWhenChosen) 
     EXPECT_FALSE(planned.curseforge_built);
     const auto added = added_dependencies(plan, {{"managed.jar", "m-1", "m-2"}});
     ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0], (DependencyPreview{"lib", "lib-1", "lib lib-1"}));
+    EXPECT_EQ(added[0].project_id, "lib");
+    EXPECT_EQ(added[0].id, "lib-1");
+    EXPECT_EQ(added[0].name, "lib lib-1");
 }
 
 TEST(ModUpdatePlan, RefusesSelectionsThatNoLongerMatchTheInstance) {
