@@ -10,6 +10,7 @@
 #include "shell/restart.hpp"
 #include "support/error.hpp"
 #include "support/file_io.hpp"
+#include "updates/cache_cleanup.hpp"
 #include "updates/self_update.hpp"
 #include "updates/update_cache.hpp"
 #include "updates/update_state.hpp"
@@ -300,7 +301,8 @@ void initialize(shell::Shell& shell, const Context& context) {
 
 void open_launcher_windows(shell::Shell& shell, const Context& context) {
     const auto launcher = shell.states().get<orvane_core::Launcher>();
-    (void)orvane_core::settings::Settings::load(launcher->root());
+    const auto settings = orvane_core::settings::Settings::load(launcher->root());
+    cache_cleanup::start(shell, settings.cache_retention_days);
     for (const auto& config : context.windows) build_launcher_window(shell, config);
     shell.states().get<window_lifecycle::Lifecycle>()->start_monitor();
 }
