@@ -1,15 +1,21 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
 #include "commands/accounts.hpp"
+#include "commands/content.hpp"
+#include "commands/content_install.hpp"
 #include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
+#include "commands/mod_updates.hpp"
 #include "commands/modpacks.hpp"
 #include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
+#include "commands/social.hpp"
+#include "commands/storage.hpp"
+#include "commands/updates.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
 
@@ -27,6 +33,12 @@ int main() {
             orvane_desktop::add_screenshot_commands(table);
             orvane_desktop::add_modrinth_commands(table);
             orvane_desktop::add_curseforge_commands(table);
+            orvane_desktop::add_mod_update_commands(table);
+            orvane_desktop::add_storage_commands(table);
+            orvane_desktop::add_content_install_commands(table);
+            orvane_desktop::add_social_commands(table);
+            orvane_desktop::add_update_commands(table, shell);
+            orvane_desktop::add_content_commands(table);
             orvane_desktop::add_modpack_commands(table, shell);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));

@@ -3,6 +3,7 @@
 #include "platform/build_settings.hpp"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace orvane_desktop {
 namespace {
@@ -54,19 +55,32 @@ shell::WindowConfig main_window() {
 std::vector<shell::Grant> grants() {
     const std::vector<std::string> main{"main"};
     return {
-        {"shell.open_dialog", main, {}},     {"shell.open_url", main, {"https"}},
-        {"shell.window_minimize", main, {}}, {"shell.window_toggle_maximize", main, {}},
-        {"shell.window_close", main, {}},    {"shell.window_start_dragging", main, {}},
+        {"shell.open_dialog", main, {}},
+        {"shell.save_dialog", main, {}},
+        {"shell.open_url", main, {"https"}},
+        {"shell.window_minimize", main, {}},
+        {"shell.window_toggle_maximize", main, {}},
+        {"shell.window_close", main, {}},
+        {"shell.window_start_dragging", main, {}},
     };
+}
+
+/// The updater key: the build setting, or in the end-to-end program `ORVANE_TEST_UPDATER_KEY`.
+std::string updater_key() {
+    if (orvane::build::test_build()) {
+        if (const char* key = std::getenv("ORVANE_TEST_UPDATER_KEY")) return key;
+    }
+    return std::string(orvane::build::updater_public_key());
 }
 
 orvane::json::Object plugins() {
     orvane::json::Object plugins;
-    if (orvane::build::updater_public_key().empty()) return plugins;
+    const auto key = updater_key();
+    if (key.empty()) return plugins;
     orvane::json::Object updater;
     updater["endpoints"] = orvane::json::Array{boost::json::string(
         "https://" + std::string(orvane::build::service_host()) + "/channels/preview/latest.json")};
-    updater["pubkey"] = boost::json::string(orvane::build::updater_public_key());
+    updater["pubkey"] = boost::json::string(key);
     updater["windows"] = orvane::json::Object{{"installMode", "passive"}};
     plugins["updater"] = std::move(updater);
     return plugins;

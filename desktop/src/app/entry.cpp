@@ -1,13 +1,18 @@
 #include "app/entry.hpp"
 
+#include "app/presence.hpp"
 #include "app/screenshots.hpp"
 #include "app/window_lifecycle.hpp"
 #include "app/window_size.hpp"
 #include "launcher/launcher.hpp"
 #include "model/settings.hpp"
 #include "platform/build_settings.hpp"
+#include "shell/restart.hpp"
 #include "support/error.hpp"
 #include "support/file_io.hpp"
+#include "updates/cache_cleanup.hpp"
+#include "updates/self_update.hpp"
+#include "updates/update_cache.hpp"
 #include "updates/update_state.hpp"
 
 #include <fcntl.h>
@@ -18,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace orvane_desktop {
 namespace {
@@ -28,6 +34,9 @@ constexpr std::size_t context_stack = 8 * 1024 * 1024;
 
 /// Set once a start-up failure is shown: however the process then ends, it ends with code 1.
 bool startup_failed = false;
+
+/// A granted restart to update, kept until the process is replaced by the installed executable.
+std::optional<update_activity::Restart> replacing;
 
 /// Builds the context on a thread with an 8 MiB stack, as the generated tables are deep.
 Context build_context_on_large_stack(std::span<const shell::EmbeddedFile> files) {
@@ -99,14 +108,6 @@ void write_whole_file(const fs::path& file, std::string_view text) {
     }
 }
 
-window_size::Monitor primary_monitor(shell::Shell& shell) {
-    return [&shell]() -> std::optional<window_size::Size> {
-        const auto size = shell.primary_monitor();
-        if (!size) return std::nullopt;
-        return window_size::Size{size->first, size->second};
-    };
-}
-
 /// The running games as the window lifecycle sees them: the core's process manager.
 class ProcessGames final : public window_lifecycle::Games {
 public:
@@ -143,10 +144,18 @@ screenshots::Library screenshot_library(const std::shared_ptr<orvane_core::Launc
     }};
 }
 
-/// Pushes every status change of a game to the pages as "launcher-status".
-void install_status_listener(shell::Shell& shell, orvane_core::process::Processes& processes) {
+/// The phases in which a game starts or ends, which the social presence reports at once.
+bool presence_changes(const std::string& phase) {
+    return phase == "running" || phase == "stopped" || phase == "exited" || phase == "failed";
+}
+
+/// Pushes every status change of a game to the pages as "launcher-status", and wakes the
+/// social heartbeat when a game starts or ends.
+void install_status_listener(shell::Shell& shell, orvane_core::process::Processes& processes,
+                             std::shared_ptr<presence::Presence> presence) {
     processes.set_status_listener(
-        [&shell](const orvane::Uuid& id, const orvane_core::process::Status& status) {
+        [&shell, presence](const orvane::Uuid& id, const orvane_core::process::Status& status) {
+            if (presence_changes(status.phase)) presence->wake();
             try {
                 orvane::json::Object payload;
                 payload["id"] = orvane::json::to_value(id);
@@ -156,6 +165,53 @@ void install_status_listener(shell::Shell& shell, orvane_core::process::Processe
                 // A status that cannot be pushed is read by the page's next poll.
             }
         });
+}
+
+/// The updater facility: its configuration from the application context, the running executable
+/// and the restart that ends the event loop, after which the process is replaced.
+std::shared_ptr<updates::Facility> updater_facility(shell::Shell& shell, const Context& context) {
+    auto facility = std::make_shared<updates::Facility>();
+    if (const auto* updater = context.plugins.if_contains("updater")) {
+        facility->config = updater::Config{.pubkey = std::string(updater->at("pubkey").as_string()),
+                                           .require_signed_version = false};
+    }
+    facility->executable = orvane_desktop::shell::running_executable();
+    facility->connection = connection();
+    facility->restart = [&shell](update_activity::Restart restart) {
+        replacing.emplace(std::move(restart));
+        shell.exit(0);
+    };
+    return facility;
+}
+
+/// The start-up update: a saved update that was never tried is checked and installed before any
+/// window opens; the windows open afterwards however the check ended.
+void start_up_update(shell::Shell& shell, const Context& context,
+                     const updates::Environment& environment) {
+    std::thread([&shell, &context, environment] {
+        updates::check(*shell.states().get<updates::Updates>(), environment, false, true);
+        if (replacing) return;
+        const bool posted = shell.post([&shell, &context] {
+            try {
+                open_launcher_windows(shell, context);
+            } catch (...) {
+                startup_error(shell, orvane::current_error());
+            }
+        });
+        if (!posted) {
+            std::fprintf(stderr, "Could not open Project Orvane: %s\n", "The launcher is closing");
+            std::exit(1);
+        }
+    }).detach();
+}
+
+/// Whether the previous run left a saved update that this start should install first.
+bool startup_candidate(const updates::Facility& facility, const std::filesystem::path& data,
+                       orvane_core::settings::Channel channel, const std::string& version) {
+    if (!facility.config || facility.executable.empty()) return false;
+    const auto name = orvane::json::to_value(channel);
+    return update_cache::Cache(data).startup_candidate(name.as_string(), facility.executable,
+                                                       version);
 }
 
 void handle_menu(shell::Shell& shell, const std::string& id) {
@@ -185,7 +241,9 @@ void handle_exit(shell::Shell& shell) {
         lifecycle->stop_monitor();
     }
     if (auto sizes = shell.states().find<window_size::WindowSize>()) sizes->flush(true);
+    if (auto heartbeat = shell.states().find<presence::Heartbeat>()) heartbeat->stop();
     if (auto launcher = shell.states().find<orvane_core::Launcher>()) {
+        launcher->social_shutdown();
         launcher->processes()->clear_status_listener();
         launcher->processes()->stop_all();
     }
@@ -200,14 +258,20 @@ void initialize(shell::Shell& shell, const Context& context) {
         const auto launcher = orvane_core::Launcher::open(
             override_directory.value_or(platform_directory), connection());
         const auto& data_directory = launcher->root();
-        install_status_listener(shell, *launcher->processes());
+        const auto presence = std::make_shared<presence::Presence>();
+        shell.states().add(presence);
+        install_status_listener(shell, *launcher->processes(), presence);
+        shell.states().add(std::make_shared<presence::Heartbeat>(launcher, presence));
         shell.states().add(launcher);
+        orvane_core::Launcher::start_content_indexer(launcher);
         shell.states().add(std::make_shared<screenshots::Library>(screenshot_library(launcher)));
         auto updates = std::make_shared<updates::Updates>(context.version,
                                                           context.plugins.contains("updater"));
         shell.states().add(updates);
-        updates->set_initial_channel(
-            orvane_core::settings::Settings::load(data_directory).update_channel);
+        const auto channel = orvane_core::settings::Settings::load(data_directory).update_channel;
+        updates->set_initial_channel(channel);
+        const auto facility = updater_facility(shell, context);
+        shell.states().add(facility);
 
         auto sizes = std::make_shared<window_size::WindowSize>(data_directory, write_whole_file);
         auto lifecycle = std::make_shared<window_lifecycle::Lifecycle>(
@@ -220,6 +284,15 @@ void initialize(shell::Shell& shell, const Context& context) {
             });
         shell.states().add(lifecycle);
         shell.states().add(sizes);
+        if (startup_candidate(*facility, data_directory, channel, context.version)) {
+            start_up_update(shell, context,
+                            {.launcher = launcher,
+                             .facility = facility,
+                             .publish = [&shell](const updates::View& view) {
+                                 shell.emit("launcher-update", orvane::json::to_value(view));
+                             }});
+            return;
+        }
         open_launcher_windows(shell, context);
     } catch (...) {
         startup_error(shell, orvane::current_error());
@@ -228,7 +301,8 @@ void initialize(shell::Shell& shell, const Context& context) {
 
 void open_launcher_windows(shell::Shell& shell, const Context& context) {
     const auto launcher = shell.states().get<orvane_core::Launcher>();
-    (void)orvane_core::settings::Settings::load(launcher->root());
+    const auto settings = orvane_core::settings::Settings::load(launcher->root());
+    cache_cleanup::start(shell, settings.cache_retention_days);
     for (const auto& config : context.windows) build_launcher_window(shell, config);
     shell.states().get<window_lifecycle::Lifecycle>()->start_monitor();
 }
@@ -237,7 +311,8 @@ void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& confi
     auto config = configured;
     const bool main = config.label == "main";
     auto sizes = main ? shell.states().get<window_size::WindowSize>() : nullptr;
-    if (sizes) sizes->restore(config, primary_monitor(shell));
+    if (sizes) sizes->restore(config, window_size::primary_monitor(shell));
+    window_size::fit_to_screen(config, window_size::primary_monitor(shell));
     auto& window = shell.build(config);
     if (sizes) {
         shell.post([&shell, sizes, ref = shell::WindowRef{window.serial()}] {
@@ -314,6 +389,13 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
     };
     shell->on_exit = [&] { handle_exit(*shell); };
     const int code = shell->run([&] { initialize(*shell, context); });
+    if (replacing) {
+        // The data directory's lock goes with the core, before the new executable starts.
+        const auto executable = shell->states().get<updates::Facility>()->executable;
+        shell.reset();
+        orvane_desktop::shell::replace_process(executable);
+        return 1;
+    }
     return startup_failed ? 1 : code;
 }
 

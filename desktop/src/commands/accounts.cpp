@@ -1,10 +1,12 @@
 #include "commands/accounts.hpp"
 
+#include "app/presence.hpp"
 #include "app/sign_in.hpp"
 #include "auth/failure.hpp"
 #include "auth/microsoft.hpp"
 #include "auth/sisu.hpp"
 #include "auth/wardrobe.hpp"
+#include "commands/skin_export.hpp"
 #include "launcher/launcher.hpp"
 #include "support/url.hpp"
 #include "updates/update_activity.hpp"
@@ -128,6 +130,19 @@ void cancel_sign_in(shell::Shell& shell, Launcher& app) {
     app.accounts().with([&](Accounts& accounts) { accounts.cancel(attempt); });
 }
 
+/// Runs an account change and then wakes the social heartbeat, whether the change succeeded or
+/// not, so that the backend hears of the new selection at once.
+template <class Work>
+decltype(auto) waking_presence(shell::Shell& shell, Work&& work) {
+    struct Wake {
+        shell::Shell& shell;
+        ~Wake() {
+            if (auto presence = shell.states().find<presence::Presence>()) presence->wake();
+        }
+    } wake{shell};
+    return work();
+}
+
 } // namespace
 
 void add_account_commands(Commands& commands, shell::Shell& shell) {
@@ -142,21 +157,32 @@ void add_account_commands(Commands& commands, shell::Shell& shell) {
     commands.add("account_state", [](LauncherRef app) {
         return app->accounts().with([](const Accounts& accounts) { return accounts.state(); });
     });
-    commands.add("select_account", keys("uuid"), [](LauncherRef app, std::string uuid) {
-        return auth_work(*app, [&](Accounts& accounts) {
-            return accounts.select(Microsoft(app->network()), uuid);
+    commands.add("select_account", keys("uuid"), [&shell](LauncherRef app, std::string uuid) {
+        return waking_presence(shell, [&] {
+            return auth_work(*app, [&](Accounts& accounts) {
+                return accounts.select(Microsoft(app->network()), uuid);
+            });
         });
     });
     commands.add("remove_account", labelled("removing a Minecraft account"), keys("uuid"),
-                 [](LauncherRef app, std::string uuid) {
-                     return app->accounts().with(
-                         [&](Accounts& accounts) { return accounts.remove(uuid); });
+                 [&shell](LauncherRef app, std::string uuid) {
+                     return waking_presence(shell, [&] {
+                         return app->accounts().with(
+                             [&](Accounts& accounts) { return accounts.remove(uuid); });
+                     });
                  });
-    commands.add("sign_out", labelled("signing out of Minecraft"), [](LauncherRef app) {
-        app->accounts().with([](Accounts& accounts) { accounts.sign_out(); });
+    commands.add("sign_out", labelled("signing out of Minecraft"), [&shell](LauncherRef app) {
+        waking_presence(
+            shell, [&] { app->accounts().with([](Accounts& accounts) { accounts.sign_out(); }); });
     });
     commands.add("cancel_sign_in", [&shell](LauncherRef app) { cancel_sign_in(shell, *app); });
-    commands.add("begin_sign_in", [&shell](LauncherRef app) { return begin_sign_in(shell, *app); });
+    commands.add("begin_sign_in", [&shell](LauncherRef app) {
+        auto signed_in = begin_sign_in(shell, *app);
+        if (signed_in) {
+            if (auto presence = shell.states().find<presence::Presence>()) presence->wake();
+        }
+        return signed_in;
+    });
 
     namespace wardrobe = orvane_core::auth::wardrobe;
     commands.add("lookup_skin", keys("username"), [](LauncherRef app, std::string username) {
@@ -171,6 +197,7 @@ void add_account_commands(Commands& commands, shell::Shell& shell) {
     commands.add("skin_png", keys("skin"), [](LauncherRef app, orvane_core::auth::SkinView skin) {
         return wardrobe::skin_png(app->network(), skin);
     });
+    add_skin_export_command(commands, shell);
     commands.add("change_wardrobe", labelled("saving your wardrobe changes"),
                  keys("uuid", "change"),
                  [](LauncherRef app, std::string uuid, wardrobe::WardrobeChange change) {

@@ -2,6 +2,7 @@
 
 #include "launcher/launcher.hpp"
 #include "model/settings.hpp"
+#include "updates/cache_cleanup.hpp"
 #include "updates/preferences.hpp"
 
 namespace orvane_desktop {
@@ -10,17 +11,21 @@ namespace {
 using orvane_core::settings::Settings;
 using LauncherRef = std::shared_ptr<orvane_core::Launcher>;
 
-/// What saving the settings reaches beside the update state. Development access needs a
-/// signed-in account, which this build cannot ask for yet: no account has it.
+/// What saving the settings reaches beside the update state.
 updates::PreferenceServices preference_services(shell::Shell& shell,
-                                                const orvane_core::Launcher& launcher) {
-    return {.data_directory = launcher.root(),
-            .development_session = [] { return false; },
-            .retention_saved = [](std::optional<std::uint32_t>) {},
-            .publish =
-                [&shell](const updates::View& view) {
-                    shell.emit("launcher-update", orvane::json::to_value(view));
-                }};
+                                                orvane_core::Launcher& launcher) {
+    return {
+        .data_directory = launcher.root(),
+        .development_session = [&launcher] { return launcher.development_session().has_value(); },
+        .retention_saved =
+            [&shell](std::optional<std::uint32_t> retention) {
+                if (const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>())
+                    cleanup->settings_changed(retention);
+            },
+        .publish =
+            [&shell](const updates::View& view) {
+                shell.emit("launcher-update", orvane::json::to_value(view));
+            }};
 }
 
 } // namespace

@@ -25,6 +25,30 @@ void Updates::change(const Publish& publish, const std::function<void(Inner&)>& 
     }
 }
 
+bool Updates::begin_check(bool force, std::chrono::steady_clock::time_point now) {
+    using std::chrono::seconds;
+    auto inner = inner_.lock();
+    auto& view = inner->view;
+    std::optional<seconds> interval;
+    if (view.phase == Phase::current || view.phase == Phase::available) {
+        interval = view.channel == Channel::development ? seconds(60) : seconds(1800);
+    } else if (view.phase == Phase::error) {
+        interval = seconds(60);
+    }
+    if (!interval) return false;
+    if (!force && inner->last_check && now - *inner->last_check < *interval) return false;
+    inner->found.reset();
+    inner->last_check = now;
+    view.phase = Phase::checking;
+    view.version.reset();
+    view.notes.reset();
+    view.error.reset();
+    view.total.reset();
+    view.downloaded = 0;
+    ++view.revision;
+    return true;
+}
+
 View Updates::status() const {
     return inner_.lock()->view;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // The one shared record of the launcher's self-update, and the view of it that the page gets.
 namespace orvane_desktop::updates {
@@ -37,7 +39,7 @@ BOOST_DESCRIBE_STRUCT(View, (),
                       (revision, current_version, channel, phase, version, notes, downloaded, total,
                        error))
 
-/// One update that a release channel offers.
+/// One update that a release channel offers, with what its download request carries.
 struct Release {
     std::string version;
     std::optional<std::string> notes;
@@ -45,6 +47,10 @@ struct Release {
     std::string url;
     std::string signature;
     std::string target;
+    /// The request headers of the query; the development channel's carry its bearer token.
+    std::vector<std::pair<std::string, std::string>> headers;
+    /// The limit on the whole package download.
+    std::chrono::seconds download_limit{600};
 };
 
 /// A verified package held in memory, ready for restart-to-update.
@@ -80,6 +86,12 @@ public:
     /// Applies `change` under the lock, raises the revision, then publishes the view outside
     /// the lock. An empty change republishes the view under a new revision.
     void change(const Publish& publish, const std::function<void(Inner&)>& change);
+
+    /// Starts a check when the phase admits one and, unless `force`, enough time has passed
+    /// since the last one began: 1800 s on the stable and preview channels, 60 s on the
+    /// development channel and after a failure. Resets the state for it and raises the revision,
+    /// publishing nothing.
+    bool begin_check(bool force, std::chrono::steady_clock::time_point now);
 
     /// A copy of the view, taken under the lock.
     View status() const;

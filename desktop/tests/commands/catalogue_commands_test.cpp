@@ -1,6 +1,7 @@
 // The catalogue browsing commands through the dispatcher, over a real core whose network client
 // reaches the stand-in catalogues.
 
+#include "commands/content_install.hpp"
 #include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/modrinth.hpp"
@@ -68,6 +69,7 @@ struct CatalogueCommands : ::testing::Test, core::test_services::Catalogues {
         states.add(launcher);
         add_modrinth_commands(commands);
         add_curseforge_commands(commands);
+        add_content_install_commands(commands);
     }
 
     shell::Answer call(std::string name, std::string_view args = "{}") {
@@ -357,6 +359,45 @@ TEST_F(CatalogueCommands, ClientFailuresReachThePageAsTheirText) {
     EXPECT_EQ(error("curseforge_project_metadata", R"({"project": "cf:999"})"),
               "This CurseForge project or file is no longer available.");
     EXPECT_EQ(sent(), 1u);
+}
+
+TEST_F(CatalogueCommands, ContentVersionsKeepWhatSuitsTheInstanceAndKind) {
+    const auto fabric = instance("1.21.1", core::model::Fabric{"0.16.0"});
+    const auto mods = value("content_versions", R"({"id": ")" + fabric +
+                                                    R"(", "kind": "mod", "project": "LuMenAPI",
+                                                    "curseforge": false})");
+    EXPECT_THAT(strings(mods, "id"), ElementsAre(mr::lumen_beta, mr::lumen_release));
+    const auto packs = value("content_versions", R"({"id": ")" + fabric +
+                                                     R"(", "kind": "resourcepack",
+                                                     "project": "PebbLeRP", "curseforge": false})");
+    EXPECT_THAT(strings(packs, "id"), ElementsAre(mr::pebble_release));
+    EXPECT_THAT(modrinth("/project/PebbLeRP/version").back().query,
+                ::testing::Not(HasSubstr("loaders")));
+
+    const auto vanilla = instance("1.21.1", core::model::Vanilla{});
+    const auto before = sent();
+    EXPECT_EQ(error("content_versions", R"({"id": ")" + vanilla +
+                                            R"(", "kind": "mod", "project": "LuMenAPI",
+                                            "curseforge": true})"),
+              "Select and save a mod loader before installing mods");
+    EXPECT_EQ(sent(), before);
+}
+
+TEST_F(CatalogueCommands, InstallContentAnswersTheNumberOfFilesPlaced) {
+    const auto fabric = instance("1.21.1", core::model::Fabric{"0.16.0"});
+    const auto plan = value("content_install_plan",
+                            R"({"id": ")" + fabric + R"(", "kind": "mod", "version": ")" +
+                                std::string(mr::glowvine_release) + R"(", "curseforge": false})");
+    EXPECT_THAT(keys_of(plan.at(0)), ElementsAre("project_id", "id", "name"));
+    const auto installed =
+        value("install_content", R"({"id": ")" + fabric + R"(", "kind": "mod", "version": ")" +
+                                     std::string(mr::glowvine_release) +
+                                     R"(", "curseforge": false, "projects": null})");
+    EXPECT_EQ(json::write_value(installed), "2");
+    EXPECT_EQ(error("install_content", R"({"id": ")" + fabric +
+                                           R"(", "kind": "mod", "version": "x", "curseforge": false,
+                                           "projects": ["1","2","3","4","5","6","7","8","9"]})"),
+              "Invalid project selection");
 }
 
 } // namespace

@@ -34,6 +34,8 @@ struct Services {
     /// The canonical data directory.
     std::filesystem::path root;
     VersionLookup lookup;
+    /// Keeps the owner of the references above alive for as long as these services are used.
+    std::shared_ptr<const void> owner = {};
 };
 
 /// The files of one kind of an instance as the index records them: a managed file whose
@@ -72,7 +74,8 @@ std::map<std::string, std::string>
 identify_modrinth_projects(Services& services, const std::vector<std::string>& hashes);
 
 /// One pass of the content indexer over every instance and kind. `reach` is asked for the
-/// services before each step; nothing ends the pass.
+/// services before each step, which holds them (and their owner) only until it ends; the pass
+/// ends when `reach` gives none.
 void index_all(const std::function<std::optional<Services>()>& reach);
 
 /// Starts the content indexer: a thread that walks every instance and kind, refreshing and
@@ -83,9 +86,11 @@ void start_content_indexer(const std::shared_ptr<Owner>& owner, Reach reach) {
     std::thread([weak = std::weak_ptr<Owner>(owner), reach] {
         for (;;) {
             index_all([&]() -> std::optional<Services> {
-                const auto strong = weak.lock();
+                auto strong = weak.lock();
                 if (!strong) return std::nullopt;
-                return reach(*strong);
+                auto services = reach(*strong);
+                services.owner = std::move(strong);
+                return services;
             });
             if (weak.expired()) return;
             std::this_thread::sleep_for(std::chrono::seconds(60));

@@ -1,6 +1,8 @@
 #include "launcher/launcher.hpp"
 #include "support/error.hpp"
 
+#include <algorithm>
+
 namespace orvane_core {
 
 using orvane::Error;
@@ -12,6 +14,9 @@ Launcher::Admission Launcher::admit_change(const std::optional<orvane::Uuid>& sc
     if (scope) {
         ensure_pack_idle(*scope);
         if (installs_queued(*scope)) throw Error(queued_installs_message);
+        // Recovery decides by the managed-content list whether an interrupted mod update rolls
+        // forward, so nothing may change the instance before it has run.
+        ensure_mod_update_settled(*scope);
         if (processes_->running(*scope)) {
             throw Error("Stop this instance before changing its settings or mods");
         }
@@ -19,15 +24,39 @@ Launcher::Admission Launcher::admit_change(const std::optional<orvane::Uuid>& sc
     return held;
 }
 
+std::optional<std::map<instance_content::Kind, std::string>>
+Launcher::content_before_change(const orvane::Uuid& id) {
+    return store_.with([&](const store::Store& store)
+                           -> std::optional<std::map<instance_content::Kind, std::string>> {
+        const auto& instances = store.instances();
+        const auto found = std::ranges::find(instances, id, &model::Instance::id);
+        // The change itself reports a missing instance.
+        if (found == instances.end()) return std::nullopt;
+        return content_index::scope_stamps(*found);
+    });
+}
+
+Launcher::ChangeEnd::~ChangeEnd() {
+    locks.install_guard.unlock();
+    if (scope) launcher.refresh_changed_scopes(*scope, before);
+}
+
 bool Launcher::installs_queued(const orvane::Uuid& id) const {
     return install_queues_.with([&](const auto& queues) { return queues.contains(id); });
 }
 
-Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id) {
+Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id,
+                                                const std::optional<instance_content::Kind>& kind) {
     const std::lock_guard guard(install_guard_);
     ensure_pack_idle(id);
-    // The store's own lookup gives "Instance not found" for an unknown instance.
-    instance(id);
+    // The store's own lookups give "Instance not found" for an unknown instance, and the
+    // content folder's "Instance directory ownership changed" for a folder taken over.
+    if (kind) {
+        store_.with([&](const store::Store& store) { store.content_dir(id, *kind); });
+    } else {
+        instance(id);
+    }
+    ensure_mod_update_settled(id);
     auto turn = install_queues_.with([&](auto& queues) {
         auto& queue = queues[id];
         ++queue.reservations;

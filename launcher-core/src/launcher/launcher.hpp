@@ -9,11 +9,21 @@
 
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
+#include "content/content_index.hpp"
+#include "content/install_plan.hpp"
+#include "content/instance_content.hpp"
 #include "content/mod_cache.hpp"
+#include "content/mod_details.hpp"
 #include "content/object_store.hpp"
+#include "content/provider_identities.hpp"
 #include "files/verification.hpp"
 #include "install/java.hpp"
+#include "instances/content_indexing.hpp"
+#include "instances/content_listing.hpp"
 #include "instances/store.hpp"
+#include "mod_updates/plan.hpp"
+#include "mod_updates/rules.hpp"
+#include "mod_updates/transaction.hpp"
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
@@ -22,16 +32,21 @@
 #include "packs/pack_install.hpp"
 #include "packs/pack_journal.hpp"
 #include "packs/staging.hpp"
+#include "providers/curseforge.hpp"
 #include "session/log_sharing.hpp"
 #include "session/logs.hpp"
 #include "session/process.hpp"
 #include "session/quick_play.hpp"
 #include "session/quick_play_targets.hpp"
 #include "session/server_status.hpp"
+#include "social/backend.hpp"
+#include "social/development.hpp"
+#include "storage/report.hpp"
 #include "support/guarded.hpp"
 #include "support/uuid.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -40,6 +55,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -61,6 +77,12 @@ struct LaunchCalls {
                                     const std::filesystem::path&, process::Processes&,
                                     const std::optional<quick_play::RecentPlay>&)>
         install;
+};
+
+/// What mod updates ask of the modpack installs.
+struct ModUpdateCalls {
+    /// Refuses while a modpack install of the instance runs or awaits recovery.
+    std::function<void(const orvane::Uuid&)> ensure_pack_idle;
 };
 
 /// What a pack shows before its install: its optional files, or, for a CurseForge pack whose
@@ -104,7 +126,9 @@ public:
 
     /// Runs `change` on the store and returns its result, unless an installation, a launch
     /// preparation or a storage walk is in the way. With a scope (the instance it changes), it
-    /// also refuses while that instance has content installs queued or its game runs.
+    /// also refuses while that instance has content installs queued or its game runs, and
+    /// afterwards, whether the change succeeded or not, re-indexes the content kinds whose
+    /// folders it changed (or forgets the instance when it is gone).
     template <class Change>
     std::invoke_result_t<Change&, store::Store&> mutate(const std::optional<orvane::Uuid>& scope,
                                                         Change&& change);
@@ -114,6 +138,50 @@ public:
     /// `mutate` refuses to change the instance. Fails with "Instance not found".
     template <class Work>
     std::invoke_result_t<Work&> with_content_install(const orvane::Uuid& id, Work&& work);
+
+    /// The same, first checking that the instance's folder of `kind` is still its own.
+    template <class Work>
+    std::invoke_result_t<Work&> with_content_install(const orvane::Uuid& id,
+                                                     instance_content::Kind kind, Work&& work);
+
+    // ---- Installing content ----
+
+    /// Installs the catalogue version (CurseForge's with `curseforge`) with every required
+    /// dependency the instance lacks into the kind's folder, all or nothing, and returns the
+    /// number of files placed. With reviewed `projects` (at most 8) it refuses a project that is
+    /// installed already and a commit after the instance's content changed meanwhile.
+    std::size_t install_checked_content(const orvane::Uuid& id, const std::string& version,
+                                        bool curseforge, instance_content::Kind kind,
+                                        const std::vector<std::string>& projects);
+    /// A Modrinth mod without reviewed projects.
+    std::size_t modrinth_install(const orvane::Uuid& id, const std::string& version);
+    /// A CurseForge mod without reviewed projects.
+    std::size_t curseforge_install(const orvane::Uuid& id, const std::string& version);
+    /// Imports a local file into the kind's folder as managed content.
+    void import_content(const orvane::Uuid& id, instance_content::Kind kind,
+                        const std::filesystem::path& path);
+    /// Stores a file the player downloaded in a browser for a CurseForge version; a later
+    /// install of that version finds it. No instance changes.
+    void import_curseforge_download(const std::string& version, const std::filesystem::path& path);
+    /// Makes a removal batch final, once no install, import or launch holds the storage lock.
+    void finish_mod_removal(const orvane::Uuid& id, const orvane::Uuid& batch);
+
+    /// The versions that installing `version` brings: itself and the required dependencies the
+    /// instance lacks. Shared by the preview, the requirements check and the install while the
+    /// kind's content stays unchanged, for at most 300 s.
+    std::vector<modrinth::Version> resolve_install(const model::Instance& instance,
+                                                   const std::string& version, bool curseforge,
+                                                   instance_content::Kind kind);
+    /// The dependencies that installing `version` would add; "Instance not found".
+    std::vector<install_plan::DependencyPreview> content_install_plan(const orvane::Uuid& id,
+                                                                      const std::string& version,
+                                                                      bool curseforge,
+                                                                      instance_content::Kind kind);
+    /// The files of a CurseForge install that must first be downloaded in a browser: those
+    /// without a download address that the content store does not hold yet.
+    std::vector<curseforge::ManualDownload> content_requirements(const orvane::Uuid& id,
+                                                                 const std::string& version,
+                                                                 instance_content::Kind kind);
 
     /// "Storage refresh deferred while Minecraft starts." while a launch waits for the storage
     /// lock. Storage walks poll it and give way.
@@ -150,16 +218,135 @@ public:
     /// The cache of server list pings.
     server_status::ServerStatuses& server_statuses() { return server_statuses_; }
 
+    /// The number of players online on the social backend.
+    std::int64_t social_count() const;
+    /// The account key of `account` when it may speak to the social backend now: the
+    /// selected account, or with `in_game` any saved account whose game runs.
+    std::optional<std::string> backend_identity(const orvane::Uuid& account, bool in_game);
+    /// Ends the backend session of `grant`; never fails.
+    void revoke_backend_session(const orvane_backend_protocol::Grant& grant) const;
+    /// Closes the backend session store and revokes every session; called once at exit.
+    void social_shutdown();
+    /// One presence pass; the error of the last account that failed, if any.
+    std::optional<orvane::Error> social_heartbeat();
+    /// The friends state of the selected account `account`.
+    orvane_backend_protocol::Snapshot social_snapshot(const orvane::Uuid& account);
+    /// One friends action on behalf of the selected account `account`.
+    void social_change(const orvane::Uuid& account, const orvane_backend_protocol::Action& action);
+    /// The selected account's development session, confirmed with the update server; nothing
+    /// without an active account or development access.
+    std::optional<development::Session> development_session();
+
     /// The saved game logs of an instance, newest first; "Instance not found".
     std::vector<logs::LogFile> log_files(const orvane::Uuid& id) const;
     /// The end of one saved log, secrets redacted; "Instance not found".
     logs::SavedLog read_log_file(const orvane::Uuid& id, std::string_view name) const;
 
+    // ---- Instance content: listings, icons, the content index and membership ----
+    //
+    // Each takes the store's mutex only to look the instance up and read its folders; hashing,
+    // archives and the index run after it is released. "Instance not found" for an unknown id.
+
+    /// The instance's mod rows, sorted by file name.
+    std::vector<model::ModFile> mods(const orvane::Uuid& id);
+    /// The rows of one kind's folder, sorted by file name.
+    std::vector<model::ModFile> content_files(const orvane::Uuid& id, instance_content::Kind kind);
+    /// The number of content files and pack folders of all four kinds.
+    std::size_t content_count(const orvane::Uuid& id);
+    /// The rows of one kind with the archive details of those of the given `bundled` state.
+    instance_content::ContentListing content_listing(const orvane::Uuid& id,
+                                                     instance_content::Kind kind,
+                                                     std::optional<bool> bundled);
+    /// The icons of at most 32 listed files, as data addresses or null.
+    std::map<std::string, std::optional<std::string>>
+    content_icons(const orvane::Uuid& id, const std::vector<std::string>& filenames,
+                  instance_content::Kind kind);
+    std::map<std::string, std::optional<std::string>>
+    mod_icons(const orvane::Uuid& id, const std::vector<std::string>& filenames);
+
+    /// Starts the content indexer: a thread that keeps every instance's index current, holding
+    /// the launcher only for one step at a time. Called once, after `open`.
+    static void start_content_indexer(const std::shared_ptr<Launcher>& launcher);
+    /// Rescans the listed kinds whose stamps changed; all or none are written.
+    void refresh_index_scopes(const orvane::Uuid& id,
+                              const std::vector<instance_content::Kind>& kinds);
+    /// Re-indexes the kinds whose directory stamp differs from `before` (all without it), or
+    /// forgets an instance that is gone. Errors are dropped.
+    void refresh_changed_scopes(
+        const orvane::Uuid& id,
+        const std::optional<std::map<instance_content::Kind, std::string>>& before);
+    /// Re-indexes all four kinds; errors are dropped.
+    void refresh_instance_index(const orvane::Uuid& id);
+    /// The files of one kind as the index records them.
+    std::vector<content_index::File> scan_membership(const orvane::Uuid& id,
+                                                     instance_content::Kind kind);
+    /// A stamp of one kind's content that changes whenever a file or the managed list does.
+    std::string content_membership_stamp(const orvane::Uuid& id, instance_content::Kind kind);
+    /// Asks for the projects of the kind's unattributed files, 100 hashes at a time.
+    void identify_index_files(const orvane::Uuid& id, instance_content::Kind kind);
+    /// Hash to Modrinth project, for the hashes Modrinth knows; every asked hash is recorded.
+    std::map<std::string, std::string>
+    identify_modrinth_projects(const std::vector<std::string>& hashes);
+    /// Hash to the Modrinth version holding it, for the hashes it knows; every asked hash is
+    /// recorded in the index.
+    std::map<std::string, modrinth::Version>
+    indexed_versions_for_hashes(const std::vector<std::string>& hashes);
+    /// For every instance, from the index alone, whether it holds one of 1 to 8 projects;
+    /// instances the index cannot decide are left out.
+    std::map<orvane::Uuid, bool> indexed_project_matches(instance_content::Kind kind,
+                                                         const std::vector<std::string>& projects);
+    /// For one instance, re-indexed and identified first: whether it holds one of the projects.
+    bool check_project_membership(const orvane::Uuid& id, instance_content::Kind kind,
+                                  const std::vector<std::string>& projects);
+    /// The projects and unattributed hashes of one kind, scanned afresh.
+    content_indexing::ContentMembership content_membership(const orvane::Uuid& id,
+                                                           instance_content::Kind kind);
+    /// The kind's rows (those named, when names are given) with their SHA-512.
+    std::vector<model::ModFile>
+    content_identity_files_for(const orvane::Uuid& id, instance_content::Kind kind,
+                               const std::optional<std::vector<std::string>>& filenames);
+
+    // ---- Mod updates ----
+
+    /// Which installed mods of the instance have updates, and which cannot change.
+    mod_updates::Review check_mod_updates(const orvane::Uuid& id);
+    /// The versions one installed mod file may switch to, with a recommendation.
+    mod_updates::VersionChoices installed_mod_versions(const orvane::Uuid& id,
+                                                       const std::string& filename);
+    /// The dependencies and manual downloads that the selections bring with them.
+    mod_updates::Preview preview_mod_updates(const orvane::Uuid& id,
+                                             const std::vector<mod_updates::Selection>& selected);
+    /// Plans the selections again, refuses when their added dependencies are not exactly
+    /// `dependencies`, downloads the new files and replaces the old ones in one transaction.
+    void apply_mod_updates(const orvane::Uuid& id,
+                           const std::vector<mod_updates::Selection>& selected,
+                           const std::vector<std::string>& dependencies,
+                           const ModUpdateCalls& calls = {});
+    /// The mod files of the instance, identified.
+    mod_updates::Inventory update_inventory(const model::Instance& instance);
+    /// "Restart the launcher to recover the previous mod update" while a mod update of the
+    /// instance waits for the next start to finish it.
+    void ensure_mod_update_settled(const orvane::Uuid& id) const;
+
+    // ---- Storage ----
+
+    /// The disk-usage report, saved as the cached report. Refused while anything holds the
+    /// storage lock; gives way to a launch and to `keep_going`'s error.
+    storage::Report storage_report_while(const storage::ContinueCheck& keep_going);
+    /// Removes the shared downloads unused for longer than the retention setting.
+    storage::AutomaticCleanup
+    cleanup_expired_downloads_while(const storage::ContinueCheck& keep_going);
+    /// Removes the chosen cleanup candidates that a fresh scan still lists.
+    storage::Cleanup cleanup_storage(storage::CleanupKind kind,
+                                     const std::vector<std::string>& candidates);
+
     // ---- Modpacks ----
 
     /// The content store every download and import of this launcher goes through.
     content::ContentStore& content_store() { return content_store_; }
-    /// How CurseForge files are downloaded and described for browser downloads.
+
+    /// How CurseForge files are downloaded and described for browser downloads; by default
+    /// from the CurseForge file hosts.
     void use_curseforge_downloads(curseforge_pack::Downloads downloads);
 
     /// Installs a local ".mrpack" or CurseForge ".zip" as a new instance in one call: no
@@ -225,8 +412,13 @@ private:
         std::unique_lock<std::mutex> install_guard;
     };
 
-    Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
-             auth::accounts::Accounts accounts, net::Network network);
+    Launcher(store::Store store, content_index::Index content_index,
+             std::shared_ptr<process::Processes> processes, auth::accounts::Accounts accounts,
+             net::Network network, const net::Connection& connection);
+
+    /// What the social backend asks of the account catalogue and the process manager.
+    backend::Peers social_peers();
+    development::Accounts development_accounts();
 
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
@@ -257,8 +449,7 @@ private:
                                                  const curseforge_pack::ManualMode& manual);
     /// Registers a staged fresh install as a new instance.
     model::Instance commit_pack(modpack::StagedPack staged);
-    /// The CurseForge download hooks, or "CurseForge downloads are not available" unset.
-    const curseforge_pack::Downloads& curseforge_downloads() const;
+    const curseforge_pack::Downloads& curseforge_downloads() const { return curseforge_downloads_; }
     /// Finds CurseForge files again for a restore of a managed mod.
     mod_cache::CurseForgeLookup curseforge_lookup(const net::Network& network) const;
     /// Checks a journaled update before it registers.
@@ -267,7 +458,23 @@ private:
     /// Launch calls through the account catalogue and the install pipeline.
     LaunchCalls own_calls();
     Admission admit_change(const std::optional<orvane::Uuid>& scope);
-    Reservation reserve_install(const orvane::Uuid& id);
+    /// The directory stamps of the instance's content folders before a change; none when the
+    /// instance does not exist.
+    std::optional<std::map<instance_content::Kind, std::string>>
+    content_before_change(const orvane::Uuid& id);
+    /// Releases the install guard after a scoped change and re-indexes what it changed.
+    struct ChangeEnd {
+        Launcher& launcher;
+        Admission& locks;
+        const std::optional<orvane::Uuid>& scope;
+        std::optional<std::map<instance_content::Kind, std::string>> before;
+        ~ChangeEnd();
+    };
+    /// What the content index works on: the store, the index, the digest cache and the
+    /// identity lookup through Modrinth and its cache.
+    content_indexing::Services indexing();
+    Reservation reserve_install(const orvane::Uuid& id,
+                                const std::optional<instance_content::Kind>& kind);
     bool installs_queued(const orvane::Uuid& id) const;
     model::Instance instance(const orvane::Uuid& id) const;
 
@@ -296,10 +503,22 @@ private:
                     const install::Prepared& plan, const auth::Account& selected,
                     const LaunchCalls& calls);
 
+    backend::Backend backend_;
+    net::Connection connection_;
+    development::Access development_;
+
+    mod_updates::Catalogs catalogs(const modrinth::Catalog& modrinth) const;
+    std::vector<modrinth::DownloadedMod>
+    download_updates(const std::vector<modrinth::Version>& plan);
+    storage::ContinueCheck walk_check(const storage::ContinueCheck& keep_going) const;
+
     orvane::Guarded<store::Store> store_;
     std::mutex install_guard_;
     std::shared_ptr<verification::Cache> verification_;
+    content_index::Index content_index_;
     orvane::Guarded<std::map<orvane::Uuid, ModInstallQueue>> install_queues_;
+    mod_details::Cache mod_details_;
+    instance_content::IdentityCache file_identities_;
     std::shared_ptr<process::Processes> processes_;
     auth::accounts::AttemptCounter sign_in_attempt_;
     orvane::Guarded<auth::accounts::Accounts> accounts_;
@@ -310,24 +529,54 @@ private:
     server_status::ServerStatuses server_statuses_;
     std::shared_mutex storage_lock_;
     std::atomic<std::uint64_t> pending_launches_{0};
+
+    // ---- The content install road ----
+    // Installs, imports and previews share these for the launcher's life. Installs download
+    // into the content store with only the storage lock (read), their reservation and the
+    // instance's turn held, and re-take the install guard for the commit alone.
+
+    std::vector<modrinth::Version> installed_mods(const model::Instance& instance, bool curseforge);
+    std::vector<modrinth::DownloadedMod> download_content(std::vector<modrinth::Version> versions,
+                                                          bool curseforge,
+                                                          instance_content::Kind kind);
+    std::size_t commit_content(const model::Instance& instance,
+                               const std::vector<modrinth::DownloadedMod>& downloads,
+                               const std::string& version, instance_content::Kind kind,
+                               const std::optional<std::string>& stamp);
+    void remember_installed(const model::Instance& instance,
+                            const std::vector<modrinth::DownloadedMod>& downloads,
+                            instance_content::Kind kind);
+
     content::ContentStore content_store_;
+    install_plan::Cache install_plans_;
+    provider_identities::Cache provider_identities_;
     /// The running journaled pack installs and their pause flags; taken after the install
     /// guard and before the install queues.
     orvane::Guarded<std::map<orvane::Uuid, std::shared_ptr<pack_install::Control>>> pack_runs_;
-    curseforge_pack::Downloads curseforge_downloads_;
+    curseforge_pack::Downloads curseforge_downloads_ = curseforge_pack::file_host_downloads();
 };
 
 template <class Change>
 std::invoke_result_t<Change&, store::Store&>
 Launcher::mutate(const std::optional<orvane::Uuid>& scope, Change&& change) {
-    const auto locks = admit_change(scope);
+    auto locks = admit_change(scope);
+    const ChangeEnd end{*this, locks, scope, scope ? content_before_change(*scope) : std::nullopt};
     return store_.with(change);
 }
 
 template <class Work>
 std::invoke_result_t<Work&> Launcher::with_content_install(const orvane::Uuid& id, Work&& work) {
     const std::shared_lock storage(storage_lock_);
-    const auto reservation = reserve_install(id);
+    const auto reservation = reserve_install(id, std::nullopt);
+    const std::lock_guard turn(reservation.turn());
+    return work();
+}
+
+template <class Work>
+std::invoke_result_t<Work&>
+Launcher::with_content_install(const orvane::Uuid& id, instance_content::Kind kind, Work&& work) {
+    const std::shared_lock storage(storage_lock_);
+    const auto reservation = reserve_install(id, kind);
     const std::lock_guard turn(reservation.turn());
     return work();
 }

@@ -6,7 +6,6 @@
 #include "packs/launch_files.hpp"
 #include "packs/pack_update.hpp"
 #include "providers/modrinth.hpp"
-#include "providers/resolution.hpp"
 #include "providers/version_rules.hpp"
 #include "support/error.hpp"
 
@@ -36,13 +35,6 @@ std::string extension_of(const fs::path& path) {
 
 void Launcher::use_curseforge_downloads(curseforge_pack::Downloads downloads) {
     curseforge_downloads_ = std::move(downloads);
-}
-
-const curseforge_pack::Downloads& Launcher::curseforge_downloads() const {
-    if (!curseforge_downloads_.open || !curseforge_downloads_.describe) {
-        throw Error("CurseForge downloads are not available");
-    }
-    return curseforge_downloads_;
 }
 
 mod_cache::CurseForgeLookup Launcher::curseforge_lookup(const net::Network& network) const {
@@ -112,10 +104,11 @@ Instance Launcher::install_from_source(const pack_install::Source& source,
     verification::InstalledReceipts::publish(std::move(receipts), instance.directory, root_,
                                              verification_, content::check_mod_path);
     try {
-        mod_details::Cache(root_).remember_pack(root_, instance);
+        mod_details_.remember_pack(root_, instance);
     } catch (const std::exception&) {
         // The details are read again when the instance's content is listed.
     }
+    refresh_instance_index(instance.id);
     return instance;
 }
 
@@ -439,15 +432,7 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
     if (id) {
         const auto instance = this->instance(*id);
         if (!version) throw Error("Missing file ID");
-        std::vector<modrinth::Version> installed;
-        for (const auto& managed : modpack::shared_files(instance)) {
-            if (managed.version && managed.path.starts_with("mods/")) {
-                installed.push_back(*managed.version);
-            }
-        }
-        const auto added =
-            modrinth::InstalledIndex(std::move(installed))
-                .additions(client, *version, instance.game_version, modrinth::loader(instance));
+        const auto added = resolve_install(instance, *version, true, instance_content::Kind::Mod);
         std::vector<std::uint64_t> ids;
         for (const auto& resolved : added) ids.push_back(curseforge::numeric(resolved.id));
         return curseforge_pack::manual_downloads(client, downloads, client.files(ids), root_);

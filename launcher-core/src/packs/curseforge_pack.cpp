@@ -92,6 +92,19 @@ std::string default_overrides() {
     return "overrides";
 }
 
+Downloads file_host_downloads() {
+    return {.open =
+                [](const curseforge::CurseForge& client, const curseforge::File& file) {
+                    return content::Opener([client, file](const orvane::http::Receiver& receiver) {
+                        client.open_download(file, receiver);
+                    });
+                },
+            .describe =
+                [](const curseforge::Mod& project, const curseforge::File& file, bool verified) {
+                    return curseforge::manual_download(project, file, verified);
+                }};
+}
+
 content::Opener lazy_opener(const Downloads& downloads, const curseforge::CurseForge& client,
                             const curseforge::File& file) {
     return [&downloads, &client, file](const orvane::http::Receiver& receiver) {

@@ -77,6 +77,10 @@ std::vector<curseforge::ManualDownload> manual_downloads(const curseforge::Curse
                                                          const std::vector<curseforge::File>& files,
                                                          const std::filesystem::path& root);
 
+/// The downloads of the CurseForge client itself: its file-host download and its records of
+/// browser downloads.
+Downloads file_host_downloads();
+
 /// An opener that asks `downloads` for the file's download only when the store must fetch it,
 /// so that a file already stored needs no download address.
 content::Opener lazy_opener(const Downloads& downloads, const curseforge::CurseForge& client,

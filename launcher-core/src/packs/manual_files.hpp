@@ -7,7 +7,6 @@
 
 #include "packs/pack_install.hpp"
 #include "providers/curseforge.hpp"
-#include "providers/manual_download.hpp"
 
 #include <chrono>
 #include <condition_variable>

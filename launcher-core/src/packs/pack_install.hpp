@@ -5,7 +5,7 @@
 
 #include "content/object_store.hpp"
 #include "model/instance.hpp"
-#include "providers/manual_download.hpp"
+#include "providers/curseforge.hpp"
 #include "support/guarded.hpp"
 #include "support/json.hpp"
 #include "support/uuid.hpp"

@@ -9,6 +9,7 @@
 #include "providers/modrinth.hpp"
 #include "providers/modrinth_records.hpp"
 #include "support/http.hpp"
+#include "support/url.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -176,6 +177,24 @@ struct PublicFileStats {
 };
 BOOST_DESCRIBE_STRUCT(PublicFileStats, (), (id, project_id, total_downloads, date_created))
 
+/// A file that the player must download in a browser, as the interface lists it.
+struct ManualDownload {
+    std::string id; // "cf:" and the file id
+    std::string filename;
+    std::string name; // the project's
+    std::optional<std::string> icon;
+    /// Set by the caller: the file is in the content store already.
+    bool verified = false;
+    /// The file's download page on the website.
+    std::string url;
+};
+BOOST_DESCRIBE_STRUCT(ManualDownload, (), (id, filename, name, icon, verified, url))
+
+/// The record of `file` of `project`; "Unexpected CurseForge project" for another project and
+/// "Invalid CurseForge website URL" unless the project's page is on the website under
+/// "/minecraft/".
+ManualDownload manual_download(const Mod& project, const File& file, bool verified);
+
 // ---- Mapping onto the provider-neutral records ----
 
 /// A project as a search hit.
@@ -196,6 +215,10 @@ std::uint64_t numeric(std::string_view text);
 /// The CurseForge class of a content kind ("mod", "resourcepack", "modpack", "shader",
 /// "datapack").
 std::uint64_t class_id(std::string_view kind);
+
+/// True for an HTTPS address without user information or port (443 aside) on one of the
+/// CurseForge file hosts: the only addresses files are downloaded from.
+bool download_host(const orvane::Url& url);
 
 /// The CurseForge mod-loader type of "forge" (1), "fabric" (4) or "neoforge" (6).
 std::uint64_t mod_loader_type(std::string_view loader);
@@ -239,6 +262,16 @@ public:
     /// One page (of 50) of the website's download counts of the project's files.
     std::vector<PublicFileStats> version_downloads(const std::string& project,
                                                    std::uint32_t page) const;
+
+    // Downloads.
+
+    /// Streams the file at `url` into `receiver`, following at most four redirects itself and
+    /// refusing every hop off the file hosts before it is requested.
+    void download(const orvane::Url& url, const orvane::http::Receiver& receiver) const;
+    /// Streams the file's download; a file without an address must be downloaded by hand.
+    void open_download(const File& file, const orvane::http::Receiver& receiver) const;
+    /// The record of a file that must be downloaded in a browser, with its project looked up.
+    ManualDownload manual_download(const File& file, bool verified) const;
 
     modrinth::Version version(const std::string& id) const override;
     std::vector<modrinth::Version> versions(const std::string& project,
@@ -317,5 +350,7 @@ struct Rules<orvane_core::curseforge::File> : CurseForgeRules {
 };
 template <>
 struct Rules<orvane_core::curseforge::PublicFileStats> : CurseForgeRules {};
+template <>
+struct Rules<orvane_core::curseforge::ManualDownload> : RecordRules {};
 
 } // namespace orvane::json

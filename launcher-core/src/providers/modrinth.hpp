@@ -4,6 +4,7 @@
 // the shared network client, whose connections it reuses, and keeps no state between calls, so
 // one value may serve several threads at once.
 
+#include "model/content_kind.hpp"
 #include "net/network.hpp"
 #include "providers/modrinth_records.hpp"
 #include "support/http.hpp"
@@ -50,6 +51,9 @@ class Modrinth : public Catalog {
 public:
     explicit Modrinth(net::Network network);
 
+    /// The network client the requests and downloads go through.
+    const net::Network& network() const { return network_; }
+
     /// Every category that searches can filter by.
     std::vector<Category> categories() const;
     /// One page of projects of `kind` ("mod", "modpack", "resourcepack", "shader", "datapack").
@@ -69,6 +73,8 @@ public:
 
     /// The project's icon when it lies on an image host that may be shown; none otherwise.
     std::optional<std::string> project_icon(const std::string& project) const;
+    /// The kind of content the project publishes; a modpack project fails.
+    instance_content::Kind project_kind(const std::string& project) const;
     std::vector<TeamMember> project_members(const std::string& project) const;
     /// The details of at most 100 projects, for the discovery view.
     std::vector<ProjectDetails> discovery_details(const std::vector<std::string>& ids) const;

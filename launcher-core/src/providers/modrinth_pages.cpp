@@ -14,6 +14,11 @@ struct Artwork {
 };
 BOOST_DESCRIBE_STRUCT(Artwork, (), (icon_url))
 
+struct ProjectKind {
+    instance_content::Kind project_type = instance_content::Kind::Mod;
+};
+BOOST_DESCRIBE_STRUCT(ProjectKind, (), (project_type))
+
 struct ReleaseNotes {
     std::optional<std::string> changelog;
 };
@@ -26,6 +31,10 @@ namespace orvane::json {
 template <>
 struct Rules<orvane_core::modrinth::Artwork> : RecordRules {
     static constexpr std::string_view name = "Artwork";
+};
+template <>
+struct Rules<orvane_core::modrinth::ProjectKind> : RecordRules {
+    static constexpr std::string_view name = "ProjectKind";
 };
 template <>
 struct Rules<orvane_core::modrinth::ReleaseNotes> : RecordRules {
@@ -59,6 +68,12 @@ std::optional<std::string> Modrinth::project_icon(const std::string& project) co
     auto icon = json::parse<Artwork>(response.body).icon_url;
     if (icon && orvane_backend_protocol::provider_icon_url(*icon)) return icon;
     return std::nullopt;
+}
+
+instance_content::Kind Modrinth::project_kind(const std::string& project) const {
+    model::identifier(project);
+    return json::parse<ProjectKind>(call(request("/project/" + project, {}, std::nullopt)))
+        .project_type;
 }
 
 std::vector<TeamMember> Modrinth::project_members(const std::string& project) const {

@@ -7,6 +7,7 @@
 #include "support/url.hpp"
 #include "tests/standins/catalogues.hpp"
 
+#include <cstdlib>
 #include <string>
 
 namespace orvane_core::test_services {
@@ -19,6 +20,12 @@ inline std::string host_of(const std::string& address) {
 inline std::string base_path(const std::string& address) {
     return orvane::parse_url(address)->path;
 }
+
+/// Sets the CurseForge key variable for one test and removes it afterwards.
+struct KeyVariable {
+    explicit KeyVariable(const char* value) { ::setenv("ORVANE_CURSEFORGE_API_KEY", value, 1); }
+    ~KeyVariable() { ::unsetenv("ORVANE_CURSEFORGE_API_KEY"); }
+};
 
 struct Catalogues {
     static constexpr auto curseforge_key = "stand-in-curseforge-key";

@@ -2,6 +2,8 @@ import { Link, Outlet, useLocation, useNavigate, useRouter } from "@tanstack/rea
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { isNative } from "../bridge/wire";
 import { AccountMenu } from "../features/account/AccountMenu";
+import { LauncherUpdateButton } from "../features/updates/LauncherUpdate";
+import { useAccountSkinImport } from "../features/wardrobe/WardrobeView";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
 import { CreateInstanceDialog } from "../features/instance-actions/CreateInstanceDialog";
@@ -232,6 +234,7 @@ function Toolbar() {
         </span>
       )}
       <div className="toolbar-actions">
+        <LauncherUpdateButton />
         <Tooltip content="Coming soon">
           <IconButton
             className="toolbar-additional-action"
@@ -320,6 +323,7 @@ function InstanceSearchDialog({ open, onClose }: { open: boolean; onClose: () =>
 }
 
 export function RootLayout() {
+  useAccountSkinImport();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [createOpen, setCreateOpen] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);

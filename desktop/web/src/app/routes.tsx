@@ -1,6 +1,9 @@
 import { createRootRoute, createRoute, createRouter, Link, redirect } from "@tanstack/react-router";
 import { AppearanceView } from "../features/appearance/AppearanceView";
+import { DiscoverRoute, InstanceDiscoverRoute } from "../features/discover/DiscoverPage";
 import { HomeView } from "../features/home/HomeView";
+import { ScreenshotsView } from "../features/screenshots/ScreenshotsView";
+import { WardrobeView } from "../features/wardrobe/WardrobeView";
 import { InstanceRoute } from "../features/instance/InstancePage";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
 import { createFragmentHistory } from "./fragmentHistory";
@@ -40,13 +43,13 @@ const screenshots = createRoute({
   getParentRoute: () => rootRoute,
   path: "/screenshots",
   validateSearch: screenshotsSearch,
-  component: () => <PageFrame title="Screenshots" />,
+  component: ScreenshotsView,
 });
 const skin = createRoute({
   getParentRoute: () => rootRoute,
   path: "/skin",
   validateSearch: () => ({}),
-  component: () => <PageFrame title="Wardrobe" />,
+  component: WardrobeView,
 });
 export const instanceRoute = createRoute({
   getParentRoute: () => rootRoute,
@@ -58,13 +61,13 @@ const instanceDiscover = createRoute({
   getParentRoute: () => rootRoute,
   path: "/instances/$instanceId/discover",
   validateSearch: discoverSearch,
-  component: () => <PageFrame title="Browse content" />,
+  component: InstanceDiscoverRoute,
 });
 const discover = createRoute({
   getParentRoute: () => rootRoute,
   path: "/discover",
   validateSearch: discoverSearch,
-  component: () => <PageFrame title="Discover" />,
+  component: DiscoverRoute,
 });
 const account = createRoute({
   getParentRoute: () => rootRoute,

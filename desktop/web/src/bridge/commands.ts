@@ -1,6 +1,15 @@
 // Typed calls of every native command the interface uses. Argument keys are camelCase.
 import type {
   AuthView,
+  Cleanup,
+  CleanupKind,
+  FriendAction,
+  Gallery,
+  Player,
+  Screenshot,
+  SkinView,
+  Snapshot,
+  StorageReport,
   ContentKind,
   GameVersion,
   Instance,
@@ -96,6 +105,33 @@ export const removeAccount = (uuid: Uuid) => invoke<AuthView>("remove_account", 
 export const rememberAccount = () => invoke<AuthView>("remember_account");
 export const changeWardrobe = (uuid: Uuid, change: WardrobeChange) =>
   invoke<AuthView>("change_wardrobe", { uuid, change });
+
+// Skins
+export const lookupSkin = (username: string) => invoke<SkinView>("lookup_skin", { username });
+export const skinPng = (skin: SkinView) => invoke<number[]>("skin_png", { skin });
+export const exportSkinPng = (name: string, png: number[], model: SkinView["model"]) =>
+  invoke<null>("export_skin_png", { name, png, model });
+
+// Friends
+export const socialSnapshot = (account: Uuid) => invoke<Snapshot>("social_snapshot", { account });
+export const socialCount = () => invoke<number>("social_count");
+export const socialChange = (account: Uuid, action: FriendAction) =>
+  invoke<null>("social_change", { account, action });
+export const lookupPlayer = (username: string) =>
+  invoke<Player | null>("lookup_player", { username });
+export const playerSkin = (id: Uuid) => invoke<SkinView | null>("player_skin", { id });
+
+// Screenshots
+export const screenshots = () => invoke<Gallery>("screenshots");
+export const deleteScreenshot = ({ instanceId, key, modified, size }: Screenshot) =>
+  invoke<null>("delete_screenshot", { instanceId, key, modified, size });
+
+// Storage
+export const cachedStorageUsage = () => invoke<StorageReport | null>("cached_storage_usage");
+export const storageUsage = () => invoke<StorageReport>("storage_usage");
+export const cleanupStorage = (kind: CleanupKind, candidates: string[]) =>
+  invoke<Cleanup>("cleanup_storage", { kind, candidates });
+export const openStorageFolder = () => invoke<null>("open_storage_folder");
 
 // Launcher settings and updates
 export const launcherSettings = () => invoke<Settings>("launcher_settings");

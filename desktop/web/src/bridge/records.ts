@@ -226,3 +226,82 @@ export interface StatusEvent {
   id: Uuid;
   status: Status;
 }
+
+// Screenshots
+
+export interface Screenshot {
+  instanceId: Uuid;
+  instanceName: string;
+  filename: string;
+  modified: number;
+  size: number;
+  key: string;
+}
+
+export interface Gallery {
+  shots: Screenshot[];
+  unavailable: string[];
+}
+
+// Storage
+
+export interface CleanupPreview {
+  bytes: number;
+  candidates: string[];
+}
+
+export interface StorageReport {
+  root: string;
+  totalBytes: number;
+  availableBytes: number;
+  sharedSavingsBytes: number;
+  categories: Record<string, number>;
+  instances: { id: Uuid; name: string; privateBytes: number; sharedBytes: number }[];
+  archives: CleanupPreview;
+  mods: CleanupPreview;
+  cleanupPaused: boolean;
+}
+
+export type CleanupKind = "archives" | "mods";
+
+export interface Cleanup {
+  removedBytes: number;
+  removedFiles: number;
+}
+
+// Friends
+
+export type Availability = "online" | "busy" | "invisible";
+
+export interface Player {
+  id: Uuid;
+  name: string;
+}
+
+export interface Contact extends Player {
+  online: boolean;
+  busy: boolean;
+  playing?: { modpack?: { name: string; icon_url?: string | null } | null } | null;
+  playing_seconds: number;
+}
+
+export interface Privacy {
+  visible: boolean;
+  requests: boolean;
+}
+
+export interface Snapshot {
+  privacy: Privacy;
+  availability?: Availability | null;
+  friends: Contact[];
+  incoming: Player[];
+  outgoing: Player[];
+  blocked: Player[];
+  online: number;
+}
+
+export type FriendAction =
+  | { type: "request"; name: string }
+  | { type: "accept" | "decline" | "cancel" | "remove" | "block" | "unblock"; player: Uuid }
+  | ({ type: "privacy" } & Privacy)
+  | { type: "set_availability"; status: Availability };

@@ -11,6 +11,15 @@ export interface OpenDialogOptions {
 export const openDialog = (options: OpenDialogOptions) =>
   invoke<string | null>("shell.open_dialog", { ...options, multiple: false });
 
+/** Asks for several files; resolves to their paths, empty when the dialog was cancelled. */
+export async function openFiles(options: OpenDialogOptions): Promise<string[]> {
+  const chosen = await invoke<string | string[] | null>("shell.open_dialog", {
+    ...options,
+    multiple: true,
+  });
+  return chosen === null ? [] : Array.isArray(chosen) ? chosen : [chosen];
+}
+
 export const messageDialog = (message: string, title?: string) =>
   invoke<null>("shell.message_dialog", title ? { message, title } : { message });
 

@@ -60,3 +60,19 @@ export function currentSection(
   for (const { id, top } of tops) if (top <= limit) current = id;
   return current;
 }
+
+export const JAVA_VERSIONS = [8, 16, 17, 21, 25] as const;
+
+/** The Java version the section shows: the one picked, else the lowest overridden, else 21. */
+export function chosenJavaVersion(
+  picked: number | undefined,
+  overrides: Record<string, string>,
+): number {
+  if (picked !== undefined) return picked;
+  const overridden = Object.keys(overrides).map(Number).filter(Number.isFinite);
+  return overridden.length ? Math.min(...overridden) : 21;
+}
+
+/** The retention select shows null as "forever"; choosing "forever" stores null. */
+export const retentionChoice = (days: number | null) => (days === null ? "forever" : String(days));
+export const retentionValue = (choice: string) => (choice === "forever" ? null : Number(choice));

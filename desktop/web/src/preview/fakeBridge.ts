@@ -133,6 +133,97 @@ const MOTD = {
   ],
 };
 
+const shotName = (day: number, counter = "") =>
+  `2026-03-${String(day).padStart(2, "0")}_18.2${day % 10}.0${day % 6}${counter}.png`;
+const GALLERY = {
+  shots: [3, 4, 4, 7, 9, 12, 14].map((day, index) => ({
+    instanceId: INSTANCES[index % 3]!.id,
+    instanceName: INSTANCES[index % 3]!.name,
+    filename: shotName(day, index === 2 ? "_2" : ""),
+    modified: now - index * 86_400_000,
+    size: 812_000 + index,
+    key: btoa(shotName(day, index === 2 ? "_2" : "")).replace(/=+$/, ""),
+  })),
+  unavailable: ["Skyblock Classic"],
+};
+
+const STORAGE = {
+  root: "/home/player/.local/share/orvane",
+  totalBytes: 14_200_000_000,
+  availableBytes: 182_000_000_000,
+  sharedSavingsBytes: 3_400_000_000,
+  categories: {
+    Assets: 1_900_000_000,
+    Instances: 6_800_000_000,
+    "Java runtimes": 1_100_000_000,
+    "Launcher and other files": 210_000_000,
+    Libraries: 950_000_000,
+    "Shared downloads": 3_240_000_000,
+  },
+  instances: INSTANCES.map((held, index) => ({
+    id: held.id,
+    name: held.name,
+    privateBytes: 2_400_000_000 / (index + 1),
+    sharedBytes: 900_000_000 / (index + 1),
+  })),
+  archives: { bytes: 640_000_000, candidates: ["packs/above-the-clouds-2.4.0.mrpack"] },
+  mods: { bytes: 120_000_000, candidates: ["objects/ab/12", "objects/cd/34", "objects/ef/56"] },
+  cleanupPaused: false,
+};
+
+const hit = (
+  id: string,
+  title: string,
+  author: string,
+  downloads: number,
+  categories: string[],
+) => ({
+  project_id: id,
+  slug: title.toLowerCase().replace(/[^a-z0-9]+/g, "-"),
+  title,
+  author,
+  description: `${title} keeps your game fast, tidy and fun to play with friends.`,
+  icon_url: null,
+  downloads,
+  follows: Math.round(downloads / 40),
+  date_modified: new Date(now - downloads * 7).toISOString(),
+  date_created: "2023-04-02T10:00:00Z",
+  client_side: id === "preview-zoom" ? "required" : "optional",
+  server_side: id === "preview-zoom" ? "unsupported" : "optional",
+  categories: ["fabric", ...categories],
+  display_categories: categories,
+  project_links: [],
+});
+const HITS = [
+  hit("preview-sodium", "Swift Render", "Jelly Works", 98_400_000, ["optimization"]),
+  hit("preview-map", "Atlas Map", "Cartography Guild", 44_100_000, ["utility", "adventure"]),
+  hit("preview-zoom", "Zoom Lens", "Optic", 8_300_000, ["utility"]),
+  hit("preview-storage", "Deep Storage", "Kit Crafts", 3_900_000, [
+    "storage",
+    "technology",
+    "magic",
+    "decoration",
+    "library",
+    "worldgen",
+  ]),
+];
+const CATEGORIES = [
+  "optimization",
+  "utility",
+  "adventure",
+  "storage",
+  "technology",
+  "magic",
+  "decoration",
+  "library",
+  "worldgen",
+].map((name) => ({
+  title: name.charAt(0).toUpperCase() + name.slice(1),
+  name,
+  project_type: "mod",
+  header: "categories",
+}));
+
 function answer(mode: Mode, name: string, args: Record<string, unknown>): unknown {
   if (mode === "failing" && name !== "account_state")
     throw "Couldn’t reach the launcher service: connection refused";
@@ -190,6 +281,51 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
       };
     case "content_count":
       return 42;
+    case "curseforge_available":
+      return false;
+    case "pending_pack_installs":
+      return [];
+    case "modrinth_search":
+      return full
+        ? {
+            hits: Number(args.offset) === 0 ? HITS : [],
+            total_hits: HITS.length,
+            offset: args.offset,
+          }
+        : { hits: [], total_hits: 0, offset: 0 };
+    case "modrinth_categories":
+      return CATEGORIES;
+    case "content_membership_stamp":
+      return "stamp";
+    case "content_membership":
+      return { projects: full ? ["preview-map"] : [], hashes: [] };
+    case "modrinth_discovery_details":
+      return [
+        {
+          id: String((args.ids as string[])[0]),
+          body: "## Faster frames\n\nA **preview** description with a [link](https://modrinth.com) and a list:\n\n- smooth\n- steady",
+          gallery: [],
+          source_url: "https://github.com/example/swift",
+          license: { id: "MIT", url: "https://opensource.org/license/mit" },
+        },
+      ];
+    case "modrinth_project_members":
+      return [{ user: { username: "Jelly", avatar_url: null }, role: "Owner" }];
+    case "modrinth_versions":
+      return Array.from({ length: 7 }, (_, index) => ({
+        id: `v${index}`,
+        project_id: String(args.project),
+        name: `Swift Render 0.${6 - index}.0`,
+        version_number: `0.${6 - index}.0`,
+        version_type: index === 1 ? "beta" : "release",
+        game_versions: ["1.21.4", "1.21.3"],
+        loaders: ["fabric"],
+        date_published: new Date(now - index * 9 * 86_400_000).toISOString(),
+        downloads: 120_000 - index * 9_000,
+        files: [],
+      }));
+    case "project_version_changelog":
+      return "- Fixed flickering water\n- Faster chunk loading";
     case "memory_advice":
       return {
         total: 16384,
@@ -205,6 +341,13 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
         { version: "0.16.9", latest: true, recommended: true },
         { version: "0.16.8", latest: false, recommended: false },
       ];
+    case "screenshots":
+      return full ? GALLERY : { shots: [], unavailable: [] };
+    case "storage_usage":
+    case "cached_storage_usage":
+      return full ? STORAGE : { ...STORAGE, instances: [], totalBytes: 0, sharedSavingsBytes: 0 };
+    case "cleanup_storage":
+      return { removedBytes: 48_000_000, removedFiles: 2 };
     case "launcher_settings":
       return {
         minimizeOnLaunch: true,

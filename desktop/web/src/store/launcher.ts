@@ -18,6 +18,8 @@ import { AccountState } from "./auth";
 import { contentJobKey, doneMessage, type Job, type JobKind, type JobOptions } from "./jobs";
 import type { KeyValueStorage } from "./storage";
 import { Store } from "./store";
+import { warmMembership } from "../lib/membership";
+import { PackInstallTracker } from "../lib/packInstalls";
 
 export const STATUS_POLL_MS = 1500;
 export const GROUPS_KEY = "orvane-instance-groups";
@@ -55,6 +57,8 @@ export interface LauncherOptions {
   storage: KeyValueStorage;
   toast: (title: string, description: string) => void;
   newId?: () => string;
+  /** Warms the catalogue's first results once the store mounts. */
+  prewarm?: () => void;
 }
 
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
@@ -62,6 +66,7 @@ const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringif
 export class Launcher {
   readonly store: Store<LauncherData>;
   readonly auth: AccountState;
+  readonly packs: PackInstallTracker;
   private alive = false;
   private generation = 0;
   private readonly inFlight = new Set<string>();
@@ -75,6 +80,15 @@ export class Launcher {
 
   constructor(private readonly options: LauncherOptions) {
     this.auth = new AccountState({ native: options.native, api: commands, toast: options.toast });
+    this.packs = new PackInstallTracker({
+      native: options.native,
+      storage: options.storage,
+      onInstalled: (instance) => this.upsert(instance),
+      forget: (id) => void this.forgetInstance(id),
+      toast: options.toast,
+      refreshMembership: (id) => warmMembership(id, "mod"),
+      ...(options.newId ? { newId: options.newId } : {}),
+    });
     this.store = new Store<LauncherData>({
       native: options.native,
       preview: options.preview,
@@ -102,7 +116,9 @@ export class Launcher {
   start(): void {
     this.alive = true;
     this.auth.mount();
+    this.options.prewarm?.();
     if (!this.options.native) return;
+    void this.packs.restore();
     this.tasks.push(
       new PeriodicTask((isAlive) => this.pollRecent(isAlive), 10_000, 30_000),
       new PeriodicTask((isAlive) => this.pollCatalog(isAlive), 300_000, 30_000),
@@ -125,6 +141,7 @@ export class Launcher {
   stop(): void {
     this.alive = false;
     this.auth.unmount();
+    this.packs.stop();
     for (const task of this.tasks) task.stop();
     this.tasks = [];
     this.accessTask?.stop();

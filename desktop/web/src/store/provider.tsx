@@ -1,10 +1,12 @@
 import { createContext, useContext, useEffect, useState, type ReactNode } from "react";
 import { isNative } from "../bridge/wire";
+import { prewarmDiscovery } from "../lib/prefetch";
 import { errorToast } from "../ui/feedback";
 import { readiness, selectionBlocked, shownProfile, type AuthData } from "./auth";
 import { Launcher, updatesView, type LauncherData } from "./launcher";
 import { localStore } from "./storage";
 import { useSelector } from "./store";
+import type { PackTrackerState } from "../lib/packInstalls";
 
 const LauncherContext = createContext<Launcher | undefined>(undefined);
 
@@ -27,6 +29,7 @@ export function LauncherProvider({
         preview: isDesignPreview(),
         storage: localStore,
         toast: errorToast,
+        prewarm: prewarmDiscovery,
       }),
   );
   useEffect(() => {
@@ -58,6 +61,11 @@ export const useShownProfile = () => useAuth(shownProfile);
 export const useSelectionBlocked = () => useAuth(selectionBlocked);
 
 /** True until the instance list has loaded. */
+/** The modpack install tracker's state. */
+export function usePackInstalls<S>(selector: (state: PackTrackerState) => S): S {
+  return useSelector(useLauncherActions().packs.store, selector);
+}
+
 export const useInstancesLoading = () => useLauncher((data) => !data.instancesLoaded);
 
 export function useUpdates() {

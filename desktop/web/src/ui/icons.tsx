@@ -186,8 +186,8 @@ export function ProviderIcon({ provider }: { provider: "modrinth" | "curseforge"
       className={`provider-icon provider-${provider}`}
       aria-hidden="true"
       style={{
-        maskImage: `url(/assets/providers/${provider}.svg)`,
-        WebkitMaskImage: `url(/assets/providers/${provider}.svg)`,
+        maskImage: `url("/assets/providers/${provider}.svg")`,
+        WebkitMaskImage: `url("/assets/providers/${provider}.svg")`,
       }}
     />
   );

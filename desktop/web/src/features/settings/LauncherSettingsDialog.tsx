@@ -16,26 +16,91 @@ import {
 import { isDesignPreview, useLauncherActions } from "../../store/provider";
 import { Button, SearchField } from "../../ui/controls";
 import { ConfirmDialog } from "../../ui/dialogs";
-import { AssetIcon, type AssetKey } from "../../ui/icons";
+import { ActionIcon, AssetIcon, type AssetKey } from "../../ui/icons";
+import {
+  JavaSection,
+  LaunchSection,
+  MemorySection,
+  StorageSection,
+  UpdatesSection,
+  WindowSection,
+  type SectionProps,
+} from "./SettingsSections";
 import { AddAccountDialog } from "../account/AddAccountDialog";
 import { AccountManagement } from "./AccountManagement";
 
 interface SectionView {
-  icon: AssetKey;
-  render: () => ReactNode;
+  icon: AssetKey | "verify";
+  render: (props: SectionProps) => ReactNode;
 }
 
-/** The sections this dialog shows, by id; the other sections register here as they arrive. */
+/** The sections this dialog shows, by id. */
 const SECTION_VIEWS: Record<string, SectionView> = {
   accounts: { icon: "settings/imgAccountCircle.svg", render: () => <AccountManagement /> },
+  launch: { icon: "settings/imgRocketLaunch.svg", render: (props) => <LaunchSection {...props} /> },
+  memory: { icon: "settings/imgMemory.svg", render: (props) => <MemorySection {...props} /> },
+  window: { icon: "settings/imgRocketLaunch.svg", render: (props) => <WindowSection {...props} /> },
+  java: {
+    icon: "settings/imgLocalCafe.svg",
+    render: (props) => <JavaSection key={props.javaKey} {...props} />,
+  },
+  storage: { icon: "settings/imgHardDrive.svg", render: (props) => <StorageSection {...props} /> },
+  updates: {
+    icon: "settings/imgBrowserUpdated.svg",
+    render: (props) => <UpdatesSection {...props} />,
+  },
 };
 
 const GROUPS: SettingsGroup[] = [
   {
     title: "General",
-    sections: [{ id: "accounts", title: "Accounts", keywords: "microsoft sign in password" }],
+    sections: [
+      { id: "accounts", title: "Accounts", keywords: "microsoft sign in password" },
+      {
+        id: "launch",
+        title: "Launch",
+        keywords: "keep open minimize close quit restore behavior exit",
+      },
+    ],
+  },
+  {
+    title: "Instances",
+    sections: [
+      { id: "memory", title: "Memory", keywords: "ram allocation minimum maximum defaults" },
+      {
+        id: "window",
+        title: "Game window",
+        keywords: "resolution fullscreen width height defaults",
+      },
+      { id: "java", title: "Java", keywords: "runtime jvm arguments automatic custom executable" },
+    ],
+  },
+  {
+    title: "Storage",
+    sections: [
+      {
+        id: "storage",
+        title: "Storage & cleanup",
+        keywords: "cache retention optimization shared disk usage space location",
+      },
+    ],
+  },
+  {
+    title: "Updates",
+    sections: [
+      {
+        id: "updates",
+        title: "Updates",
+        keywords:
+          "current version channel stable preview development automatic download release notes",
+      },
+    ],
   },
 ];
+
+function SectionIcon({ icon }: { icon: SectionView["icon"] }) {
+  return icon === "verify" ? <ActionIcon name="verify" /> : <AssetIcon icon={icon} />;
+}
 
 export function LauncherSettingsDialog({
   open,
@@ -95,6 +160,7 @@ function SettingsBody({
   const [confirming, setConfirming] = useState(false);
   const [query, setQuery] = useState("");
   const [current, setCurrent] = useState("accounts");
+  const [javaKey, setJavaKey] = useState(0);
   const scroll = useRef<HTMLDivElement>(null);
   const search = useRef<HTMLInputElement>(null);
 
@@ -163,6 +229,7 @@ function SettingsBody({
 
   const reset = () => {
     if (!saved) return;
+    setJavaKey((n) => n + 1);
     setEdited(saved);
     setJvmText(saved.jvmArgs.join("\n"));
     setError("");
@@ -186,6 +253,20 @@ function SettingsBody({
     }));
     const id = currentSection(tops);
     if (id) setCurrent(id);
+  };
+  const sectionProps: SectionProps & { javaKey: number } = {
+    edited,
+    patch: (changes) => {
+      setEdited((held) => ({ ...held, ...changes }));
+      setStatus("");
+    },
+    jvmText,
+    setJvmText: (text) => {
+      setJvmText(text);
+      setStatus("");
+    },
+    setError,
+    javaKey,
   };
   const saveStatus = unsaved ? "Unsaved changes" : status;
 
@@ -213,7 +294,7 @@ function SettingsBody({
                     aria-current={current === section.id ? "location" : undefined}
                     onClick={() => jump(section.id)}
                   >
-                    <AssetIcon icon={SECTION_VIEWS[section.id]!.icon} />
+                    <SectionIcon icon={SECTION_VIEWS[section.id]!.icon} />
                     {section.title}
                   </button>
                 ))}
@@ -268,7 +349,7 @@ function SettingsBody({
                       aria-labelledby={`settings-${section.id}`}
                     >
                       <h3 id={`settings-${section.id}`}>
-                        <AssetIcon icon={SECTION_VIEWS[section.id]!.icon} />
+                        <SectionIcon icon={SECTION_VIEWS[section.id]!.icon} />
                         {section.title}
                       </h3>
                       <div
@@ -278,7 +359,7 @@ function SettingsBody({
                             : "settings-controls"
                         }
                       >
-                        {SECTION_VIEWS[section.id]!.render()}
+                        {SECTION_VIEWS[section.id]!.render(sectionProps)}
                       </div>
                     </section>
                   ))}

@@ -244,6 +244,14 @@ export const actionIcons = {
   search: lucide("search"),
   history: lucide("history"),
   check: lucide("check"),
+  back: lucide("arrow-left"),
+  previous: lucide("chevron-left"),
+  next: lucide("chevron-right"),
+  close: lucide("x"),
+  block: lucide("ban"),
+  add: lucide("plus"),
+  image: lucide("image"),
+  addFriend: lucide("user-plus"),
 } as const satisfies Record<string, IconSource>;
 
 export type ActionIconName = keyof typeof actionIcons;

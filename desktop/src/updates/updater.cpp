@@ -1,0 +1,259 @@
+#include "updates/updater.hpp"
+
+#include "support/error.hpp"
+#include "support/json.hpp"
+#include "support/text.hpp"
+#include "support/time.hpp"
+#include "updates/update_cache.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <vector>
+
+namespace orvane_desktop::updater {
+
+namespace http = orvane::http;
+namespace json = orvane::json;
+using orvane::Error;
+
+namespace {
+
+struct SemVer {
+    std::uint64_t major = 0, minor = 0, patch = 0;
+    std::vector<std::string> pre;
+};
+
+std::uint64_t number(std::string_view text, std::string_view whole) {
+    std::uint64_t value = 0;
+    const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || code != std::errc() || end != text.data() + text.size() ||
+        (text.size() > 1 && text[0] == '0')) {
+        throw Error("Invalid semantic version: " + std::string(whole));
+    }
+    return value;
+}
+
+std::vector<std::string> split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    while (true) {
+        const auto end = text.find(separator);
+        parts.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) return parts;
+        text.remove_prefix(end + 1);
+    }
+}
+
+SemVer parse_version(std::string_view whole) {
+    auto text = whole;
+    while (text.starts_with('v')) text.remove_prefix(1);
+    text = text.substr(0, text.find('+'));
+    const auto dash = text.find('-');
+    const auto core = split(text.substr(0, dash), '.');
+    if (core.size() != 3) throw Error("Invalid semantic version: " + std::string(whole));
+    SemVer version{number(core[0], whole), number(core[1], whole), number(core[2], whole), {}};
+    if (dash != std::string_view::npos) {
+        version.pre = split(text.substr(dash + 1), '.');
+        for (const auto& part : version.pre)
+            if (part.empty()) throw Error("Invalid semantic version: " + std::string(whole));
+    }
+    return version;
+}
+
+bool is_number(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+/// Negative, zero or positive as `a` is below, equal to or above `b`, by semantic-version order.
+int compare(const SemVer& a, const SemVer& b) {
+    for (const auto& [x, y] : {std::pair{a.major, b.major}, {a.minor, b.minor}, {a.patch, b.patch}})
+        if (x != y) return x < y ? -1 : 1;
+    if (a.pre.empty() || b.pre.empty())
+        return a.pre.empty() == b.pre.empty() ? 0 : (a.pre.empty() ? 1 : -1);
+    for (std::size_t i = 0; i < std::min(a.pre.size(), b.pre.size()); ++i) {
+        const auto &x = a.pre[i], &y = b.pre[i];
+        if (x == y) continue;
+        if (is_number(x) && is_number(y)) {
+            return x.size() != y.size() ? (x.size() < y.size() ? -1 : 1) : (x < y ? -1 : 1);
+        }
+        if (is_number(x) != is_number(y)) return is_number(x) ? -1 : 1;
+        return x < y ? -1 : 1;
+    }
+    return a.pre.size() == b.pre.size() ? 0 : (a.pre.size() < b.pre.size() ? -1 : 1);
+}
+
+std::optional<std::string> text_at(const json::Value& value, std::string_view key) {
+    const auto* found = value.is_object() ? value.as_object().if_contains(key) : nullptr;
+    if (!found || !found->is_string()) return std::nullopt;
+    return std::string(found->as_string());
+}
+
+/// The package address and signature of the first platform entry that has both.
+std::pair<std::string, std::string> package_of(const json::Value& document) {
+    const auto* platforms = document.as_object().if_contains("platforms");
+    if (!platforms || platforms->is_null()) {
+        const auto url = text_at(document, "url");
+        if (!url) throw Error("the `url` field was not set on the updater response");
+        const auto signature = text_at(document, "signature");
+        if (!signature) throw Error("the `signature` field was not set on the updater response");
+        return {*url, *signature};
+    }
+    for (const auto key : platform_keys) {
+        const auto* entry =
+            platforms->is_object() ? platforms->as_object().if_contains(key) : nullptr;
+        if (!entry) continue;
+        const auto url = text_at(*entry, "url");
+        const auto signature = text_at(*entry, "signature");
+        if (url && signature) return {*url, *signature};
+    }
+    std::string tried;
+    for (const auto key : platform_keys)
+        tried += (tried.empty() ? "\"" : ", \"") + std::string(key) + "\"";
+    throw Error("None of the fallback platforms `[" + tried +
+                "]` were found in the response `platforms` object");
+}
+
+updates::Release read_release(const std::string& body) {
+    const auto document = json::parse_value(body);
+    if (!document.is_object()) throw Error("Could not read the release document");
+    auto version = text_at(document, "version");
+    if (!version) version = text_at(document, "name");
+    if (!version) throw Error("missing field `version`");
+    while (version->starts_with('v')) version->erase(0, 1);
+    (void)parse_version(*version);
+    const auto date = text_at(document, "pub_date");
+    if (date && !orvane::parse_iso8601(*date)) {
+        throw Error("invalid value for `pub_date`: " + *date);
+    }
+    const auto [url, signature] = package_of(document);
+    return {.version = *version,
+            .notes = text_at(document, "notes"),
+            .date = date,
+            .url = url,
+            .signature = signature,
+            .target = std::string(target),
+            .headers = {},
+            .download_limit = std::chrono::seconds(600)};
+}
+
+http::Headers headers_of(const std::vector<std::pair<std::string, std::string>>& pairs,
+                         std::string_view accept) {
+    http::Headers headers;
+    bool has_accept = false;
+    for (const auto& [name, value] : pairs) {
+        headers.push_back({name, value});
+        if (orvane::ascii_lower(name) == "accept") has_accept = true;
+    }
+    if (!has_accept) headers.push_back({"Accept", std::string(accept)});
+    return headers;
+}
+
+std::string reason(long status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "";
+    }
+}
+
+} // namespace
+
+bool newer(std::string_view version, std::string_view running) {
+    return compare(parse_version(version), parse_version(running)) > 0;
+}
+
+http::ClientOptions client_options(const orvane_core::net::Connection& connection) {
+    return {.user_agent = "ProjectOrvane-Updater",
+            .https_only = true,
+            .extra_authority_pem = connection.extra_authority_pem,
+            .proxy = connection.proxy};
+}
+
+std::optional<updates::Release> latest(const http::Client& client, const Query& query,
+                                       std::string_view running) {
+    const auto response = client.send({.method = "GET",
+                                       .url = query.endpoint,
+                                       .headers = headers_of(query.headers, "application/json"),
+                                       .time_limit = query.limit});
+    if (response.status == 204) return std::nullopt;
+    if (!response.success()) throw Error("Could not fetch a valid release JSON from the remote");
+    auto release = read_release(response.body);
+    if (!newer(release.version, running)) return std::nullopt;
+    release.headers = query.headers;
+    return release;
+}
+
+std::string
+download(const http::Client& client, const updates::Release& release, const Config& config,
+         const std::function<void(std::uint64_t, std::optional<std::uint64_t>)>& chunk) {
+    std::string package;
+    std::optional<std::uint64_t> total;
+    const auto response = client.stream(
+        {.method = "GET",
+         .url = release.url,
+         .headers = headers_of(release.headers, "application/octet-stream"),
+         .time_limit = release.download_limit},
+        {[&](const http::Response& head) {
+             if (!head.success()) {
+                 throw Error("`Download request failed with status: " +
+                             std::to_string(head.status) + " " + reason(head.status) + "`");
+             }
+             total = head.content_length();
+             if (total && *total > package_limit) throw Error("The update package is too large");
+         },
+         [&](std::string_view piece) {
+             if (package.size() + piece.size() > package_limit) {
+                 throw Error("The update package is too large");
+             }
+             package.append(piece);
+             chunk(package.size(), total);
+         }});
+    (void)response;
+    const auto signature = update_cache::verified(package, release.signature, config.pubkey);
+    const auto signed_as = update_cache::signed_version(signature.trusted_comment);
+    if (signed_as && compare(parse_version(*signed_as), parse_version(release.version)) != 0) {
+        throw Error("The update was signed for version " + std::string(*signed_as) +
+                    " but the update endpoint announced version " + release.version +
+                    ". The endpoint response may have been tampered with to force installing a "
+                    "different release.");
+    }
+    return package;
+}
+
+void install(const std::filesystem::path& executable, std::string_view package) {
+    auto temporary = executable;
+    temporary += ".update";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    if (fd < 0) throw orvane::errno_error("Could not write " + temporary.string());
+    std::size_t written = 0;
+    while (written < package.size()) {
+        const auto result = ::write(fd, package.data() + written, package.size() - written);
+        if (result < 0) {
+            const int code = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            throw orvane::errno_error("Could not write " + temporary.string(), code);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        throw orvane::errno_error("Could not write " + temporary.string(), code);
+    }
+    if (::rename(temporary.c_str(), executable.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        throw orvane::errno_error("Could not replace " + executable.string(), code);
+    }
+}
+
+} // namespace orvane_desktop::updater

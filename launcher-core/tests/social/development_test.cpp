@@ -1,0 +1,137 @@
+#include "social/development.hpp"
+#include "tests/standins/makers.hpp"
+#include "tests/testing/matchers.hpp"
+
+#include <gmock/gmock.h>
+
+namespace orvane_core::development {
+namespace {
+
+using namespace std::chrono_literals;
+using orvane::standins::MakersService;
+using orvane::standins::Reply;
+using orvane::standins::StandIn;
+using orvane::testing::FailsWith;
+using ::testing::ElementsAre;
+
+constexpr auto post = "POST /development/session";
+constexpr auto get = "GET /development/access";
+
+struct Development {
+    StandIn services;
+    MakersService makers{services};
+    orvane::ManualClock clock;
+    net::Connection connection{services.authority_pem(), services.proxy()};
+    Access access;
+    orvane::Uuid alex = orvane::random_uuid(), steve = orvane::random_uuid();
+    std::optional<std::string> active = orvane::to_string(alex);
+
+    Development() {
+        for (const auto& id : {alex, steve}) {
+            makers.player("game-" + orvane::to_string(id), id);
+            makers.development(id);
+        }
+    }
+    std::optional<Session> ask() {
+        return session(access, connection,
+                       {.active = [this] { return active; },
+                        .access_token = [](const std::string& key) { return "game-" + key; }},
+                       clock);
+    }
+    Reply grant(std::string uuid, std::string token, std::uint64_t expires_in) const {
+        return Reply::json(R"({"uuid":")" + uuid + R"(","token":")" + token + R"(","expires_in":)" +
+                           std::to_string(expires_in) + "}");
+    }
+};
+
+TEST(DevelopmentAccess, KeepsASessionWhileTheServerAcceptsItAndForExpiryLess15Seconds) {
+    Development d;
+    d.makers.fail_next("/development/session",
+                       d.grant(orvane::to_string(d.alex), std::string(40, 'x'), 30));
+    const auto first = d.ask();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->token, std::string(40, 'x'));
+    EXPECT_EQ(d.makers.requests().back().header("Authorization"),
+              "Bearer game-" + orvane::to_string(d.alex));
+
+    d.clock.advance(14s);
+    d.makers.fail_next("/development/access", Reply::refuse(204));
+    EXPECT_EQ(d.ask()->token, first->token);
+    d.clock.advance(1s);
+    EXPECT_NE(d.ask()->token, first->token);
+    EXPECT_THAT(d.makers.log(), ElementsAre(post, get, post));
+    EXPECT_EQ(d.makers.requests()[1].header("Authorization"), "Bearer " + first->token);
+}
+
+TEST(DevelopmentAccess, RefusesAnInvalidGrantAndKeepsNothing) {
+    Development d;
+    const auto id = orvane::to_string(d.alex);
+    const std::string good(32, 'a');
+    for (const auto& reply :
+         {d.grant(id, good, 29), d.grant(id, good, 901), d.grant(id, std::string(31, 'a'), 60),
+          d.grant(id, std::string(129, 'a'), 60), d.grant(id, good + ".", 60),
+          d.grant(id, good + "=", 60), d.grant(orvane::to_string(d.steve), good, 60),
+          Reply::json(R"({"uuid":")" + id + R"(","token":")" + good +
+                      R"(","expires_in":60,"pad":")" + std::string(4030, ' ') + R"("})"),
+          Reply::json("{}")}) {
+        d.makers.fail_next("/development/session", reply);
+        EXPECT_THAT([&] { d.ask(); }, FailsWith("Invalid development access response"))
+            << reply.body.substr(0, 120);
+        EXPECT_FALSE(d.access.kept);
+    }
+    EXPECT_EQ(d.makers.log(), std::vector<std::string>(9, post));
+}
+
+TEST(DevelopmentAccess, TakesTheAccountInAnyUuidFormAndABodyOf4096Bytes) {
+    Development d;
+    auto plain = orvane::to_string(d.alex);
+    std::erase(plain, '-');
+    for (auto& c : plain) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto body = d.grant(plain, std::string(32, 'a'), 60).body;
+    body.insert(body.size() - 1,
+                std::string(",\"p\":\"") + std::string(4096 - body.size() - 7, ' ') + "\"");
+    ASSERT_EQ(body.size(), 4096u);
+    d.makers.fail_next("/development/session", Reply::json(body));
+    EXPECT_TRUE(d.ask());
+}
+
+TEST(DevelopmentAccess, AsksAgainAfterNoAccessARejectedSessionOrAnotherAccount) {
+    Development d;
+    d.makers.revoke_development(d.alex);
+    EXPECT_FALSE(d.ask());
+    d.makers.development(d.alex);
+    const auto granted = d.ask();
+    ASSERT_TRUE(granted);
+    EXPECT_THAT(d.makers.log(), ElementsAre(post, post));
+
+    d.makers.fail_next("/development/access", Reply::refuse(401));
+    EXPECT_NE(d.ask()->token, granted->token);
+    EXPECT_THAT(d.makers.log(), ElementsAre(post, post, get, post));
+
+    d.active = orvane::to_string(d.steve);
+    EXPECT_EQ(d.ask()->account, orvane::to_string(d.steve));
+    EXPECT_EQ(d.makers.log().back(), post);
+    d.active.reset();
+    EXPECT_FALSE(d.ask());
+    EXPECT_FALSE(d.access.kept);
+}
+
+TEST(DevelopmentAccess, ReportsAnUnreachableOrUnavailableServer) {
+    Development d;
+    ASSERT_TRUE(d.ask());
+    d.makers.fail_next("/development/access", Reply::refuse(500));
+    EXPECT_THAT([&] { d.ask(); }, FailsWith("Development access is temporarily unavailable"));
+    EXPECT_FALSE(d.access.kept);
+    d.makers.fail_next("/development/session", Reply::refuse(500));
+    EXPECT_THAT([&] { d.ask(); }, FailsWith("Development access is temporarily unavailable"));
+
+    ASSERT_TRUE(d.ask());
+    auto cut = Reply::text(std::string(64, 'x'));
+    cut.cut_after = 1;
+    d.makers.fail_next("/development/access", cut);
+    EXPECT_THAT([&] { d.ask(); }, FailsWith("Development access could not be checked: "));
+    EXPECT_TRUE(d.access.kept);
+}
+
+} // namespace
+} // namespace orvane_core::development
