@@ -9,11 +9,12 @@
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
 #include "commands/mod_updates.hpp"
+#include "commands/modpacks.hpp"
 #include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
-#include "commands/storage.hpp"
 #include "commands/social.hpp"
+#include "commands/storage.hpp"
 #include "commands/updates.hpp"
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
@@ -38,6 +39,7 @@ int main() {
             orvane_desktop::add_social_commands(table);
             orvane_desktop::add_update_commands(table, shell);
             orvane_desktop::add_content_commands(table);
+            orvane_desktop::add_modpack_commands(table, shell);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };

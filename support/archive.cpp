@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -102,7 +103,12 @@ void each_piece(zip_t* archive, std::size_t index, Take&& take) {
         const auto count = zip_fread(file, buffer.data(), buffer.size());
         if (count < 0) throw zip_error(zip_file_get_error(file));
         if (count == 0) return;
-        take(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(count));
+        if constexpr (std::is_same_v<decltype(take(piece)), bool>) {
+            if (!take(piece)) return;
+        } else {
+            take(piece);
+        }
     }
 }
 
@@ -111,6 +117,19 @@ void each_piece(zip_t* archive, std::size_t index, Take&& take) {
 void ZipReader::copy_to(std::size_t index, int descriptor) const {
     each_piece(handle_->archive, index,
                [&](std::string_view piece) { write_all(descriptor, piece.data(), piece.size()); });
+}
+
+std::uint64_t ZipReader::copy_at_most(std::size_t index, int descriptor,
+                                      std::uint64_t limit) const {
+    std::uint64_t copied = 0;
+    each_piece(handle_->archive, index, [&](std::string_view piece) {
+        const auto room = limit - copied;
+        const auto count = piece.size() < room ? piece.size() : static_cast<std::size_t>(room);
+        write_all(descriptor, piece.data(), count);
+        copied += count;
+        return copied < limit;
+    });
+    return copied;
 }
 
 std::optional<std::size_t> ZipReader::find(const std::string& name) const {

@@ -42,6 +42,9 @@ public:
     ZipEntry entry(std::size_t index) const;
     /// Writes the decompressed bytes of the entry to the open descriptor.
     void copy_to(std::size_t index, int descriptor) const;
+    /// Writes at most `limit` decompressed bytes of the entry and says how many it wrote; the
+    /// rest of the entry is never read.
+    std::uint64_t copy_at_most(std::size_t index, int descriptor, std::uint64_t limit) const;
     /// The index of the entry called `name`; nothing when there is none.
     std::optional<std::size_t> find(const std::string& name) const;
     /// The decompressed bytes of the entry; fails once they pass `limit`.

@@ -88,6 +88,14 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+std::optional<std::filesystem::file_status> entry_status(const std::filesystem::path& path) {
+    std::error_code code;
+    const auto status = std::filesystem::symlink_status(path, code);
+    if (code && !orvane::is_not_found(code)) throw orvane::system_error(code);
+    if (code || status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    return status;
+}
+
 bool entry_exists(const std::filesystem::path& path) {
     std::error_code code;
     return std::filesystem::exists(std::filesystem::symlink_status(path, code));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 // Every path built from stored or downloaded data goes through these: a relative text from a
@@ -25,6 +26,10 @@ std::filesystem::path safe_join(const std::filesystem::path& base, std::string_v
 /// True when anything is at `path`, a symbolic link itself counted; a path that cannot be
 /// examined counts as nothing there.
 bool entry_exists(const std::filesystem::path& path);
+
+/// What is at `path`, a final link not followed: nothing only when the system answers "not
+/// found"; any other failure to examine it is the system error.
+std::optional<std::filesystem::file_status> entry_status(const std::filesystem::path& path);
 
 /// True when `inner` is `outer` or lies below it, comparing whole path components.
 bool is_within(const std::filesystem::path& inner, const std::filesystem::path& outer);

@@ -12,6 +12,7 @@ Launcher::Admission Launcher::admit_change(const std::optional<orvane::Uuid>& sc
                    .install_guard = std::unique_lock(install_guard_, std::try_to_lock)};
     if (!held.install_guard) throw Error("Wait for the current installation to finish");
     if (scope) {
+        ensure_pack_idle(*scope);
         if (installs_queued(*scope)) throw Error(queued_installs_message);
         // Recovery decides by the managed-content list whether an interrupted mod update rolls
         // forward, so nothing may change the instance before it has run.
@@ -47,6 +48,7 @@ bool Launcher::installs_queued(const orvane::Uuid& id) const {
 Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id,
                                                 const std::optional<instance_content::Kind>& kind) {
     const std::lock_guard guard(install_guard_);
+    ensure_pack_idle(id);
     // The store's own lookups give "Instance not found" for an unknown instance, and the
     // content folder's "Instance directory ownership changed" for a folder taken over.
     if (kind) {

@@ -12,6 +12,7 @@
 #include "content/content_index.hpp"
 #include "content/install_plan.hpp"
 #include "content/instance_content.hpp"
+#include "content/mod_cache.hpp"
 #include "content/mod_details.hpp"
 #include "content/object_store.hpp"
 #include "content/provider_identities.hpp"
@@ -26,6 +27,11 @@
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
+#include "packs/curseforge_pack.hpp"
+#include "packs/pack_index.hpp"
+#include "packs/pack_install.hpp"
+#include "packs/pack_journal.hpp"
+#include "packs/staging.hpp"
 #include "providers/curseforge.hpp"
 #include "session/log_sharing.hpp"
 #include "session/logs.hpp"
@@ -78,6 +84,14 @@ struct ModUpdateCalls {
     /// Refuses while a modpack install of the instance runs or awaits recovery.
     std::function<void(const orvane::Uuid&)> ensure_pack_idle;
 };
+
+/// What a pack shows before its install: its optional files, or, for a CurseForge pack whose
+/// archive must first be downloaded by hand, that download.
+struct PackPreview {
+    std::vector<modpack::OptionalPackFile> files;
+    std::vector<curseforge::ManualDownload> missing;
+};
+BOOST_DESCRIBE_STRUCT(PackPreview, (), (files, missing))
 
 class Launcher {
 public:
@@ -326,6 +340,46 @@ public:
     storage::Cleanup cleanup_storage(storage::CleanupKind kind,
                                      const std::vector<std::string>& candidates);
 
+    // ---- Modpacks ----
+
+    /// The content store every download and import of this launcher goes through.
+    content::ContentStore& content_store() { return content_store_; }
+
+    /// How CurseForge files are downloaded and described for browser downloads; by default
+    /// from the CurseForge file hosts.
+    void use_curseforge_downloads(curseforge_pack::Downloads downloads);
+
+    /// Installs a local ".mrpack" or CurseForge ".zip" as a new instance in one call: no
+    /// journal, no progress, no pause, no manual downloads.
+    model::Instance import_pack(const std::filesystem::path& path,
+                                const modpack::OptionalFiles& optional);
+    model::Instance modrinth_pack(const std::string& version,
+                                  const modpack::OptionalFiles& optional);
+    model::Instance curseforge_pack(const std::string& file,
+                                    const modpack::OptionalFiles& optional);
+
+    /// The journaled install behind the interface: a fresh install, a resumption or a pack
+    /// update of the instance `request.id`. Every progress record goes to `progress`; a pause
+    /// ends it Paused, keeping the journal for a later resume.
+    pack_install::Outcome run_pending_pack(const pack_journal::Request& request,
+                                           const std::optional<std::filesystem::path>& downloads,
+                                           const pack_install::Sink& progress);
+    /// Asks a running journaled install to pause; whether that happened now.
+    bool pause_pack(const orvane::Uuid& id);
+    /// Drops a pending install that is not running.
+    void dismiss_pack(const orvane::Uuid& id);
+    /// Fails while the instance's pack install runs or its pack update awaits recovery.
+    void ensure_pack_idle(const orvane::Uuid& id);
+
+    /// The optional files of a pack version or archive (exactly one of the two).
+    PackPreview preview_pack(const std::optional<std::string>& version,
+                             const std::optional<std::filesystem::path>& path, bool curseforge);
+    /// The browser downloads a CurseForge pack, or a CurseForge install into an instance,
+    /// still needs.
+    std::vector<curseforge::ManualDownload> curseforge_requirements(
+        const std::optional<std::string>& version, const std::optional<orvane::Uuid>& id,
+        const std::optional<std::filesystem::path>& path, const modpack::OptionalFiles& optional);
+
     /// An install's place in its instance's queue, from registration until it ends.
     class Reservation {
     public:
@@ -368,6 +422,38 @@ private:
 
     static constexpr const char* queued_installs_message =
         "Wait for this instance’s mod installations to finish";
+
+    model::Instance install_pack(const pack_install::Source& source,
+                                 const modpack::OptionalFiles& optional,
+                                 pack_install::Install& install);
+    /// The one road of every pack install: fetch, stage, then commit or swap.
+    model::Instance install_from_source(const pack_install::Source& source,
+                                        const modpack::OptionalFiles& optional,
+                                        pack_install::Install& install,
+                                        const curseforge_pack::ManualMode& manual, bool update);
+    modpack::StagedPack stage_source(const pack_install::Source& source,
+                                     const modpack::OptionalFiles& optional,
+                                     pack_install::Install& install,
+                                     const curseforge_pack::ManualMode& manual);
+    modpack::StagedPack stage_modrinth(const std::string& version,
+                                       const modpack::OptionalFiles& optional,
+                                       pack_install::Install& install);
+    modpack::StagedPack stage_curseforge(const std::string& file,
+                                         const modpack::OptionalFiles& optional,
+                                         pack_install::Install& install,
+                                         const curseforge_pack::ManualMode& manual);
+    modpack::StagedPack stage_curseforge_archive(const curseforge::CurseForge& client,
+                                                 const std::filesystem::path& archive,
+                                                 const modpack::OptionalFiles& optional,
+                                                 pack_install::Install& install,
+                                                 const curseforge_pack::ManualMode& manual);
+    /// Registers a staged fresh install as a new instance.
+    model::Instance commit_pack(modpack::StagedPack staged);
+    const curseforge_pack::Downloads& curseforge_downloads() const { return curseforge_downloads_; }
+    /// Finds CurseForge files again for a restore of a managed mod.
+    mod_cache::CurseForgeLookup curseforge_lookup(const net::Network& network) const;
+    /// Checks a journaled update before it registers.
+    model::Instance updatable_instance(const orvane::Uuid& id);
 
     /// Launch calls through the account catalogue and the install pipeline.
     LaunchCalls own_calls();
@@ -464,6 +550,10 @@ private:
     content::ContentStore content_store_;
     install_plan::Cache install_plans_;
     provider_identities::Cache provider_identities_;
+    /// The running journaled pack installs and their pause flags; taken after the install
+    /// guard and before the install queues.
+    orvane::Guarded<std::map<orvane::Uuid, std::shared_ptr<pack_install::Control>>> pack_runs_;
+    curseforge_pack::Downloads curseforge_downloads_ = curseforge_pack::file_host_downloads();
 };
 
 template <class Change>

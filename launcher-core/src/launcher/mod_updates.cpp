@@ -112,7 +112,11 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
                                  const ModUpdateCalls& calls) {
     const std::shared_lock storage(storage_lock_);
     std::unique_lock guard(install_guard_);
-    if (calls.ensure_pack_idle) calls.ensure_pack_idle(id);
+    if (calls.ensure_pack_idle) {
+        calls.ensure_pack_idle(id);
+    } else {
+        ensure_pack_idle(id);
+    }
     store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
     auto reservation = install_queues_.with([&](auto& queues) {
         auto& queue = queues[id];

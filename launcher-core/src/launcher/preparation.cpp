@@ -3,6 +3,7 @@
 #include "launcher/launcher.hpp"
 #include "model/memory.hpp"
 #include "model/system_memory.hpp"
+#include "packs/launch_files.hpp"
 #include "support/error.hpp"
 #include "support/time.hpp"
 #include "support/unicode.hpp"
@@ -197,6 +198,7 @@ Launcher::Admission Launcher::admit_preparation(const orvane::Uuid& id,
     Admission held{.storage = std::move(storage),
                    .install_guard = std::unique_lock(install_guard_, std::try_to_lock)};
     if (!held.install_guard) throw Error("Another installation is in progress");
+    ensure_pack_idle(id);
     if (processes_->running(id)) throw Error("Instance is already running");
     if (installs_queued(id)) throw Error(queued_installs_message);
     for (const auto& other : list()) {
@@ -228,6 +230,8 @@ Launcher::prepare_admitted(const Request& request, model::Instance instance,
     std::optional<auth::Account> account;
     if (request.launch) account = calls.account(network_);
     network.verification = verifier;
+    modpack::verify_launch_files(instance, root_, *verifier, network, content_store_,
+                                 curseforge_lookup(network));
 
     auto plan = install_files(network, instance, *verifier, destination, calls);
     if (!request.launch) {

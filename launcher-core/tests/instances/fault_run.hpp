@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane_core::testing {
 
@@ -49,6 +50,19 @@ inline FaultRun run_with_faults(const std::string& command, const std::filesyste
     run.faulted = run.log.find(fmt::format("\nfault {}\n", at)) != std::string::npos ||
                   run.log.starts_with(fmt::format("fault {}\n", at));
     return run;
+}
+
+/// The counted calls of a run's log, one per line: "<n> <call> <path> <path>".
+inline std::vector<std::vector<std::string>> calls_of(const std::string& log) {
+    std::vector<std::vector<std::string>> calls;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> call;
+        for (std::string word; words >> word;) call.push_back(word);
+        calls.push_back(std::move(call));
+    }
+    return calls;
 }
 
 } // namespace orvane_core::testing

@@ -97,18 +97,7 @@ TEST(StoreCrash, AFailedFileChangeIsNeverReportedAsSuccess) {
     crash_at_every_call("fail");
 }
 
-/// The counted calls of a complete run, one line each: "<n> <call> <path> <path>".
-std::vector<std::vector<std::string>> calls_of(const std::string& log) {
-    std::vector<std::vector<std::string>> calls;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::vector<std::string> call;
-        for (std::string word; words >> word;) call.push_back(word);
-        calls.push_back(std::move(call));
-    }
-    return calls;
-}
+using testing::calls_of;
 
 bool synced(const std::vector<std::vector<std::string>>& calls, std::size_t before,
             const std::string& path, std::initializer_list<std::string_view> kinds) {

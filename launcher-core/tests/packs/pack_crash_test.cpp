@@ -1,0 +1,276 @@
+#include "content/linking.hpp"
+#include "launcher-core/tests/instances/fault_run.hpp"
+#include "launcher-core/tests/packs/pack_world.hpp"
+#include "packs/pack_journal.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <map>
+
+namespace orvane_core::testing {
+namespace {
+
+using orvane::testing::file_entry;
+
+const Served one{"mods/one.jar", "mod one bytes"};
+const Served two{"mods/two.jar", "mod two bytes"};
+const Served version_one{"config/version.txt", "1"};
+const Served version_two{"config/version.txt", "2"};
+
+/// What the player made in the instance, which no pack change may touch.
+const std::map<std::string, std::string> player_files{
+    {"saves/World/level.dat", "the player's world"},
+    {"saves/World/region/r.0.0.mca", std::string(5000, 'r')},
+    {"options.txt", "fov:70\n"},
+    {"mods/own.jar", "my own mod"},
+};
+
+std::string run_child(const fs::path& data, const std::vector<std::string>& args, long at,
+                      std::string_view action, FaultRun* run_out = nullptr) {
+    std::string command = fmt::format("'{}' '{}'", ORVANE_PACK_OPERATION, data.string());
+    for (const auto& arg : args) command += fmt::format(" '{}'", arg);
+    auto run = run_with_faults(command, data.parent_path() / "calls.log", at, action);
+    if (run_out) *run_out = run;
+    return run.output;
+}
+
+/// The pack-related state: the library, the journals and the games folder, every file with
+/// its bytes and every link with its target.
+std::map<std::string, std::string> snapshot(const fs::path& data) {
+    std::map<std::string, std::string> state;
+    if (fs::exists(data / "instances.json"))
+        state["instances.json"] = read_bytes(data / "instances.json");
+    for (const auto* top : {"games", "pack-installs"}) {
+        if (!fs::exists(data / top)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(data / top)) {
+            const auto relative = fs::relative(entry.path(), data).string();
+            if (entry.is_symlink()) {
+                state[relative] = "-> " + fs::read_symlink(entry.path()).string();
+            } else if (entry.is_regular_file()) {
+                state[relative] = read_bytes(entry.path());
+            } else {
+                state[relative] = "/";
+            }
+        }
+    }
+    return state;
+}
+
+struct CrashWorld {
+    orvane::testing::TempDir dir;
+    fs::path data = dir / "data";
+    fs::path v1, v2;
+    orvane::Uuid id = orvane::random_uuid();
+
+    /// A pack of served files whose objects are in the store already, so no run needs a network.
+    fs::path pack(const std::string& file, const std::string& version,
+                  const std::vector<Served>& files) {
+        PackWorld addresses; // only its index writing
+        std::vector<std::string> listed;
+        for (const auto& served : files) {
+            listed.push_back(addresses.entry(served));
+            const auto source = dir / "seed" / served.path;
+            write_bytes(source, served.bytes);
+            content::import(fs::canonical(data), source);
+        }
+        const auto path = dir / file;
+        orvane::testing::write_zip(
+            path, {file_entry("modrinth.index.json", addresses.index("Pack", version, listed)),
+                   file_entry("overrides/config/pack.txt", "pack " + version)});
+        return path;
+    }
+
+    CrashWorld() {
+        Launcher::open(data); // creates the data directory
+        v1 = pack("v1.mrpack", "1", {one, version_one});
+        v2 = pack("v2.mrpack", "2", {two, version_two});
+    }
+
+    fs::path folder() const { return fs::canonical(data) / "games" / orvane::to_string(id); }
+
+    /// Installs v1 as the instance `id` and adds the player's files.
+    void install_v1_with_player_files() {
+        const auto out =
+            run_child(data, {"install", v1.string(), orvane::to_string(id)}, 0, "kill");
+        ASSERT_THAT(out, ::testing::HasSubstr("installed")) << out;
+        for (const auto& [path, bytes] : player_files) write_bytes(folder() / path, bytes);
+    }
+};
+
+std::vector<model::Instance> instances_of(const fs::path& data) {
+    return store::Store::open(data).instances();
+}
+
+/// No staging or backup folder is left beside the instances.
+void expect_no_leftovers(const fs::path& data) {
+    if (!fs::exists(data / "games")) return;
+    for (const auto& entry : fs::directory_iterator(data / "games")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".pack")) << entry.path();
+    }
+}
+
+/// The instance folder holds exactly the files of one version of the pack.
+void expect_whole_version(const fs::path& folder, const std::string& version) {
+    EXPECT_EQ(read_bytes(folder / "config/version.txt"), version);
+    EXPECT_EQ(read_bytes(folder / "config/pack.txt"), "pack " + version);
+    EXPECT_EQ(read_bytes(folder / (version == "1" ? one : two).path),
+              (version == "1" ? one : two).bytes);
+    EXPECT_FALSE(fs::exists(folder / (version == "1" ? two : one).path));
+}
+
+/// After a recovery: a second recovery changes nothing.
+void expect_settled(const fs::path& data) {
+    const auto before = snapshot(data);
+    const auto out = run_child(data, {"open"}, 0, "kill");
+    ASSERT_THAT(out, ::testing::HasSubstr("opened")) << out;
+    EXPECT_EQ(snapshot(data), before) << "a second recovery changed the disk";
+}
+
+/// Recovers the data directory, faulting the recovery at every call until it completes.
+void recover_through_faults(const fs::path& data, std::string_view action) {
+    for (long at = 1; at < 400; ++at) {
+        FaultRun run;
+        const auto out = run_child(data, {"open"}, at, action, &run);
+        if (!run.faulted) {
+            ASSERT_THAT(out, ::testing::HasSubstr("opened")) << out;
+            return;
+        }
+    }
+    FAIL() << "recovery never completed";
+}
+
+/// What the reopened data directory must show after an interrupted install.
+void expect_fresh_install_outcome(const CrashWorld& world, bool reported) {
+    const auto instances = instances_of(world.data);
+    const auto pending = pack_journal::list(fs::canonical(world.data));
+    if (instances.empty()) {
+        EXPECT_FALSE(reported) << "success was reported, but nothing was installed";
+        for (const auto& install : pending) EXPECT_EQ(install.id, world.id);
+        return;
+    }
+    ASSERT_EQ(instances.size(), 1u);
+    EXPECT_EQ(instances[0].id, world.id);
+    expect_whole_version(world.folder(), "1");
+    EXPECT_TRUE(pending.empty()) << "an installed pack is not pending";
+}
+
+/// What the reopened data directory must show after an interrupted update.
+void expect_update_outcome(const CrashWorld& world, bool reported) {
+    const auto instances = instances_of(world.data);
+    ASSERT_EQ(instances.size(), 1u);
+    const auto version = instances[0].pack.value().version.value();
+    ASSERT_TRUE(version == "1" || version == "2") << version;
+    expect_whole_version(world.folder(), version);
+    if (reported) {
+        EXPECT_EQ(version, "2") << "success was reported, but the update is not there";
+    }
+    for (const auto& [path, bytes] : player_files) {
+        EXPECT_EQ(read_bytes(world.folder() / path), bytes) << path;
+    }
+    if (version == "2") {
+        EXPECT_TRUE(pack_journal::list(fs::canonical(world.data)).empty())
+            << "a finished update is not pending";
+    }
+    EXPECT_NO_THROW(pack_journal::ensure_settled(fs::canonical(world.data), world.id))
+        << "no journal may lock the instance after a recovery";
+}
+
+/// Faults each counted call of the operation in turn until it runs to its end, reopening the
+/// data directory after each run (with the recovery faulted too when asked).
+void at_every_call(std::string_view action, bool update, bool fault_recovery) {
+    for (long at = 1;; ++at) {
+        SCOPED_TRACE(fmt::format("{} at call {}", action, at));
+        CrashWorld world;
+        if (update) world.install_v1_with_player_files();
+        const auto& pack = update ? world.v2 : world.v1;
+        FaultRun run;
+        const auto out = run_child(
+            world.data, {update ? "update" : "install", pack.string(), orvane::to_string(world.id)},
+            at, action, &run);
+        const bool reported = out.find("installed") != std::string::npos;
+        if (fault_recovery) recover_through_faults(world.data, action);
+        const auto reopened = run_child(world.data, {"open"}, 0, "kill");
+        ASSERT_THAT(reopened, ::testing::HasSubstr("opened")) << reopened;
+
+        if (update) {
+            expect_update_outcome(world, reported);
+        } else {
+            expect_fresh_install_outcome(world, reported);
+        }
+        expect_no_leftovers(world.data);
+        expect_settled(world.data);
+        if (action == "kill") {
+            EXPECT_EQ(run.killed, run.faulted) << out;
+        }
+        if (!run.faulted) {
+            EXPECT_TRUE(reported) << out;
+            ASSERT_GT(at, 20) << "the operation changed almost no files";
+            return;
+        }
+        ASSERT_LT(at, 2500) << "the operation never completed";
+    }
+}
+
+TEST(PackCrash, AKillAtAnyFileChangeOfAnInstallLeavesNothingOrTheWholePack) {
+    at_every_call("kill", false, false);
+}
+
+TEST(PackCrash, AFailedFileChangeOfAnInstallIsNeverReportedAsSuccess) {
+    at_every_call("fail", false, false);
+}
+
+TEST(PackCrash, AKillAtAnyFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
+    at_every_call("kill", true, false);
+}
+
+TEST(PackCrash, AFailedFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
+    at_every_call("fail", true, false);
+}
+
+TEST(PackCrash, RecoveryItselfSurvivesKillsAndFailures) {
+    // Interrupt the update at every call, then interrupt the recovery at every call too.
+    at_every_call("kill", true, true);
+    at_every_call("fail", false, true);
+}
+
+TEST(PackCrash, TheSwapJournalIsSyncedBeforeTheFolderMoves) {
+    CrashWorld world;
+    world.install_v1_with_player_files();
+    FaultRun run;
+    run_child(world.data, {"update", world.v2.string(), orvane::to_string(world.id)}, 0, "kill",
+              &run);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const auto calls = calls_of(run.log);
+    const auto journal_folder =
+        (fs::canonical(world.data) / "pack-installs" / orvane::to_string(world.id)).string();
+    const auto swap = journal_folder + "/swap.json";
+    const auto folder = world.folder().string();
+    std::optional<std::size_t> journal_written, folder_moved;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const auto& call = calls[i];
+        if (call.size() < 4 || call[1] != "rename") continue;
+        if (call[3] == swap && !journal_written) {
+            journal_written = i;
+            const auto synced = std::ranges::any_of(
+                calls.begin(), calls.begin() + static_cast<long>(i), [&](const auto& c) {
+                    return (c[1] == "fdatasync" || c[1] == "fsync") && c.size() > 2 &&
+                           c[2] == call[2];
+                });
+            EXPECT_TRUE(synced) << "the swap journal was renamed before it was synced";
+        }
+        if (call[2] == folder && !folder_moved) folder_moved = i;
+    }
+    ASSERT_TRUE(journal_written);
+    ASSERT_TRUE(folder_moved);
+    EXPECT_LT(*journal_written, *folder_moved);
+    const auto folder_synced =
+        std::ranges::any_of(calls.begin() + static_cast<long>(*journal_written),
+                            calls.begin() + static_cast<long>(*folder_moved), [&](const auto& c) {
+                                return c[1] == "fsync" && c.size() > 2 && c[2] == journal_folder;
+                            });
+    EXPECT_TRUE(folder_synced) << "the journal's folder was not synced before the swap";
+}
+
+} // namespace
+} // namespace orvane_core::testing
