@@ -15,17 +15,27 @@ function(orvane_library name)
   target_link_libraries(${name} ${scope} ${ARG_LINK})
 endfunction()
 
-# orvane_tests(NAME DIR LINK ...): one GoogleTest executable of every *_test.cpp below DIR.
+# orvane_tests(NAME DIR [SHARDS N] LINK ...): one GoogleTest executable of every *_test.cpp below
+# DIR, run by ctest as one test, or as N shards that ctest may run side by side.
 function(orvane_tests name)
-  cmake_parse_arguments(ARG "" "SOURCES" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCES;SHARDS" "LINK" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${ARG_SOURCES}/*_test.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} orvane_testing GTest::gmock_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  if(NOT ARG_SHARDS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}_${shard} COMMAND ${name})
+    set_tests_properties(${name}_${shard} PROPERTIES ENVIRONMENT
+      "ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # orvane_embed_text(TARGET INPUT SYMBOL NAMESPACE): compiles the text of INPUT into TARGET as

@@ -18,10 +18,11 @@ std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
                                          const net::Connection& connection,
                                          auth::accounts::StoreFor stores) {
     auto store = store::Store::open(data_directory);
+    // Before anything else can act on the data directory: interrupted modpack installs and mod
+    // updates are finished or undone, then mod removals whose undo window the last run left
+    // open end.
     orvane::with_context("Could not recover interrupted modpack installation",
                          [&] { pack_journal::recover(store); });
-    // Before anything else can act on the data directory: interrupted mod updates are rolled
-    // forward or back, then mod removals whose undo window the last run left open end.
     mod_updates::transaction::recover_interrupted(store);
     store.finish_previous_mod_removals();
     const auto root = store.data_dir();

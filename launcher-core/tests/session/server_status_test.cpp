@@ -95,8 +95,13 @@ public:
         release();
         acceptor_.request_stop();
         acceptor_.join();
-        std::lock_guard lock(mutex_);
-        for (auto& connection : connections_) connection.join();
+        // Joined without the lock, which a connection still serving takes to see the release.
+        std::vector<std::jthread> connections;
+        {
+            std::lock_guard lock(mutex_);
+            connections.swap(connections_);
+        }
+        for (auto& connection : connections) connection.join();
         ::close(listener_);
     }
 
