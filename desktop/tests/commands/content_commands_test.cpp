@@ -111,6 +111,34 @@ TEST_F(ContentCommands, ChangesPassTheirActionToTheStoreUnchanged) {
               "This content is not managed");
 }
 
+TEST_F(ContentCommands, ImportsAndFinishedRemovalsAnswerThroughTheDispatcher) {
+    write_file(data.path() / "chosen/tool.jar", "tool");
+    write_file(data.path() / "chosen/look.jar", "look");
+    const auto chosen = [&](const char* name) { return (data.path() / "chosen" / name).string(); };
+
+    EXPECT_EQ(ok("import_mod", {{"id", id}, {"path", chosen("tool.jar")}}), nullptr);
+    EXPECT_TRUE(fs::exists(mods / "tool.jar"));
+    EXPECT_EQ(error("import_content",
+                    {{"id", id}, {"kind", "resourcepack"}, {"path", chosen("look.jar")}}),
+              "Choose a .zip file");
+    EXPECT_EQ(error("import_mod", {{"id", id}}),
+              "invalid args `path` for command `import_mod`: command import_mod missing required "
+              "key path");
+
+    const auto removed = ok("remove_content", removal("tool.jar", {}));
+    const json::Object finish{{"id", id}, {"batch", removed.at("batch")}};
+    EXPECT_EQ(ok("finish_mod_removal", finish), nullptr);
+    EXPECT_EQ(ok("finish_mod_removal", finish), nullptr) << "a finished batch is no failure";
+    EXPECT_EQ(error("finish_mod_removal", {{"id", orvane::to_string(orvane::random_uuid())},
+                                           {"batch", removed.at("batch")}}),
+              "Instance not found");
+
+    const auto restart = update_activity::restart();
+    EXPECT_EQ(error("import_content", {{"id", id}, {"kind", "mod"}, {"path", chosen("tool.jar")}}),
+              "The launcher is restarting to update.");
+    EXPECT_EQ(error("finish_mod_removal", finish), "The launcher is restarting to update.");
+}
+
 TEST_F(ContentCommands, ReadingCommandsAnswerTheCoreRecords) {
     write_file(mods / "a.jar", "a");
     EXPECT_EQ(ok("content_count", {{"id", id}}), 1);
