@@ -163,6 +163,17 @@ TEST_F(ContentCommands, ReadingCommandsAnswerTheCoreRecords) {
               "Instance not found");
 }
 
+TEST_F(ContentCommands, HashLookupsRefuseMalformedOrTooManyHashesBeforeAnyRequest) {
+    EXPECT_EQ(ok("identify_modrinth_projects", {{"hashes", json::Array()}}), json::Object());
+    const std::string valid(128, 'a');
+    json::Array too_many(10'001, json::Value(valid));
+    for (const auto& hashes :
+         {json::Array{json::Value(std::string(127, 'a'))}, json::Array{json::Value(valid + "g")},
+          json::Array{json::Value(std::string(127, 'a') + "g")}, too_many})
+        EXPECT_EQ(error("identify_modrinth_projects", {{"hashes", hashes}}),
+                  "Invalid content hashes");
+}
+
 TEST_F(ContentCommands, ARestartToUpdateRefusesChangesButNotReading) {
     write_file(mods / "a.jar", "a");
     const auto restart = update_activity::restart();

@@ -136,14 +136,17 @@ TEST_F(ContentInstall, AResourcePackArchiveFromEitherCatalogueIsCheckedStoredAnd
         std::string version;
         bool curseforge;
         std::string filename;
+        std::string name;
+        std::optional<std::string> shown_version;
     };
     const std::vector<Case> cases{
         {create("Plain", std::string(mr::game_version), model::Vanilla{}),
-         std::string(mr::pebble_release), false, "pebble-pack-1.2.zip"},
+         std::string(mr::pebble_release), false, "pebble-pack-1.2.zip", "Pebble Pack 1.2", "1.2"},
         {create("Ashen", std::string(cf::game_version), model::Vanilla{}),
-         "cf:" + std::to_string(cf::cinder_release), true, "cinder-pack.zip"},
+         "cf:" + std::to_string(cf::cinder_release), true, "cinder-pack.zip", "cinder-pack.zip",
+         std::nullopt},
     };
-    for (const auto& [instance, version, curseforge, filename] : cases) {
+    for (const auto& [instance, version, curseforge, filename, name, shown_version] : cases) {
         EXPECT_EQ(launcher->install_checked_content(instance.id, version, curseforge,
                                                     Kind::ResourcePack, {}),
                   1u)
@@ -160,6 +163,9 @@ TEST_F(ContentInstall, AResourcePackArchiveFromEitherCatalogueIsCheckedStoredAnd
             launcher->content_listing(instance.id, Kind::ResourcePack, std::nullopt);
         ASSERT_EQ(listing.files.size(), 1u) << filename;
         EXPECT_EQ(listing.files[0].filename, filename);
+        ASSERT_EQ(listing.details.size(), 1u) << "the archive is read: " << filename;
+        EXPECT_EQ(listing.details[0].name, name) << "packs show their catalogue version's name";
+        EXPECT_EQ(listing.details[0].version, shown_version) << filename;
         EXPECT_TRUE(launcher->mods(instance.id).empty()) << "nothing lands among the mods";
     }
     EXPECT_THAT(
