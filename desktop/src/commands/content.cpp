@@ -1,6 +1,7 @@
 #include "commands/content.hpp"
 
 #include "launcher/launcher.hpp"
+#include "updates/cache_cleanup.hpp"
 
 #include <filesystem>
 #include <map>
@@ -110,8 +111,13 @@ void add_removal_commands(Commands& commands) {
                          return store.undo_content_removal(id, kind, batch);
                      });
                  });
+    // A finished removal may leave downloads unused: the cleanup loop looks again.
     commands.add("finish_mod_removal", labelled("finishing a mod removal"), keys("id", "batch"),
-                 [](LauncherRef app, Uuid id, Uuid batch) { app->finish_mod_removal(id, batch); });
+                 [](LauncherRef app, std::shared_ptr<cache_cleanup::CacheCleanup> cleanup, Uuid id,
+                    Uuid batch) {
+                     app->finish_mod_removal(id, batch);
+                     cleanup->cache_changed();
+                 });
 }
 
 } // namespace

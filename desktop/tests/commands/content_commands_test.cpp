@@ -5,6 +5,7 @@
 #include "launcher/launcher.hpp"
 #include "support/task_pool.hpp"
 #include "tests/testing/temp_dir.hpp"
+#include "updates/cache_cleanup.hpp"
 #include "updates/update_activity.hpp"
 
 #include <gmock/gmock.h>
@@ -33,8 +34,13 @@ struct ContentCommands : ::testing::Test {
     std::string id = orvane::to_string(instance.id);
     fs::path mods = instance.directory / "mods";
 
+    /// Downloads unused for 0 days go at once, so every finished removal wakes the loop.
+    std::shared_ptr<cache_cleanup::CacheCleanup> cleanup =
+        std::make_shared<cache_cleanup::CacheCleanup>(0);
+
     ContentCommands() {
         states.add(launcher);
+        states.add(cleanup);
         add_content_commands(commands);
     }
 
@@ -128,6 +134,12 @@ TEST_F(ContentCommands, ImportsAndFinishedRemovalsAnswerThroughTheDispatcher) {
     const auto removed = ok("remove_content", removal("tool.jar", {}));
     const json::Object finish{{"id", id}, {"batch", removed.at("batch")}};
     EXPECT_EQ(ok("finish_mod_removal", finish), nullptr);
+    orvane::ManualClock never_moves;
+    std::stop_source stop;
+    auto woken = std::async(std::launch::async,
+                            [&] { return cleanup->wait(never_moves, 1h, stop.get_token()); });
+    EXPECT_EQ(woken.wait_for(30s), std::future_status::ready) << "the cleanup loop looks again";
+    stop.request_stop();
     EXPECT_EQ(ok("finish_mod_removal", finish), nullptr) << "a finished batch is no failure";
     EXPECT_EQ(error("finish_mod_removal", {{"id", orvane::to_string(orvane::random_uuid())},
                                            {"batch", removed.at("batch")}}),
