@@ -4,6 +4,7 @@
 #include "support/json.hpp"
 #include "support/text.hpp"
 #include "support/url.hpp"
+#include "tests/testing/archives.hpp"
 
 #include <algorithm>
 #include <map>
@@ -787,7 +788,13 @@ Handler keyed(const std::string& key, Handler handler) {
 } // namespace
 
 std::string catalogue_file(std::string_view filename) {
-    return "stand-in catalogue file " + std::string(filename) + "\n";
+    const auto text = "stand-in catalogue file " + std::string(filename) + "\n";
+    if (!filename.ends_with(".zip")) return text;
+    // Packs are real archives, so that an install checks them as it checks any pack.
+    return testing::stored_zip(
+        {testing::file_entry("pack.mcmeta",
+                             R"({"pack":{"pack_format":34,"description":"Stand-in pack"}})"),
+         testing::file_entry("assets/minecraft/textures/block/stone.png", text)});
 }
 
 void serve_modrinth(StandIn& services, const ModrinthHosts& hosts) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 namespace orvane::testing {
 
@@ -59,6 +61,76 @@ void write_zip(const std::filesystem::path& file, const std::vector<Entry>& entr
               "attributes");
     }
     check(zip_close(archive) == 0, "zip_close");
+}
+
+namespace {
+
+std::uint32_t crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xffffffff;
+    for (const auto byte : bytes) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+/// Appends a little-endian number of `width` bytes.
+void put(std::string& out, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+} // namespace
+
+std::string stored_zip(const std::vector<Entry>& files) {
+    constexpr std::uint32_t local_signature = 0x04034b50;
+    constexpr std::uint32_t central_signature = 0x02014b50;
+    constexpr std::uint32_t end_signature = 0x06054b50;
+    constexpr std::uint16_t version = 20;
+    constexpr std::uint16_t date_1980_01_01 = 0x21;
+    std::string archive;
+    std::string directory;
+    for (const auto& file : files) {
+        check(file.kind == Entry::Kind::file, "stored_zip holds files only");
+        const auto offset = archive.size();
+        const auto crc = crc32(file.content);
+        const auto header = [&](std::string& out) {
+            put(out, version, 2);
+            put(out, 0, 2); // flags
+            put(out, 0, 2); // stored
+            put(out, 0, 2); // time
+            put(out, date_1980_01_01, 2);
+            put(out, crc, 4);
+            put(out, file.content.size(), 4);
+            put(out, file.content.size(), 4);
+            put(out, file.name.size(), 2);
+            put(out, 0, 2); // extra field
+        };
+        put(archive, local_signature, 4);
+        header(archive);
+        archive += file.name;
+        archive += file.content;
+
+        put(directory, central_signature, 4);
+        put(directory, version, 2); // made by
+        header(directory);
+        put(directory, 0, 2); // comment
+        put(directory, 0, 2); // disk
+        put(directory, 0, 2); // internal attributes
+        put(directory, 0, 4); // external attributes
+        put(directory, offset, 4);
+        directory += file.name;
+    }
+    const auto directory_offset = archive.size();
+    archive += directory;
+    put(archive, end_signature, 4);
+    put(archive, 0, 2);
+    put(archive, 0, 2);
+    put(archive, files.size(), 2);
+    put(archive, files.size(), 2);
+    put(archive, directory.size(), 4);
+    put(archive, directory_offset, 4);
+    put(archive, 0, 2);
+    return archive;
 }
 
 void write_tar_gz(const std::filesystem::path& file, const std::vector<Entry>& entries) {

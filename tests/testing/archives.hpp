@@ -24,6 +24,9 @@ Entry hardlink_entry(std::string name, std::string target);
 
 /// Writes a zip archive holding the entries in order, with Unix modes.
 void write_zip(const std::filesystem::path& file, const std::vector<Entry>& entries);
+/// The bytes of a zip archive of the files, stored uncompressed and dated 1980, so that the same
+/// entries always give the same bytes (and the same hashes).
+std::string stored_zip(const std::vector<Entry>& files);
 /// Writes a gzip-compressed tar archive holding the entries in order.
 void write_tar_gz(const std::filesystem::path& file, const std::vector<Entry>& entries);
 

@@ -1,7 +1,9 @@
 #include "commands/content.hpp"
 
 #include "launcher/launcher.hpp"
+#include "updates/cache_cleanup.hpp"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 namespace orvane_desktop {
 namespace {
 
+namespace fs = std::filesystem;
 using orvane::Uuid;
 using orvane_core::Launcher;
 using orvane_core::instance_content::Kind;
@@ -63,6 +66,13 @@ void add_membership_commands(Commands& commands) {
 }
 
 void add_change_commands(Commands& commands) {
+    commands.add("import_content", labelled("importing content"), keys("id", "kind", "path"),
+                 [](LauncherRef app, Uuid id, Kind kind, fs::path path) {
+                     app->import_content(id, kind, path);
+                 });
+    commands.add(
+        "import_mod", labelled("importing a mod"), keys("id", "path"),
+        [](LauncherRef app, Uuid id, fs::path path) { app->import_content(id, Kind::Mod, path); });
     commands.add("change_content", labelled("updating installed content"),
                  keys("id", "kind", "filename", "action"),
                  [](LauncherRef app, Uuid id, Kind kind, std::string name, std::string action) {
@@ -100,6 +110,13 @@ void add_removal_commands(Commands& commands) {
                      return app->mutate(id, [&](Store& store) {
                          return store.undo_content_removal(id, kind, batch);
                      });
+                 });
+    // A finished removal may leave downloads unused: the cleanup loop looks again.
+    commands.add("finish_mod_removal", labelled("finishing a mod removal"), keys("id", "batch"),
+                 [](LauncherRef app, std::shared_ptr<cache_cleanup::CacheCleanup> cleanup, Uuid id,
+                    Uuid batch) {
+                     app->finish_mod_removal(id, batch);
+                     cleanup->cache_changed();
                  });
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -187,8 +188,10 @@ orvane::json::Value serialised(const T& value) {
 
 template <std::size_t N, class Body>
 void Commands::add(std::string name, Runs runs, Keys<N> keys, Body body) {
+    // A second body under one name would silently replace the first.
+    if (bodies_.contains(name)) throw std::logic_error("Command " + name + " is registered twice");
     auto run = reader(name, runs, keys, std::move(body));
-    bodies_.insert_or_assign(std::move(name), Entry{std::move(runs), std::move(run)});
+    bodies_.emplace(std::move(name), Entry{std::move(runs), std::move(run)});
 }
 
 template <class Body, std::size_t N>

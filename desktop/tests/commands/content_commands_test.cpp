@@ -5,6 +5,7 @@
 #include "launcher/launcher.hpp"
 #include "support/task_pool.hpp"
 #include "tests/testing/temp_dir.hpp"
+#include "updates/cache_cleanup.hpp"
 #include "updates/update_activity.hpp"
 
 #include <gmock/gmock.h>
@@ -33,8 +34,13 @@ struct ContentCommands : ::testing::Test {
     std::string id = orvane::to_string(instance.id);
     fs::path mods = instance.directory / "mods";
 
+    /// Downloads unused for 0 days go at once, so every finished removal wakes the loop.
+    std::shared_ptr<cache_cleanup::CacheCleanup> cleanup =
+        std::make_shared<cache_cleanup::CacheCleanup>(0);
+
     ContentCommands() {
         states.add(launcher);
+        states.add(cleanup);
         add_content_commands(commands);
     }
 
@@ -111,6 +117,40 @@ TEST_F(ContentCommands, ChangesPassTheirActionToTheStoreUnchanged) {
               "This content is not managed");
 }
 
+TEST_F(ContentCommands, ImportsAndFinishedRemovalsAnswerThroughTheDispatcher) {
+    write_file(data.path() / "chosen/tool.jar", "tool");
+    write_file(data.path() / "chosen/look.jar", "look");
+    const auto chosen = [&](const char* name) { return (data.path() / "chosen" / name).string(); };
+
+    EXPECT_EQ(ok("import_mod", {{"id", id}, {"path", chosen("tool.jar")}}), nullptr);
+    EXPECT_TRUE(fs::exists(mods / "tool.jar"));
+    EXPECT_EQ(error("import_content",
+                    {{"id", id}, {"kind", "resourcepack"}, {"path", chosen("look.jar")}}),
+              "Choose a .zip file");
+    EXPECT_EQ(error("import_mod", {{"id", id}}),
+              "invalid args `path` for command `import_mod`: command import_mod missing required "
+              "key path");
+
+    const auto removed = ok("remove_content", removal("tool.jar", {}));
+    const json::Object finish{{"id", id}, {"batch", removed.at("batch")}};
+    EXPECT_EQ(ok("finish_mod_removal", finish), nullptr);
+    orvane::ManualClock never_moves;
+    std::stop_source stop;
+    auto woken = std::async(std::launch::async,
+                            [&] { return cleanup->wait(never_moves, 1h, stop.get_token()); });
+    EXPECT_EQ(woken.wait_for(30s), std::future_status::ready) << "the cleanup loop looks again";
+    stop.request_stop();
+    EXPECT_EQ(ok("finish_mod_removal", finish), nullptr) << "a finished batch is no failure";
+    EXPECT_EQ(error("finish_mod_removal", {{"id", orvane::to_string(orvane::random_uuid())},
+                                           {"batch", removed.at("batch")}}),
+              "Instance not found");
+
+    const auto restart = update_activity::restart();
+    EXPECT_EQ(error("import_content", {{"id", id}, {"kind", "mod"}, {"path", chosen("tool.jar")}}),
+              "The launcher is restarting to update.");
+    EXPECT_EQ(error("finish_mod_removal", finish), "The launcher is restarting to update.");
+}
+
 TEST_F(ContentCommands, ReadingCommandsAnswerTheCoreRecords) {
     write_file(mods / "a.jar", "a");
     EXPECT_EQ(ok("content_count", {{"id", id}}), 1);
@@ -133,6 +173,17 @@ TEST_F(ContentCommands, ReadingCommandsAnswerTheCoreRecords) {
     EXPECT_EQ(ok("content_identity_files", {{"id", id}, {"kind", "mod"}}).as_array().size(), 1u);
     EXPECT_EQ(error("mods", {{"id", orvane::to_string(orvane::random_uuid())}}),
               "Instance not found");
+}
+
+TEST_F(ContentCommands, HashLookupsRefuseMalformedOrTooManyHashesBeforeAnyRequest) {
+    EXPECT_EQ(ok("identify_modrinth_projects", {{"hashes", json::Array()}}), json::Object());
+    const std::string valid(128, 'a');
+    json::Array too_many(10'001, json::Value(valid));
+    for (const auto& hashes :
+         {json::Array{json::Value(std::string(127, 'a'))}, json::Array{json::Value(valid + "g")},
+          json::Array{json::Value(std::string(127, 'a') + "g")}, too_many})
+        EXPECT_EQ(error("identify_modrinth_projects", {{"hashes", hashes}}),
+                  "Invalid content hashes");
 }
 
 TEST_F(ContentCommands, ARestartToUpdateRefusesChangesButNotReading) {

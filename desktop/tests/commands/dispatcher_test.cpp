@@ -43,6 +43,16 @@ struct Dispatcher : ::testing::Test {
     std::atomic<int> runs = 0;
 };
 
+TEST_F(Dispatcher, ASecondBodyUnderOneNameIsRefused) {
+    commands.add("prepare", [&] { ++runs; });
+    EXPECT_THROW(commands.add("prepare", labelled("preparing"), [&] { runs += 2; }),
+                 std::logic_error);
+    Sent sent;
+    ASSERT_TRUE(commands.dispatch(sent.call("prepare")));
+    EXPECT_TRUE(sent.get().ok);
+    EXPECT_EQ(runs, 1) << "the first body stays";
+}
+
 TEST_F(Dispatcher, UnknownNamesAreNotHandledAndRunNothing) {
     commands.add("prepare", keys("id", "launch"), [&](orvane::Uuid, bool) { ++runs; });
     Sent sent;

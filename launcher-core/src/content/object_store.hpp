@@ -113,7 +113,7 @@ std::string digest(const std::filesystem::path& path);
 std::string digest_while(const std::filesystem::path& path, const std::function<void()>& check);
 
 /// Makes a verified temporary file the object at `object`, keeping an equal object already
-/// there and replacing a differing one. The temporary file is gone afterwards in every case.
+/// there and replacing a differing one. Once `temporary` is dropped no temporary file is left.
 void publish_verified(store::TemporaryFile& temporary, const std::filesystem::path& object,
                       std::string_view sha512);
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 namespace orvane_core::content {
@@ -73,15 +74,24 @@ TEST_F(ObjectStoreTest, StoresAnObjectOnceReadOnlyAndReusesItWithoutARequest) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".tmp"));
 }
 
-TEST_F(ObjectStoreTest, ConcurrentRequestsForOneObjectShareOneTransfer) {
+TEST_F(ObjectStoreTest, EightCallersForOneObjectCauseOneRequest) {
+    // More callers than download slots: a waiter that took a slot or downloaded itself would
+    // show as a second request or as a caller stuck behind the six slots.
     auto reply = Reply::bytes(bytes);
     reply.delay = std::chrono::milliseconds(300);
     services.route("GET", host, "/a.jar", reply);
-    std::vector<fs::path> paths(4);
+    std::vector<fs::path> paths(8);
+    std::latch start(static_cast<std::ptrdiff_t>(paths.size()));
     std::vector<std::thread> threads;
-    for (auto& path : paths) threads.emplace_back([&] { path = fetch({url("/a.jar")}); });
+    for (auto& path : paths) {
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            path = fetch({url("/a.jar")});
+        });
+    }
     for (auto& thread : threads) thread.join();
     for (const auto& path : paths) EXPECT_EQ(path, paths[0]);
+    EXPECT_EQ(read_file(paths[0]), bytes);
     EXPECT_EQ(requests("/a.jar"), 1u);
 }
 
@@ -94,6 +104,29 @@ TEST_F(ObjectStoreTest, AnAlteredObjectIsDownloadedAgainAndReplaced) {
     EXPECT_EQ(read_file(object), bytes);
     EXPECT_EQ(fs::status(object).permissions(), fs::perms(0444));
     EXPECT_EQ(requests("/a.jar"), 2u);
+}
+
+TEST_F(ObjectStoreTest, PublishingKeepsAnIntactObjectAndRepairsACorruptOne) {
+    const auto object = object_path(root, sha512);
+    fs::create_directories(object.parent_path());
+    std::string upper_sha512 = sha512;
+    for (auto& c : upper_sha512) c = static_cast<char>(std::toupper(c));
+    for (const auto* stored : {"mod archive bytes", "corrupt archive!!"}) {
+        fs::remove(object);
+        write_file(object, stored);
+        fs::permissions(object, fs::perms(0444));
+        {
+            store::TemporaryFile temporary(object.parent_path());
+            temporary.write(bytes);
+            publish_verified(temporary, object, upper_sha512);
+        }
+        EXPECT_EQ(read_file(object), bytes) << stored;
+        EXPECT_EQ(fs::status(object).permissions(), fs::perms(0444)) << stored;
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(object.parent_path()))
+            ++entries;
+        EXPECT_EQ(entries, 1u) << "no temporary file stays beside " << stored;
+    }
 }
 
 TEST_F(ObjectStoreTest, AMirrorWithTheWrongBytesOrSizeFailsAndTheNextIsTried) {
@@ -160,29 +193,28 @@ TEST_F(ObjectStoreTest, AProgressErrorEndsTheFetchAtOnceUnchanged) {
 }
 
 TEST_F(ObjectStoreTest, APausedLeaderHandsTheFlightToAWaiter) {
-    std::atomic<bool> leader_started = false;
-    services.route("GET", host, "/a.jar", [&](const Recorded&) {
-        auto reply = Reply::bytes(bytes);
-        reply.delay = std::chrono::milliseconds(200);
-        return reply;
-    });
-    std::atomic<bool> pause = true;
-    fs::path waiter_path;
+    services.route("GET", host, "/a.jar", Reply::bytes(bytes));
+    std::atomic<bool> leading = false;
+    std::atomic<bool> waiting = false;
     std::thread leader([&] {
+        const auto pause_once_the_waiter_joined = [&](std::uint64_t) {
+            leading = true;
+            while (!waiting) std::this_thread::yield();
+            throw Paused();
+        };
         EXPECT_THROW(store.fetch_with_progress(root, network, {url("/a.jar")}, sha512, bytes.size(),
-                                               false,
-                                               [&](std::uint64_t) {
-                                                   leader_started = true;
-                                                   if (pause && requests("/a.jar") > 0)
-                                                       throw Paused();
-                                               }),
+                                               false, pause_once_the_waiter_joined),
                      Paused);
     });
-    while (!leader_started) std::this_thread::yield();
-    std::thread waiter([&] { waiter_path = fetch({url("/a.jar")}); });
+    while (!leading) std::this_thread::yield();
+    // The waiter polls its progress only while it waits on the leader's flight.
+    const auto object =
+        store.fetch_with_progress(root, network, {url("/a.jar")}, sha512, bytes.size(), false,
+                                  [&](std::uint64_t) { waiting = true; });
     leader.join();
-    waiter.join();
-    EXPECT_EQ(read_file(waiter_path), bytes);
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(read_file(object), bytes);
+    EXPECT_EQ(requests("/a.jar"), 1u) << "the paused leader sent nothing; the waiter downloaded";
 }
 
 TEST_F(ObjectStoreTest, ASeventhDownloadWaitsForASlotAndKeepsAskingProgress) {

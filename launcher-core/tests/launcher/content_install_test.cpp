@@ -130,6 +130,52 @@ TEST_F(ContentInstall, AFileWithoutADownloadAddressIsListedAndInstallsOnceImport
     EXPECT_EQ(launcher->curseforge_install(instance.id, id), 2u);
 }
 
+TEST_F(ContentInstall, AResourcePackArchiveFromEitherCatalogueIsCheckedStoredAndLinked) {
+    struct Case {
+        model::Instance instance;
+        std::string version;
+        bool curseforge;
+        std::string filename;
+        std::string name;
+        std::optional<std::string> shown_version;
+    };
+    const std::vector<Case> cases{
+        {create("Plain", std::string(mr::game_version), model::Vanilla{}),
+         std::string(mr::pebble_release), false, "pebble-pack-1.2.zip", "Pebble Pack 1.2", "1.2"},
+        {create("Ashen", std::string(cf::game_version), model::Vanilla{}),
+         "cf:" + std::to_string(cf::cinder_release), true, "cinder-pack.zip", "cinder-pack.zip",
+         std::nullopt},
+    };
+    for (const auto& [instance, version, curseforge, filename, name, shown_version] : cases) {
+        EXPECT_EQ(launcher->install_checked_content(instance.id, version, curseforge,
+                                                    Kind::ResourcePack, {}),
+                  1u)
+            << filename;
+        const auto bytes = orvane::standins::catalogue_file(filename);
+        const auto placed = instance.directory / "resourcepacks" / filename;
+        const auto object = content::object_path(
+            launcher->root(), orvane::digest_hex(orvane::DigestKind::sha512, bytes));
+        EXPECT_FALSE(fs::is_symlink(placed)) << "the game reads packs only from real files";
+        EXPECT_TRUE(fs::equivalent(placed, object)) << "placed as a hard link to the object";
+        EXPECT_EQ(orvane::testing::read_file(placed), bytes) << filename;
+        EXPECT_THAT(managed_paths(instance), ElementsAre("resourcepacks/" + filename));
+        const auto listing =
+            launcher->content_listing(instance.id, Kind::ResourcePack, std::nullopt);
+        ASSERT_EQ(listing.files.size(), 1u) << filename;
+        EXPECT_EQ(listing.files[0].filename, filename);
+        ASSERT_EQ(listing.details.size(), 1u) << "the archive is read: " << filename;
+        EXPECT_EQ(listing.details[0].name, name) << "packs show their catalogue version's name";
+        EXPECT_EQ(listing.details[0].version, shown_version) << filename;
+        EXPECT_TRUE(launcher->mods(instance.id).empty()) << "nothing lands among the mods";
+    }
+    EXPECT_THAT(
+        [&] {
+            launcher->install_checked_content(cases[0].instance.id, std::string(mr::pebble_release),
+                                              false, Kind::Shader, {});
+        },
+        FailsWith("Dependency has a different content type; install it separately"));
+}
+
 TEST_F(ContentInstall, TwoInstancesWithTheSameModHoldItOnce) {
     const auto first = fabric("First");
     const auto second = fabric("Second");
