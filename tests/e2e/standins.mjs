@@ -7,29 +7,44 @@ import { createInterface } from "node:readline";
 
 const program = process.env.ORVANE_STANDIN_FILES;
 
+/** Writes `body` (text, bytes or a record) as the answer to GET `address` under `hosts`. */
+function place(hosts, address, body) {
+  const url = new URL(address);
+  const file = join(hosts, url.host, url.pathname);
+  mkdirSync(dirname(file), { recursive: true });
+  writeFileSync(
+    file,
+    typeof body === "string" || Buffer.isBuffer(body) ? body : JSON.stringify(body),
+  );
+}
+
 /**
  * Serves `files` ({"https://host/path": body}) and resolves to the environment a launcher needs
- * to reach them, and `stop`.
+ * to reach them; `put` changes or adds a file while serving (on a host already served),
+ * `requests` lists what was asked so far ("GET https://host/path status"), and `stop` ends it.
  */
 export async function serveFiles(files) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
-  for (const [address, body] of Object.entries(files)) {
-    const url = new URL(address);
-    const file = join(folder, "hosts", url.host, url.pathname);
-    mkdirSync(dirname(file), { recursive: true });
-    writeFileSync(file, typeof body === "string" ? body : JSON.stringify(body));
-  }
-  mkdirSync(join(folder, "hosts"), { recursive: true });
+  const hosts = join(folder, "hosts");
+  mkdirSync(hosts, { recursive: true });
+  for (const [address, body] of Object.entries(files)) place(hosts, address, body);
   const authority = join(folder, "authority.pem");
-  const server = spawn(program, [join(folder, "hosts"), authority], {
+  const server = spawn(program, [hosts, authority], {
     stdio: ["pipe", "pipe", "inherit"],
   });
-  const [proxy] = await createInterface({ input: server.stdout })
-    [Symbol.asyncIterator]()
-    .next()
-    .then(({ value }) => [value]);
+  const requests = [];
+  const proxy = await new Promise((resolve) => {
+    let first = true;
+    createInterface({ input: server.stdout }).on("line", (line) => {
+      if (first) resolve(line);
+      else requests.push(line);
+      first = false;
+    });
+  });
   return {
     env: { HTTPS_PROXY: proxy, ORVANE_TEST_CA: authority },
+    put: (address, body) => place(hosts, address, body),
+    requests: () => [...requests],
     stop: () => server.stdin.end(),
   };
 }

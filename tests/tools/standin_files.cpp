@@ -4,7 +4,8 @@
 //   standin_files FOLDER AUTHORITY_PEM
 //
 // Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA), prints the proxy
-// address (for HTTPS_PROXY) on one line, and serves until its standard input closes.
+// address (for HTTPS_PROXY) on one line, and serves until its standard input closes. Each request
+// it answers is then printed on a line of its own: "GET https://<host>/<path> <status>".
 
 #include "support/file_io.hpp"
 #include "tests/standins/standin.hpp"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -22,7 +24,7 @@ using orvane::standins::Reply;
 namespace {
 
 /// The file for a request's path inside the host's folder; nothing for a path that leaves it.
-Reply answer(const fs::path& host_folder, const Recorded& request) {
+Reply serve(const fs::path& host_folder, const Recorded& request) {
     const auto relative = fs::path(request.path).relative_path().lexically_normal();
     if (relative.empty() || *relative.begin() == "..") return Reply::refuse(404);
     const auto file = host_folder / relative;
@@ -30,6 +32,16 @@ Reply answer(const fs::path& host_folder, const Recorded& request) {
     auto body = orvane::read_file(file);
     return file.extension() == ".json" ? Reply::json(std::move(body))
                                        : Reply::bytes(std::move(body));
+}
+
+/// Serves the request and prints it with the status it was answered with.
+Reply answer(const fs::path& host_folder, const Recorded& request) {
+    auto reply = serve(host_folder, request);
+    static std::mutex printing;
+    const std::lock_guard hold(printing);
+    std::cout << request.method << " https://" << request.host << request.path << ' '
+              << reply.status << std::endl;
+    return reply;
 }
 
 } // namespace
