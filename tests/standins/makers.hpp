@@ -10,6 +10,7 @@
 #include "tests/standins/standin.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ public:
 
     /// Accepts `game_token` as the Minecraft token of player `id`.
     void player(const std::string& game_token, const Uuid& id);
+    /// Also accepts every game token for which `holder` names a player, as the real service
+    /// asks the game services who holds a token (`MicrosoftServices::profile_of`).
+    void verify_game_tokens(std::function<std::optional<std::string>(const std::string&)> holder);
     /// Grants `id` development access, sessions lasting `expires_in` seconds.
     void development(const Uuid& id, std::uint64_t expires_in = 600);
     /// Withdraws development access: live development tokens of `id` stop working.
@@ -48,6 +52,8 @@ public:
     std::vector<Recorded> requests() const;
     /// Backend sessions open now.
     std::size_t open_sessions() const;
+    /// The player of each backend session open now, sorted.
+    std::vector<Uuid> session_players() const;
 
 private:
     struct State;
