@@ -1,6 +1,6 @@
 // The stand-in services for a launcher under test: a folder of files served as the real hosts.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
@@ -29,22 +29,18 @@ export async function serveFiles(files) {
   mkdirSync(hosts, { recursive: true });
   for (const [address, body] of Object.entries(files)) place(hosts, address, body);
   const authority = join(folder, "authority.pem");
-  const server = spawn(program, [hosts, authority], {
+  const log = join(folder, "requests.log");
+  const server = spawn(program, [hosts, authority, log], {
     stdio: ["pipe", "pipe", "inherit"],
   });
-  const requests = [];
-  const proxy = await new Promise((resolve) => {
-    let first = true;
-    createInterface({ input: server.stdout }).on("line", (line) => {
-      if (first) resolve(line);
-      else requests.push(line);
-      first = false;
-    });
-  });
+  const [proxy] = await createInterface({ input: server.stdout })
+    [Symbol.asyncIterator]()
+    .next()
+    .then(({ value }) => [value]);
   return {
     env: { HTTPS_PROXY: proxy, ORVANE_TEST_CA: authority },
     put: (address, body) => place(hosts, address, body),
-    requests: () => [...requests],
+    requests: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
     stop: () => server.stdin.end(),
   };
 }
