@@ -231,6 +231,8 @@ test(
 
       const run = launch(setup);
       await runsWithWindow(setup, run.child.pid, setup.next);
+      // The start-up error has a window of the same title: the new program must not show it.
+      assert.doesNotMatch(run.stderr(), /startup failed|Could not restart/);
       assert.equal(setup.packageFetches(), 1, "the saved package is installed");
       assert.ok(!existsSync(join(setup.saved, "pending.json")), "removed after the install");
       await stopCopies(setup.program);
@@ -310,6 +312,7 @@ test("a saved package altered on disk is not installed at start-up", { skip }, a
       "the discard",
     );
     await runsWithWindow(setup, run.child.pid, original);
+    assert.doesNotMatch(run.stderr(), /startup failed/);
     assert.ok(!existsSync(saved), "the altered package is removed");
   } finally {
     await stopCopies(setup.program);
@@ -332,6 +335,7 @@ test(
       const failed = launch(setup);
       await until(() => receipt(setup).attempted, "the install to be tried");
       await runsWithWindow(setup, failed.child.pid, original);
+      assert.doesNotMatch(failed.stderr(), /startup failed/);
       await stopCopies(setup.program);
 
       // Nothing stands in the way now: only a start that tried again would replace the program,
