@@ -257,19 +257,34 @@ test(
     const stranger = keyPair(join(setup.folder, "stranger"));
     const flipped = Buffer.from(setup.next);
     flipped[flipped.length >> 1] ^= 0xff;
+    // Each: what the channel serves, the package bytes, and the phase and error that follow.
     const cases = [
-      ["an older release", older, setup.next],
-      ["a flipped byte", release(nextVersion, setup.keys.sign(setup.next, nextVersion)), flipped],
-      ["another key", release(nextVersion, stranger.sign(setup.next, nextVersion)), setup.next],
+      ["an older release", older, setup.next, "current", null],
+      [
+        "a flipped byte",
+        release(nextVersion, setup.keys.sign(setup.next, nextVersion)),
+        flipped,
+        "error",
+        /The signature does not match the data/,
+      ],
+      [
+        "another key",
+        release(nextVersion, stranger.sign(setup.next, nextVersion)),
+        setup.next,
+        "error",
+        /The signature was made with another key/,
+      ],
       [
         "another signed version",
         release(nextVersion, setup.keys.sign(setup.next, "99.0.1")),
         setup.next,
+        "error",
+        /The update was signed for version 99\.0\.1 but the update endpoint announced/,
       ],
     ];
     try {
       await withWindow(setup, async (session) => {
-        for (const [name, document, bytes] of cases) {
+        for (const [name, document, bytes, phase, error] of cases) {
           setup.services.put(channel, document);
           setup.services.put(packageUrl, bytes);
           await session.call("check_launcher_update", { force: true });
@@ -277,15 +292,13 @@ test(
             const view = await status(session);
             return !["checking", "downloading"].includes(view.phase) && view;
           }, `the check of ${name}`);
-          assert.ok(["error", "current"].includes(view.phase), `${name}: ${view.phase}`);
+          assert.equal(view.phase, phase, name);
+          if (error) assert.match(view.error, error, name);
           assert.ok(!existsSync(join(setup.saved, "pending.json")), `${name}: nothing saved`);
           const install = await session.call("install_launcher_update");
           assert.equal(install.ok, false, name);
           assert.match(JSON.stringify(install.value), /No downloaded update is ready\./, name);
-          if (name === "an older release") assert.equal(setup.packageFetches(), 0);
-          if (name === "another signed version") {
-            assert.match(view.error, /The update was signed for version 99\.0\.1 but the update/);
-          }
+          if (name === "an older release") assert.equal(setup.packageFetches(), 0, name);
         }
       });
       assert.ok(readFileSync(setup.program).equals(original));
