@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -197,9 +198,10 @@ void MakersService::player(const std::string& game_token, const Uuid& id) {
     state_->data.lock()->game_tokens[game_token] = id;
 }
 
-void MakersService::verify_game_tokens(
-    std::function<std::optional<std::string>(const std::string&)> holder) {
-    state_->data.lock()->holder = std::move(holder);
+void MakersService::trust(const MicrosoftServices& microsoft) {
+    state_->data.lock()->holder = [microsoft](const std::string& token) {
+        return microsoft.profile_of(token);
+    };
 }
 
 void MakersService::development(const Uuid& id, std::uint64_t expires_in) {

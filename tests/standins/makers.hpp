@@ -7,10 +7,10 @@
 // development package is served only with a live development token.
 
 #include "support/uuid.hpp"
+#include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +27,9 @@ public:
 
     /// Accepts `game_token` as the Minecraft token of player `id`.
     void player(const std::string& game_token, const Uuid& id);
-    /// Also accepts every game token for which `holder` names a player, as the real service
-    /// asks the game services who holds a token (`MicrosoftServices::profile_of`).
-    void verify_game_tokens(std::function<std::optional<std::string>(const std::string&)> holder);
+    /// Also accepts every game token that `microsoft` issued, as the real service asks the game
+    /// services who holds a token.
+    void trust(const MicrosoftServices& microsoft);
     /// Grants `id` development access, sessions lasting `expires_in` seconds.
     void development(const Uuid& id, std::uint64_t expires_in = 600);
     /// Withdraws development access: live development tokens of `id` stop working.

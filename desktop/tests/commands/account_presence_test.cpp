@@ -27,8 +27,7 @@ class AccountPresence : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        makers.verify_game_tokens(
-            [this](const std::string& token) { return microsoft.profile_of(token); });
+        makers.trust(microsoft);
         steve = microsoft.add_player({.name = "Steve"});
         alex = microsoft.add_player({.name = "Alex"});
         orvane::standins::sign_in(*launcher, microsoft, "Steve");

@@ -1,6 +1,7 @@
 // Development-channel updates for accounts signed in through the Microsoft stand-in, against the
 // makers' stand-in, which takes the game tokens that the game services issued.
 
+#include "desktop/tests/updates/program_facility.hpp"
 #include "model/settings.hpp"
 #include "support/uuid.hpp"
 #include "tests/standins/makers.hpp"
@@ -42,14 +43,10 @@ protected:
     void SetUp() override {
         if (!MinisignSigner::available()) GTEST_SKIP() << "minisign is not installed";
         signer.emplace();
-        std::ofstream(program, std::ios::binary) << "the running launcher 1.0.0";
-        facility->config = updater::Config{signer->public_key(), false};
-        facility->executable = program;
-        facility->connection = connection;
+        facility_for(*facility, *signer, program, connection);
         facility->restart = [](update_activity::Restart) {};
 
-        makers.verify_game_tokens(
-            [this](const std::string& token) { return microsoft.profile_of(token); });
+        makers.trust(microsoft);
         steve = microsoft.add_player({.name = "Steve"});
         alex = microsoft.add_player({.name = "Alex"});
         orvane::standins::sign_in(*launcher, microsoft, "Steve");

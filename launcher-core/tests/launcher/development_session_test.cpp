@@ -31,8 +31,7 @@ struct Catalogue {
     std::string steve = microsoft.add_player({.name = "Steve"});
 
     Catalogue() {
-        makers.verify_game_tokens(
-            [this](const std::string& token) { return microsoft.profile_of(token); });
+        makers.trust(microsoft);
         for (const auto& id : {alex, steve}) makers.development(*orvane::parse_uuid_any_form(id));
     }
     /// The launcher started again on the same data directory, with `vault` as its saved
