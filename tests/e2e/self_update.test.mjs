@@ -15,7 +15,6 @@ import {
   rmSync,
   writeFileSync,
 } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
@@ -145,21 +144,9 @@ async function stopCopies(program) {
   await until(() => runningCopies(program).length === 0, "the program to end");
 }
 
-/** A loopback port that nothing listens on now, so that another WebDriver is never reached. */
-function freePort() {
-  return new Promise((resolve) => {
-    const server = createServer();
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
 /** Runs `work` with the copy's window under WebDriver, then closes it. */
 async function withWindow(setup, work) {
-  const port = await freePort();
-  const session = await start({ binary: setup.program, env: setup.env, port });
+  const session = await start({ binary: setup.program, env: setup.env });
   try {
     await session.until("return window.__ORVANE__ !== undefined", { what: "the bridge" });
     return await work(session);

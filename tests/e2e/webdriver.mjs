@@ -1,5 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { spawn } from "node:child_process";
+import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
 export class Session {
@@ -81,8 +82,23 @@ export class Session {
   }
 }
 
-/** Starts WebKitWebDriver and a session of the end-to-end program. */
-export async function start({ binary, port = 4444, env = {} }) {
+/** A loopback port that nothing listens on now. */
+function freePort() {
+  return new Promise((resolve) => {
+    const server = createServer();
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/**
+ * Starts WebKitWebDriver and a session of the end-to-end program. The driver listens on a port
+ * of its own unless one is given, so that a driver of another run is never reached.
+ */
+export async function start({ binary, port, env = {} }) {
+  port ??= await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "inherit", "inherit"],
     env: { ...process.env, ...env },
