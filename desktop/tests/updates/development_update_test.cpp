@@ -3,6 +3,8 @@
 
 #include "desktop/tests/updates/program_facility.hpp"
 #include "model/settings.hpp"
+#include "support/file_io.hpp"
+#include "support/json.hpp"
 #include "support/uuid.hpp"
 #include "tests/standins/makers.hpp"
 #include "tests/standins/microsoft.hpp"
@@ -107,6 +109,12 @@ TEST_F(DevelopmentUpdate, TheDevelopmentTokenGoesToTheServiceHostOnly) {
     const auto bearer = package_requests()[0].header("Authorization");
     ASSERT_TRUE(bearer);
     const auto token = bearer->substr(std::string("Bearer ").size());
+    for (const auto& entry : fs::recursive_directory_iterator(data.path())) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(orvane::read_file(entry.path()).find(token), std::string::npos)
+            << "written to " << entry.path();
+    }
+    EXPECT_EQ(orvane::json::write(view()).find(token), std::string::npos) << "shown";
 
     // A redirect of the package to another host, and a release served from one.
     services.route("GET", "mirror.example", "/orvane-desktop", Reply::bytes(package));
