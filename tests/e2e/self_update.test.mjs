@@ -99,6 +99,13 @@ async function installation(document) {
   };
 }
 
+/** Ends what runs the copy and the services, and removes their files: each holds a program. */
+async function removeInstallation(setup) {
+  await stopCopies(setup.program);
+  await setup.services.stop();
+  rmSync(setup.folder, { recursive: true, force: true });
+}
+
 async function until(check, what, timeout = 30000) {
   const deadline = Date.now() + timeout;
   for (;;) {
@@ -227,8 +234,7 @@ test(
       const view = await withWindow(setup, (session) => status(session));
       assert.equal(view.currentVersion, nextVersion);
     } finally {
-      await stopCopies(setup.program);
-      setup.services.stop();
+      await removeInstallation(setup);
     }
   },
 );
@@ -290,8 +296,7 @@ test(
       });
       assert.ok(readFileSync(setup.program).equals(original));
     } finally {
-      await stopCopies(setup.program);
-      setup.services.stop();
+      await removeInstallation(setup);
     }
   },
 );
@@ -315,8 +320,7 @@ test("a saved package altered on disk is not installed at start-up", { skip }, a
     assert.doesNotMatch(run.stderr(), /startup failed/);
     assert.ok(!existsSync(saved), "the altered package is removed");
   } finally {
-    await stopCopies(setup.program);
-    setup.services.stop();
+    await removeInstallation(setup);
   }
 });
 
@@ -346,8 +350,7 @@ test(
       assert.ok(readFileSync(setup.program).equals(original));
       assert.equal(setup.packageFetches(), 1);
     } finally {
-      await stopCopies(setup.program);
-      setup.services.stop();
+      await removeInstallation(setup);
     }
   },
 );

@@ -1,6 +1,6 @@
 // The stand-in services for a launcher under test: a folder of files served as the real hosts.
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
@@ -21,7 +21,8 @@ function place(hosts, address, body) {
 /**
  * Serves `files` ({"https://host/path": body}) and resolves to the environment a launcher needs
  * to reach them; `put` changes or adds a file while serving (on a host already served),
- * `requests` lists what was asked so far ("GET https://host/path status"), and `stop` ends it.
+ * `requests` lists what was asked so far ("GET https://host/path status"), and `stop` ends it:
+ * its promise resolves once the server has ended and its files are removed.
  */
 export async function serveFiles(files) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
@@ -41,6 +42,13 @@ export async function serveFiles(files) {
     env: { HTTPS_PROXY: proxy, ORVANE_TEST_CA: authority },
     put: (address, body) => place(hosts, address, body),
     requests: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
-    stop: () => server.stdin.end(),
+    stop: () => {
+      const ended = new Promise((resolve) => {
+        if (server.exitCode !== null || server.signalCode !== null) resolve();
+        else server.once("exit", resolve);
+      });
+      server.stdin.end();
+      return ended.then(() => rmSync(folder, { recursive: true, force: true }));
+    },
   };
 }
