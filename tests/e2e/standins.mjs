@@ -1,15 +1,29 @@
 // The stand-in services for a launcher under test: the real hosts, answered on loopback.
 import { spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 
 const program = process.env.ORVANE_STANDIN_SERVICES;
 
+/** Writes `body` (text, bytes or a record) as the answer to GET `address` under `hosts`. */
+function place(hosts, address, body) {
+  const url = new URL(address);
+  const file = join(hosts, url.host, url.pathname);
+  mkdirSync(dirname(file), { recursive: true });
+  writeFileSync(
+    file,
+    typeof body === "string" || Buffer.isBuffer(body) ? body : JSON.stringify(body),
+  );
+}
+
 /**
  * Starts the stand-in services and resolves to the environment a launcher needs to reach them
- * (`env`), `ask(command)` for the program's commands (resolving to the answer's JSON) and `stop`.
+ * (`env`), `ask(command)` for the program's commands (resolving to the answer's JSON), `put` to
+ * change or add a file while serving (on a host already served), `requests` for the file requests
+ * so far ("GET https://host/path status") and `stop`, which resolves once the services have
+ * ended and their files are removed.
  *
  * - `files`: {"https://host/path": body} served as they are;
  * - `player`: a Microsoft account that owns the game, at the keyboard;
@@ -18,15 +32,12 @@ const program = process.env.ORVANE_STANDIN_SERVICES;
  */
 export async function startServices({ files = {}, player, game, chatter } = {}) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
-  mkdirSync(join(folder, "hosts"), { recursive: true });
-  for (const [address, body] of Object.entries(files)) {
-    const url = new URL(address);
-    const file = join(folder, "hosts", url.host, url.pathname);
-    mkdirSync(dirname(file), { recursive: true });
-    writeFileSync(file, typeof body === "string" ? body : JSON.stringify(body));
-  }
+  const hosts = join(folder, "hosts");
+  mkdirSync(hosts, { recursive: true });
+  for (const [address, body] of Object.entries(files)) place(hosts, address, body);
   const authority = join(folder, "authority.pem");
-  const args = [authority, "--files", join(folder, "hosts")];
+  const log = join(folder, "requests.log");
+  const args = [authority, "--log", log, "--files", hosts];
   if (player) args.push("--player", player);
   if (chatter) args.push("--chatter", String(chatter));
   if (game) args.push("--game", game);
@@ -46,11 +57,16 @@ export async function startServices({ files = {}, player, game, chatter } = {}) 
   return {
     env: { HTTPS_PROXY: proxy, ORVANE_TEST_CA: authority },
     ask,
+    put: (address, body) => place(hosts, address, body),
+    requests: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
     stop: async () => {
-      server.stdin.end();
-      const timer = setTimeout(() => server.kill(), 5000);
-      await ended;
-      clearTimeout(timer);
+      if (server.exitCode === null && server.signalCode === null) {
+        server.stdin.end();
+        const timer = setTimeout(() => server.kill(), 5000);
+        await ended;
+        clearTimeout(timer);
+      }
+      rmSync(folder, { recursive: true, force: true });
     },
   };
 }

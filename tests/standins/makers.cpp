@@ -5,8 +5,10 @@
 #include "support/guarded.hpp"
 #include "support/json.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -50,8 +52,20 @@ struct MakersService::State {
         std::map<std::string, std::deque<Reply>> failures;
         std::map<std::string, std::string> packages;
         std::int64_t online = 3;
+        std::function<std::optional<std::string>(const std::string&)> holder;
     };
     Guarded<Data> data;
+
+    /// The player whose game token the request carries.
+    static std::optional<Uuid> game_player(const Data& d, const Recorded& request) {
+        const auto token = bearer(request);
+        if (!token) return std::nullopt;
+        if (const auto found = d.game_tokens.find(*token); found != d.game_tokens.end()) {
+            return found->second;
+        }
+        const auto profile = d.holder ? d.holder(*token) : std::nullopt;
+        return profile ? parse_uuid_any_form(*profile) : std::nullopt;
+    }
 
     /// The failure planned for the request's path, taken once.
     std::optional<Reply> planned(const Recorded& request) {
@@ -98,16 +112,12 @@ MakersService::MakersService(StandIn& services, std::string host)
                        return Reply::json(std::to_string(state->data.lock()->online));
                    }));
     services.route("POST", host_, "/api/v1/session", with_failures([state](const Recorded& r) {
-                       const auto token = bearer(r);
                        auto d = state->data.lock();
-                       const auto player =
-                           token ? d->game_tokens.find(*token) : d->game_tokens.end();
-                       if (player == d->game_tokens.end() || !r.body.empty()) {
-                           return Reply::refuse(401);
-                       }
+                       const auto player = State::game_player(*d, r);
+                       if (!player || !r.body.empty()) return Reply::refuse(401);
                        const auto session = random_hex(32);
-                       d->sessions[session] = player->second;
-                       return Reply::json(json::write(protocol::Grant{player->second, session}));
+                       d->sessions[session] = *player;
+                       return Reply::json(json::write(protocol::Grant{*player, session}));
                    }));
     services.route("DELETE", host_, "/api/v1/session", with_failures([state](const Recorded& r) {
                        const auto token = bearer(r);
@@ -160,19 +170,16 @@ MakersService::MakersService(StandIn& services, std::string host)
 
     services.route(
         "POST", host_, "/development/session", with_failures([state](const Recorded& r) {
-            const auto token = bearer(r);
             auto d = state->data.lock();
-            const auto player = token ? d->game_tokens.find(*token) : d->game_tokens.end();
-            if (player == d->game_tokens.end()) return Reply::refuse(401);
-            const auto grant = d->developers.find(player->second);
+            const auto player = State::game_player(*d, r);
+            if (!player) return Reply::refuse(401);
+            const auto grant = d->developers.find(*player);
             if (grant == d->developers.end()) return Reply::refuse(403);
             const auto session = random_hex(24);
-            d->development_tokens[session] = {player->second,
-                                              std::chrono::steady_clock::now() +
-                                                  std::chrono::seconds(grant->second)};
-            return Reply::json(json::write_value(json::Object{{"uuid", to_string(player->second)},
-                                                              {"token", session},
-                                                              {"expires_in", grant->second}}));
+            d->development_tokens[session] = {*player, std::chrono::steady_clock::now() +
+                                                           std::chrono::seconds(grant->second)};
+            return Reply::json(json::write_value(json::Object{
+                {"uuid", to_string(*player)}, {"token", session}, {"expires_in", grant->second}}));
         }));
     services.route("GET", host_, "/development/access", with_failures([state](const Recorded& r) {
                        return state->developer(r) ? Reply::refuse(204) : Reply::refuse(401);
@@ -189,6 +196,12 @@ MakersService::MakersService(StandIn& services, std::string host)
 
 void MakersService::player(const std::string& game_token, const Uuid& id) {
     state_->data.lock()->game_tokens[game_token] = id;
+}
+
+void MakersService::trust(const MicrosoftServices& microsoft) {
+    state_->data.lock()->holder = [microsoft](const std::string& token) {
+        return microsoft.profile_of(token);
+    };
 }
 
 void MakersService::development(const Uuid& id, std::uint64_t expires_in) {
@@ -252,6 +265,13 @@ std::vector<std::string> MakersService::log() const {
 
 std::size_t MakersService::open_sessions() const {
     return state_->data.lock()->sessions.size();
+}
+
+std::vector<Uuid> MakersService::session_players() const {
+    std::vector<Uuid> players;
+    for (const auto& [token, player] : state_->data.lock()->sessions) players.push_back(player);
+    std::ranges::sort(players);
+    return players;
 }
 
 } // namespace orvane::standins

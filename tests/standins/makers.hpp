@@ -7,6 +7,7 @@
 // development package is served only with a live development token.
 
 #include "support/uuid.hpp"
+#include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
 
 #include <cstdint>
@@ -26,6 +27,9 @@ public:
 
     /// Accepts `game_token` as the Minecraft token of player `id`.
     void player(const std::string& game_token, const Uuid& id);
+    /// Also accepts every game token that `microsoft` issued, as the real service asks the game
+    /// services who holds a token.
+    void trust(const MicrosoftServices& microsoft);
     /// Grants `id` development access, sessions lasting `expires_in` seconds.
     void development(const Uuid& id, std::uint64_t expires_in = 600);
     /// Withdraws development access: live development tokens of `id` stop working.
@@ -48,6 +52,8 @@ public:
     std::vector<Recorded> requests() const;
     /// Backend sessions open now.
     std::size_t open_sessions() const;
+    /// The player of each backend session open now, sorted.
+    std::vector<Uuid> session_players() const;
 
 private:
     struct State;

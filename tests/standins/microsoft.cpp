@@ -699,6 +699,13 @@ int MicrosoftServices::refreshes() const {
     return state_->refreshes;
 }
 
+std::optional<std::string> MicrosoftServices::profile_of(const std::string& token) const {
+    std::lock_guard lock(state_->mutex);
+    const auto found = state_->game_tokens.find(token);
+    if (found == state_->game_tokens.end()) return std::nullopt;
+    return state_->players.at(found->second).spec.id;
+}
+
 std::optional<std::string> MicrosoftServices::skin_of(const std::string& name) const {
     std::lock_guard lock(state_->mutex);
     const auto& player = state_->players.at(name);

@@ -72,6 +72,9 @@ public:
 
     /// Refresh grants accepted so far.
     int refreshes() const;
+    /// The profile id of the player who holds the game token `token`, as the Minecraft services
+    /// tell another service that asks with it; nothing for a token they never issued.
+    std::optional<std::string> profile_of(const std::string& token) const;
     /// The address of the player's active skin, as the services write it ("http://…").
     std::optional<std::string> skin_of(const std::string& name) const;
     std::string skin_variant_of(const std::string& name) const;

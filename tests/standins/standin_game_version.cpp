@@ -167,14 +167,19 @@ StandInPlay::~StandInPlay() {
     launcher->processes()->stop_all();
 }
 
-void StandInPlay::sign_in(const std::string& name) {
+void sign_in(orvane_core::Launcher& launcher, MicrosoftServices& microsoft,
+             const std::string& name) {
     microsoft.at_keyboard(name);
-    const orvane_core::auth::Microsoft client(launcher->network());
-    launcher->accounts().with([&](orvane_core::auth::accounts::Accounts& accounts) {
+    const orvane_core::auth::Microsoft client(launcher.network());
+    launcher.accounts().with([&](orvane_core::auth::accounts::Accounts& accounts) {
         const auto attempt = accounts.sign_in_attempt()->load();
         const auto page = accounts.begin(client, attempt);
         accounts.finish(client, microsoft.open_sign_in_page(page), attempt);
     });
+}
+
+void StandInPlay::sign_in(const std::string& name) {
+    standins::sign_in(*launcher, microsoft, name);
 }
 
 } // namespace orvane::standins

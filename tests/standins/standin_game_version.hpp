@@ -57,6 +57,11 @@ ServedGame serve_standin_game(StandIn& services, const GameHosts& hosts,
 /// never reach the system's vault.
 orvane_core::auth::accounts::StoreFor memory_vault();
 
+/// Signs `name` in to `launcher` as the sign-in window would: the catalogue's page, then its
+/// redirect. The player becomes the active account.
+void sign_in(orvane_core::Launcher& launcher, MicrosoftServices& microsoft,
+             const std::string& name);
+
 /// A launcher on a data directory of its own that reaches the stand-in services, which serve
 /// `version` of the stand-in game; `player` is signed in, the sign-in kept in memory. The
 /// official game folder of the private home is empty.

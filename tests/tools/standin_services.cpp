@@ -1,10 +1,11 @@
 // The stand-in services for programs that a test starts as they are (the end-to-end tests).
 //
-//   standin_services AUTHORITY_PEM [--files FOLDER] [--player NAME] [--game VERSION]
-//                    [--chatter LINES]
+//   standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] [--player NAME]
+//                    [--game VERSION] [--chatter LINES]
 //
 // --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
-// https://<host>/<path>. --player adds a Microsoft account that owns the game and is at the
+// https://<host>/<path>; files may change while it serves. With --log (given before --files)
+// each file request answered is appended to FILE as a line: "GET https://<host>/<path> <status>". --player adds a Microsoft account that owns the game and is at the
 // keyboard. --game serves that version of the stand-in game, which opens the world "New World"
 // and runs until it is stopped; with --chatter (given before --game) it first prints that many
 // lines of game chatter.
@@ -34,6 +35,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -55,12 +57,28 @@ Reply answer(const fs::path& host_folder, const Recorded& request) {
                                        : Reply::bytes(std::move(body));
 }
 
-void serve_folder(StandIn& services, const fs::path& folder) {
+/// The file requests answered so far, one line each, when a log file was given.
+struct RequestLog {
+    std::mutex mutex;
+    std::ofstream file;
+
+    void add(const Recorded& request, const Reply& reply) {
+        const std::lock_guard hold(mutex);
+        if (!file.is_open()) return;
+        file << request.method << " https://" << request.host << request.path << ' ' << reply.status
+             << std::endl;
+    }
+};
+
+void serve_folder(StandIn& services, const fs::path& folder, RequestLog& log) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (!entry.is_directory()) continue;
-        services.route_prefix(
-            "GET", entry.path().filename().string(), "/",
-            [folder = entry.path()](const Recorded& request) { return answer(folder, request); });
+        services.route_prefix("GET", entry.path().filename().string(), "/",
+                              [folder = entry.path(), &log](const Recorded& request) {
+                                  auto reply = answer(folder, request);
+                                  log.add(request, reply);
+                                  return reply;
+                              });
     }
 }
 
@@ -124,8 +142,8 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft,
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs("usage: standin_services AUTHORITY_PEM [--files FOLDER] [--player NAME] "
-                   "[--chatter LINES] [--game VERSION]\n",
+        std::fputs("usage: standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] "
+                   "[--player NAME] [--chatter LINES] [--game VERSION]\n",
                    stderr);
         return 2;
     }
@@ -133,10 +151,13 @@ int main(int argc, char** argv) {
     MicrosoftServices microsoft(services);
     orvane::testing::TempDir scratch;
     std::string chatter = "0";
+    RequestLog log;
     for (int at = 2; at + 1 < argc; at += 2) {
         const std::string option = argv[at], value = argv[at + 1];
-        if (option == "--files") {
-            serve_folder(services, value);
+        if (option == "--log") {
+            log.file.open(value, std::ios::app);
+        } else if (option == "--files") {
+            serve_folder(services, value, log);
         } else if (option == "--player") {
             microsoft.add_player({.name = value});
             microsoft.at_keyboard(value);

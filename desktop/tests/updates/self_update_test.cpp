@@ -1,5 +1,6 @@
 // The self-update against the makers' stand-in, with packages signed by the real minisign.
 
+#include "desktop/tests/updates/program_facility.hpp"
 #include "support/file_io.hpp"
 #include "tests/standins/makers.hpp"
 #include "tests/testing/matchers.hpp"
@@ -39,10 +40,7 @@ protected:
     void SetUp() override {
         if (!MinisignSigner::available()) GTEST_SKIP() << "minisign is not installed";
         signer.emplace();
-        std::ofstream(program, std::ios::binary) << "the running launcher 1.0.0";
-        facility->config = updater::Config{signer->public_key(), false};
-        facility->executable = program;
-        facility->connection = {services.authority_pem(), services.proxy()};
+        facility_for(*facility, *signer, program, {services.authority_pem(), services.proxy()});
         facility->restart = [this](update_activity::Restart) { ++restarts; };
     }
 

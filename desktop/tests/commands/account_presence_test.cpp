@@ -1,0 +1,115 @@
+// The account commands wake the social heartbeat, and its pass revokes the backend session of
+// an account that stopped being selected: accounts signed in through the Microsoft stand-in,
+// sessions opened at the makers' stand-in with the game tokens those services issued.
+
+#include "app/presence.hpp"
+#include "commands/accounts.hpp"
+#include "commands/dispatcher.hpp"
+#include "support/task_pool.hpp"
+#include "tests/standins/makers.hpp"
+#include "tests/standins/microsoft.hpp"
+#include "tests/standins/standin_game_version.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+
+#include <future>
+#include <thread>
+
+namespace orvane_desktop {
+namespace {
+
+using namespace std::chrono_literals;
+namespace json = orvane::json;
+namespace core = orvane_core;
+
+class AccountPresence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
+        makers.trust(microsoft);
+        steve = microsoft.add_player({.name = "Steve"});
+        alex = microsoft.add_player({.name = "Alex"});
+        orvane::standins::sign_in(*launcher, microsoft, "Steve");
+        orvane::standins::sign_in(*launcher, microsoft, "Alex");
+
+        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
+                                          .identifier = "app.orvane.tests",
+                                          .storage = data / "webview",
+                                          .files = shell::AppFiles({}, "")});
+        shell->states().add(launcher);
+        shell->states().add(presence);
+        // Only a wake starts a pass within the test.
+        heartbeat.emplace(launcher, presence, std::chrono::hours(1));
+        commands.emplace(pool, shell->states());
+        add_account_commands(*commands, *shell);
+    }
+    void TearDown() override {
+        if (heartbeat) heartbeat->stop();
+    }
+
+    json::Value ok(std::string name, const json::Value& args = json::Object()) {
+        auto promise = std::make_shared<std::promise<shell::Answer>>();
+        auto answer = promise->get_future();
+        commands->dispatch(
+            {name, args, shell::Caller{"main", 1},
+             shell::Reply([promise](shell::Answer got) { promise->set_value(std::move(got)); })});
+        EXPECT_EQ(answer.wait_for(60s), std::future_status::ready) << name;
+        auto got = answer.get();
+        EXPECT_TRUE(got.ok) << name << ": " << json::write_value(got.value);
+        return got.value;
+    }
+
+    /// Waits until the backend holds one session for each of `players`, and no other.
+    void until_sessions_of(std::vector<std::string> players) {
+        std::vector<orvane::Uuid> expected;
+        for (const auto& player : players) expected.push_back(*orvane::parse_uuid_any_form(player));
+        std::ranges::sort(expected);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (makers.session_players() != expected &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(makers.session_players(), expected);
+    }
+    std::size_t revocations() const {
+        return std::ranges::count(makers.log(), std::string("DELETE /api/v1/session"));
+    }
+
+    orvane::standins::StandIn services;
+    orvane::standins::MicrosoftServices microsoft{services};
+    orvane::standins::MakersService makers{services};
+    orvane::testing::TempDir data;
+    std::shared_ptr<core::Launcher> launcher =
+        core::Launcher::open(data.path(), {services.authority_pem(), services.proxy()},
+                             orvane::standins::memory_vault());
+    std::optional<shell::Shell> shell;
+    std::shared_ptr<presence::Presence> presence = std::make_shared<presence::Presence>();
+    std::optional<presence::Heartbeat> heartbeat;
+    orvane::TaskPool pool;
+    std::optional<Commands> commands;
+    std::string alex, steve;
+};
+
+TEST_F(AccountPresence, SwitchingRemovingOrSigningOutRevokesTheOldAccountsBackendSession) {
+    presence->wake();
+    until_sessions_of({alex});
+
+    ok("select_account", {{"uuid", steve}});
+    until_sessions_of({steve});
+    EXPECT_EQ(revocations(), 1u);
+
+    ok("sign_out");
+    until_sessions_of({});
+    EXPECT_EQ(revocations(), 2u);
+
+    orvane::standins::sign_in(*launcher, microsoft, "Steve");
+    presence->wake();
+    until_sessions_of({steve});
+    ok("remove_account", {{"uuid", steve}});
+    until_sessions_of({});
+    EXPECT_EQ(revocations(), 3u);
+}
+
+} // namespace
+} // namespace orvane_desktop
