@@ -7,6 +7,7 @@
 // Prints "<name> ours=<seconds> reference=<seconds> ratio=<ours/reference>" and, for the
 // cold install, the peak resident size of this process after our run.
 
+#include "bench/timing.hpp"
 #include "files/verification.hpp"
 #include "install/assets.hpp"
 #include "net/addresses.hpp"
@@ -28,6 +29,7 @@
 
 namespace {
 
+using orvane_bench::seconds_of;
 namespace fs = std::filesystem;
 namespace json = orvane::json;
 namespace standins = orvane::standins;
@@ -87,12 +89,6 @@ struct Store {
                            object.hash);
     }
 };
-
-double seconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void run_tool(orvane::Command command) {
     command.environment = orvane::current_environment();

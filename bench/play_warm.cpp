@@ -7,6 +7,7 @@
 // Prints "play-warm ours=<seconds> reference=<seconds> ratio=<ours/reference>", ours being the
 // median of the warm Plays and the reference the median of as many stat passes.
 
+#include "bench/timing.hpp"
 #include "content/linking.hpp"
 #include "content/managed_list.hpp"
 #include "files/atomic_write.hpp"
@@ -31,6 +32,8 @@
 
 namespace {
 
+using orvane_bench::median;
+using orvane_bench::seconds_of;
 namespace fs = std::filesystem;
 namespace standins = orvane::standins;
 using namespace orvane_core;
@@ -40,17 +43,6 @@ constexpr std::size_t library_count = 100;
 constexpr std::size_t managed_mod_count = 300;
 constexpr int default_rounds = 7;
 constexpr std::string_view game_version = "1.21";
-
-double seconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Bench {
     standins::StandInPlay world{{.id = std::string(game_version),

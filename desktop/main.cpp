@@ -1,6 +1,7 @@
 #include "app/entry.hpp"
 #include "app/screenshots.hpp"
 #include "commands/accounts.hpp"
+#include "commands/content.hpp"
 #include "commands/content_install.hpp"
 #include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
@@ -36,6 +37,7 @@ int main() {
             orvane_desktop::add_content_install_commands(table);
             orvane_desktop::add_social_commands(table);
             orvane_desktop::add_update_commands(table, shell);
+            orvane_desktop::add_content_commands(table);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
             return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };

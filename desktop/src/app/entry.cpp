@@ -271,6 +271,7 @@ void initialize(shell::Shell& shell, const Context& context) {
         install_status_listener(shell, *launcher->processes(), presence);
         shell.states().add(std::make_shared<presence::Heartbeat>(launcher, presence));
         shell.states().add(launcher);
+        orvane_core::Launcher::start_content_indexer(launcher);
         shell.states().add(std::make_shared<screenshots::Library>(screenshot_library(launcher)));
         auto updates = std::make_shared<updates::Updates>(context.version,
                                                           context.plugins.contains("updater"));

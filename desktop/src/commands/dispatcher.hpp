@@ -173,6 +173,16 @@ T read_argument(const orvane::json::Value& args, std::string_view command, std::
     }
 }
 
+/// The answer's JSON; a value that has none fails with "JSON error: " and the reason.
+template <class T>
+orvane::json::Value serialised(const T& value) {
+    try {
+        return orvane::json::to_value(value);
+    } catch (const std::exception& error) {
+        throw orvane::Error("JSON error: " + std::string(error.what()));
+    }
+}
+
 } // namespace detail
 
 template <std::size_t N, class Body>
@@ -220,7 +230,7 @@ Commands::Run Commands::reader(std::string name, const Runs& runs, Keys<N> keys,
                 std::apply(body, std::move(params));
                 return nullptr;
             } else {
-                return orvane::json::to_value(std::apply(body, std::move(params)));
+                return detail::serialised(std::apply(body, std::move(params)));
             }
         };
         if constexpr (replies_itself) {

@@ -169,7 +169,7 @@ void Shell::serve_ipc(WebKitURISchemeRequest* request) {
     if (name->starts_with("shell.") && !granted(*name, window->label())) {
         respond(request, 403, "application/json",
                 orvane::json::write_value(
-                    boost::json::string(*name + " is not allowed in this window")),
+                    boost::json::string("Command " + *name + " not allowed by ACL")),
                 bridge_headers);
         return;
     }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <latch>
 #include <thread>
@@ -111,6 +112,7 @@ TEST_F(Dispatcher, ResultsAndErrorsAreAnsweredInTheirJsonForms) {
     });
     json::Object failure{{"kind", "other"}, {"message", "m"}, {"retry_after_seconds", nullptr}};
     commands.add("account", [&]() -> int { throw Rejection("m", failure); });
+    commands.add("unwritable", [] { return std::filesystem::path("odd\xff.jar"); });
     const struct {
         const char* name;
         bool ok;
@@ -120,6 +122,7 @@ TEST_F(Dispatcher, ResultsAndErrorsAreAnsweredInTheirJsonForms) {
         {"numbers", true, "[1,255]"},
         {"fails", false, "Could not stop Minecraft: no such process"},
         {"account", false, R"({"kind":"other","message":"m","retry_after_seconds":null})"},
+        {"unwritable", false, "JSON error: path contains invalid UTF-8 characters"},
     };
     for (const auto& [name, ok, expected] : cases) {
         Sent sent;

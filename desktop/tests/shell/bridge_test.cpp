@@ -148,7 +148,7 @@ TEST_F(Bridge, TheLauncherPageCallsCommandsAndGetsTheirAnswers) {
             R"(unknown: error "Command Report not found")",
             R"(bad: error "invalid args `line` for command `report`: invalid type: integer `5`, expected a string")",
             "granted: ok null",
-            R"(not granted: error "shell.window_minimize is not allowed in this window")", "done"));
+            R"(not granted: error "Command shell.window_minimize not allowed by ACL")", "done"));
 }
 
 TEST_F(Bridge, OnlyTheApplicationsOwnPageInALauncherWindowIsAnswered) {

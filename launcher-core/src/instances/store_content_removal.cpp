@@ -53,10 +53,11 @@ std::string receipt_name(const Uuid& batch) {
     return orvane::to_string(batch) + ".json";
 }
 
-/// A name a receipt may carry: a plain name in the content folder, once.
-void check_receipt_name(std::string_view name, std::set<std::string>& seen) {
-    if (name.empty() || name.find_first_of("/:\\") != std::string_view::npos ||
-        name.starts_with(".") || !seen.insert(orvane::lower_case(name)).second)
+/// A name a receipt may carry: a plain name in the content folder, once. Every name a removal
+/// takes passes, hidden names and names that differ only by case among them.
+void check_receipt_name(std::string_view name, std::set<std::string, std::less<>>& seen) {
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/:\\") != std::string_view::npos || !seen.emplace(name).second)
         throw Error("Invalid removal receipt");
 }
 
@@ -155,7 +156,7 @@ std::vector<std::string> Store::undo_content_removal(const Uuid& id, Kind kind, 
     const auto receipt = orvane::json::parse<RemovalReceipt>(text);
 
     std::vector<Move> moves;
-    std::set<std::string> seen;
+    std::set<std::string, std::less<>> seen;
     std::set<std::string> keys;
     for (const auto& name : receipt.filenames) {
         check_receipt_name(name, seen);

@@ -76,16 +76,6 @@ DownloadedMod download_curseforge_pack(const curseforge::CurseForge& client,
 
 } // namespace
 
-content_indexing::Services Launcher::content_services() {
-    return {.store = store_,
-            .index = content_index_,
-            .identities = content_digests_,
-            .root = root_,
-            .lookup = [this](const std::vector<std::string>& hashes) {
-                return provider_identities_.lookup(root_, modrinth::Modrinth(network_), hashes);
-            }};
-}
-
 std::size_t Launcher::install_checked_content(const orvane::Uuid& id, const std::string& version,
                                               bool curseforge, Kind kind,
                                               const std::vector<std::string>& projects) {
@@ -94,7 +84,7 @@ std::size_t Launcher::install_checked_content(const orvane::Uuid& id, const std:
         const auto target = instance(id);
         std::optional<std::string> stamp;
         if (!projects.empty()) {
-            auto services = content_services();
+            auto services = indexing();
             stamp = content_indexing::content_membership_stamp(services, id, kind);
             if (content_indexing::check_project_membership(services, id, kind, projects))
                 throw Error(fmt::format("This project is already installed in {}.", target.name));
@@ -104,7 +94,7 @@ std::size_t Launcher::install_checked_content(const orvane::Uuid& id, const std:
         const auto placed = commit_content(target, downloads, version, kind, stamp);
         if (kind == Kind::Mod) remember_installed(target, downloads, kind);
         afterwards([&] {
-            auto services = content_services();
+            auto services = indexing();
             content_indexing::refresh_index_scopes(services, id, {kind});
         });
         return placed;
@@ -152,7 +142,7 @@ std::size_t Launcher::commit_content(const model::Instance& instance,
     const std::lock_guard guard(install_guard_);
     store_.with([&](const store::Store& store) { store.content_dir(instance.id, kind); });
     if (stamp) {
-        auto services = content_services();
+        auto services = indexing();
         if (content_indexing::content_membership_stamp(services, instance.id, kind) != *stamp)
             throw Error("Instance content changed during installation. Try again.");
     }
@@ -181,7 +171,7 @@ void Launcher::import_content(const orvane::Uuid& id, Kind kind, const fs::path&
             afterwards([&] { mod_details_.save(); });
         }
         afterwards([&] {
-            auto services = content_services();
+            auto services = indexing();
             content_indexing::refresh_index_scopes(services, id, {kind});
         });
     });
@@ -246,9 +236,9 @@ std::vector<Version> Launcher::installed_mods(const model::Instance& instance, b
     const auto verification = verification::Cache::open(verification_, root_, false);
     return modrinth::identify_with_records(
         instance, root_, std::move(records), *verification,
-        [this](const fs::path& path) { return content_digests_.digest(path); },
+        [this](const fs::path& path) { return file_identities_.digest(path); },
         [this](const std::vector<std::string>& hashes) {
-            auto services = content_services();
+            auto services = indexing();
             return content_indexing::indexed_versions_for_hashes(services, hashes);
         });
 }

@@ -1,6 +1,8 @@
 #include "launcher/launcher.hpp"
 #include "support/error.hpp"
 
+#include <algorithm>
+
 namespace orvane_core {
 
 using orvane::Error;
@@ -19,6 +21,23 @@ Launcher::Admission Launcher::admit_change(const std::optional<orvane::Uuid>& sc
         }
     }
     return held;
+}
+
+std::optional<std::map<instance_content::Kind, std::string>>
+Launcher::content_before_change(const orvane::Uuid& id) {
+    return store_.with([&](const store::Store& store)
+                           -> std::optional<std::map<instance_content::Kind, std::string>> {
+        const auto& instances = store.instances();
+        const auto found = std::ranges::find(instances, id, &model::Instance::id);
+        // The change itself reports a missing instance.
+        if (found == instances.end()) return std::nullopt;
+        return content_index::scope_stamps(*found);
+    });
+}
+
+Launcher::ChangeEnd::~ChangeEnd() {
+    locks.install_guard.unlock();
+    if (scope) launcher.refresh_changed_scopes(*scope, before);
 }
 
 bool Launcher::installs_queued(const orvane::Uuid& id) const {

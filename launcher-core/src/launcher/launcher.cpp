@@ -19,23 +19,29 @@ std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
                                          auth::accounts::StoreFor stores) {
     auto store = store::Store::open(data_directory);
     mod_updates::transaction::recover_interrupted(store);
+    // Before anything else can act on the data directory: mod removals whose undo window the
+    // last run left open end now.
+    store.finish_previous_mod_removals();
     const auto root = store.data_dir();
     auto accounts = stores ? auth::accounts::Accounts::open(root, std::move(stores))
                            : auth::accounts::Accounts::open(root);
+    auto index = content_index::Index::open(root);
     auto processes = process::Processes::open(root);
     net::Network network([](const std::string&) {}, connection);
-    return std::shared_ptr<Launcher>(new Launcher(std::move(store), std::move(processes),
-                                                  std::move(accounts), std::move(network),
-                                                  connection));
+    return std::shared_ptr<Launcher>(new Launcher(std::move(store), std::move(index),
+                                                  std::move(processes), std::move(accounts),
+                                                  std::move(network), connection));
 }
 
-Launcher::Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
-                   auth::accounts::Accounts accounts, net::Network network,
-                   const net::Connection& connection)
+Launcher::Launcher(store::Store store, content_index::Index content_index,
+                   std::shared_ptr<process::Processes> processes, auth::accounts::Accounts accounts,
+                   net::Network network, const net::Connection& connection)
     : backend_(connection, social_peers()), connection_(connection), store_(std::move(store)),
-      verification_(std::make_shared<verification::Cache>()), processes_(std::move(processes)),
-      sign_in_attempt_(accounts.sign_in_attempt()), accounts_(std::move(accounts)),
-      network_(std::move(network)),
+      verification_(store_.with([](const store::Store& opened) { return opened.verification(); })),
+      content_index_(std::move(content_index)),
+      mod_details_(store_.with([](const store::Store& opened) { return opened.data_dir(); })),
+      processes_(std::move(processes)), sign_in_attempt_(accounts.sign_in_attempt()),
+      accounts_(std::move(accounts)), network_(std::move(network)),
       root_(store_.with([](const store::Store& opened) { return opened.data_dir(); })) {}
 
 std::vector<model::Instance> Launcher::list() const {

@@ -18,6 +18,7 @@
 #include "files/verification.hpp"
 #include "install/java.hpp"
 #include "instances/content_indexing.hpp"
+#include "instances/content_listing.hpp"
 #include "instances/store.hpp"
 #include "mod_updates/plan.hpp"
 #include "mod_updates/rules.hpp"
@@ -39,6 +40,7 @@
 #include "support/uuid.hpp"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -110,7 +112,9 @@ public:
 
     /// Runs `change` on the store and returns its result, unless an installation, a launch
     /// preparation or a storage walk is in the way. With a scope (the instance it changes), it
-    /// also refuses while that instance has content installs queued or its game runs.
+    /// also refuses while that instance has content installs queued or its game runs, and
+    /// afterwards, whether the change succeeded or not, re-indexes the content kinds whose
+    /// folders it changed (or forgets the instance when it is gone).
     template <class Change>
     std::invoke_result_t<Change&, store::Store&> mutate(const std::optional<orvane::Uuid>& scope,
                                                         Change&& change);
@@ -224,6 +228,70 @@ public:
     /// The end of one saved log, secrets redacted; "Instance not found".
     logs::SavedLog read_log_file(const orvane::Uuid& id, std::string_view name) const;
 
+    // ---- Instance content: listings, icons, the content index and membership ----
+    //
+    // Each takes the store's mutex only to look the instance up and read its folders; hashing,
+    // archives and the index run after it is released. "Instance not found" for an unknown id.
+
+    /// The instance's mod rows, sorted by file name.
+    std::vector<model::ModFile> mods(const orvane::Uuid& id);
+    /// The rows of one kind's folder, sorted by file name.
+    std::vector<model::ModFile> content_files(const orvane::Uuid& id, instance_content::Kind kind);
+    /// The number of content files and pack folders of all four kinds.
+    std::size_t content_count(const orvane::Uuid& id);
+    /// The rows of one kind with the archive details of those of the given `bundled` state.
+    instance_content::ContentListing content_listing(const orvane::Uuid& id,
+                                                     instance_content::Kind kind,
+                                                     std::optional<bool> bundled);
+    /// The icons of at most 32 listed files, as data addresses or null.
+    std::map<std::string, std::optional<std::string>>
+    content_icons(const orvane::Uuid& id, const std::vector<std::string>& filenames,
+                  instance_content::Kind kind);
+    std::map<std::string, std::optional<std::string>>
+    mod_icons(const orvane::Uuid& id, const std::vector<std::string>& filenames);
+
+    /// Starts the content indexer: a thread that keeps every instance's index current, holding
+    /// the launcher only for one step at a time. Called once, after `open`.
+    static void start_content_indexer(const std::shared_ptr<Launcher>& launcher);
+    /// Rescans the listed kinds whose stamps changed; all or none are written.
+    void refresh_index_scopes(const orvane::Uuid& id,
+                              const std::vector<instance_content::Kind>& kinds);
+    /// Re-indexes the kinds whose directory stamp differs from `before` (all without it), or
+    /// forgets an instance that is gone. Errors are dropped.
+    void refresh_changed_scopes(
+        const orvane::Uuid& id,
+        const std::optional<std::map<instance_content::Kind, std::string>>& before);
+    /// Re-indexes all four kinds; errors are dropped.
+    void refresh_instance_index(const orvane::Uuid& id);
+    /// The files of one kind as the index records them.
+    std::vector<content_index::File> scan_membership(const orvane::Uuid& id,
+                                                     instance_content::Kind kind);
+    /// A stamp of one kind's content that changes whenever a file or the managed list does.
+    std::string content_membership_stamp(const orvane::Uuid& id, instance_content::Kind kind);
+    /// Asks for the projects of the kind's unattributed files, 100 hashes at a time.
+    void identify_index_files(const orvane::Uuid& id, instance_content::Kind kind);
+    /// Hash to Modrinth project, for the hashes Modrinth knows; every asked hash is recorded.
+    std::map<std::string, std::string>
+    identify_modrinth_projects(const std::vector<std::string>& hashes);
+    /// Hash to the Modrinth version holding it, for the hashes it knows; every asked hash is
+    /// recorded in the index.
+    std::map<std::string, modrinth::Version>
+    indexed_versions_for_hashes(const std::vector<std::string>& hashes);
+    /// For every instance, from the index alone, whether it holds one of 1 to 8 projects;
+    /// instances the index cannot decide are left out.
+    std::map<orvane::Uuid, bool> indexed_project_matches(instance_content::Kind kind,
+                                                         const std::vector<std::string>& projects);
+    /// For one instance, re-indexed and identified first: whether it holds one of the projects.
+    bool check_project_membership(const orvane::Uuid& id, instance_content::Kind kind,
+                                  const std::vector<std::string>& projects);
+    /// The projects and unattributed hashes of one kind, scanned afresh.
+    content_indexing::ContentMembership content_membership(const orvane::Uuid& id,
+                                                           instance_content::Kind kind);
+    /// The kind's rows (those named, when names are given) with their SHA-512.
+    std::vector<model::ModFile>
+    content_identity_files_for(const orvane::Uuid& id, instance_content::Kind kind,
+                               const std::optional<std::vector<std::string>>& filenames);
+
     // ---- Mod updates ----
 
     /// Which installed mods of the instance have updates, and which cannot change.
@@ -290,9 +358,9 @@ private:
         std::unique_lock<std::mutex> install_guard;
     };
 
-    Launcher(store::Store store, std::shared_ptr<process::Processes> processes,
-             auth::accounts::Accounts accounts, net::Network network,
-             const net::Connection& connection);
+    Launcher(store::Store store, content_index::Index content_index,
+             std::shared_ptr<process::Processes> processes, auth::accounts::Accounts accounts,
+             net::Network network, const net::Connection& connection);
 
     /// What the social backend asks of the account catalogue and the process manager.
     backend::Peers social_peers();
@@ -304,6 +372,21 @@ private:
     /// Launch calls through the account catalogue and the install pipeline.
     LaunchCalls own_calls();
     Admission admit_change(const std::optional<orvane::Uuid>& scope);
+    /// The directory stamps of the instance's content folders before a change; none when the
+    /// instance does not exist.
+    std::optional<std::map<instance_content::Kind, std::string>>
+    content_before_change(const orvane::Uuid& id);
+    /// Releases the install guard after a scoped change and re-indexes what it changed.
+    struct ChangeEnd {
+        Launcher& launcher;
+        Admission& locks;
+        const std::optional<orvane::Uuid>& scope;
+        std::optional<std::map<instance_content::Kind, std::string>> before;
+        ~ChangeEnd();
+    };
+    /// What the content index works on: the store, the index, the digest cache and the
+    /// identity lookup through Modrinth and its cache.
+    content_indexing::Services indexing();
     Reservation reserve_install(const orvane::Uuid& id,
                                 const std::optional<instance_content::Kind>& kind);
     bool installs_queued(const orvane::Uuid& id) const;
@@ -346,7 +429,10 @@ private:
     orvane::Guarded<store::Store> store_;
     std::mutex install_guard_;
     std::shared_ptr<verification::Cache> verification_;
+    content_index::Index content_index_;
     orvane::Guarded<std::map<orvane::Uuid, ModInstallQueue>> install_queues_;
+    mod_details::Cache mod_details_;
+    instance_content::IdentityCache file_identities_;
     std::shared_ptr<process::Processes> processes_;
     auth::accounts::AttemptCounter sign_in_attempt_;
     orvane::Guarded<auth::accounts::Accounts> accounts_;
@@ -363,9 +449,6 @@ private:
     // into the content store with only the storage lock (read), their reservation and the
     // instance's turn held, and re-take the install guard for the commit alone.
 
-    /// The content index's services: the store, the index, the digest cache and the identity
-    /// lookup through Modrinth.
-    content_indexing::Services content_services();
     std::vector<modrinth::Version> installed_mods(const model::Instance& instance, bool curseforge);
     std::vector<modrinth::DownloadedMod> download_content(std::vector<modrinth::Version> versions,
                                                           bool curseforge,
@@ -379,17 +462,15 @@ private:
                             instance_content::Kind kind);
 
     content::ContentStore content_store_;
-    mod_details::Cache mod_details_{root_};
     install_plan::Cache install_plans_;
     provider_identities::Cache provider_identities_;
-    content_index::Index content_index_ = content_index::Index::open(root_);
-    instance_content::IdentityCache content_digests_;
 };
 
 template <class Change>
 std::invoke_result_t<Change&, store::Store&>
 Launcher::mutate(const std::optional<orvane::Uuid>& scope, Change&& change) {
-    const auto locks = admit_change(scope);
+    auto locks = admit_change(scope);
+    const ChangeEnd end{*this, locks, scope, scope ? content_before_change(*scope) : std::nullopt};
     return store_.with(change);
 }
 

@@ -47,7 +47,7 @@ mod_updates::Inventory Launcher::update_inventory(const model::Instance& instanc
         [&](const store::Store& store) { return store.content_entries(instance.id, Kind::Mod); }));
     const auto verifier = verification::Cache::open(verification_, root_, false);
     const mod_updates::Identification identification{
-        .digest = [this](const fs::path& path) { return content_digests_.digest(path); },
+        .digest = [this](const fs::path& path) { return file_identities_.digest(path); },
         .lookup =
             [this](const std::vector<std::string>& hashes) {
                 return provider_identities_.lookup(root_, modrinth::Modrinth(network_), hashes);
@@ -124,8 +124,7 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
 
     if (processes_->running(id)) throw Error("Stop Minecraft before updating its mods");
     const auto copy = instance(id);
-    auto services = content_services();
-    const auto stamp = content_indexing::content_membership_stamp(services, id, Kind::Mod);
+    const auto stamp = content_membership_stamp(id, Kind::Mod);
     const auto inventory = update_inventory(copy);
     const modrinth::Modrinth modrinth(network_);
     const auto plan =
@@ -139,7 +138,7 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
     const auto downloads = download_updates(plan);
     guard.lock();
     store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
-    if (content_indexing::content_membership_stamp(services, id, Kind::Mod) != stamp)
+    if (content_membership_stamp(id, Kind::Mod) != stamp)
         throw Error("Instance content changed. Check for updates again.");
     mod_updates::transaction::apply(root_, copy, inventory.installed, selected, downloads);
     guard.unlock();
@@ -154,7 +153,7 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
     }
     mod_details_.save();
     try {
-        content_indexing::refresh_index_scopes(services, id, {Kind::Mod});
+        refresh_index_scopes(id, {Kind::Mod});
     } catch (const std::exception&) {
         // The indexer catches up on its next pass.
     }

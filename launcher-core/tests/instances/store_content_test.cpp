@@ -258,12 +258,14 @@ TEST_F(ContentFixture, AReceiptWithForeignNamesOrRecordsIsRefused) {
     const auto removed = store.remove_content(instance.id, Kind::Mod, "app.jar", false, {}, {});
     const auto receipt_path = mods / ".removed" / (orvane::to_string(removed.batch) + ".json");
     const auto original = read_file(receipt_path);
-    for (const auto* name : {"../app.jar", ".hidden.jar"}) {
+    for (const auto& names : std::vector<Names>{
+             {"../app.jar"}, {".."}, {"."}, {""}, {"a:b.jar"}, {"app.jar", "app.jar"}}) {
         auto receipt = orvane::json::parse<content_removal::RemovalReceipt>(original);
-        receipt.filenames = {name};
+        receipt.filenames = names;
         write_file(receipt_path, orvane::json::write(receipt));
         EXPECT_THAT([&] { store.undo_content_removal(instance.id, Kind::Mod, removed.batch); },
-                    FailsWith("Invalid removal receipt"));
+                    FailsWith("Invalid removal receipt"))
+            << names.front();
     }
     auto receipt = orvane::json::parse<content_removal::RemovalReceipt>(original);
     receipt.records[0].path = "mods/other.jar";
@@ -271,6 +273,31 @@ TEST_F(ContentFixture, AReceiptWithForeignNamesOrRecordsIsRefused) {
     EXPECT_THAT([&] { store.undo_content_removal(instance.id, Kind::Mod, removed.batch); },
                 FailsWith("Invalid recovery metadata"));
     EXPECT_FALSE(fs::exists(mods / "app.jar"));
+}
+
+TEST_F(ContentFixture, AnUndoTakesBackEveryNameARemovalTook) {
+    place_mod("a");
+    place_mod("A", {"a"});
+    place_mod("hidden", {}, false, ".hidden.jar");
+    const auto cased = store.remove_content(instance.id, Kind::Mod, "a.jar", true, {"A.jar"}, {});
+    const auto hidden = store.remove_content(instance.id, Kind::Mod, ".hidden.jar", false, {}, {});
+    EXPECT_EQ(store.undo_content_removal(instance.id, Kind::Mod, cased.batch),
+              (Names{"a.jar", "A.jar"}));
+    EXPECT_EQ(store.undo_content_removal(instance.id, Kind::Mod, hidden.batch),
+              Names{".hidden.jar"});
+    EXPECT_EQ(names_in(mods), (Names{".hidden.jar", ".removed", "A.jar", "a.jar"}));
+}
+
+TEST_F(ContentFixture, AnUndoWhoseMovedFileIsGoneSaysWhichAndMovesNothing) {
+    place_mod("lib");
+    place_mod("app", {"lib"});
+    const auto removed =
+        store.remove_content(instance.id, Kind::Mod, "lib.jar", true, {"app.jar"}, {});
+    const auto batch = orvane::to_string(removed.batch);
+    fs::remove(mods / ".removed" / (batch + "-app.jar"));
+    EXPECT_THAT([&] { store.undo_content_removal(instance.id, Kind::Mod, removed.batch); },
+                FailsWith("Removed file is missing: app.jar"));
+    EXPECT_EQ(names_in(mods / ".removed"), (Names{batch + "-lib.jar", batch + ".json"}));
 }
 
 TEST_F(ContentFixture, FinishingDeletesOnlyModsThatCanBeFetchedAgain) {

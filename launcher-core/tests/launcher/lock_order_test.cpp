@@ -24,6 +24,7 @@ TEST(LauncherLocks, OperationsRunningTogetherKeepOneLockOrder) {
         "Another installation is in progress",
         "Wait for downloads and installations to finish",
         "Storage refresh deferred while Minecraft starts.",
+        "Instance content changed during indexing",
     };
     std::mutex unexpected_mutex;
     std::vector<std::string> unexpected;
@@ -53,6 +54,17 @@ TEST(LauncherLocks, OperationsRunningTogetherKeepOneLockOrder) {
             threads.emplace_back([&, instance] {
                 for (int round = 0; round < rounds; ++round) {
                     attempt([&] { launcher->with_content_install(instance.id, [] {}); });
+                }
+            });
+            threads.emplace_back([&, instance] {
+                for (int round = 0; round < rounds; ++round) {
+                    attempt([&] {
+                        launcher->content_listing(instance.id, instance_content::Kind::Mod,
+                                                  std::nullopt);
+                        launcher->check_project_membership(instance.id, instance_content::Kind::Mod,
+                                                           {"cf:1"});
+                        launcher->refresh_instance_index(instance.id);
+                    });
                 }
             });
             threads.emplace_back([&, instance] {
