@@ -108,14 +108,6 @@ void write_whole_file(const fs::path& file, std::string_view text) {
     }
 }
 
-window_size::Monitor primary_monitor(shell::Shell& shell) {
-    return [&shell]() -> std::optional<window_size::Size> {
-        const auto size = shell.primary_monitor();
-        if (!size) return std::nullopt;
-        return window_size::Size{size->first, size->second};
-    };
-}
-
 /// The running games as the window lifecycle sees them: the core's process manager.
 class ProcessGames final : public window_lifecycle::Games {
 public:
@@ -319,7 +311,8 @@ void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& confi
     auto config = configured;
     const bool main = config.label == "main";
     auto sizes = main ? shell.states().get<window_size::WindowSize>() : nullptr;
-    if (sizes) sizes->restore(config, primary_monitor(shell));
+    if (sizes) sizes->restore(config, window_size::primary_monitor(shell));
+    window_size::fit_to_screen(config, window_size::primary_monitor(shell));
     auto& window = shell.build(config);
     if (sizes) {
         shell.post([&shell, sizes, ref = shell::WindowRef{window.serial()}] {

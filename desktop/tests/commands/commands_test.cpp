@@ -13,6 +13,7 @@
 #include "session/quick_play.hpp"
 #include "support/file_io.hpp"
 #include "support/task_pool.hpp"
+#include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "updates/cache_cleanup.hpp"
@@ -345,6 +346,27 @@ TEST_F(Commands_, AccountsAnswerTheirStateAndStructuredSignInFailures) {
         EXPECT_EQ(error("sign_out"), "The launcher is restarting to update.");
         EXPECT_EQ(ok("account_state").at("accounts"), json::Array());
     }
+}
+
+TEST_F(Commands_, ASkinExportChecksThePngBeforeAnyDialog) {
+    const auto png = [](std::uint32_t width, std::uint32_t height) {
+        json::Array bytes;
+        for (const char byte : orvane::standins::MicrosoftServices::png(width, height))
+            bytes.push_back(static_cast<unsigned char>(byte));
+        return bytes;
+    };
+    const auto export_skin = [&](const char* model, json::Array bytes) {
+        return error("export_skin_png", {{"name", "Steve"}, {"model", model}, {"png", bytes}});
+    };
+    EXPECT_EQ(export_skin("classic", png(32, 32)),
+              "Choose a 64 × 64 or 64 × 32 Minecraft skin PNG");
+    EXPECT_EQ(export_skin("classic", {1, 2, 3}), "Choose a 64 × 64 or 64 × 32 Minecraft skin PNG");
+    EXPECT_EQ(export_skin("slim", png(64, 32)), "Legacy 64 × 32 skins require the Classic model");
+    // A window without the grant gets no dialog.
+    EXPECT_EQ(export_skin("classic", png(64, 64)),
+              "shell.save_dialog is not allowed in this window");
+    const auto restart = update_activity::restart();
+    EXPECT_EQ(export_skin("classic", png(64, 64)), "The launcher is restarting to update.");
 }
 
 TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {
