@@ -9,6 +9,7 @@
 #include "model/settings.hpp"
 #include "model/system_memory.hpp"
 #include "net/addresses.hpp"
+#include "updates/cache_cleanup.hpp"
 
 #include <algorithm>
 #include <array>
@@ -83,9 +84,13 @@ void add_instance_commands(Commands& commands, shell::Shell& shell) {
                      return app->mutate(id, [&](Store& store) { return store.unlink_pack(id); });
                  });
 
-    commands.add(
-        "delete_instance", labelled("removing an instance"), keys("id"),
-        [](LauncherRef app, Uuid id) { app->mutate(id, [&](Store& store) { store.remove(id); }); });
+    commands.add("delete_instance", labelled("removing an instance"), keys("id"),
+                 [&shell](LauncherRef app, Uuid id) {
+                     app->mutate(id, [&](Store& store) { store.remove(id); });
+                     // Its downloads may now be unused.
+                     if (const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>())
+                         cleanup->cache_changed();
+                 });
 
     commands.add("open_instance_folder", keys("id", "kind"),
                  [&shell](LauncherRef app, Uuid id, std::optional<std::string> kind) {

@@ -128,8 +128,7 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
 
     if (processes_->running(id)) throw Error("Stop Minecraft before updating its mods");
     const auto copy = instance(id);
-    auto services = indexing();
-    const auto stamp = content_indexing::content_membership_stamp(services, id, Kind::Mod);
+    const auto stamp = content_membership_stamp(id, Kind::Mod);
     const auto inventory = update_inventory(copy);
     const modrinth::Modrinth modrinth(network_);
     const auto plan =
@@ -143,7 +142,7 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
     const auto downloads = download_updates(plan);
     guard.lock();
     store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
-    if (content_indexing::content_membership_stamp(services, id, Kind::Mod) != stamp)
+    if (content_membership_stamp(id, Kind::Mod) != stamp)
         throw Error("Instance content changed. Check for updates again.");
     mod_updates::transaction::apply(root_, copy, inventory.installed, selected, downloads);
     guard.unlock();
@@ -158,7 +157,7 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
     }
     mod_details_.save();
     try {
-        content_indexing::refresh_index_scopes(services, id, {Kind::Mod});
+        refresh_index_scopes(id, {Kind::Mod});
     } catch (const std::exception&) {
         // The indexer catches up on its next pass.
     }

@@ -1,5 +1,6 @@
 #include "content/mod_cache.hpp"
 #include "launcher-core/tests/mod_updates/update_fixture.hpp"
+#include "launcher/launcher.hpp"
 #include "mod_updates/transaction.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
@@ -144,6 +145,26 @@ TEST(ModUpdateTransaction, RecoveryRestoresAnOldFileThatSharesItsNameWithTheNewO
     recover_interrupted(store);
     EXPECT_THAT(listing(prepared.mods), testing::ElementsAre("a.jar", "b.jar.disabled"));
     EXPECT_EQ(content::digest(prepared.mods / "a.jar"), prepared.request.installed[0].sha512);
+}
+
+TEST(ModUpdateTransaction, OpeningTheLauncherRollsBackAnUpdateInterruptedBeforeItsList) {
+    // Interrupted after "a.jar" moved out and the new "lib.jar" moved in.
+    const Prepared prepared;
+    const Journal journal{
+        .token = orvane::random_uuid(),
+        .current = {{"a.jar", prepared.request.installed[0].sha512}},
+        .next = {{"lib.jar", prepared.request.downloads[2].file.hashes.at("sha512")}},
+        .manifest_hash = std::string(128, '0')};
+    const auto stage = journal.stage(prepared.mods);
+    fs::create_directory(stage);
+    fs::rename(prepared.mods / "a.jar", stage / "old-0");
+    content::link(prepared.request.downloads[2].object, prepared.mods / "lib.jar", false);
+    write_file(journal_path(prepared.root, prepared.instance.id), orvane::json::write(journal));
+
+    const auto launcher = Launcher::open(prepared.data);
+    EXPECT_THAT(listing(prepared.mods), testing::ElementsAre("a.jar", "b.jar.disabled"));
+    EXPECT_FALSE(pending(prepared.root, prepared.instance.id));
+    EXPECT_NO_THROW(launcher->mutate(prepared.instance.id, [](store::Store&) {}));
 }
 
 } // namespace
