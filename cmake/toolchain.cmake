@@ -16,5 +16,10 @@ set(ORVANE_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined
 if(ORVANE_SANITIZE)
   list(JOIN ORVANE_SANITIZE "," sanitizers)
   add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  # The vptr check stays recoverable because only recoverable checks honour a suppression file,
+  # and WebKit's engine (built without RTTI) needs one; halt_on_error still stops on a report.
+  if("undefined" IN_LIST ORVANE_SANITIZE)
+    add_compile_options(-fsanitize-recover=vptr)
+  endif()
   add_link_options(-fsanitize=${sanitizers})
 endif()

@@ -29,7 +29,8 @@ std::optional<std::string> release_report() {
     std::ifstream file("/etc/os-release", std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
-    const auto distribution = trim(text.str());
+    const auto report = text.str();
+    const auto distribution = trim(report);
     struct utsname kernel {};
     if (!file || distribution.empty() || ::uname(&kernel) != 0) return std::nullopt;
     return utf8_lossy(std::string(distribution) + "\n" + kernel.release);

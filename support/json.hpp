@@ -139,6 +139,11 @@ std::string write_value(const Value& value, bool pretty = false);
 const Value* find(const Value& value, std::initializer_list<std::string_view> members);
 /// The same, but only a text counts as present.
 const Value* find_string(const Value& value, std::initializer_list<std::string_view> members);
+// The answer points into `value`, so a temporary (a parsed text, an Object converted on the way
+// in) would leave it dangling.
+const Value* find(const Value&& value, std::initializer_list<std::string_view> members) = delete;
+const Value* find_string(const Value&& value,
+                         std::initializer_list<std::string_view> members) = delete;
 
 namespace detail {
 

@@ -34,7 +34,8 @@ void put16(std::string& out, std::uint16_t value) {
 
 std::string encoded_name(std::string_view name) {
     std::string out;
-    for (const auto label : split(normal(std::string(name)), '.')) {
+    const auto labels = normal(std::string(name));
+    for (const auto label : split(labels, '.')) {
         if (label.empty()) continue;
         out.push_back(static_cast<char>(label.size()));
         out.append(label);

@@ -242,7 +242,8 @@ OAuthTokens oauth(const Microsoft& microsoft,
     const auto response = microsoft.send(request);
     if (refreshing && response.status == 400) {
         try {
-            const auto* error = json::find_string(json::parse_value(response.body), {"error"});
+            const auto answer = json::parse_value(response.body);
+            const auto* error = json::find_string(answer, {"error"});
             if (error && error->get_string() == "invalid_grant") throw failure::SessionRejected();
         } catch (const failure::SessionRejected&) {
             throw;

@@ -85,8 +85,8 @@ void write_forged_zip(const fs::path& file, const ForgedEntry& entry) {
         little_endian(out, entry.name.size(), 2);
         little_endian(out, 0, 2); // extra
         if (central) {
-            little_endian(out, 0, 2 + 2 + 2 + 4); // comment, disk, attributes
-            little_endian(out, 0, 4);             // local header offset
+            out.append(2 + 2 + 2 + 4, '\0'); // comment, disk, attributes
+            little_endian(out, 0, 4);        // local header offset
         }
         out += entry.name;
     };

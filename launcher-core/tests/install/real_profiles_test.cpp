@@ -119,7 +119,8 @@ struct RealProfiles : testing::GameInstall {
     /// Installs the version `profile` names, its files stood in.
     void install_version(json::Object profile) {
         stand_in_files(profile);
-        const auto* major = json::find(profile, {"javaVersion", "majorVersion"});
+        const json::Value document = profile;
+        const auto* major = json::find(document, {"javaVersion", "majorVersion"});
         use_java(major ? static_cast<std::uint32_t>(major->to_number<std::int64_t>()) : 8);
         instance.game_version = std::string(profile.at("id").as_string());
         serve_versions({profile});

@@ -235,9 +235,11 @@ TEST(Download, StreamsALargeFileToDiskWithoutHoldingItInMemory) {
     { std::ofstream("/proc/self/clear_refs") << "5"; } // restart the peak count
     const auto before = peak_resident_kib();
     f.network.download(url, f.target, expected.hex(), size);
-    const auto grown_mib = (peak_resident_kib() - before) / 1024;
+    [[maybe_unused]] const auto grown_mib = (peak_resident_kib() - before) / 1024;
     EXPECT_EQ(fs::file_size(f.target), size);
+#ifndef __SANITIZE_ADDRESS__ // its quarantine keeps every freed buffer resident
     EXPECT_LT(grown_mib, 32u) << "the peak resident size grew with the file";
+#endif
 }
 
 } // namespace
