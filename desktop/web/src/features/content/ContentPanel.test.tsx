@@ -1,0 +1,133 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import {
+  createMemoryHistory,
+  createRootRoute,
+  createRouter,
+  RouterProvider,
+} from "@tanstack/react-router";
+import type { ContentFile } from "../../bridge/records";
+import { fakeScrollLayout } from "../../testing/layout";
+import { ContentPanel } from "./ContentPanel";
+
+const VIEWPORT_PX = 560;
+
+const file = (n: number, changes: Partial<ContentFile> = {}): ContentFile => ({
+  filename: `mod-${String(n).padStart(4, "0")}.jar`,
+  enabled: true,
+  size: 2048,
+  sha512: null,
+  project_id: null,
+  is_directory: false,
+  bundled: false,
+  dependency: false,
+  kept: false,
+  required_by: [],
+  ...changes,
+});
+
+function nativeSide(files: ContentFile[], change?: () => Promise<null>) {
+  const calls: { name: string; args: Record<string, unknown> }[] = [];
+  window.__ORVANE__ = {
+    invoke: async (name, args) => {
+      calls.push({ name, args });
+      if (name === "content_listing") return { files, details: [] };
+      if (name === "change_content") return change ? change() : null;
+      if (name === "content_icons") return {};
+      return null;
+    },
+    listen: () => () => undefined,
+    receive: () => undefined,
+  };
+  return calls;
+}
+
+function renderPanel() {
+  const rootRoute = createRootRoute({
+    component: () => (
+      <ContentPanel
+        instanceId="i1"
+        kind="mod"
+        gameVersion="1.21.4"
+        loader="fabric"
+        instanceKey="[]"
+        disabled={false}
+        importDisabled={false}
+        vanilla={false}
+        active={false}
+        onKindChange={() => undefined}
+        onViewChange={() => undefined}
+      />
+    ),
+  });
+  const router = createRouter({
+    routeTree: rootRoute,
+    history: createMemoryHistory({ initialEntries: ["/"] }),
+  });
+  return render(<RouterProvider router={router} />);
+}
+
+const renderedNames = () =>
+  Array.from(document.querySelectorAll(".mods-row .mods-name"), (name) => name.textContent);
+
+describe("the installed content panel", () => {
+  let restoreLayout: () => void;
+  beforeEach(() => {
+    restoreLayout = fakeScrollLayout({ height: VIEWPORT_PX, width: 900 });
+  });
+  afterEach(() => {
+    restoreLayout();
+    delete window.__ORVANE__;
+  });
+
+  it("keeps only the rows near the viewport of a list of 1,000 in the document, and the focused one", async () => {
+    nativeSide(Array.from({ length: 1000 }, (_, n) => file(n)));
+    renderPanel();
+    await waitFor(() => expect(renderedNames().length).toBeGreaterThan(0));
+    // Ten visible rows and the one under the viewport's last pixel, six more below.
+    expect(renderedNames()).toEqual(Array.from({ length: 17 }, (_, n) => file(n).filename));
+    expect(screen.getByRole("table")).toHaveAttribute("aria-rowcount", "1001");
+
+    screen.getByRole("switch", { name: "Enable mod-0002.jar" }).focus();
+    const viewport = document.querySelector(".mods-viewport")!;
+    act(() => {
+      viewport.scrollTop = 500 * 56 + 20;
+      fireEvent.scroll(viewport);
+    });
+    const names = renderedNames();
+    expect(names).toContain("mod-0002.jar");
+    expect(names).toContain("mod-0494.jar");
+    expect(names).toContain("mod-0516.jar");
+    expect(names).not.toContain("mod-0493.jar");
+    expect(names).not.toContain("mod-0517.jar");
+    expect(names.length).toBe(24);
+    // Spacers stand in for every row that is not rendered.
+    const spacers = Array.from(document.querySelectorAll<HTMLElement>(".mods-spacer"), (spacer) =>
+      Number.parseFloat(spacer.style.height),
+    );
+    expect(spacers.reduce((sum, height) => sum + height, 0)).toBe((1000 - 24) * 56);
+  });
+
+  it("shows a switched-off file at once and restores it when the change fails", async () => {
+    let fail: (error: Error) => void = () => undefined;
+    const calls = nativeSide(
+      [file(1, { filename: "example.jar" })],
+      () => new Promise((_, reject) => (fail = reject)),
+    );
+    renderPanel();
+    const toggle = await screen.findByRole("switch", { name: "Enable example.jar" });
+    fireEvent.click(toggle);
+    expect(await screen.findByRole("switch", { name: "Enable example.jar" })).not.toBeChecked();
+    expect(document.querySelector(".mods-row")).toHaveAttribute("data-disabled");
+    expect(calls.find((call) => call.name === "change_content")?.args).toMatchObject({
+      filename: "example.jar",
+      action: "disable",
+    });
+    await act(async () =>
+      fail(new Error("Stop this instance before changing its settings or mods")),
+    );
+    await waitFor(() =>
+      expect(screen.getByRole("switch", { name: "Enable example.jar" })).toBeChecked(),
+    );
+    expect(document.querySelector(".mods-row")).not.toHaveAttribute("data-disabled");
+  });
+});
