@@ -1,4 +1,5 @@
 import { createRootRoute, createRoute, createRouter, redirect } from "@tanstack/react-router";
+import { ActivityView } from "../features/activity/ActivityView";
 import { AppearanceView } from "../features/appearance/AppearanceView";
 import { DiscoverRoute, InstanceDiscoverRoute } from "../features/discover/DiscoverPage";
 import { HomeView } from "../features/home/HomeView";
@@ -10,15 +11,6 @@ import { createFragmentHistory } from "./fragmentHistory";
 import { NotFoundView } from "./NotFoundView";
 import { RootLayout } from "./RootLayout";
 import { SettingsRoute } from "./SettingsRoute";
-
-/** A page whose content another part of the launcher provides; here only its frame. */
-function PageFrame({ title }: { title: string }) {
-  return (
-    <main className="content-page page-frame">
-      <h1>{title}</h1>
-    </main>
-  );
-}
 
 const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFoundView });
 
@@ -81,7 +73,7 @@ const activity = createRoute({
   getParentRoute: () => rootRoute,
   path: "/activity",
   validateSearch: () => ({}),
-  component: () => <PageFrame title="Activity" />,
+  component: ActivityView,
 });
 
 const routeTree = rootRoute.addChildren([
