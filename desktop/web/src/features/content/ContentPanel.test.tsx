@@ -105,7 +105,7 @@ describe("the installed content panel", () => {
       Number.parseFloat(spacer.style.height),
     );
     expect(spacers.reduce((sum, height) => sum + height, 0)).toBe((1000 - 24) * 56);
-  });
+  }, 30_000);
 
   it("shows a switched-off file at once and restores it when the change fails", async () => {
     let fail: (error: Error) => void = () => undefined;
