@@ -555,13 +555,16 @@ export function installPreviewBridge(preview: string | null): void {
           signIn?.(null);
           signIn = undefined;
         }
-        setTimeout(() => {
-          try {
-            resolve(answer(preview, name, args));
-          } catch (rejection) {
-            reject(rejection);
-          }
-        }, name === "content_listing" ? 700 : 40);
+        setTimeout(
+          () => {
+            try {
+              resolve(answer(preview, name, args));
+            } catch (rejection) {
+              reject(rejection);
+            }
+          },
+          name === "content_listing" ? 700 : 40,
+        );
       }),
     listen(event, handler) {
       const set = listeners.get(event) ?? new Set();
