@@ -33,6 +33,8 @@ function nativeSide(files: ContentFile[], change?: () => Promise<null>) {
       if (name === "content_listing") return { files, details: [] };
       if (name === "change_content") return change ? change() : null;
       if (name === "content_icons") return {};
+      if (name === "remove_content")
+        return { batch: "b1", filenames: [args.filename], managed_dependencies: [] };
       return null;
     },
     listen: () => () => undefined,
@@ -129,5 +131,34 @@ describe("the installed content panel", () => {
       expect(screen.getByRole("switch", { name: "Enable example.jar" })).toBeChecked(),
     );
     expect(document.querySelector(".mods-row")).not.toHaveAttribute("data-disabled");
+  });
+
+  it("asks before removing a library that others need, counting what the choice removes", async () => {
+    const calls = nativeSide([
+      file(1, { filename: "library.jar", required_by: ["a.jar"] }),
+      file(2, { filename: "a.jar", required_by: ["b.jar"] }),
+      file(3, { filename: "b.jar" }),
+      file(4, { filename: "helper.jar", dependency: true, required_by: ["b.jar"] }),
+    ]);
+    renderPanel();
+    fireEvent.click(await screen.findByRole("button", { name: "Remove library.jar" }));
+    const dialog = await screen.findByRole("dialog", { name: "Remove library.jar?" });
+    expect(dialog).toHaveTextContent("These mods require it, directly or through another mod.");
+    expect(
+      Array.from(dialog.querySelectorAll(".dependency-list li"), (li) => li.textContent),
+    ).toEqual(["a.jar", "b.jar"]);
+    fireEvent.click(screen.getByRole("checkbox", { name: "Also remove the mods requiring it" }));
+    // Removing b.jar too leaves its managed helper unused.
+    fireEvent.click(screen.getByRole("checkbox", { name: "Also remove this dependency" }));
+    fireEvent.click(screen.getByRole("button", { name: "Remove 4 mods" }));
+    await waitFor(() => expect(calls.some((call) => call.name === "remove_content")).toBe(true));
+    expect(calls.find((call) => call.name === "remove_content")!.args).toEqual({
+      id: "i1",
+      kind: "mod",
+      filename: "library.jar",
+      includeDependents: true,
+      expectedDependents: ["a.jar", "b.jar"],
+      cleanupDependencies: ["helper.jar"],
+    });
   });
 });

@@ -20,9 +20,11 @@ import {
 } from "../../lib/notices";
 import { PACK_JOB_PREFIX } from "../../store/launcher";
 import { useLauncher, useLauncherActions, usePackInstalls } from "../../store/provider";
-import { Button } from "../../ui/controls";
+import { errorText } from "../../bridge/errors";
+import { Button, IconButton } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { CrossfadeText, EmptyState, ProgressBar } from "../../ui/display";
+import { errorToast, Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { ModArt } from "../content/artwork";
 import { ManualFilesList, PackActionButton } from "./installPieces";
@@ -164,12 +166,26 @@ function usePreview(notices: readonly Notice[], suppressed: boolean): Notice | u
   return notices.find((notice) => notice.key === first);
 }
 
-export function NotificationCenter() {
+/** The friend requests of the social client, and its way to answer them. */
+export interface FriendRequests {
+  account: string;
+  players: readonly { id: string; name: string }[];
+  busy: boolean;
+  change: (action: { type: "accept" | "decline"; player: string }) => Promise<void>;
+}
+
+export function NotificationCenter({ social }: { social?: FriendRequests | undefined }) {
   const launcher = useLauncherActions();
   const jobs = useLauncher((data) => data.jobs);
   const packs = usePackInstalls((state) => state.packs);
   const [open, setOpen] = useState(false);
-  const notices = useMemo(() => noticesOf(jobs), [jobs]);
+  const notices = useMemo(() => noticesOf(jobs, social), [jobs, social]);
+  const respond = (type: "accept" | "decline", player: string) =>
+    social
+      ?.change({ type, player })
+      .catch((failure: unknown) =>
+        errorToast("Couldn’t respond to friend request", errorText(failure)),
+      );
   const suppressed = open || unfinished(packs).length > 0;
   const previewed = usePreview(notices, suppressed);
   const [lastText, setLastText] = useState("");
@@ -224,9 +240,34 @@ export function NotificationCenter() {
                 <ul className="inbox-list" aria-label="Notifications" tabIndex={0}>
                   {notices.map((notice) =>
                     notice.kind === "friend" ? (
-                      <li key={notice.key} className="inbox-row">
-                        <span>{notice.player.name}</span>
-                        <small className="hint">Friend request</small>
+                      <li key={notice.key} className="inbox-row" data-kind="friend">
+                        <span className="inbox-art inbox-player" aria-hidden="true">
+                          {notice.player.name.slice(0, 1).toUpperCase()}
+                        </span>
+                        <span className="inbox-copy">
+                          <span>{notice.player.name}</span>
+                          <small className="hint">Friend request</small>
+                        </span>
+                        <span className="inbox-friend-actions">
+                          <Tooltip content="Accept request">
+                            <IconButton
+                              aria-label="Accept request"
+                              disabled={social?.busy}
+                              onClick={() => void respond("accept", notice.player.id)}
+                            >
+                              <ActionIcon name="check" />
+                            </IconButton>
+                          </Tooltip>
+                          <Tooltip content="Decline request">
+                            <IconButton
+                              aria-label="Decline request"
+                              disabled={social?.busy}
+                              onClick={() => void respond("decline", notice.player.id)}
+                            >
+                              <ActionIcon name="close" />
+                            </IconButton>
+                          </Tooltip>
+                        </span>
                       </li>
                     ) : (
                       <li key={notice.key} className="inbox-row" data-kind={notice.kind}>
