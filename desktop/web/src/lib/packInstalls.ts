@@ -230,7 +230,9 @@ export class PackInstallTracker {
     }
   }
 
+  /** Lists the interrupted installs; runs each time the store starts, and then lives again. */
   async restore(): Promise<void> {
+    this.alive = true;
     if (!this.options.native) return;
     try {
       const pending = await commands.pendingPackInstalls();
