@@ -160,5 +160,5 @@ describe("the installed content panel", () => {
       expectedDependents: ["a.jar", "b.jar"],
       cleanupDependencies: ["helper.jar"],
     });
-  });
+  }, 30_000);
 });

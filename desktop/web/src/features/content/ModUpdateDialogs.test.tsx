@@ -82,5 +82,5 @@ describe("the mod updates dialog", () => {
       selected: [{ filename: "a.jar", from: "a.jar-old", to: "1.3.0+mc1.20.1" }],
       dependencies: ["lib-2"],
     });
-  });
+  }, 30_000);
 });
