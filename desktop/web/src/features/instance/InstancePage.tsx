@@ -75,9 +75,8 @@ export function InstanceRoute() {
   const { instanceId } = useParams({ strict: false }) as { instanceId: string };
   const loading = useLauncherLoading();
   const instance = useLauncher((data) => data.instances.find((held) => held.id === instanceId));
-  const install = usePackInstalls((state) =>
-    state.packs.find((held) => held.id === instanceId && held.state !== "done"),
-  );
+  const packs = usePackInstalls((state) => state.packs);
+  const install = packs.find((held) => held.id === instanceId && held.state !== "done");
   if (install) return <PackInstallPage install={install} />;
   if (loading)
     return (

@@ -3,7 +3,7 @@
 // previews each new notice on its button for a few seconds.
 import { Popover } from "@base-ui/react/popover";
 import { Link } from "@tanstack/react-router";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import {
   packProgressBar,
   packProgressPercent,
@@ -179,6 +179,8 @@ export function NotificationCenter({ social }: { social?: FriendRequests | undef
   const jobs = useLauncher((data) => data.jobs);
   const packs = usePackInstalls((state) => state.packs);
   const [open, setOpen] = useState(false);
+  // The required files open once the popup has closed, so that its closing does not close them.
+  const reviewAfterClose = useRef<string | undefined>(undefined);
   const notices = useMemo(() => noticesOf(jobs, social), [jobs, social]);
   const respond = (type: "accept" | "decline", player: string) =>
     social
@@ -207,7 +209,16 @@ export function NotificationCenter({ social }: { social?: FriendRequests | undef
       <span className="sr-only" role="status">
         {expanded ? previewed.text : ""}
       </span>
-      <Popover.Root open={open} onOpenChange={setOpen}>
+      <Popover.Root
+        open={open}
+        onOpenChange={setOpen}
+        onOpenChangeComplete={(next) => {
+          const key = reviewAfterClose.current;
+          if (next || key === undefined) return;
+          reviewAfterClose.current = undefined;
+          launcher.setReviewKey(key);
+        }}
+      >
         <Popover.Trigger
           className="icon-button notification-trigger"
           data-expanded={expanded ? "" : undefined}
@@ -286,8 +297,8 @@ export function NotificationCenter({ social }: { social?: FriendRequests | undef
                         {notice.kind === "manual" ? (
                           <Button
                             onClick={() => {
+                              reviewAfterClose.current = notice.job.key;
                               setOpen(false);
-                              launcher.setReviewKey(notice.job.key);
                             }}
                           >
                             Review files
@@ -310,15 +321,16 @@ export function NotificationCenter({ social }: { social?: FriendRequests | undef
 
 export function RequiredFilesDialog() {
   const launcher = useLauncherActions();
+  // Selectors read the store alone: a selector is not re-read when only its closure changes.
   const reviewKey = useLauncher((data) => data.reviewKey);
-  const job = useLauncher((data) => data.jobs.find((held) => held.key === reviewKey));
-  const install = usePackInstalls((state) =>
+  const job = useLauncher((data) => data.jobs.find((held) => held.key === data.reviewKey));
+  const packs = usePackInstalls((state) => state.packs);
+  const install =
     job && !job.content
-      ? state.packs.find(
+      ? packs.find(
           (held) => held.state === "working" && `${PACK_JOB_PREFIX}${held.id}` === reviewKey,
         )
-      : undefined,
-  );
+      : undefined;
   const files = job?.manualFiles ?? install?.progress.manual_files ?? [];
   const open = job !== undefined && files.some((file) => !file.verified);
   useEffect(() => {
