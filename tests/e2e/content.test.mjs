@@ -138,6 +138,8 @@ test("the player installs a mod with its dependency, switches it off, removes it
       });
       assert.ok(saved.ok, JSON.stringify(saved.value));
       const id = created.value.id;
+      // The instance list is read again when the window comes back online.
+      await session.execute('window.dispatchEvent(new Event("online"))');
 
       await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
       await session.until(
@@ -160,14 +162,21 @@ test("the player installs a mod with its dependency, switches it off, removes it
           throw error;
         });
       await shoot(session, "discover-instance");
-      const installed = await session.call("install_content", {
-        id,
-        kind: "mod",
-        version: "swiftmod-v1",
-        curseforge: false,
-      });
-      assert.deepEqual(installed, { ok: true, value: 2 });
-
+      // Install from the result row, as the player does; the dialog, when it asks, confirms.
+      await session.until(
+        `const install = [...document.querySelectorAll(".discovery-project button")].find(
+           (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
+         if (!install) return false;
+         install.click();
+         return true;`,
+        { what: "the result's install button", timeout: 40000 },
+      );
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await session.execute(
+        `const confirm = [...document.querySelectorAll(".dialog button.primary")].find(
+           (button) => /Install/.test(button.textContent) && !button.disabled);
+         confirm?.click();`,
+      );
       await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
       await session.until(
         "return document.querySelectorAll('.mods-row').length === 2",
@@ -237,6 +246,20 @@ test("the player installs a mod with its dependency, switches it off, removes it
         {
           what: "the restored mods",
         },
+      );
+      await shoot(session, "content-restored");
+
+      // The finished install stays among the completed tasks until it is cleared.
+      await session.execute('location.hash = "#/activity"');
+      await session.until(
+        "return document.querySelector('.activity-page')?.textContent.includes('Completed')",
+        { what: "the completed install in the activity view" },
+      );
+      await shoot(session, "activity");
+      await session.clickButton("Clear completed");
+      await session.until(
+        "return document.querySelector('.activity-page')?.textContent.includes('No downloads or activity')",
+        { what: "the emptied activity view" },
       );
     },
   );
