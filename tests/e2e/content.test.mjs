@@ -93,13 +93,20 @@ async function withLauncher(files, work) {
     ...files,
   });
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
+  // A port of its own, so that a second launcher under test elsewhere on the machine is no
+  // obstacle.
   const session = await start({
     binary,
+    port: 4500 + Math.floor(Math.random() * 400),
     env: { ...services.env, ORVANE_DATA_DIR: dataDir },
   });
   try {
     await session.until("return window.__ORVANE__ !== undefined", {
       what: "the bridge",
+    });
+    await session.until("return !document.getElementById('startup-screen')", {
+      what: "the start-up screen to hand over",
+      timeout: 40000,
     });
     await work(session);
   } finally {
