@@ -25,12 +25,16 @@ const file = (n: number, changes: Partial<ContentFile> = {}): ContentFile => ({
   ...changes,
 });
 
-function nativeSide(files: ContentFile[], change?: () => Promise<null>) {
+function nativeSide(
+  files: ContentFile[],
+  change?: () => Promise<null>,
+  listing: () => Promise<unknown> = async () => ({ files, details: [] }),
+) {
   const calls: { name: string; args: Record<string, unknown> }[] = [];
   window.__ORVANE__ = {
     invoke: async (name, args) => {
       calls.push({ name, args });
-      if (name === "content_listing") return { files, details: [] };
+      if (name === "content_listing") return listing();
       if (name === "change_content") return change ? change() : null;
       if (name === "content_icons") return {};
       if (name === "remove_content")
@@ -161,4 +165,19 @@ describe("the installed content panel", () => {
       cleanupDependencies: ["helper.jar"],
     });
   }, 30_000);
+
+  it("shows a failed listing with its text and loads again on Try again", async () => {
+    let fails = true;
+    nativeSide([file(1, { filename: "back.jar" })], undefined, async () => {
+      if (fails) throw "Instance not found";
+      return { files: [file(1, { filename: "back.jar" })], details: [] };
+    });
+    renderPanel();
+    expect(await screen.findByText("Couldn’t load mods")).toBeVisible();
+    expect(screen.getByText("Instance not found")).toBeVisible();
+    fails = false;
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    expect(await screen.findByRole("switch", { name: "Enable back.jar" })).toBeChecked();
+    expect(screen.queryByText("Couldn’t load mods")).toBeNull();
+  });
 });
