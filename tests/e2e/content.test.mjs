@@ -27,28 +27,29 @@ const manifest = {
 };
 
 /** A mod jar of the catalogue: its bytes, its version record and its project record. */
-function catalogueMod(project, title, dependencies = []) {
-  const bytes = `${title} jar bytes`;
+function catalogueMod(project, title, dependencies = [], number = "1.0.0") {
+  const bytes = `${title} ${number} jar bytes`;
   const version = {
-    id: `${project}-v1`,
+    id: `${project}-v${number}`,
     project_id: project,
-    name: `${title} 1.0.0`,
-    version_number: "1.0.0",
+    name: `${title} ${number}`,
+    version_number: number,
     version_type: "release",
     game_versions: ["1.21.4"],
     loaders: ["fabric"],
-    date_published: "2025-01-02T10:00:00Z",
+    date_published:
+      number === "1.0.0" ? "2025-01-02T10:00:00Z" : "2025-03-02T10:00:00Z",
     downloads: 10,
     dependencies: dependencies.map((dependency) => ({
       project_id: dependency,
-      version_id: `${dependency}-v1`,
+      version_id: `${dependency}-v1.0.0`,
       dependency_type: "required",
     })),
     files: [
       {
         primary: true,
-        filename: `${project}-1.0.0.jar`,
-        url: `${CDN}/data/${project}/${project}-1.0.0.jar`,
+        filename: `${project}-${number}.jar`,
+        url: `${CDN}/data/${project}/${project}-${number}.jar`,
         size: bytes.length,
         hashes: {
           sha1: createHash("sha1").update(bytes).digest("hex"),
@@ -79,6 +80,7 @@ function catalogueMod(project, title, dependencies = []) {
   };
   return {
     hit,
+    version,
     files: {
       [`${API}/version/${version.id}`]: version,
       [`${API}/project/${project}/version`]: [version],
@@ -267,6 +269,80 @@ test("the player installs a mod with its dependency, switches it off, removes it
       await session.until(
         "return document.querySelector('.activity-page')?.textContent.includes('No downloads or activity')",
         { what: "the emptied activity view" },
+      );
+    },
+  );
+});
+
+test("the player updates an installed mod to its newer release", async () => {
+  const library = catalogueMod("libmod", "Lib Mod");
+  const old = catalogueMod("swiftmod", "Swift Mod", ["libmod"]);
+  const newer = catalogueMod("swiftmod", "Swift Mod", ["libmod"], "2.0.0");
+  const sha512 = (entry) => entry.version.files[0].hashes.sha512;
+  await withLauncher(
+    {
+      ...library.files,
+      ...old.files,
+      ...newer.files,
+      [`${API}/project/swiftmod/version`]: [newer.version, old.version],
+      [`${API}/version_files`]: {
+        [sha512(old)]: old.version,
+        [sha512(library)]: library.version,
+      },
+    },
+    async (session) => {
+      const created = await session.call("create_instance", {
+        name: "Modded",
+        gameVersion: "1.21.4",
+      });
+      const id = created.value.id;
+      await session.call("save_instance", {
+        instance: {
+          ...created.value,
+          loader: { kind: "fabric", version: "0.16.9" },
+        },
+      });
+      const installed = await session.call("install_content", {
+        id,
+        kind: "mod",
+        version: "swiftmod-v1.0.0",
+        curseforge: false,
+      });
+      assert.deepEqual(installed, { ok: true, value: 2 });
+      await session.execute('window.dispatchEvent(new Event("online"))');
+      await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
+      await session.clickButton("Update all (1)", { timeout: 40000 });
+      await session.until(
+        "return document.querySelector('.mod-update-dialog')",
+        {
+          what: "the updates dialog",
+        },
+      );
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await shoot(session, "content-updates-dialog");
+      await session.until(
+        `const apply = [...document.querySelectorAll(".mod-update-dialog button.primary")].find(
+           (button) => button.textContent === "Update all" && !button.disabled);
+         if (!apply) return false;
+         apply.click();
+         return true;`,
+        { what: "the enabled Update all button", timeout: 40000 },
+      );
+      await session.until(
+        "return document.body.textContent.includes('Mod updated')",
+        {
+          what: "the update toast",
+          timeout: 40000,
+        },
+      );
+      const listing = await session.call("content_listing", {
+        id,
+        kind: "mod",
+        bundled: null,
+      });
+      assert.deepEqual(
+        listing.value.files.map((file) => file.filename).sort(),
+        ["libmod-1.0.0.jar", "swiftmod-2.0.0.jar"],
       );
     },
   );
