@@ -42,9 +42,13 @@ async function windowsNamed(title) {
   for (;;) {
     let found = [];
     try {
-      const output = execFileSync("xdotool", ["search", "--name", `^${title}$`], {
-        encoding: "utf8",
-      });
+      const output = execFileSync(
+        "xdotool",
+        ["search", "--name", `^${title}$`],
+        {
+          encoding: "utf8",
+        },
+      );
       found = output.trim().split("\n").filter(Boolean);
     } catch {
       // none yet
@@ -60,9 +64,14 @@ async function withLauncher(work) {
     "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json": manifest,
   });
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  const session = await start({ binary, env: { ...services.env, ORVANE_DATA_DIR: dataDir } });
+  const session = await start({
+    binary,
+    env: { ...services.env, ORVANE_DATA_DIR: dataDir },
+  });
   try {
-    await session.until("return window.__ORVANE__ !== undefined", { what: "the bridge" });
+    await session.until("return window.__ORVANE__ !== undefined", {
+      what: "the bridge",
+    });
     await work(session);
   } finally {
     await session.end();
@@ -73,13 +82,19 @@ async function withLauncher(work) {
 test("the player creates an instance of the latest release from the home view", async () => {
   await withLauncher(async (session) => {
     await session.clickButton("Create an instance");
-    await session.until("return document.querySelector('input[placeholder=\"e.g. Survival\"]')", {
-      what: "the name field",
-    });
+    await session.until(
+      "return document.querySelector('input[placeholder=\"e.g. Survival\"]')",
+      {
+        what: "the name field",
+      },
+    );
     await session.type('input[placeholder="e.g. Survival"]', "Survival");
-    await session.until("return document.body.textContent.includes('1.21.4 (latest release)')", {
-      what: "the versions of the manifest",
-    });
+    await session.until(
+      "return document.body.textContent.includes('1.21.4 (latest release)')",
+      {
+        what: "the versions of the manifest",
+      },
+    );
     await session.clickButton("Create instance");
 
     const created = await session.until(
@@ -89,9 +104,12 @@ test("the player creates an instance of the latest release from the home view", 
     assert.equal(created.length, 1);
     assert.equal(created[0].name, "Survival");
     assert.equal(created[0].game_version, "1.21.4");
-    await session.until(`return location.href.includes(${JSON.stringify(created[0].id)})`, {
-      what: "the instance page",
-    });
+    await session.until(
+      `return location.href.includes(${JSON.stringify(created[0].id)})`,
+      {
+        what: "the instance page",
+      },
+    );
   });
 });
 
@@ -127,22 +145,34 @@ test("an instance is created, saved, polled and deleted through the bridge", asy
 
     // One log window per instance, however often it is asked for.
     for (let times = 0; times < 2; times++) {
-      assert.deepEqual(await session.call("open_log_window", { id: instance.id }), {
-        ok: true,
-        value: null,
-      });
+      assert.deepEqual(
+        await session.call("open_log_window", { id: instance.id }),
+        {
+          ok: true,
+          value: null,
+        },
+      );
     }
     assert.equal(await windowsNamed("Hardcore — Logs · Project Orvane"), 1);
 
     const status = await session.call("status", { id: instance.id });
     assert.equal(status.value.phase, "idle");
-    const refused = await session.call("create_instance", { name: "   ", gameVersion: "1.21.4" });
-    assert.deepEqual(refused, { ok: false, value: "Name must contain 1–120 characters" });
-
-    assert.deepEqual(await session.call("delete_instance", { id: instance.id }), {
-      ok: true,
-      value: null,
+    const refused = await session.call("create_instance", {
+      name: "   ",
+      gameVersion: "1.21.4",
     });
+    assert.deepEqual(refused, {
+      ok: false,
+      value: "Name must contain 1–120 characters",
+    });
+
+    assert.deepEqual(
+      await session.call("delete_instance", { id: instance.id }),
+      {
+        ok: true,
+        value: null,
+      },
+    );
     assert.deepEqual((await session.call("instances")).value, []);
     const gone = await session.call("open_log_window", { id: instance.id });
     assert.deepEqual(gone, { ok: false, value: "Instance no longer exists" });

@@ -18,13 +18,18 @@ export function freshDataDir() {
 
 /** Starts the launcher on `dataDir` over `services`, runs `work(session)` once its bridge is
  * there, and ends it. */
-export async function withLauncher({ services, dataDir = freshDataDir(), env = {} }, work) {
+export async function withLauncher(
+  { services, dataDir = freshDataDir(), env = {} },
+  work,
+) {
   const session = await start({
     binary,
     env: { ...(services?.env ?? {}), ORVANE_DATA_DIR: dataDir, ...env },
   });
   try {
-    await session.until("return window.__ORVANE__ !== undefined", { what: "the bridge" });
+    await session.until("return window.__ORVANE__ !== undefined", {
+      what: "the bridge",
+    });
     return await work(session);
   } finally {
     await session.end();
@@ -34,7 +39,9 @@ export async function withLauncher({ services, dataDir = freshDataDir(), env = {
 /** The X windows whose title is exactly `title`. */
 export function windowsTitled(title) {
   try {
-    return execFileSync("xdotool", ["search", "--name", `^${title}$`], { encoding: "utf8" })
+    return execFileSync("xdotool", ["search", "--name", `^${title}$`], {
+      encoding: "utf8",
+    })
       .trim()
       .split("\n")
       .filter(Boolean);
@@ -72,15 +79,22 @@ export function signedInAs(session, name) {
 /** Presses the sign-in page's focused button in the real sign-in window, as the player would,
  * until the window closes: a press before the page has loaded does nothing. */
 export async function pressSignIn() {
-  await eventually(() => windowsTitled(signInTitle).length > 0, "the sign-in window");
+  await eventually(
+    () => windowsTitled(signInTitle).length > 0,
+    "the sign-in window",
+  );
   await eventually(
     async () => {
       const [window] = windowsTitled(signInTitle);
       if (!window) return true;
       try {
-        execFileSync("xdotool", ["windowactivate", "--sync", window, "key", "Return"], {
-          timeout: 5000,
-        });
+        execFileSync(
+          "xdotool",
+          ["windowactivate", "--sync", window, "key", "Return"],
+          {
+            timeout: 5000,
+          },
+        );
       } catch {
         // the window went meanwhile
       }
@@ -97,13 +111,19 @@ export async function pressSignIn() {
 export async function createInstance(session, name, version) {
   await session.clickButton("Create an instance");
   const field = 'input[placeholder="e.g. Survival"]';
-  await session.until(`return document.querySelector(${JSON.stringify(field)})`, {
-    what: "the name field",
-  });
+  await session.until(
+    `return document.querySelector(${JSON.stringify(field)})`,
+    {
+      what: "the name field",
+    },
+  );
   await session.type(field, name);
-  await session.until(`return document.body.textContent.includes(${JSON.stringify(version)})`, {
-    what: "the served version",
-  });
+  await session.until(
+    `return document.body.textContent.includes(${JSON.stringify(version)})`,
+    {
+      what: "the served version",
+    },
+  );
   await session.clickButton("Create instance");
   await session.until("return location.href.includes('/instances/')", {
     what: "the instance page",
@@ -125,11 +145,17 @@ export async function startTrayHost() {
 
 /** Every process below `pid`, with its command name. */
 export function descendants(pid) {
-  const table = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], { encoding: "utf8" })
+  const table = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], {
+    encoding: "utf8",
+  })
     .trim()
     .split("\n")
     .map((line) => line.trim().split(/\s+/))
-    .map(([child, parent, name]) => ({ pid: Number(child), parent: Number(parent), name }));
+    .map(([child, parent, name]) => ({
+      pid: Number(child),
+      parent: Number(parent),
+      name,
+    }));
   const found = [];
   const walk = (parent) => {
     for (const entry of table.filter((row) => row.parent === parent)) {

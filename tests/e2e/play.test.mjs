@@ -4,7 +4,13 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { startServices } from "./standins.mjs";
-import { addAccount, createInstance, freshDataDir, signedInAs, withLauncher } from "./launcher.mjs";
+import {
+  addAccount,
+  createInstance,
+  freshDataDir,
+  signedInAs,
+  withLauncher,
+} from "./launcher.mjs";
 
 /** Records every text of the launch state line and whether its progress bar was shown. */
 const watchLaunchState = `
@@ -34,10 +40,13 @@ test("the player signs in, plays, stops and finds it all again after a restart",
       // Without a tray the window stays while the game runs.
       await session.click("button", "Play Survival");
       await session.click(".instance-tabs a", "Logs");
-      await session.until("return document.body.textContent.includes('Opened world New World')", {
-        what: "the game's own lines in the live log",
-        timeout: 60000,
-      });
+      await session.until(
+        "return document.body.textContent.includes('Opened world New World')",
+        {
+          what: "the game's own lines in the live log",
+          timeout: 60000,
+        },
+      );
       const states = await session.execute("return window.__launchStates");
       assert.ok(
         states.some((state) => state.progress && state.text !== ""),
@@ -62,7 +71,10 @@ test("the player signs in, plays, stops and finds it all again after a restart",
       await session.until(
         `return [...document.querySelectorAll(".quick-play-open")].some((b) =>
            b.getAttribute("aria-label") === "Open Played New World")`,
-        { what: "the world's Quick Play card on the home view", timeout: 30000 },
+        {
+          what: "the world's Quick Play card on the home view",
+          timeout: 30000,
+        },
       );
     });
 
@@ -74,7 +86,9 @@ test("the player signs in, plays, stops and finds it all again after a restart",
            b.getAttribute("aria-label") === "Open Played New World")`,
         { what: "the Quick Play card after the restart" },
       );
-      const [instance] = await session.call("instances").then((answer) => answer.value);
+      const [instance] = await session
+        .call("instances")
+        .then((answer) => answer.value);
       const status = await session.call("status", { id: instance.id });
       assert.equal(status.value.has_played, true);
     });

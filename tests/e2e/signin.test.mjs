@@ -27,7 +27,10 @@ async function withSignIn(work) {
 }
 
 const signInWindowGone = () =>
-  eventually(() => windowsTitled(signInTitle).length === 0, "the sign-in window to close");
+  eventually(
+    () => windowsTitled(signInTitle).length === 0,
+    "the sign-in window to close",
+  );
 
 /** What the page's account controls show once the launcher has settled. */
 function toolbarAccount(session) {
@@ -60,7 +63,9 @@ test("the sign-in window signs in without loading the redirect and keeps nothing
     await addAccount(session);
     await pressSignIn();
     await signedInAs(session, "Alex");
-    const pages = await services.ask(`requests ${login} /oauth20_authorize.srf`);
+    const pages = await services.ask(
+      `requests ${login} /oauth20_authorize.srf`,
+    );
     const shown = pages.filter((page) => !/confirm=1/.test(page.query));
     const pressed = pages.filter((page) => /confirm=1/.test(page.query));
     assert.deepEqual(
@@ -70,7 +75,10 @@ test("the sign-in window signs in without loading the redirect and keeps nothing
     );
     assert.ok(pressed.length >= 2, JSON.stringify(pages));
     for (const page of pressed) assert.match(page.cookie, /MSPVisit=1/);
-    assert.deepEqual(await services.ask(`requests ${login} /oauth20_desktop.srf`), []);
+    assert.deepEqual(
+      await services.ask(`requests ${login} /oauth20_desktop.srf`),
+      [],
+    );
   });
 });
 
@@ -83,7 +91,11 @@ test("a sign-in cancelled at any stage adds nothing and the next one still works
         "the signed-out toolbar",
       );
       const state = await session.call("account_state");
-      assert.equal(state.value.account ?? null, null, JSON.stringify(state.value));
+      assert.equal(
+        state.value.account ?? null,
+        null,
+        JSON.stringify(state.value),
+      );
     };
 
     // While the sign-in is being prepared, before any window.
@@ -98,7 +110,10 @@ test("a sign-in cancelled at any stage adds nothing and the next one still works
     // While the window waits for the player.
     await services.ask("wait_for_player on");
     await addAccount(session);
-    await eventually(() => windowsTitled(signInTitle).length === 1, "the sign-in window");
+    await eventually(
+      () => windowsTitled(signInTitle).length === 1,
+      "the sign-in window",
+    );
     await cancel();
     await signInWindowGone();
     await assertSignedOut();
@@ -109,10 +124,19 @@ test("a sign-in cancelled at any stage adds nothing and the next one still works
       const found = windowsTitled(signInTitle);
       return found.length === 1 ? found : null;
     }, "the sign-in window");
-    execFileSync("xdotool", ["windowactivate", "--sync", window, "key", "alt+F4"]);
+    execFileSync("xdotool", [
+      "windowactivate",
+      "--sync",
+      window,
+      "key",
+      "alt+F4",
+    ]);
     await signInWindowGone();
     await eventually(
-      () => session.execute("return !document.querySelector('.account-dialog')?.checkVisibility()"),
+      () =>
+        session.execute(
+          "return !document.querySelector('.account-dialog')?.checkVisibility()",
+        ),
       "the dialog to close with the window",
     );
     await assertSignedOut();

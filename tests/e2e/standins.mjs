@@ -30,7 +30,12 @@ function place(hosts, address, body) {
  * - `game`: a version of the stand-in game, which opens a world and runs until stopped;
  * - `chatter`: how many lines of chatter that game prints first.
  */
-export async function startServices({ files = {}, player, game, chatter } = {}) {
+export async function startServices({
+  files = {},
+  player,
+  game,
+  chatter,
+} = {}) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
   const hosts = join(folder, "hosts");
   mkdirSync(hosts, { recursive: true });
@@ -42,7 +47,9 @@ export async function startServices({ files = {}, player, game, chatter } = {}) 
   if (chatter) args.push("--chatter", String(chatter));
   if (game) args.push("--game", game);
   const server = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: server.stdout })[Symbol.asyncIterator]();
+  const lines = createInterface({ input: server.stdout })[
+    Symbol.asyncIterator
+  ]();
   const proxy = (await lines.next()).value;
   let queue = Promise.resolve();
   const ask = (command) => {

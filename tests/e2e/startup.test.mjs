@@ -19,16 +19,22 @@ function launch(dataDir) {
   });
   let stderr = "";
   child.stderr.on("data", (chunk) => (stderr += chunk));
-  const ended = new Promise((resolve) => child.on("exit", (code) => resolve({ code, stderr })));
+  const ended = new Promise((resolve) =>
+    child.on("exit", (code) => resolve({ code, stderr })),
+  );
   return { child, ended };
 }
 
 /** The X windows of process `pid`, newest last. */
 function windowsOf(pid) {
   try {
-    return execFileSync("xdotool", ["search", "--pid", String(pid), "--name", "Project Orvane"], {
-      encoding: "utf8",
-    })
+    return execFileSync(
+      "xdotool",
+      ["search", "--pid", String(pid), "--name", "Project Orvane"],
+      {
+        encoding: "utf8",
+      },
+    )
       .trim()
       .split("\n")
       .filter(Boolean);
@@ -45,9 +51,13 @@ async function dismissStartupError(child, ended) {
   while (!exited && Date.now() < deadline) {
     for (const window of windowsOf(child.pid)) {
       try {
-        execFileSync("xdotool", ["windowactivate", "--sync", window, "key", "Return"], {
-          timeout: 5000,
-        });
+        execFileSync(
+          "xdotool",
+          ["windowactivate", "--sync", window, "key", "Return"],
+          {
+            timeout: 5000,
+          },
+        );
       } catch {
         // a window that is not shown yet cannot take the key
       }

@@ -28,7 +28,14 @@ function mainWindows(pid) {
   try {
     return execFileSync(
       "xdotool",
-      ["search", "--onlyvisible", "--pid", String(pid), "--name", "^Project Orvane$"],
+      [
+        "search",
+        "--onlyvisible",
+        "--pid",
+        String(pid),
+        "--name",
+        "^Project Orvane$",
+      ],
       {
         encoding: "utf8",
       },
@@ -42,7 +49,9 @@ function mainWindows(pid) {
 }
 
 function innerSize(window) {
-  const output = execFileSync("xdotool", ["getwindowgeometry", window], { encoding: "utf8" });
+  const output = execFileSync("xdotool", ["getwindowgeometry", window], {
+    encoding: "utf8",
+  });
   const [, width, height] = output.match(/Geometry: (\d+)x(\d+)/);
   return [Number(width), Number(height)];
 }
@@ -58,7 +67,10 @@ test("with a tray, Play releases the window and its web process until the game e
       await signedInAs(session, "Alex");
       await createInstance(session, "Survival", "1.21");
 
-      const [window] = await eventually(() => mainWindows(launcher), "the main window");
+      const [window] = await eventually(
+        () => mainWindows(launcher),
+        "the main window",
+      );
       execFileSync("xdotool", ["windowsize", "--sync", window, "900", "620"]);
       const saved = join(dataDir, "window-size.json");
       await eventually(() => {
@@ -83,7 +95,10 @@ test("with a tray, Play releases the window and its web process until the game e
       );
 
       process.kill(game.pid);
-      const [back] = await eventually(() => mainWindows(launcher), "the window to come back");
+      const [back] = await eventually(
+        () => mainWindows(launcher),
+        "the window to come back",
+      );
       await eventually(
         () => {
           const [width, height] = innerSize(back);

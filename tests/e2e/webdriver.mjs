@@ -16,7 +16,8 @@ export class Session {
       body: body === undefined ? undefined : JSON.stringify(body),
     });
     const answer = await response.json();
-    if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    if (!response.ok)
+      throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
     return answer.value;
   }
 
@@ -31,7 +32,8 @@ export class Session {
     for (;;) {
       const value = await this.execute(script).catch(() => null);
       if (value) return value;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for: ${what}`);
+      if (Date.now() > deadline)
+        throw new Error(`timed out waiting for: ${what}`);
       await delay(100);
     }
   }
@@ -90,8 +92,10 @@ export class Session {
       return true;`;
     const deadline = Date.now() + (timeout ?? 20000);
     for (;;) {
-      if (await this.execute(script, [selector, text]).catch(() => false)) return;
-      if (Date.now() > deadline) throw new Error(`timed out waiting for ${selector} "${text}"`);
+      if (await this.execute(script, [selector, text]).catch(() => false))
+        return;
+      if (Date.now() > deadline)
+        throw new Error(`timed out waiting for ${selector} "${text}"`);
       await delay(100);
     }
   }
@@ -118,7 +122,9 @@ export class Session {
 /** The process ids whose parent is `pid`. */
 export function childrenOf(pid) {
   try {
-    return execFileSync("ps", ["--ppid", String(pid), "-o", "pid="], { encoding: "utf8" })
+    return execFileSync("ps", ["--ppid", String(pid), "-o", "pid="], {
+      encoding: "utf8",
+    })
       .split("\n")
       .map((line) => Number(line.trim()))
       .filter(Boolean);
@@ -166,7 +172,8 @@ export async function start({ binary, port, env = {} }) {
     }),
   });
   const answer = await response.json();
-  if (!response.ok) throw new Error(`no session: ${JSON.stringify(answer.value)}`);
+  if (!response.ok)
+    throw new Error(`no session: ${JSON.stringify(answer.value)}`);
   const session = new Session(base, answer.value.sessionId);
   session.driver = driver;
   return session;

@@ -7,6 +7,11 @@ import { useAccountSkinImport } from "../features/wardrobe/WardrobeView";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
 import { CreateInstanceDialog } from "../features/instance-actions/CreateInstanceDialog";
+import {
+  DownloadsPopup,
+  NotificationCenter,
+  RequiredFilesDialog,
+} from "../features/notifications/NotificationCenter";
 import { LauncherSettingsDialog } from "../features/settings/LauncherSettingsDialog";
 import { useAuth, useLauncher } from "../store/provider";
 import { Button, IconButton } from "../ui/controls";
@@ -234,6 +239,7 @@ function Toolbar() {
         </span>
       )}
       <div className="toolbar-actions">
+        <DownloadsPopup />
         <LauncherUpdateButton />
         <Tooltip content="Coming soon">
           <IconButton
@@ -244,6 +250,7 @@ function Toolbar() {
             <DesignAsset name="imgDisplayAdd.svg" />
           </IconButton>
         </Tooltip>
+        <NotificationCenter />
         <DesignAsset name="imgEllipse1.svg" className="toolbar-dot toolbar-account-separator" />
         <AccountMenu />
       </div>
@@ -388,6 +395,7 @@ export function RootLayout() {
         )}
         <InstanceSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
         <CreateInstanceDialog open={createOpen} onClose={() => setCreateOpen(false)} />
+        <RequiredFilesDialog />
       </Stage>
     </SettingsContext.Provider>
   );

@@ -1,4 +1,5 @@
-import { createRootRoute, createRoute, createRouter, Link, redirect } from "@tanstack/react-router";
+import { createRootRoute, createRoute, createRouter, redirect } from "@tanstack/react-router";
+import { ActivityView } from "../features/activity/ActivityView";
 import { AppearanceView } from "../features/appearance/AppearanceView";
 import { DiscoverRoute, InstanceDiscoverRoute } from "../features/discover/DiscoverPage";
 import { HomeView } from "../features/home/HomeView";
@@ -7,29 +8,9 @@ import { WardrobeView } from "../features/wardrobe/WardrobeView";
 import { InstanceRoute } from "../features/instance/InstancePage";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
 import { createFragmentHistory } from "./fragmentHistory";
+import { NotFoundView } from "./NotFoundView";
 import { RootLayout } from "./RootLayout";
 import { SettingsRoute } from "./SettingsRoute";
-
-export function NotFoundView() {
-  return (
-    <main className="content-page empty-state">
-      <h1>Page not found</h1>
-      <p>The instance may have been removed, or the link is no longer available.</p>
-      <Link to="/" className="button primary">
-        Back to your library
-      </Link>
-    </main>
-  );
-}
-
-/** A page whose content another part of the launcher provides; here only its frame. */
-function PageFrame({ title }: { title: string }) {
-  return (
-    <main className="content-page page-frame">
-      <h1>{title}</h1>
-    </main>
-  );
-}
 
 const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFoundView });
 
@@ -92,7 +73,7 @@ const activity = createRoute({
   getParentRoute: () => rootRoute,
   path: "/activity",
   validateSearch: () => ({}),
-  component: () => <PageFrame title="Activity" />,
+  component: ActivityView,
 });
 
 const routeTree = rootRoute.addChildren([

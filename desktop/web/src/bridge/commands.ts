@@ -30,8 +30,31 @@ import type {
   UpdateView,
   Uuid,
   WardrobeChange,
+  CatalogueKind,
+  CatalogueProvider,
+  Category,
+  ContentListing,
+  ContentMembership,
+  CurseForgeMetadata,
+  DependencyPreview,
+  FileStatistics,
+  ModrinthDetails,
+  ModUpdateReview,
+  PackInstallRequest,
+  PackOutcome,
+  PackProgress,
+  PendingPackInstall,
+  RemovedContent,
+  SearchOptions,
+  SearchResult,
+  TargetVersion,
+  TeamMember,
+  UpdatePreview,
+  UpdateSelection,
+  VersionChoices,
+  VersionRecord,
 } from "./records";
-import { invoke, listen } from "./wire";
+import { invoke, listen, openChannel } from "./wire";
 
 // Instances and games
 export const instances = () => invoke<Instance[]>("instances");
@@ -94,6 +117,128 @@ export const contentRequirements = (
   kind: ContentKind,
   version: string,
 ) => invoke<ManualDownload[]>(command, { id, kind, version, path: null, optional: true });
+
+// Catalogues
+export const curseForgeAvailable = () => invoke<boolean>("curseforge_available");
+export const providerSearch = (
+  provider: CatalogueProvider,
+  query: string,
+  kind: CatalogueKind,
+  id: Uuid | null,
+  offset: number,
+  options: SearchOptions | null,
+) => invoke<SearchResult>(`${provider}_search`, { query, kind, id, offset, options });
+export const modrinthCategories = () => invoke<Category[]>("modrinth_categories");
+export const curseForgeCategories = (kind: CatalogueKind) =>
+  invoke<Category[]>("curseforge_categories", { kind });
+export const providerVersions = (provider: CatalogueProvider, project: string, id: Uuid | null) =>
+  invoke<VersionRecord[]>(`${provider}_versions`, { project, id });
+export const modrinthDiscoveryDetails = (ids: string[]) =>
+  invoke<ModrinthDetails[]>("modrinth_discovery_details", { ids });
+export const modrinthProjectMembers = (project: string) =>
+  invoke<TeamMember[]>("modrinth_project_members", { project });
+export const curseForgeProjectMetadata = (project: string) =>
+  invoke<CurseForgeMetadata>("curseforge_project_metadata", { project });
+export const curseForgeProjectDescription = (project: string) =>
+  invoke<string>("curseforge_project_description", { project });
+export const curseForgeVersionDownloads = (project: string, page: number) =>
+  invoke<FileStatistics[]>("curseforge_version_downloads", { project, page });
+export const projectVersionChangelog = (project: string, version: string) =>
+  invoke<string>("project_version_changelog", { project, version });
+export const providerProjectIcon = (project: string) =>
+  invoke<string | null>("provider_project_icon", { project });
+export const videoPlayerBase = () => invoke<string>("youtube_player_base");
+export const identifyModrinthProjects = (hashes: string[]) =>
+  invoke<Record<string, string>>("identify_modrinth_projects", { hashes });
+
+// Installed content
+export const contentListing = (id: Uuid, kind: ContentKind, bundled: boolean | null) =>
+  invoke<ContentListing>("content_listing", { id, kind, bundled });
+export const changeContent = (
+  id: Uuid,
+  kind: ContentKind,
+  filename: string,
+  action: "enable" | "disable",
+) => invoke<null>("change_content", { id, kind, filename, action });
+export const setContentManaged = (
+  id: Uuid,
+  kind: ContentKind,
+  filename: string,
+  managed: boolean,
+) => invoke<null>("set_content_managed", { id, kind, filename, managed });
+export const importContent = (id: Uuid, kind: ContentKind, path: string) =>
+  invoke<null>("import_content", { id, kind, path });
+export interface RemovalRequest {
+  id: Uuid;
+  kind: ContentKind;
+  filename: string;
+  includeDependents: boolean;
+  expectedDependents: string[];
+  cleanupDependencies: string[];
+}
+export const removeContent = (request: RemovalRequest) =>
+  invoke<RemovedContent>("remove_content", { ...request });
+export const undoContentRemoval = (id: Uuid, kind: string, batch: Uuid) =>
+  invoke<string[]>("undo_content_removal", { id, kind, batch });
+export const finishModRemoval = (id: Uuid, batch: Uuid) =>
+  invoke<null>("finish_mod_removal", { id, batch });
+export const contentIcons = (id: Uuid, kind: string, filenames: string[]) =>
+  invoke<Record<string, string | null>>("content_icons", { id, kind, filenames });
+export const contentIdentityFiles = (id: Uuid, kind: string, filenames: string[]) =>
+  invoke<{ filename?: string; sha512?: string | null }[]>("content_identity_files", {
+    id,
+    kind,
+    filenames,
+  });
+export const contentMembershipStamp = (id: Uuid, kind: string) =>
+  invoke<string>("content_membership_stamp", { id, kind });
+export const contentMembership = (id: Uuid, kind: string) =>
+  invoke<ContentMembership>("content_membership", { id, kind });
+export const indexedProjectMatches = (kind: string, projects: string[]) =>
+  invoke<Record<string, boolean>>("indexed_project_matches", { kind, projects });
+export const checkProjectMembership = (id: Uuid, kind: string, projects: string[]) =>
+  invoke<boolean>("check_project_membership", { id, kind, projects });
+export const instanceLastPlayed = () => invoke<Record<string, number>>("instance_last_played");
+export const contentVersions = (
+  id: Uuid,
+  project: string,
+  curseforge: boolean,
+  kind: ContentKind,
+) => invoke<TargetVersion[]>("content_versions", { id, project, curseforge, kind });
+export const contentInstallPlan = (
+  id: Uuid,
+  version: string,
+  kind: ContentKind,
+  curseforge: boolean,
+) => invoke<DependencyPreview[]>("content_install_plan", { id, version, kind, curseforge });
+export const importCurseForgeDownload = (version: string, path: string) =>
+  invoke<null>("import_curseforge_download", { version, path });
+
+// Mod updates
+export const checkModUpdates = (id: Uuid) => invoke<ModUpdateReview>("check_mod_updates", { id });
+export const installedModVersions = (id: Uuid, filename: string) =>
+  invoke<VersionChoices>("installed_mod_versions", { id, filename });
+export const previewModUpdates = (id: Uuid, selected: UpdateSelection[]) =>
+  invoke<UpdatePreview>("preview_mod_updates", { id, selected });
+export const applyModUpdates = (id: Uuid, selected: UpdateSelection[], dependencies: string[]) =>
+  invoke<null>("apply_mod_updates", { id, selected, dependencies });
+
+// Modpack installs
+export const pendingPackInstalls = () => invoke<PendingPackInstall[]>("pending_pack_installs");
+/** Runs one pack install; every progress record comes to `onProgress` in order until it ends. */
+export async function installPack(
+  request: PackInstallRequest,
+  onProgress: (progress: PackProgress) => void,
+): Promise<PackOutcome> {
+  const channel = openChannel<PackProgress>(onProgress);
+  try {
+    return await invoke<PackOutcome>("install_pack", { request, progress: channel.argument });
+  } finally {
+    channel.close();
+  }
+}
+export const pausePackInstall = (id: Uuid) => invoke<boolean>("pause_pack_install", { id });
+export const dismissPackInstall = (id: Uuid) => invoke<null>("dismiss_pack_install", { id });
 
 // Accounts
 export const accountState = () => invoke<AuthView>("account_state");

@@ -305,3 +305,256 @@ export type FriendAction =
   | { type: "accept" | "decline" | "cancel" | "remove" | "block" | "unblock"; player: Uuid }
   | ({ type: "privacy" } & Privacy)
   | { type: "set_availability"; status: Availability };
+
+// Catalogues
+
+export type CatalogueProvider = "modrinth" | "curseforge";
+/** A content kind of the catalogues: the installed kinds and modpacks. */
+export type CatalogueKind = ContentKind | "modpack";
+
+export interface CatalogueProject {
+  project_id: string;
+  slug: string;
+  title: string;
+  author: string;
+  description: string;
+  icon_url?: string | null;
+  downloads: number;
+  follows: number;
+  date_modified: string;
+  date_created: string;
+  client_side: string;
+  server_side: string;
+  categories: string[];
+  display_categories: string[];
+  source_url?: string | null;
+  project_links?: string[] | null;
+  latest_hashes?: string[] | null;
+}
+
+export interface SearchResult {
+  hits: CatalogueProject[];
+  total_hits: number;
+  offset: number;
+}
+
+export interface SearchOptions {
+  game: string | null;
+  loaders: string[];
+  categories: string[];
+  index: string;
+  limit: number;
+}
+
+export interface Category {
+  title?: string | null;
+  name: string;
+  project_type: string;
+  header?: string | null;
+  icon?: string | null;
+}
+
+export interface VersionFile {
+  primary?: boolean;
+  filename?: string;
+  url?: string;
+  size?: number;
+  hashes?: { sha1?: string | null; sha512?: string | null } | null;
+}
+
+/** A provider-neutral version record of a project. */
+export interface VersionRecord {
+  id: string;
+  name: string;
+  version_number?: string | null;
+  version_type?: string | null;
+  loaders?: string[] | null;
+  game_versions?: string[] | null;
+  date_published?: string | null;
+  downloads?: number | null;
+  dependencies?:
+    { project_id?: string | null; version_id?: string | null; dependency_type: string }[] | null;
+  project_id?: string;
+  files?: VersionFile[];
+}
+
+export interface GalleryImage {
+  url: string;
+  title?: string | null;
+  description?: string | null;
+  featured?: boolean;
+}
+
+export interface ModrinthDetails {
+  id: string;
+  slug?: string | null;
+  body?: string | null;
+  gallery?: GalleryImage[] | null;
+  source_url?: string | null;
+  issues_url?: string | null;
+  wiki_url?: string | null;
+  discord_url?: string | null;
+  donation_urls?: { platform?: string | null; url: string }[] | null;
+  license?: { id?: string | null; url?: string | null } | null;
+}
+
+export interface CurseForgeMetadata {
+  screenshots?: GalleryImage[] | null;
+  authors?: { name: string; url?: string | null; avatarUrl?: string | null }[] | null;
+  links?: {
+    websiteUrl?: string | null;
+    wikiUrl?: string | null;
+    issuesUrl?: string | null;
+    sourceUrl?: string | null;
+  } | null;
+}
+
+export interface TeamMember {
+  user: { username: string; avatar_url?: string | null };
+  role?: string | null;
+}
+
+export interface FileStatistics {
+  id: number;
+  totalDownloads: number;
+  dateCreated: string;
+}
+
+/** A version that an install brings along. */
+export interface DependencyPreview {
+  project_id: string;
+  id: string;
+  name: string;
+}
+
+/** A compatible version of a project for one instance, as the install dialog lists it. */
+export interface TargetVersion extends VersionRecord {
+  recommended?: boolean | null;
+}
+
+// Installed content
+
+export interface ContentFile {
+  filename: string;
+  enabled: boolean;
+  size: number;
+  sha512?: string | null;
+  project_id?: string | null;
+  storage?: unknown;
+  is_directory: boolean;
+  bundled: boolean;
+  dependency: boolean;
+  kept: boolean;
+  required_by?: string[] | null;
+}
+
+export interface ContentDetails {
+  filename: string;
+  name?: string | null;
+  version?: string | null;
+  icon_key?: string | null;
+  file_key?: string | null;
+}
+
+export interface ContentListing {
+  files: ContentFile[];
+  details: ContentDetails[];
+}
+
+export interface ContentMembership {
+  projects: string[];
+  hashes: string[];
+}
+
+export interface RemovedContent {
+  batch: Uuid;
+  filenames: string[];
+  managed_dependencies: string[];
+}
+
+// Mod updates
+
+export interface UpdateOption {
+  id: string;
+  label: string;
+  version_type?: string | null;
+}
+
+export interface ModUpdate {
+  filename: string;
+  from: string;
+  to: string;
+  current?: string | null;
+  available?: string | null;
+  versions: UpdateOption[];
+}
+
+export interface ModUpdateReview {
+  updates: ModUpdate[];
+  blocked: Record<string, string>;
+  incomplete: boolean;
+}
+
+export interface VersionChoices {
+  installed: VersionRecord;
+  versions: VersionRecord[];
+  recommended?: string | null;
+}
+
+export interface UpdateSelection {
+  filename: string;
+  from: string;
+  to: string;
+}
+
+export interface UpdatePreview {
+  dependencies: DependencyPreview[];
+  manual: ManualDownload[];
+}
+
+// Modpack installs
+
+export type PackSource = { modrinth: string } | { curseforge: string } | { local: string };
+
+export interface PackCheckpoint {
+  bytes: number;
+  total: number;
+}
+
+export interface PackProgress {
+  stage: string;
+  phase?: "resolving" | "archive" | "files" | "overrides" | "finalizing" | "saving" | null;
+  overrides_total: number;
+  overrides_completed: number;
+  waiting_for_files?: boolean | null;
+  manual_files?: ManualDownload[] | null;
+  completed: number;
+  total?: number | null;
+  bytes: number;
+  total_bytes?: number | null;
+  verified_bytes: number;
+  bytes_per_second?: number | null;
+  resume_checkpoint?: PackCheckpoint | null;
+}
+
+export interface PackInstallRequest {
+  id: Uuid;
+  source: PackSource;
+  update?: Record<string, never>;
+  title: string;
+  version?: string;
+  icon?: string;
+}
+
+export type PackOutcome = { paused: PackProgress } | { installed: Instance };
+
+export interface PendingPackInstall {
+  id: Uuid;
+  update?: object | null;
+  title: string;
+  source: PackSource;
+  version?: string | null;
+  icon?: string | null;
+  checkpoint?: PackCheckpoint | null;
+  last_requested_ms: number;
+}

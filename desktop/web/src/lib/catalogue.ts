@@ -1,7 +1,9 @@
 // The catalogue's vocabulary and one provider's search: validated searches, result pages and
 // category lists, each behind a small cache, and the first page of recent searches kept in local
 // storage so that Discover shows results at once on the next start.
-import { invoke, isNative } from "../bridge/wire";
+import * as commands from "../bridge/commands";
+import type { CatalogueProject, Category, SearchResult } from "../bridge/records";
+import { isNative } from "../bridge/wire";
 import { hosts } from "./addresses";
 import { ExpiringCache } from "./expiringCache";
 import { acceptProviderIcon } from "./providerIcon";
@@ -38,25 +40,7 @@ export const PROVIDER_NAMES: Record<Provider, string> = {
 export const NOT_CONFIGURED =
   "CurseForge access is not configured for this build yet. Use Modrinth for now.";
 
-export interface Project {
-  project_id: string;
-  slug: string;
-  title: string;
-  author: string;
-  description: string;
-  icon_url?: string | null;
-  downloads: number;
-  follows: number;
-  date_modified: string;
-  date_created: string;
-  client_side: string;
-  server_side: string;
-  categories: string[];
-  display_categories: string[];
-  source_url?: string | null;
-  project_links?: string[] | null;
-  latest_hashes?: string[] | null;
-}
+export type Project = CatalogueProject;
 
 export interface CatalogueHit extends Project {
   provider: Provider;
@@ -69,11 +53,7 @@ export function membersOf(hit: CatalogueHit): CatalogueHit[] {
   return hit.provider === "modrinth" ? [hit, hit.alternate] : [hit.alternate, hit];
 }
 
-export interface SearchResult {
-  hits: Project[];
-  total_hits: number;
-  offset: number;
-}
+export type { Category, SearchResult };
 
 export interface SearchPage {
   hits: CatalogueHit[];
@@ -87,14 +67,6 @@ export class ProviderErrors extends Error {
   constructor(readonly providerErrors: Partial<Record<Provider, string>>) {
     super(Object.values(providerErrors).join("\n"));
   }
-}
-
-export interface Category {
-  title?: string | null;
-  name: string;
-  project_type: string;
-  header?: string | null;
-  icon?: string | null;
 }
 
 export interface MergedCategory extends Category {
@@ -269,7 +241,7 @@ const decodedImages = new ExpiringCache<string, true>(3_600_000, 256);
 
 export function curseForgeAvailable(): Promise<boolean> {
   if (!isNative()) return Promise.resolve(false);
-  return curseForgeAvailability.get("curseforge", () => invoke<boolean>("curseforge_available"));
+  return curseForgeAvailability.get("curseforge", () => commands.curseForgeAvailable());
 }
 
 // The public Modrinth API, for a plain browser.
@@ -301,13 +273,7 @@ export function searchProvider(search: ProviderSearch): Promise<SearchResult> {
     };
     const offset = (search.page - 1) * search.limit;
     if (isNative()) {
-      return invoke<SearchResult>(`${search.provider}_search`, {
-        query: search.q,
-        kind: search.type,
-        id: null,
-        offset,
-        options,
-      });
+      return commands.providerSearch(search.provider, search.q, search.type, null, offset, options);
     }
     const facets: string[][] = [[`project_type:${search.type}`]];
     if (search.loaders.length > 0)
@@ -329,10 +295,10 @@ export function categoriesOf(provider: Provider, kind: Kind): Promise<Category[]
   return providerCategories.get(`${provider}:${kind}`, async () => {
     if (provider === "curseforge") {
       if (!(await curseForgeAvailable())) return [];
-      return invoke<Category[]>("curseforge_categories", { kind });
+      return commands.curseForgeCategories(kind);
     }
     const all = isNative()
-      ? await invoke<Category[]>("modrinth_categories")
+      ? await commands.modrinthCategories()
       : await publicModrinth<Category[]>("tag/category");
     if (kind === "datapack")
       return all

@@ -1,8 +1,8 @@
 // Which instances a catalogue project can be installed into: every candidate is ranked by when
 // it was last played, then checked by up to four workers that share version look-ups between
 // instances of the same game version and loader.
-import { invoke } from "../bridge/wire";
-import type { Instance, RecentPlay } from "../bridge/records";
+import * as commands from "../bridge/commands";
+import type { ContentKind, Instance, RecentPlay } from "../bridge/records";
 import { ExpiringCache } from "./expiringCache";
 import { errorText } from "../bridge/errors";
 
@@ -26,7 +26,7 @@ export interface Candidate {
 }
 
 export interface TargetRequest {
-  kind: string;
+  kind: ContentKind;
   projectId: string;
   members: string[];
   curseforge: boolean;
@@ -109,21 +109,17 @@ export async function checkCandidate(
     knownInstalled === true || (request.kind === "mod" && instance.loader.kind === "vanilla")
       ? Promise.resolve([])
       : compatible.get(lookup, () =>
-          invoke<TargetVersion[]>("content_versions", {
-            id: instance.id,
-            project: request.projectId,
-            curseforge: request.curseforge,
-            kind: request.kind,
-          }),
+          commands.contentVersions(
+            instance.id,
+            request.projectId,
+            request.curseforge,
+            request.kind,
+          ),
         );
   const installed: Promise<boolean> =
     knownInstalled !== undefined
       ? Promise.resolve(knownInstalled)
-      : invoke<boolean>("check_project_membership", {
-          id: instance.id,
-          kind: request.kind,
-          projects: request.members,
-        });
+      : commands.checkProjectMembership(instance.id, request.kind, request.members);
   const [versionAnswer, installedAnswer] = await Promise.allSettled([versions, installed]);
   if (installedAnswer.status === "rejected")
     return { versions: [], error: errorText(installedAnswer.reason) };

@@ -2,7 +2,7 @@
 // whether the folder changed; files the native side cannot attribute are identified through
 // Modrinth by their SHA-512 at most every five minutes.
 import { useEffect, useRef, useState } from "react";
-import { invoke } from "../bridge/wire";
+import * as commands from "../bridge/commands";
 
 export const MEMBERSHIP_ERROR = "Some installed content could not be identified.";
 const IDENTIFY_LIFETIME = 300_000;
@@ -53,12 +53,9 @@ function entryOf(id: string, kind: string): Entry {
 
 function checkStamp(entry: Entry, id: string, kind: string): Promise<Inventory> {
   entry.check ??= (async () => {
-    const stamp = await invoke<string>("content_membership_stamp", { id, kind });
+    const stamp = await commands.contentMembershipStamp(id, kind);
     if (entry.inventory && entry.inventory.stamp === stamp) return entry.inventory;
-    const listed = await invoke<{ projects: string[]; hashes: string[] }>("content_membership", {
-      id,
-      kind,
-    });
+    const listed = await commands.contentMembership(id, kind);
     delete entry.value;
     entry.inventory = {
       stamp,
@@ -83,11 +80,7 @@ export async function readMembership(id: string, kind: string): Promise<Set<stri
       const found =
         inventory.hashes.length === 0
           ? []
-          : Object.values(
-              await invoke<Record<string, string>>("identify_modrinth_projects", {
-                hashes: inventory.hashes,
-              }),
-            );
+          : Object.values(await commands.identifyModrinthProjects(inventory.hashes));
       return new Set([...inventory.projects, ...found]);
     })();
     inventory.identification = identification;

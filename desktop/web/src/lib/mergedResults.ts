@@ -3,7 +3,7 @@
 // catalogues is shown once, as a hit whose `alternate` is its twin. A pair is formed only when it
 // is unambiguous: a shared release file first, then links between the projects.
 import { errorText } from "../bridge/errors";
-import { invoke } from "../bridge/wire";
+import * as commands from "../bridge/commands";
 import {
   discoverPages,
   effectiveProviders,
@@ -177,11 +177,6 @@ interface ModrinthDetails {
   body?: string | null;
 }
 
-interface VersionRecord {
-  project_id: string;
-  files: { primary?: boolean; hashes?: { sha1?: string | null } | null }[];
-}
-
 const evidenceCache = new ExpiringCache<string, Evidence>(3_600_000, 1600);
 const fileHashes = new ExpiringCache<string, Set<string>>(3_600_000, 256);
 
@@ -220,13 +215,13 @@ function loadEvidence(batch: readonly CatalogueHit[]): Promise<(Evidence | undef
         .get(hit.project_id, async () => {
           if (hit.provider === "curseforge") {
             const text = await descriptionSlots.run(() =>
-              invoke<string>("curseforge_project_description", { project: hit.project_id }),
+              commands.curseForgeProjectDescription(hit.project_id),
             );
             return { links: descriptionCrossLinks(text, hit) };
           }
-          details ??= invoke<ModrinthDetails[]>("modrinth_discovery_details", {
-            ids: wanted.includes(hit.project_id) ? wanted : [hit.project_id],
-          });
+          details ??= commands.modrinthDiscoveryDetails(
+            wanted.includes(hit.project_id) ? wanted : [hit.project_id],
+          );
           const found = (await details).find(
             (entry) => entry.id === hit.project_id || entry.slug === hit.project_id,
           );
@@ -244,14 +239,12 @@ function loadEvidence(batch: readonly CatalogueHit[]): Promise<(Evidence | undef
 
 function primaryHashes(hit: CatalogueHit): Promise<Set<string>> {
   return fileHashes.get(hit.project_id, async () => {
-    const versions = await invoke<VersionRecord[]>(`${hit.provider}_versions`, {
-      project: hit.project_id,
-      id: null,
-    });
+    const versions = await commands.providerVersions(hit.provider, hit.project_id, null);
     const hashes = new Set<string>();
     for (const version of versions) {
       if (version.project_id !== hit.project_id) continue;
-      const file = version.files.find((entry) => entry.primary) ?? version.files[0];
+      const files = version.files ?? [];
+      const file = files.find((entry) => entry.primary) ?? files[0];
       const sha1 = file?.hashes?.sha1?.toLowerCase();
       if (sha1 && /^[0-9a-f]{40}$/.test(sha1)) hashes.add(sha1);
     }

@@ -1,29 +1,13 @@
 // Every modpack install the interface started or that the native side reports as interrupted,
 // driven through `install_pack` with a progress channel, and its texts and meters.
 import { errorText } from "../bridge/errors";
-import type { Instance, ManualDownload } from "../bridge/records";
-import { invoke, openChannel } from "../bridge/wire";
+import * as commands from "../bridge/commands";
+import type { Instance, PackProgress, PackSource, PendingPackInstall } from "../bridge/records";
 import { formatBytes } from "./format";
 import { Store } from "../store/store";
 import type { KeyValueStorage } from "../store/storage";
 
-export type PackSource = { modrinth: string } | { curseforge: string } | { local: string };
-
-export interface PackProgress {
-  stage: string;
-  phase?: "resolving" | "archive" | "files" | "overrides" | "finalizing" | "saving" | null;
-  overrides_total: number;
-  overrides_completed: number;
-  waiting_for_files?: boolean | null;
-  manual_files?: ManualDownload[] | null;
-  completed: number;
-  total?: number | null;
-  bytes: number;
-  total_bytes?: number | null;
-  verified_bytes: number;
-  bytes_per_second?: number | null;
-  resume_checkpoint?: { bytes: number; total: number } | null;
-}
+export type { PackProgress, PackSource };
 
 export interface PackInstall {
   id: string;
@@ -45,17 +29,6 @@ export interface PackRequest {
   version?: string | undefined;
   icon?: string | undefined;
   target?: string | undefined;
-}
-
-interface Pending {
-  id: string;
-  update?: object | null;
-  title: string;
-  source: PackSource;
-  version?: string | null;
-  icon?: string | null;
-  checkpoint?: { bytes: number; total: number } | null;
-  last_requested_ms: number;
 }
 
 export const FEATURED_KEY = "orvane-featured-pack";
@@ -257,13 +230,15 @@ export class PackInstallTracker {
     }
   }
 
+  /** Lists the interrupted installs; runs each time the store starts, and then lives again. */
   async restore(): Promise<void> {
+    this.alive = true;
     if (!this.options.native) return;
     try {
-      const pending = await invoke<Pending[]>("pending_pack_installs");
+      const pending = await commands.pendingPackInstalls();
       if (!this.alive) return;
       const stored = this.options.storage.read(FEATURED_KEY);
-      const latest = pending.reduce<Pending | undefined>(
+      const latest = pending.reduce<PendingPackInstall | undefined>(
         (held, entry) => (!held || entry.last_requested_ms > held.last_requested_ms ? entry : held),
         undefined,
       );
@@ -353,7 +328,7 @@ export class PackInstallTracker {
     });
     let open = true;
     let stall: ReturnType<typeof setTimeout> | undefined;
-    const channel = openChannel<PackProgress>((message) => {
+    const onProgress = (message: PackProgress) => {
       if (!open) return;
       clearTimeout(stall);
       this.update(id, (held) => ({ ...held, progress: message }));
@@ -367,21 +342,18 @@ export class PackInstallTracker {
           );
         }, STALL_MS);
       }
-    });
+    };
     try {
-      const result = await invoke<{ paused: PackProgress } | { installed: Instance }>(
-        "install_pack",
+      const result = await commands.installPack(
         {
-          request: {
-            id,
-            source: install.source,
-            ...(install.target !== undefined ? { update: {} } : {}),
-            title: install.title,
-            ...(install.version !== undefined ? { version: install.version } : {}),
-            ...(install.icon !== undefined ? { icon: install.icon } : {}),
-          },
-          progress: channel.argument,
+          id,
+          source: install.source,
+          ...(install.target !== undefined ? { update: {} } : {}),
+          title: install.title,
+          ...(install.version !== undefined ? { version: install.version } : {}),
+          ...(install.icon !== undefined ? { icon: install.icon } : {}),
         },
+        onProgress,
       );
       if ("paused" in result) {
         this.update(id, (held) => ({
@@ -402,7 +374,6 @@ export class PackInstallTracker {
     } finally {
       open = false;
       clearTimeout(stall);
-      channel.close();
       this.inFlight.delete(id);
     }
   }
@@ -412,7 +383,7 @@ export class PackInstallTracker {
     this.feature(id);
     this.update(id, (held) => ({ ...held, pauseRequested: true }));
     try {
-      const paused = await invoke<boolean>("pause_pack_install", { id });
+      const paused = await commands.pausePackInstall(id);
       if (!paused) this.update(id, (held) => ({ ...held, pauseRequested: false }));
     } catch (error) {
       this.update(id, (held) => ({ ...held, pauseRequested: false }));
@@ -425,7 +396,7 @@ export class PackInstallTracker {
     if (!install || this.inFlight.has(id)) return false;
     if (install.state !== "done") {
       try {
-        await invoke<null>("dismiss_pack_install", { id });
+        await commands.dismissPackInstall(id);
       } catch (error) {
         this.options.toast("Couldn’t dismiss installation", errorText(error));
         return false;

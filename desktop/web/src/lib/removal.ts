@@ -2,7 +2,8 @@
 // dependencies it leaves unused, and the toast whose Undo moves the files back. A removal of mods
 // is made final when its toast ends without an undo, exactly once.
 import { errorText } from "../bridge/errors";
-import { invoke } from "../bridge/wire";
+import * as commands from "../bridge/commands";
+import type { RemovedContent } from "../bridge/records";
 import type { ToastOptions } from "../ui/feedback";
 
 export interface RemovalRow {
@@ -11,11 +12,7 @@ export interface RemovalRow {
   dependency?: boolean | null;
 }
 
-export interface RemovedContent {
-  batch: string;
-  filenames: string[];
-  managed_dependencies: string[];
-}
+export type { RemovedContent };
 
 export const baseName = (filename: string) => filename.replace(/\.disabled$/, "");
 
@@ -98,15 +95,15 @@ export function showRemovalToast(
   const finish = () => {
     if (kind !== "mod" || undoing || restored || finished) return;
     finished = true;
-    invoke<null>("finish_mod_removal", { id, batch: removed.batch }).catch((error: unknown) =>
-      console.error("Could not release removed mods", error),
-    );
+    commands
+      .finishModRemoval(id, removed.batch)
+      .catch((error: unknown) => console.error("Could not release removed mods", error));
   };
   const undo = async () => {
     if (undoing || restored) return;
     undoing = true;
     try {
-      await invoke<string[]>("undo_content_removal", { id, kind, batch: removed.batch });
+      await commands.undoContentRemoval(id, kind, removed.batch);
       restored = true;
       changed(id);
       toast(

@@ -19,7 +19,29 @@ import { contentJobKey, doneMessage, type Job, type JobKind, type JobOptions } f
 import type { KeyValueStorage } from "./storage";
 import { Store } from "./store";
 import { warmMembership } from "../lib/membership";
-import { PackInstallTracker } from "../lib/packInstalls";
+import {
+  missingManualFiles,
+  packStatusLabel,
+  PackInstallTracker,
+  type PackInstall,
+} from "../lib/packInstalls";
+
+export const PACK_JOB_PREFIX = "pack:";
+
+/** The job under which a modpack install appears among the launcher's jobs. */
+export function packJob(install: PackInstall): Job {
+  return {
+    key: `${PACK_JOB_PREFIX}${install.id}`,
+    kind: install.target !== undefined ? "update" : "pack",
+    title: install.title,
+    instanceId: install.id,
+    ...(install.icon !== undefined ? { projectIcon: install.icon } : {}),
+    state: install.state,
+    message: packStatusLabel(install),
+    ...(install.progress.manual_files ? { manualFiles: install.progress.manual_files } : {}),
+    missingFiles: missingManualFiles(install),
+  };
+}
 
 export const STATUS_POLL_MS = 1500;
 export const GROUPS_KEY = "orvane-instance-groups";
@@ -106,6 +128,13 @@ export class Launcher {
       updates: { view: undefined, error: "", access: undefined },
       launchPlans: new Map(),
       playersOnline: null,
+    });
+    let heldPacks = this.packs.store.get().packs;
+    this.packs.store.subscribe(() => {
+      const packs = this.packs.store.get().packs;
+      if (packs === heldPacks) return;
+      heldPacks = packs;
+      this.setJobs(this.ownJobs());
     });
   }
 
@@ -296,11 +325,11 @@ export class Launcher {
       state: "working",
       message: "Resolving and downloading files…",
     };
-    this.store.set({ jobs: [...this.data.jobs.filter((held) => held.key !== key), job] });
+    this.setJobs([...this.ownJobs().filter((held) => held.key !== key), job]);
     const update = (changes: Partial<Job>) =>
-      this.store.set({
-        jobs: this.data.jobs.map((held) => (held.key === key ? { ...held, ...changes } : held)),
-      });
+      this.setJobs(
+        this.ownJobs().map((held) => (held.key === key ? { ...held, ...changes } : held)),
+      );
     try {
       const result = await task();
       if (Array.isArray(result)) {
@@ -345,13 +374,13 @@ export class Launcher {
           blocking?.title,
         );
     if (reason !== undefined) {
-      this.store.set({
-        jobs: this.data.jobs.map((job) =>
+      this.setJobs(
+        this.ownJobs().map((job) =>
           job.key === key && job.content && job.state !== "working"
             ? { ...job, state: "failed", missingFiles: 0, manualFiles: undefined, message: reason }
             : job,
         ),
-      });
+      );
       this.options.toast("Couldn’t start installation", reason);
       return;
     }
@@ -381,15 +410,27 @@ export class Launcher {
     });
   }
 
+  /** Forgets a finished job; a modpack job dismisses its install. */
   dismissJob(key: string): void {
-    this.store.set({
-      jobs: this.data.jobs.filter((job) => job.key !== key || job.state === "working"),
-    });
+    if (key.startsWith(PACK_JOB_PREFIX)) {
+      void this.packs.dismiss(key.slice(PACK_JOB_PREFIX.length));
+      return;
+    }
+    this.setJobs(this.ownJobs().filter((job) => job.key !== key || job.state === "working"));
+  }
+
+  /** The store's own jobs, without the one job of each modpack install. */
+  private ownJobs(): Job[] {
+    return this.data.jobs.filter((job) => !job.key.startsWith(PACK_JOB_PREFIX));
+  }
+
+  private setJobs(own: Job[]): void {
+    this.store.set({ jobs: [...own, ...this.packs.store.get().packs.map(packJob)] });
   }
 
   markFileImported(key: string, fileId: string): void {
-    this.store.set({
-      jobs: this.data.jobs.map((job) => {
+    this.setJobs(
+      this.ownJobs().map((job) => {
         if (job.key !== key || !job.manualFiles) return job;
         const manualFiles = job.manualFiles.map((file) =>
           file.id === fileId ? { ...file, verified: true } : file,
@@ -400,7 +441,7 @@ export class Launcher {
           missingFiles: manualFiles.filter((file) => !file.verified).length,
         };
       }),
-    });
+    );
   }
 
   setReviewKey(reviewKey: string | undefined): void {

@@ -60,13 +60,19 @@ export const useReadiness = () => useAuth(readiness);
 export const useShownProfile = () => useAuth(shownProfile);
 export const useSelectionBlocked = () => useAuth(selectionBlocked);
 
-/** True until the instance list has loaded. */
 /** The modpack install tracker's state. */
 export function usePackInstalls<S>(selector: (state: PackTrackerState) => S): S {
   return useSelector(useLauncherActions().packs.store, selector);
 }
 
+/** True until the instance list has loaded. */
 export const useInstancesLoading = () => useLauncher((data) => !data.instancesLoaded);
+/** True while instances are first loaded or interrupted modpack installs are being restored. */
+export function useLauncherLoading(): boolean {
+  const instances = useInstancesLoading();
+  const restoring = usePackInstalls((state) => state.restoring);
+  return instances || restoring;
+}
 
 export function useUpdates() {
   const updates = useLauncher((data) => data.updates);

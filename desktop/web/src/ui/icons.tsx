@@ -81,8 +81,8 @@ export function AssetIcon({
   const style = {
     "--asset-width": `${size ?? entry.width}px`,
     "--asset-height": `${size ?? entry.height}px`,
-    maskImage: `url(/assets/icons/${entry.file}.svg)`,
-    WebkitMaskImage: `url(/assets/icons/${entry.file}.svg)`,
+    maskImage: `url("/assets/icons/${entry.file}.svg")`,
+    WebkitMaskImage: `url("/assets/icons/${entry.file}.svg")`,
   } as CSSProperties;
   return (
     <span

@@ -2,7 +2,7 @@
 // provider project's icon, else the project Modrinth finds for the file's SHA-512. Network
 // look-ups share four slots across the whole interface.
 import { useEffect, useState } from "react";
-import { invoke } from "../../bridge/wire";
+import * as commands from "../../bridge/commands";
 import { ExpiringCache } from "../../lib/expiringCache";
 import { Slots } from "../../lib/mergedResults";
 
@@ -40,7 +40,7 @@ function decoded(address: string): Promise<void> {
 
 const projectIcon = (project: string) =>
   projects.get(project, async () => {
-    const address = await invoke<string | null>("provider_project_icon", { project });
+    const address = await commands.providerProjectIcon(project);
     if (address === null) return null;
     await decoded(address);
     return address;
@@ -51,11 +51,7 @@ async function loadFile(
   kind: string,
   item: Extract<ArtworkItem, { filename: string }>,
 ) {
-  const embedded = await invoke<Record<string, string | null>>("content_icons", {
-    id,
-    kind,
-    filenames: [item.filename],
-  });
+  const embedded = await commands.contentIcons(id, kind, [item.filename]);
   const icon = embedded[item.filename];
   if (icon) {
     try {
@@ -81,18 +77,12 @@ async function loadFile(
     }
     let hash = item.hash ?? undefined;
     if (!hash) {
-      const files = await invoke<{ sha512?: string | null }[]>("content_identity_files", {
-        id,
-        kind,
-        filenames: [item.filename],
-      });
+      const files = await commands.contentIdentityFiles(id, kind, [item.filename]);
       hash = files[0]?.sha512 ?? undefined;
     }
     const identified = hash
       ? await identities.get(hash, async () => {
-          const answer = await invoke<Record<string, string>>("identify_modrinth_projects", {
-            hashes: [hash],
-          });
+          const answer = await commands.identifyModrinthProjects([hash!]);
           return answer[hash!] ?? null;
         })
       : null;

@@ -2,7 +2,8 @@
 // the launcher's own player page, pictures that retry through the proxy, links that open in the
 // user's browser.
 import { useEffect, useMemo, useRef } from "react";
-import { invoke, isNative } from "../../bridge/wire";
+import { videoPlayerBase } from "../../bridge/commands";
+import { isNative } from "../../bridge/wire";
 import { openUrl } from "../../bridge/shell";
 import { hosts } from "../../lib/addresses";
 import {
@@ -107,7 +108,7 @@ export function DescriptionView({
     const placeholders = [...root.querySelectorAll<HTMLElement>(".project-video")];
     if (placeholders.length > 0) {
       const base = isNative()
-        ? invoke<string>("youtube_player_base")
+        ? videoPlayerBase()
         : Promise.resolve(`https://${hosts.video_embed_host}/embed/`);
       base.then(
         (address) => {

@@ -7,7 +7,7 @@ import { Link, useNavigate, useParams, useRouterState, useSearch } from "@tansta
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { openFiles } from "../../bridge/shell";
 import type { Instance } from "../../bridge/records";
-import { NotFoundView } from "../../app/routes";
+import { NotFoundView } from "../../app/NotFoundView";
 import {
   defaultDiscoverSearch,
   effectiveProviders,

@@ -3,7 +3,7 @@
 import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useId, useMemo, useState } from "react";
 import { errorText } from "../../bridge/errors";
-import { invoke } from "../../bridge/wire";
+import * as commands from "../../bridge/commands";
 import {
   membersOf,
   PROVIDER_NAMES,
@@ -119,12 +119,9 @@ export function InstallDialog({
     void (async () => {
       const [played, indexed] = await Promise.all([
         !instanceId && candidates.length >= 2
-          ? invoke<Record<string, number>>("instance_last_played").catch(() => ({}))
+          ? commands.instanceLastPlayed().catch(() => ({}))
           : Promise.resolve({}),
-        invoke<Record<string, boolean>>("indexed_project_matches", {
-          kind,
-          projects: memberIds,
-        }).catch(() => ({})),
+        commands.indexedProjectMatches(kind, memberIds).catch(() => ({})),
       ]);
       if (!alive) return;
       const ranking = rankCandidates(candidates, recent, played);
@@ -259,12 +256,7 @@ export function InstallDialog({
   useEffect(() => {
     if (!open || !native || !needed || !target || !chosen) return;
     let alive = true;
-    invoke<{ project_id: string; id: string; name: string }[]>("content_install_plan", {
-      id: target.id,
-      version: chosen.id,
-      kind,
-      curseforge,
-    }).then(
+    commands.contentInstallPlan(target.id, chosen.id, kind, curseforge).then(
       (list) => alive && setPreview({ key: dependencyKey, list }),
       (error: unknown) =>
         alive && setPreview({ key: dependencyKey, list: [], error: errorText(error) }),

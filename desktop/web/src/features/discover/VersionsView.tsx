@@ -2,7 +2,7 @@
 // first, as a paged table or as a timeline of release notes.
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
-import { invoke } from "../../bridge/wire";
+import * as commands from "../../bridge/commands";
 import {
   compactNumber,
   groupedNumber,
@@ -52,13 +52,7 @@ export async function curseForgeCounts(
     let previousLast: number | undefined;
     for (;;) {
       const files = await statisticsPages.get(`${project}/${page}`, () =>
-        invoke<{ id: number; totalDownloads: number; dateCreated: string }[]>(
-          "curseforge_version_downloads",
-          {
-            project,
-            page,
-          },
-        ),
+        commands.curseForgeVersionDownloads(project, page),
       );
       for (const file of files) {
         const id = `cf:${file.id}`;

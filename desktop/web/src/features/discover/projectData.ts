@@ -1,6 +1,7 @@
 // Loaders of one catalogue project's page: its details, creators, links, description, versions
 // and release notes, each behind a cache so that concurrent views share one request.
-import { invoke, isNative } from "../../bridge/wire";
+import * as commands from "../../bridge/commands";
+import { isNative } from "../../bridge/wire";
 import { CURSEFORGE_WEBSITE, hosts, MODRINTH_WEBSITE } from "../../lib/addresses";
 import { publicModrinth, type CatalogueHit, type Provider } from "../../lib/catalogue";
 import { ExpiringCache } from "../../lib/expiringCache";
@@ -11,7 +12,7 @@ export interface GalleryImage {
   url: string;
   title?: string | null;
   description?: string | null;
-  featured: boolean;
+  featured?: boolean;
 }
 export interface ProjectDescription {
   body: string;
@@ -77,13 +78,12 @@ export function safeLink(address: string | null | undefined): string | undefined
   return new URL(address!).href;
 }
 
-const loadMetadata = (id: string) =>
-  metadata.get(id, () => invoke<ProjectMetadata>("curseforge_project_metadata", { project: id }));
+const loadMetadata = (id: string) => metadata.get(id, () => commands.curseForgeProjectMetadata(id));
 
 function loadDetails(id: string): Promise<ModrinthDetails> {
   return details.get(id, async () => {
     if (!isNative()) return publicModrinth<ModrinthDetails>(`project/${encodeURIComponent(id)}`);
-    const found = await invoke<ModrinthDetails[]>("modrinth_discovery_details", { ids: [id] });
+    const found = await commands.modrinthDiscoveryDetails([id]);
     if (found.length === 0) throw new Error(NO_LONGER_AVAILABLE);
     return found[0]!;
   });
@@ -98,7 +98,7 @@ export function loadCreators(member: CatalogueHit): Promise<ProjectCreator[]> {
         url: author.url ?? undefined,
       }));
     const members = isNative()
-      ? await invoke<TeamMember[]>("modrinth_project_members", { project: member.project_id })
+      ? await commands.modrinthProjectMembers(member.project_id)
       : await publicModrinth<TeamMember[]>(
           `project/${encodeURIComponent(member.project_id)}/members`,
         );
@@ -170,7 +170,7 @@ export function loadDescription(member: CatalogueHit): Promise<ProjectDescriptio
     let gallery: GalleryImage[];
     if (member.provider === "curseforge") {
       const [text, meta] = await Promise.all([
-        invoke<string>("curseforge_project_description", { project: member.project_id }),
+        commands.curseForgeProjectDescription(member.project_id),
         loadMetadata(member.project_id),
       ]);
       body = text;
@@ -214,7 +214,7 @@ export function providerPage(member: CatalogueHit): string {
 
 export function loadProjectVersions(provider: Provider, project: string): Promise<VersionRecord[]> {
   return projectVersions.get(project, async () => {
-    if (isNative()) return invoke<VersionRecord[]>(`${provider}_versions`, { project, id: null });
+    if (isNative()) return commands.providerVersions(provider, project, null);
     if (provider === "curseforge")
       throw new Error("Open the desktop app to browse CurseForge versions.");
     const list = await publicModrinth<VersionRecord[]>(
@@ -237,8 +237,7 @@ export function loadReleaseNotes(provider: Provider, project: string, version: s
     load: () =>
       releaseNotes.get(key, async () => {
         let body: string;
-        if (isNative())
-          body = await invoke<string>("project_version_changelog", { project, version });
+        if (isNative()) body = await commands.projectVersionChangelog(project, version);
         else if (provider === "curseforge")
           throw new Error("Open the desktop app to browse CurseForge changelogs.");
         else

@@ -4,19 +4,8 @@ import type { SelectOption } from "../../ui/controls";
 import { LoaderIcon, ProviderIcon } from "../../ui/icons";
 import { KNOWN_LOADERS, labelForm } from "../../lib/tags";
 
-export interface VersionRecord {
-  id: string;
-  name: string;
-  version_number?: string | null;
-  version_type?: string | null;
-  loaders?: string[] | null;
-  game_versions?: string[] | null;
-  date_published?: string | null;
-  downloads?: number | null;
-  dependencies?:
-    { project_id?: string | null; version_id?: string | null; dependency_type: string }[] | null;
-  project_id?: string;
-}
+import type { VersionRecord } from "../../bridge/records";
+export type { VersionRecord };
 
 const SVG_NAMESPACE = 'xmlns="http://www.w3.org/2000/svg"';
 

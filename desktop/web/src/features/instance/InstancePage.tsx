@@ -1,7 +1,7 @@
 import { Menu } from "@base-ui/react/menu";
 import { Link, useBlocker, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { NotFoundView } from "../../app/routes";
+import { NotFoundView } from "../../app/NotFoundView";
 import * as commands from "../../bridge/commands";
 import type { Instance, LoaderVersion, RecentPlay } from "../../bridge/records";
 import { formatPlaytimeLong, formatPlaytimeShort, formatTimeAgo } from "../../lib/format";
@@ -9,8 +9,16 @@ import { fuzzyFilter } from "../../lib/fuzzyFilter";
 import type { ContentTab, InstanceTab } from "../../lib/routeSearch";
 import { instanceBusyReason } from "../../lib/statuses";
 import { labelForm } from "../../lib/tags";
-import { useLauncher, useLauncherActions } from "../../store/provider";
-import { Button, IconButton } from "../../ui/controls";
+import {
+  useLauncher,
+  useLauncherActions,
+  useLauncherLoading,
+  usePackInstalls,
+} from "../../store/provider";
+import { ContentPanel } from "../content/ContentPanel";
+import { UnlinkButton } from "../content/UnlinkButton";
+import { ChangePackVersionDialog, PackInstallPage } from "../packs/PackInstallPage";
+import { Button } from "../../ui/controls";
 import { ConfirmDialog, DialogFrame } from "../../ui/dialogs";
 import { CollapsibleSection, CrossfadeText, EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
@@ -65,8 +73,11 @@ function useContentCount(id: string, directory: string, native: boolean): number
 
 export function InstanceRoute() {
   const { instanceId } = useParams({ strict: false }) as { instanceId: string };
-  const loading = useLauncher((data) => !data.instancesLoaded);
+  const loading = useLauncherLoading();
   const instance = useLauncher((data) => data.instances.find((held) => held.id === instanceId));
+  const packs = usePackInstalls((state) => state.packs);
+  const install = packs.find((held) => held.id === instanceId && held.state !== "done");
+  if (install) return <PackInstallPage install={install} />;
   if (loading)
     return (
       <main className="content-page" role="status">
@@ -100,6 +111,8 @@ function InstanceView({ instance }: { instance: Instance }) {
   const runner = useBusyRunner();
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [unlinkOpen, setUnlinkOpen] = useState(false);
+  const [versionOpen, setVersionOpen] = useState(false);
+  const [viewBase, setViewBase] = useState(false);
   const leaving = useRef(false);
   if (lastSeen !== instance) {
     if (JSON.stringify(edited) === JSON.stringify(lastSeen) && !isDirty(lastSeen, edited, texts)) {
@@ -192,6 +205,7 @@ function InstanceView({ instance }: { instance: Instance }) {
   };
   const count = useContentCount(instance.id, instance.directory, native);
   const tabIndex = TABS.findIndex((entry) => entry.id === tab);
+  const contentKind = search.content ?? "mod";
   const pack = instance.pack;
 
   return (
@@ -230,17 +244,10 @@ function InstanceView({ instance }: { instance: Instance }) {
                   {pack.version ? (
                     <span className="instance-pack-version">Pack {pack.version}</span>
                   ) : null}
-                  <Tooltip content={`Unlink ${pack.name}`}>
-                    <IconButton
-                      className="pack-unlink"
-                      aria-label={`Unlink ${pack.name}`}
-                      aria-haspopup="dialog"
-                      disabled={!unlinkAvailable}
-                      onClick={() => setUnlinkOpen(true)}
-                    >
-                      <ActionIcon name="lock" />
-                    </IconButton>
-                  </Tooltip>
+                  <UnlinkButton
+                    packName={pack.name}
+                    onUnlink={unlinkAvailable ? () => setUnlinkOpen(true) : undefined}
+                  />
                 </>
               ) : null}
               {status ? (
@@ -286,6 +293,16 @@ function InstanceView({ instance }: { instance: Instance }) {
             onRemove={() => setDeleteOpen(true)}
             extraItems={
               <>
+                {pack ? (
+                  <Menu.Item
+                    className="menu-item"
+                    disabled={locked || dirty}
+                    onClick={() => setVersionOpen(true)}
+                  >
+                    <ActionIcon name="history" />
+                    Change modpack version…
+                  </Menu.Item>
+                ) : null}
                 {pack ? (
                   <Menu.Item
                     className="menu-item"
@@ -356,10 +373,34 @@ function InstanceView({ instance }: { instance: Instance }) {
             ) : null}
             {entry.id === "mods" ? (
               <div className="instance-mods-tab">
-                <EmptyState
-                  icon="cube"
-                  title="Installed content"
-                  description="The content list of this instance appears here."
+                <ContentPanel
+                  key={`${instance.directory}:${instance.game_version}:${instance.loader.kind}:${contentKind}`}
+                  instanceId={instance.id}
+                  kind={contentKind}
+                  gameVersion={instance.game_version}
+                  loader={instance.loader.kind}
+                  instanceKey={JSON.stringify([
+                    instance.game_version,
+                    instance.loader.kind,
+                    pack?.release_id ?? null,
+                    !!pack,
+                  ])}
+                  disabled={locked}
+                  importDisabled={busy}
+                  vanilla={instance.loader.kind === "vanilla"}
+                  active={tab === "mods"}
+                  viewBase={pack ? viewBase : undefined}
+                  packName={pack?.name}
+                  onKindChange={(next) =>
+                    void navigate({
+                      to: "/instances/$instanceId",
+                      params: { instanceId: instance.id },
+                      search: { tab: "mods", content: next },
+                      replace: true,
+                    })
+                  }
+                  onViewChange={setViewBase}
+                  onUnlink={unlinkAvailable ? () => setUnlinkOpen(true) : undefined}
                 />
               </div>
             ) : null}
@@ -403,6 +444,13 @@ function InstanceView({ instance }: { instance: Instance }) {
           </div>
         ) : null,
       )}
+      {pack ? (
+        <ChangePackVersionDialog
+          instance={instance}
+          open={versionOpen}
+          onClose={() => setVersionOpen(false)}
+        />
+      ) : null}
       <DeleteInstanceDialog
         instance={instance}
         open={deleteOpen}

@@ -251,6 +251,21 @@ export const actionIcons = {
   block: lucide("ban"),
   add: lucide("plus"),
   image: lucide("image"),
+  upload: lucide("upload"),
+  explore: lucide("compass"),
+  inbox: lucide("inbox"),
+  forward: lucide("arrow-right"),
+  alert: lucide("circle-alert"),
+  sortNameUp: lucide("arrow-up-a-z"),
+  sortNameDown: lucide("arrow-down-a-z"),
+  sortSizeDown: lucide("arrow-down-wide-narrow"),
+  sortSizeUp: lucide("arrow-up-narrow-wide"),
+  sortEnabled: drawn(
+    `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="1" y="8" width="15" height="9" rx="4.5"/><circle cx="11.5" cy="12.5" r="2"/><path d="M20 18V6M17 9l3-3 3 3"/></svg>`,
+  ),
+  sortDisabled: drawn(
+    `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect x="1" y="7" width="15" height="9" rx="4.5"/><circle cx="5.5" cy="11.5" r="2"/><path d="M20 6v12M17 15l3 3 3-3"/></svg>`,
+  ),
   addFriend: lucide("user-plus"),
 } as const satisfies Record<string, IconSource>;
 

@@ -1,0 +1,86 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ModUpdate } from "../../bridge/records";
+import { ModUpdatesDialog } from "./ModUpdateDialogs";
+
+const update = (filename: string, versions: string[]): ModUpdate => ({
+  filename,
+  from: `${filename}-old`,
+  to: versions[0]!,
+  current: "1.2.3+mc1.20.1",
+  available: versions[0]!,
+  versions: versions.map((id) => ({ id, label: id, version_type: "release" })),
+});
+
+describe("the mod updates dialog", () => {
+  afterEach(() => {
+    delete window.__ORVANE__;
+  });
+
+  it("previews the ticked updates, waits for manual files and applies with the previewed dependencies", async () => {
+    const calls: { name: string; args: Record<string, unknown> }[] = [];
+    window.__ORVANE__ = {
+      invoke: async (name, args) => {
+        calls.push({ name, args });
+        if (name === "preview_mod_updates")
+          return {
+            dependencies: [{ project_id: "lib", id: "lib-2", name: "Lib 2" }],
+            manual: [
+              {
+                id: "cf:9",
+                name: "Leaves",
+                filename: "leaves.jar",
+                url: "https://x",
+                verified: false,
+              },
+            ],
+          };
+        if (name === "shell.open_dialog") return "/downloads/leaves.jar";
+        return null;
+      },
+      listen: () => () => undefined,
+      receive: () => undefined,
+    };
+    render(
+      <ModUpdatesDialog
+        instanceId="i1"
+        open
+        disabled={false}
+        updates={[update("a.jar", ["1.3.0+mc1.20.1"]), update("b.jar", ["2.0", "2.1"])]}
+        rowInfo={(filename) => ({ name: filename })}
+        onClose={() => undefined}
+      />,
+    );
+    const apply = () => screen.getByRole("button", { name: /^Update/ });
+    expect(apply()).toHaveTextContent("Update all");
+    // One target shows no select; two or more offer one that starts on the recommended target.
+    expect(screen.queryByRole("combobox", { name: "Target version for a.jar" })).toBeNull();
+    expect(screen.getByRole("combobox", { name: "Target version for b.jar" })).toHaveTextContent(
+      "2.0",
+    );
+
+    fireEvent.click(screen.getByRole("checkbox", { name: "Update a.jar" }));
+    expect(apply()).toHaveTextContent("Update selected (1)");
+    fireEvent.click(screen.getByRole("checkbox", { name: "Update b.jar" }));
+    expect(apply()).toHaveTextContent("Update selected");
+    expect(apply()).toBeDisabled();
+    fireEvent.click(screen.getByRole("checkbox", { name: "Update a.jar" }));
+
+    await screen.findByRole("button", { name: "Choose file for Leaves" });
+    expect(calls.filter((call) => call.name === "preview_mod_updates").at(-1)!.args).toEqual({
+      id: "i1",
+      selected: [{ filename: "a.jar", from: "a.jar-old", to: "1.3.0+mc1.20.1" }],
+    });
+    expect(apply()).toBeDisabled();
+    const previews = calls.filter((call) => call.name === "preview_mod_updates").length;
+    fireEvent.click(screen.getByRole("button", { name: "Choose file for Leaves" }));
+    await screen.findByText("Verified");
+    await waitFor(() => expect(apply()).toBeEnabled());
+    expect(calls.filter((call) => call.name === "preview_mod_updates")).toHaveLength(previews);
+    await act(async () => fireEvent.click(apply()));
+    expect(calls.find((call) => call.name === "apply_mod_updates")!.args).toEqual({
+      id: "i1",
+      selected: [{ filename: "a.jar", from: "a.jar-old", to: "1.3.0+mc1.20.1" }],
+      dependencies: ["lib-2"],
+    });
+  }, 30_000);
+});

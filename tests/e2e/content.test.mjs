@@ -1,0 +1,349 @@
+// Installed content in the launcher's real window: a mod found in Discover is installed with its
+// dependency, switched off, removed and brought back, over the catalogue's stand-in services.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { start } from "./webdriver.mjs";
+import { serveFiles } from "./standins.mjs";
+
+const binary = process.env.ORVANE_E2E_BINARY;
+const shots = process.env.ORVANE_E2E_SCREENSHOTS;
+const API = "https://api.modrinth.com/v2";
+const CDN = "https://cdn.modrinth.com";
+
+const manifest = {
+  latest: { release: "1.21.4", snapshot: "1.21.4" },
+  versions: [
+    {
+      id: "1.21.4",
+      type: "release",
+      url: "https://piston-meta.mojang.com/v1/1.21.4.json",
+      sha1: "bb",
+    },
+  ],
+};
+
+/** A mod jar of the catalogue: its bytes, its version record and its project record. */
+function catalogueMod(project, title, dependencies = [], number = "1.0.0") {
+  const bytes = `${title} ${number} jar bytes`;
+  const version = {
+    id: `${project}-v${number}`,
+    project_id: project,
+    name: `${title} ${number}`,
+    version_number: number,
+    version_type: "release",
+    game_versions: ["1.21.4"],
+    loaders: ["fabric"],
+    date_published:
+      number === "1.0.0" ? "2025-01-02T10:00:00Z" : "2025-03-02T10:00:00Z",
+    downloads: 10,
+    dependencies: dependencies.map((dependency) => ({
+      project_id: dependency,
+      version_id: `${dependency}-v1.0.0`,
+      dependency_type: "required",
+    })),
+    files: [
+      {
+        primary: true,
+        filename: `${project}-${number}.jar`,
+        url: `${CDN}/data/${project}/${project}-${number}.jar`,
+        size: bytes.length,
+        hashes: {
+          sha1: createHash("sha1").update(bytes).digest("hex"),
+          sha512: createHash("sha512").update(bytes).digest("hex"),
+        },
+      },
+    ],
+  };
+  const hit = {
+    project_id: project,
+    slug: project,
+    title,
+    author: "Stand-in",
+    description: `${title} for the test.`,
+    icon_url: null,
+    downloads: 100,
+    follows: 3,
+    date_modified: "2025-01-02T10:00:00Z",
+    date_created: "2025-01-01T10:00:00Z",
+    client_side: "required",
+    server_side: "optional",
+    categories: ["fabric", "utility"],
+    display_categories: ["utility"],
+    project_type: "mod",
+    versions: [version.id],
+    game_versions: ["1.21.4"],
+    loaders: ["fabric"],
+  };
+  return {
+    hit,
+    version,
+    files: {
+      [`${API}/version/${version.id}`]: version,
+      [`${API}/project/${project}/version`]: [version],
+      [`${version.files[0].url}`]: bytes,
+    },
+  };
+}
+
+async function withLauncher(files, work) {
+  const services = await serveFiles({
+    "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json": manifest,
+    ...files,
+  });
+  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
+  // A port of its own, so that a second launcher under test elsewhere on the machine is no
+  // obstacle.
+  const session = await start({
+    binary,
+    port: 4500 + Math.floor(Math.random() * 400),
+    env: { ...services.env, ORVANE_DATA_DIR: dataDir },
+  });
+  try {
+    await session.until("return window.__ORVANE__ !== undefined", {
+      what: "the bridge",
+    });
+    await session.until("return !document.getElementById('startup-screen')", {
+      what: "the start-up screen to hand over",
+      timeout: 40000,
+    });
+    await work(session);
+  } finally {
+    await session.close().catch(() => {});
+    session.driver.kill();
+    services.stop();
+  }
+}
+
+const shoot = async (session, name) => {
+  if (shots) writeFileSync(`${shots}/${name}.png`, await session.screenshot());
+};
+
+test("the player installs a mod with its dependency, switches it off, removes it and undoes that", async () => {
+  const library = catalogueMod("libmod", "Lib Mod");
+  const main = catalogueMod("swiftmod", "Swift Mod", ["libmod"]);
+  const search = { hits: [main.hit], total_hits: 1, offset: 0, limit: 20 };
+  await withLauncher(
+    {
+      ...library.files,
+      ...main.files,
+      [`${API}/search`]: search,
+      [`${API}/tag/category`]: [],
+    },
+    async (session) => {
+      const created = await session.call("create_instance", {
+        name: "Modded",
+        gameVersion: "1.21.4",
+      });
+      assert.ok(created.ok, JSON.stringify(created.value));
+      const saved = await session.call("save_instance", {
+        instance: {
+          ...created.value,
+          loader: { kind: "fabric", version: "0.16.9" },
+        },
+      });
+      assert.ok(saved.ok, JSON.stringify(saved.value));
+      const id = created.value.id;
+      // The instance list is read again when the window comes back online.
+      await session.execute('window.dispatchEvent(new Event("online"))');
+
+      await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
+      await session.until(
+        "return document.querySelector('.mods-panel .collection-empty')?.textContent.includes('No mods installed')",
+        { what: "the empty mods list", timeout: 40000 },
+      );
+      await shoot(session, "content-empty");
+
+      // Discover for this instance: search, open the project, install it.
+      await session.clickButton("Browse content");
+      await new Promise((resolve) => setTimeout(resolve, 6000));
+      await shoot(session, "discover-opened");
+      await session
+        .until("return document.body.textContent.includes('Swift Mod')", {
+          what: "the search result",
+          timeout: 40000,
+        })
+        .catch(async (error) => {
+          await shoot(session, "discover-failed");
+          throw error;
+        });
+      await shoot(session, "discover-instance");
+      // Install from the result row, as the player does; the dialog, when it asks, confirms.
+      await session.until(
+        `const install = [...document.querySelectorAll(".discovery-project button")].find(
+           (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
+         if (!install) return false;
+         install.click();
+         return true;`,
+        { what: "the result's install button", timeout: 40000 },
+      );
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await session.execute(
+        `const confirm = [...document.querySelectorAll(".dialog button.primary")].find(
+           (button) => /Install/.test(button.textContent) && !button.disabled);
+         confirm?.click();`,
+      );
+      await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
+      await session.until(
+        "return document.querySelectorAll('.mods-row').length === 2",
+        { what: "both installed mods", timeout: 40000 },
+      );
+      const tag = await session.until(
+        "return [...document.querySelectorAll('.management-tag')].map((tag) => tag.textContent).join()",
+        { what: "the dependency's tag" },
+      );
+      assert.match(tag, /Managed · 1/);
+      await shoot(session, "content-installed");
+
+      await session.execute(
+        "document.querySelector('[aria-label=\"Enable swiftmod-1.0.0.jar\"]').click()",
+      );
+      await session.until(
+        "return document.querySelector('.mods-row[data-disabled]')?.textContent.includes('swiftmod')",
+        { what: "the switched-off row" },
+      );
+      const listing = await session.call("content_listing", {
+        id,
+        kind: "mod",
+        bundled: null,
+      });
+      assert.ok(
+        listing.value.files.some(
+          (file) => file.filename === "swiftmod-1.0.0.jar.disabled",
+        ),
+        JSON.stringify(listing.value.files),
+      );
+
+      // Removing the switched-off mod offers to clean up the dependency it leaves unused.
+      await session.execute(
+        "document.querySelector('[aria-label=\"Remove swiftmod-1.0.0.jar\"]').click()",
+      );
+      await session.until(
+        "return document.querySelector('.remove-content-dialog')",
+        {
+          what: "the removal dialog",
+        },
+      );
+      await shoot(session, "content-remove-dialog");
+      await session.execute(
+        "[...document.querySelectorAll('.remove-content-dialog label')].find((l) => l.textContent.includes('this dependency')).click()",
+      );
+      await session.clickButton("Remove 2 mods");
+      await session.until(
+        "return document.body.textContent.includes('Removed 2 items')",
+        { what: "the removal toast" },
+      );
+      await session.until(
+        "return document.querySelectorAll('.mods-row').length === 0",
+        {
+          what: "the emptied list",
+        },
+      );
+      await shoot(session, "content-removed-toast");
+      await session.clickButton("Undo");
+      await session.until(
+        "return document.body.textContent.includes('Restored 2 items')",
+        {
+          what: "the restore toast",
+        },
+      );
+      await session.until(
+        "return document.querySelectorAll('.mods-row').length === 2",
+        {
+          what: "the restored mods",
+        },
+      );
+      await shoot(session, "content-restored");
+
+      // The finished install stays among the completed tasks until it is cleared.
+      await session.execute('location.hash = "#/activity"');
+      await session.until(
+        "return document.querySelector('.activity-page')?.textContent.includes('Completed')",
+        { what: "the completed install in the activity view" },
+      );
+      await shoot(session, "activity");
+      await session.clickButton("Clear completed");
+      await session.until(
+        "return document.querySelector('.activity-page')?.textContent.includes('No downloads or activity')",
+        { what: "the emptied activity view" },
+      );
+    },
+  );
+});
+
+test("the player updates an installed mod to its newer release", async () => {
+  const library = catalogueMod("libmod", "Lib Mod");
+  const old = catalogueMod("swiftmod", "Swift Mod", ["libmod"]);
+  const newer = catalogueMod("swiftmod", "Swift Mod", ["libmod"], "2.0.0");
+  const sha512 = (entry) => entry.version.files[0].hashes.sha512;
+  await withLauncher(
+    {
+      ...library.files,
+      ...old.files,
+      ...newer.files,
+      [`${API}/project/swiftmod/version`]: [newer.version, old.version],
+      [`${API}/version_files`]: {
+        [sha512(old)]: old.version,
+        [sha512(library)]: library.version,
+      },
+    },
+    async (session) => {
+      const created = await session.call("create_instance", {
+        name: "Modded",
+        gameVersion: "1.21.4",
+      });
+      const id = created.value.id;
+      await session.call("save_instance", {
+        instance: {
+          ...created.value,
+          loader: { kind: "fabric", version: "0.16.9" },
+        },
+      });
+      const installed = await session.call("install_content", {
+        id,
+        kind: "mod",
+        version: "swiftmod-v1.0.0",
+        curseforge: false,
+      });
+      assert.deepEqual(installed, { ok: true, value: 2 });
+      await session.execute('window.dispatchEvent(new Event("online"))');
+      await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
+      await session.clickButton("Update all (1)", { timeout: 40000 });
+      await session.until(
+        "return document.querySelector('.mod-update-dialog')",
+        {
+          what: "the updates dialog",
+        },
+      );
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await shoot(session, "content-updates-dialog");
+      await session.until(
+        `const apply = [...document.querySelectorAll(".mod-update-dialog button.primary")].find(
+           (button) => button.textContent === "Update all" && !button.disabled);
+         if (!apply) return false;
+         apply.click();
+         return true;`,
+        { what: "the enabled Update all button", timeout: 40000 },
+      );
+      await session.until(
+        "return document.body.textContent.includes('Mod updated')",
+        {
+          what: "the update toast",
+          timeout: 40000,
+        },
+      );
+      const listing = await session.call("content_listing", {
+        id,
+        kind: "mod",
+        bundled: null,
+      });
+      assert.deepEqual(
+        listing.value.files.map((file) => file.filename).sort(),
+        ["libmod-1.0.0.jar", "swiftmod-2.0.0.jar"],
+      );
+    },
+  );
+});
