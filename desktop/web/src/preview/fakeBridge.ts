@@ -171,6 +171,41 @@ const STORAGE = {
   cleanupPaused: false,
 };
 
+const SOCIAL = {
+  privacy: { visible: true, requests: true },
+  availability: "online",
+  friends: [
+    {
+      id: "7a1c0000-0000-4000-8000-000000000001",
+      name: "Lanternwright",
+      online: true,
+      busy: false,
+      playing: { modpack: { name: "Above the Clouds", icon_url: null } },
+      playing_seconds: 4_380,
+    },
+    {
+      id: "7a1c0000-0000-4000-8000-000000000002",
+      name: "Moss_Keeper",
+      online: true,
+      busy: true,
+      playing: null,
+      playing_seconds: 0,
+    },
+    {
+      id: "7a1c0000-0000-4000-8000-000000000003",
+      name: "Quarry",
+      online: false,
+      busy: false,
+      playing: null,
+      playing_seconds: 0,
+    },
+  ],
+  incoming: [{ id: "7a1c0000-0000-4000-8000-000000000004", name: "Tidewalker" }],
+  outgoing: [{ id: "7a1c0000-0000-4000-8000-000000000005", name: "Ember_Fox" }],
+  blocked: [],
+  online: 1_284,
+};
+
 const hit = (
   id: string,
   title: string,
@@ -343,6 +378,18 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
       ];
     case "screenshots":
       return full ? GALLERY : { shots: [], unavailable: [] };
+    case "social_snapshot":
+      return full ? SOCIAL : { ...SOCIAL, friends: [], incoming: [], outgoing: [], online: 0 };
+    case "social_count":
+      return full ? SOCIAL.online : 0;
+    case "lookup_player":
+      return String(args.username) === "tidewalker"
+        ? SOCIAL.incoming[0]
+        : full
+          ? { id: "7a1c0000-0000-4000-8000-0000000000aa", name: String(args.username) }
+          : null;
+    case "player_skin":
+      return null;
     case "storage_usage":
     case "cached_storage_usage":
       return full ? STORAGE : { ...STORAGE, instances: [], totalBytes: 0, sharedSavingsBytes: 0 };
