@@ -1,6 +1,14 @@
 // A stand-in for the native side in a plain browser: ?preview=full, empty or failing runs the
 // real interface against sample answers, so that every view can be seen in every state.
-import type { AuthView, Instance, LogMessage, RecentPlay, Status } from "../bridge/records";
+import { colourCodedCape, colourCodedSkin } from "./skins";
+import type {
+  AccountView,
+  AuthView,
+  Instance,
+  LogMessage,
+  RecentPlay,
+  Status,
+} from "../bridge/records";
 
 type Mode = "full" | "empty" | "failing";
 
@@ -64,12 +72,25 @@ const RECENT: RecentPlay[] = [
   },
 ];
 
-const profile = {
+const profile: AccountView = {
   name: "Wayfarer",
   uuid: "5c1e0f9a-0000-4000-8000-00000000aa01",
   skin: null,
   capes: [],
 };
+
+/** Dresses the sample account in a colour-coded skin and cape, where the page can draw them. */
+function dressProfile(kind: string | null): void {
+  if (profile.skin || navigator.userAgent.includes("jsdom")) return;
+  const sample = kind === "slim" || kind === "legacy" ? kind : "classic";
+  profile.skin = { url: colourCodedSkin(sample), model: sample === "slim" ? "slim" : "classic" };
+  profile.capes = [
+    { id: "sample-cape", name: "Sample cape", url: colourCodedCape(), active: true },
+  ];
+}
+
+const pngBytes = (url: string) =>
+  Array.from(atob(url.slice(url.indexOf(",") + 1)), (c) => c.charCodeAt(0));
 const AUTH: AuthView = {
   accounts: [
     { profile, remembered: true, needs_sign_in: false },
@@ -390,6 +411,29 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
           : null;
     case "player_skin":
       return null;
+    case "lookup_skin":
+      return { url: colourCodedSkin("slim"), model: "slim" };
+    case "skin_png":
+      return pngBytes(String((args.skin as { url: string }).url));
+    case "change_wardrobe": {
+      const change = args.change as {
+        kind: string;
+        id?: string | null;
+        png?: number[];
+        model?: "classic" | "slim";
+      };
+      if (change.kind === "skin" && change.png)
+        profile.skin = {
+          url: `data:image/png;base64,${btoa(String.fromCharCode(...change.png))}`,
+          model: change.model ?? "classic",
+        };
+      if (change.kind === "cape")
+        profile.capes = (profile.capes ?? []).map((cape) => ({
+          ...cape,
+          active: cape.id === change.id,
+        }));
+      return AUTH;
+    }
     case "storage_usage":
     case "cached_storage_usage":
       return full ? STORAGE : { ...STORAGE, instances: [], totalBytes: 0, sharedSavingsBytes: 0 };
@@ -417,6 +461,7 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
 export function installPreviewBridge(preview: string | null): void {
   if (preview !== "full" && preview !== "empty" && preview !== "failing") return;
   if (window.__ORVANE__) return;
+  if (preview === "full") dressProfile(new URLSearchParams(window.location.search).get("skin"));
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   // A sign-in lasts until it is cancelled, as if the player never finished it in the Microsoft
   // window, so that the add-account dialog can be seen while it waits.
