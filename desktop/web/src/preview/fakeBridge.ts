@@ -300,7 +300,9 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
       ];
     case "account_state":
     case "account":
-      return full ? AUTH : NO_AUTH;
+      // A failing launcher still knows its saved account, so every service the account reaches
+      // shows its failure.
+      return mode === "empty" ? NO_AUTH : AUTH;
     case "launcher_update_status":
       return {
         revision: 1,

@@ -134,4 +134,23 @@ describe("privacy settings", () => {
     expect(requests).not.toBeChecked();
     expect(screen.getByText("Unsaved changes")).toBeInTheDocument();
   });
+
+  it("keeps every edit when saving the settings fails", async () => {
+    startLauncher("/settings", {
+      save_launcher_settings: () =>
+        Promise.reject("Memory must satisfy 256 ≤ minimum ≤ maximum ≤ 262144 MiB"),
+    });
+    const restore = await screen.findByRole("switch", {
+      name: "Restore launcher when Minecraft exits",
+    });
+    await screen.findByRole("switch", { name: "Appear online" });
+    fireEvent.click(restore);
+    fireEvent.click(screen.getByRole("button", { name: "Apply changes" }));
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "Memory must satisfy 256 ≤ minimum ≤ maximum ≤ 262144 MiB",
+    );
+    expect(restore).not.toBeChecked();
+    expect(screen.getByText("Unsaved changes")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Apply changes" })).toBeEnabled();
+  });
 });
