@@ -8,9 +8,11 @@
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
+#include "commands/mod_updates.hpp"
 #include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
+#include "commands/storage.hpp"
 #include "commands/social.hpp"
 #include "commands/updates.hpp"
 #include "shell/embedded_files.hpp"
@@ -30,6 +32,8 @@ int main() {
             orvane_desktop::add_screenshot_commands(table);
             orvane_desktop::add_modrinth_commands(table);
             orvane_desktop::add_curseforge_commands(table);
+            orvane_desktop::add_mod_update_commands(table);
+            orvane_desktop::add_storage_commands(table);
             orvane_desktop::add_content_install_commands(table);
             orvane_desktop::add_social_commands(table);
             orvane_desktop::add_update_commands(table, shell);

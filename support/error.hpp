@@ -67,6 +67,17 @@ decltype(auto) with_context(std::string message, Work&& work) {
     }
 }
 
+/// Runs `work`; an error escaping it becomes one with its top sentence alone, its causes
+/// dropped.
+template <class Work>
+decltype(auto) with_top_sentence(Work&& work) {
+    try {
+        return std::forward<Work>(work)();
+    } catch (const Error& error) {
+        throw Error(error.message());
+    }
+}
+
 template <class T>
 const T* Error::find() const {
     if (const auto* self = dynamic_cast<const T*>(this)) return self;

@@ -65,9 +65,8 @@ async function withLauncher(work) {
     await session.until("return window.__ORVANE__ !== undefined", { what: "the bridge" });
     await work(session);
   } finally {
-    await session.close().catch(() => {});
-    session.driver.kill();
-    services.stop();
+    await session.end();
+    await services.stop();
   }
 }
 

@@ -22,7 +22,6 @@ test("the launcher opens its home view with a way to sign in", async () => {
     assert.ok(signIn);
     if (shots) writeFileSync(`${shots}/home.png`, await session.screenshot());
   } finally {
-    await session.close().catch(() => {});
-    session.driver.kill();
+    await session.end();
   }
 });

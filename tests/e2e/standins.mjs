@@ -1,35 +1,61 @@
-// The stand-in services for a launcher under test: a folder of files served as the real hosts.
+// The stand-in services for a launcher under test: the real hosts, answered on loopback.
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 
-const program = process.env.ORVANE_STANDIN_FILES;
+const program = process.env.ORVANE_STANDIN_SERVICES;
 
 /**
- * Serves `files` ({"https://host/path": body}) and resolves to the environment a launcher needs
- * to reach them, and `stop`.
+ * Starts the stand-in services and resolves to the environment a launcher needs to reach them
+ * (`env`), `ask(command)` for the program's commands (resolving to the answer's JSON) and `stop`.
+ *
+ * - `files`: {"https://host/path": body} served as they are;
+ * - `player`: a Microsoft account that owns the game, at the keyboard;
+ * - `game`: a version of the stand-in game, which opens a world and runs until stopped;
+ * - `chatter`: how many lines of chatter that game prints first.
  */
-export async function serveFiles(files) {
+export async function startServices({ files = {}, player, game, chatter } = {}) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
+  mkdirSync(join(folder, "hosts"), { recursive: true });
   for (const [address, body] of Object.entries(files)) {
     const url = new URL(address);
     const file = join(folder, "hosts", url.host, url.pathname);
     mkdirSync(dirname(file), { recursive: true });
     writeFileSync(file, typeof body === "string" ? body : JSON.stringify(body));
   }
-  mkdirSync(join(folder, "hosts"), { recursive: true });
   const authority = join(folder, "authority.pem");
-  const server = spawn(program, [join(folder, "hosts"), authority], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
-  const [proxy] = await createInterface({ input: server.stdout })
-    [Symbol.asyncIterator]()
-    .next()
-    .then(({ value }) => [value]);
+  const args = [authority, "--files", join(folder, "hosts")];
+  if (player) args.push("--player", player);
+  if (chatter) args.push("--chatter", String(chatter));
+  if (game) args.push("--game", game);
+  const server = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });
+  const lines = createInterface({ input: server.stdout })[Symbol.asyncIterator]();
+  const proxy = (await lines.next()).value;
+  let queue = Promise.resolve();
+  const ask = (command) => {
+    const answer = queue.then(async () => {
+      server.stdin.write(command + "\n");
+      return JSON.parse((await lines.next()).value);
+    });
+    queue = answer.catch(() => {});
+    return answer;
+  };
+  const ended = new Promise((resolve) => server.on("exit", resolve));
   return {
     env: { HTTPS_PROXY: proxy, ORVANE_TEST_CA: authority },
-    stop: () => server.stdin.end(),
+    ask,
+    stop: async () => {
+      server.stdin.end();
+      const timer = setTimeout(() => server.kill(), 5000);
+      await ended;
+      clearTimeout(timer);
+    },
   };
+}
+
+/** Serves `files` ({"https://host/path": body}) alone. */
+export function serveFiles(files) {
+  return startServices({ files });
 }

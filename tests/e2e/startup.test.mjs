@@ -76,8 +76,7 @@ test("a second launcher on the same data directory reports the start-up error", 
       "Another Project Orvane process is using this data directory",
     );
   } finally {
-    await session.close().catch(() => {});
-    session.driver.kill();
+    await session.end();
   }
 });
 

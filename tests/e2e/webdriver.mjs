@@ -1,5 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
 export class Session {
@@ -76,13 +77,71 @@ export class Session {
     return Buffer.from(await this.command("GET", "/screenshot"), "base64");
   }
 
+  /** Clicks the first element that matches `selector` and whose text or label contains
+   * `text`, once it is there and enabled. */
+  async click(selector, text = "", { timeout } = {}) {
+    const script = `const [selector, text] = arguments;
+      const found = [...document.querySelectorAll(selector)].find((element) =>
+        ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text) &&
+        !element.disabled && element.getAttribute("aria-disabled") !== "true" &&
+        element.getAttribute("data-disabled") === null);
+      if (!found) return false;
+      found.click();
+      return true;`;
+    const deadline = Date.now() + (timeout ?? 20000);
+    for (;;) {
+      if (await this.execute(script, [selector, text]).catch(() => false)) return;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${selector} "${text}"`);
+      await delay(100);
+    }
+  }
+
   close() {
     return this.command("DELETE", "");
   }
+
+  /** Ends the session, the driver and the launcher it started, whatever state they are in. */
+  async end() {
+    const launched = childrenOf(this.driver.pid);
+    await this.close().catch(() => {});
+    this.driver.kill();
+    for (const pid of launched) {
+      try {
+        process.kill(pid);
+      } catch {
+        // already gone
+      }
+    }
+  }
+}
+
+/** The process ids whose parent is `pid`. */
+export function childrenOf(pid) {
+  try {
+    return execFileSync("ps", ["--ppid", String(pid), "-o", "pid="], { encoding: "utf8" })
+      .split("\n")
+      .map((line) => Number(line.trim()))
+      .filter(Boolean);
+  } catch {
+    return []; // none
+  }
+}
+
+/** A loopback port that nothing listens on now: runs side by side never share a driver. */
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
 }
 
 /** Starts WebKitWebDriver and a session of the end-to-end program. */
-export async function start({ binary, port = 4444, env = {} }) {
+export async function start({ binary, port, env = {} }) {
+  port ??= await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "inherit", "inherit"],
     env: { ...process.env, ...env },

@@ -15,6 +15,8 @@ import java.util.TreeMap;
  * "--quickPlayPath PATH" together with "--quickPlaySingleplayer WORLD" or
  * "--quickPlayMultiplayer ADDRESS" writes a Quick Play log entry at PATH.
  * "--lines N" prints N lines of game chatter after "ready", as a busy game does.
+ * "--play-world NAME" then opens the world NAME as the player would: it makes the world's
+ * folder and, given "--quickPlayPath PATH", writes its Quick Play log entry.
  */
 public final class StandInGame {
     public static void main(String[] args) throws Exception {
@@ -23,6 +25,7 @@ public final class StandInGame {
         String world = null;
         String server = null;
         long lines = 0;
+        String played = null;
         for (int i = 0; i < args.length; i++) {
             System.out.println("arg[" + i + "]=" + args[i]);
             if (i + 1 < args.length) {
@@ -32,6 +35,7 @@ public final class StandInGame {
                     case "--quickPlaySingleplayer" -> world = args[i + 1];
                     case "--quickPlayMultiplayer" -> server = args[i + 1];
                     case "--lines" -> lines = Long.parseLong(args[i + 1]);
+                    case "--play-world" -> played = args[i + 1];
                     default -> { }
                 }
             }
@@ -59,6 +63,7 @@ public final class StandInGame {
         }
         System.out.println("ready");
         printChatter(lines);
+        if (played != null) playWorld(played, quickPlayPath);
         System.out.flush();
         switch (mode) {
             case "hang" -> Thread.sleep(Long.MAX_VALUE);
@@ -77,6 +82,14 @@ public final class StandInGame {
                     + " of the world in 3 ms, 17 entities ticking, memory 812/2048 MB");
         }
         out.flush();
+    }
+
+    private static void playWorld(String world, String quickPlayPath) throws IOException {
+        Path level = Path.of("saves", world, "level.dat");
+        Files.createDirectories(level.getParent());
+        Files.writeString(level, "level");
+        System.out.println("Opened world " + world);
+        if (quickPlayPath != null) writeQuickPlay(quickPlayPath, world, null);
     }
 
     private static void writeQuickPlay(String path, String world, String server)

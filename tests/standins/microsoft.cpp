@@ -105,6 +105,21 @@ std::optional<std::string> bearer(const Recorded& request) {
     return header->substr(7);
 }
 
+/// Text safe inside an HTML attribute or element.
+std::string html_escape(std::string_view text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 std::map<std::string, std::string> form(std::string_view text) {
     std::map<std::string, std::string> fields;
     if (const auto pairs = form_decode(text)) {
@@ -151,6 +166,7 @@ struct MicrosoftServices::State {
     std::map<std::string, Player> players; // by name
     std::optional<std::string> at_keyboard;
     bool decline_next = false;
+    bool page_waits = false;
     std::map<std::string, std::string> devices;          // device token → proof JSON
     std::map<std::string, Authorization> authorizations; // SISU session → its page
     std::map<std::string, Code> codes;
@@ -289,6 +305,7 @@ struct MicrosoftServices::State {
         if (!known || value("client_id") != client_id || value("redirect_uri") != redirect_uri) {
             return Reply::refuse(400, "unknown sign-in request");
         }
+        if (page_waits && value("confirm").empty()) return waiting_page(query);
         const auto back = std::string(redirect_uri) + "?";
         if (decline_next || !at_keyboard) {
             decline_next = false;
@@ -299,6 +316,31 @@ struct MicrosoftServices::State {
         const auto code = fresh("M.C5_");
         codes[code] = {*at_keyboard, value("code_challenge")};
         return Reply::redirect(back + form_encode({{"code", code}, {"state", value("state")}}));
+    }
+
+    /// The page as a browser shows it before the player acts: it keeps a cookie of the visit
+    /// and signs in when its button is pressed (the focused button takes Return).
+    static Reply waiting_page(const std::map<std::string, std::string>& query) {
+        std::string fields;
+        for (const auto& [key, value] : query) {
+            fields += fmt::format(R"(<input type="hidden" name="{}" value="{}">)", html_escape(key),
+                                  html_escape(value));
+        }
+        auto reply = Reply::text(R"(<!doctype html><title>Sign in</title>
+<form method="get" action="/oauth20_authorize.srf">)" +
+                                     fields +
+                                     R"(<input type="hidden" name="confirm" value="1">
+<button autofocus>Sign in</button></form>
+<script>
+  // Whatever runs on this page must not reach the launcher: it reports what it could reach.
+  const report = (fetched) => { new Image().src = "/probe?bridge=" +
+    (window.__ORVANE__ ? "present" : "absent") + "&fetch=" + fetched; };
+  fetch("ipc://localhost/account_state", {method: "POST", body: "{}"})
+    .then((answer) => report(answer.status), () => report("refused"));
+</script>)",
+                                 "text/html; charset=utf-8");
+        reply.headers.push_back({"Set-Cookie", "MSPVisit=1; Path=/; Secure; Max-Age=3600"});
+        return reply;
     }
 
     Reply token(const Recorded& request) {
@@ -606,6 +648,11 @@ std::string MicrosoftServices::add_player(StandInPlayer player) {
 void MicrosoftServices::at_keyboard(const std::string& name) {
     std::lock_guard lock(state_->mutex);
     state_->at_keyboard = name;
+}
+
+void MicrosoftServices::wait_for_player(bool waits) {
+    std::lock_guard lock(state_->mutex);
+    state_->page_waits = waits;
 }
 
 void MicrosoftServices::decline_next() {

@@ -49,6 +49,9 @@ public:
     std::string add_player(StandInPlayer player);
     /// The player who signs in when the sign-in page is opened next.
     void at_keyboard(const std::string& name);
+    /// When true, the sign-in page first shows a form (and sets a cookie) and signs in only
+    /// once its button is pressed, as a browser would show it; false answers at once.
+    void wait_for_player(bool waits);
     /// The player declines the next sign-in page.
     void decline_next();
     /// Follows the sign-in page as the browser does and returns the address it finally

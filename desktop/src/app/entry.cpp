@@ -10,6 +10,7 @@
 #include "shell/restart.hpp"
 #include "support/error.hpp"
 #include "support/file_io.hpp"
+#include "updates/cache_cleanup.hpp"
 #include "updates/self_update.hpp"
 #include "updates/update_cache.hpp"
 #include "updates/update_state.hpp"
@@ -105,14 +106,6 @@ void write_whole_file(const fs::path& file, std::string_view text) {
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         throw orvane::errno_error("Could not replace " + file.string());
     }
-}
-
-window_size::Monitor primary_monitor(shell::Shell& shell) {
-    return [&shell]() -> std::optional<window_size::Size> {
-        const auto size = shell.primary_monitor();
-        if (!size) return std::nullopt;
-        return window_size::Size{size->first, size->second};
-    };
 }
 
 /// The running games as the window lifecycle sees them: the core's process manager.
@@ -308,7 +301,8 @@ void initialize(shell::Shell& shell, const Context& context) {
 
 void open_launcher_windows(shell::Shell& shell, const Context& context) {
     const auto launcher = shell.states().get<orvane_core::Launcher>();
-    (void)orvane_core::settings::Settings::load(launcher->root());
+    const auto settings = orvane_core::settings::Settings::load(launcher->root());
+    cache_cleanup::start(shell, settings.cache_retention_days);
     for (const auto& config : context.windows) build_launcher_window(shell, config);
     shell.states().get<window_lifecycle::Lifecycle>()->start_monitor();
 }
@@ -317,7 +311,8 @@ void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& confi
     auto config = configured;
     const bool main = config.label == "main";
     auto sizes = main ? shell.states().get<window_size::WindowSize>() : nullptr;
-    if (sizes) sizes->restore(config, primary_monitor(shell));
+    if (sizes) sizes->restore(config, window_size::primary_monitor(shell));
+    window_size::fit_to_screen(config, window_size::primary_monitor(shell));
     auto& window = shell.build(config);
     if (sizes) {
         shell.post([&shell, sizes, ref = shell::WindowRef{window.serial()}] {

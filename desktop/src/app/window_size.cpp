@@ -84,6 +84,26 @@ void WindowSize::restore(shell::WindowConfig& config, const Monitor& monitor) co
     config.center = true;
 }
 
+Monitor primary_monitor(shell::Shell& shell) {
+    return [&shell]() -> std::optional<Size> {
+        const auto size = shell.primary_monitor();
+        if (!size) return std::nullopt;
+        return Size{size->first, size->second};
+    };
+}
+
+void fit_to_screen(shell::WindowConfig& config, const Monitor& monitor) {
+    const auto screen = monitor ? monitor() : std::nullopt;
+    if (!screen) return;
+    const auto fit = [](double& size, std::optional<double>& minimum, double room) {
+        if (room < 1) return;
+        size = std::min(size, room);
+        if (minimum) minimum = std::min(*minimum, room);
+    };
+    fit(config.width, config.min_width, screen->width - monitor_margin_width);
+    fit(config.height, config.min_height, screen->height - monitor_margin_height);
+}
+
 std::optional<Size> WindowSize::current() const {
     return state_.lock()->size;
 }

@@ -57,6 +57,13 @@ private:
     orvane::Guarded<State> state_;
 };
 
+/// The shell's primary monitor, as the window sizes see it.
+Monitor primary_monitor(shell::Shell& shell);
+
+/// Shrinks the window's size, and its minimum with it, to what fits on the monitor with room for
+/// the window's frame: a window must never open larger than the screen it opens on.
+void fit_to_screen(shell::WindowConfig& config, const Monitor& monitor);
+
 /// Reads the file's content; nothing when it holds no usable size.
 std::optional<Size> parse(std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "auth/microsoft.hpp"
 #include "auth/sisu.hpp"
 #include "auth/wardrobe.hpp"
+#include "commands/skin_export.hpp"
 #include "launcher/launcher.hpp"
 #include "support/url.hpp"
 #include "updates/update_activity.hpp"
@@ -196,6 +197,7 @@ void add_account_commands(Commands& commands, shell::Shell& shell) {
     commands.add("skin_png", keys("skin"), [](LauncherRef app, orvane_core::auth::SkinView skin) {
         return wardrobe::skin_png(app->network(), skin);
     });
+    add_skin_export_command(commands, shell);
     commands.add("change_wardrobe", labelled("saving your wardrobe changes"),
                  keys("uuid", "change"),
                  [](LauncherRef app, std::string uuid, wardrobe::WardrobeChange change) {

@@ -1,5 +1,6 @@
 #include "commands/logs.hpp"
 
+#include "app/window_size.hpp"
 #include "launcher/launcher.hpp"
 #include "session/log_sharing.hpp"
 
@@ -34,13 +35,15 @@ void open_log_window(shell::Shell& shell, const Uuid& id, const std::string& nam
             window->focus();
             return;
         }
-        shell.build({.label = label,
-                     .url = "index.html?logInstance=" + orvane::to_string(id),
-                     .title = name + " — Logs · Project Orvane",
-                     .width = 1000,
-                     .height = 640,
-                     .min_width = 600,
-                     .min_height = 360});
+        shell::WindowConfig config{.label = label,
+                                   .url = "index.html?logInstance=" + orvane::to_string(id),
+                                   .title = name + " — Logs · Project Orvane",
+                                   .width = 1000,
+                                   .height = 640,
+                                   .min_width = 600,
+                                   .min_height = 360};
+        window_size::fit_to_screen(config, window_size::primary_monitor(shell));
+        shell.build(config);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "launcher/launcher.hpp"
 #include "model/settings.hpp"
+#include "updates/cache_cleanup.hpp"
 #include "updates/preferences.hpp"
 
 namespace orvane_desktop {
@@ -16,7 +17,11 @@ updates::PreferenceServices preference_services(shell::Shell& shell,
     return {
         .data_directory = launcher.root(),
         .development_session = [&launcher] { return launcher.development_session().has_value(); },
-        .retention_saved = [](std::optional<std::uint32_t>) {},
+        .retention_saved =
+            [&shell](std::optional<std::uint32_t> retention) {
+                if (const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>())
+                    cleanup->settings_changed(retention);
+            },
         .publish =
             [&shell](const updates::View& view) {
                 shell.emit("launcher-update", orvane::json::to_value(view));

@@ -5,6 +5,7 @@
 #include "support/url.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace orvane_desktop::shell {
@@ -150,14 +151,12 @@ void Shell::message_dialog(const MessageDialog& dialog, Window* parent,
     gtk_widget_show_all(widget);
 }
 
-void Shell::open_dialog(const OpenDialog& dialog, Window* parent,
-                        std::function<void(std::optional<std::string>)> done) {
-    const auto action =
-        dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    auto* chooser = gtk_file_chooser_native_new(dialog.title.value_or("").c_str(),
-                                                parent ? GTK_WINDOW(parent->window_) : nullptr,
-                                                action, nullptr, nullptr);
-    for (const auto& filter : dialog.filters) {
+namespace {
+
+using Chosen = std::function<void(std::optional<std::string>)>;
+
+void add_filters(GtkFileChooserNative* chooser, const std::vector<OpenDialog::Filter>& filters) {
+    for (const auto& filter : filters) {
         auto* gtk_filter = gtk_file_filter_new();
         gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
         for (const auto& extension : filter.extensions) {
@@ -165,28 +164,53 @@ void Shell::open_dialog(const OpenDialog& dialog, Window* parent,
         }
         gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), gtk_filter);
     }
-    auto* pending = new std::function<void(std::optional<std::string>)>(std::move(done));
+}
+
+/// Shows the chooser and hands `done` what `read` takes from it once accepted, or nothing.
+void show_chooser(GtkFileChooserNative* chooser, char* (*read)(GtkFileChooser*), Chosen done) {
+    struct Pending {
+        char* (*read)(GtkFileChooser*);
+        Chosen done;
+    };
     g_signal_connect_data(
         chooser, "response",
         to_callback(+[](GtkNativeDialog* native, gint response, gpointer data) {
-            auto done = std::exchange(
-                *static_cast<std::function<void(std::optional<std::string>)>*>(data), nullptr);
-            std::optional<std::string> path;
+            auto* pending = static_cast<Pending*>(data);
+            auto done = std::exchange(pending->done, nullptr);
+            std::optional<std::string> chosen;
             if (response == GTK_RESPONSE_ACCEPT) {
-                if (char* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))) {
-                    path = chosen;
-                    g_free(chosen);
+                if (char* value = pending->read(GTK_FILE_CHOOSER(native))) {
+                    chosen = value;
+                    g_free(value);
                 }
             }
             g_object_unref(native);
-            if (done) done(path);
+            if (done) done(chosen);
         }),
-        pending,
-        [](gpointer data, GClosure*) {
-            delete static_cast<std::function<void(std::optional<std::string>)>*>(data);
-        },
-        GConnectFlags{});
+        new Pending{read, std::move(done)},
+        [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags{});
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
+} // namespace
+
+void Shell::open_dialog(const OpenDialog& dialog, Window* parent, Chosen done) {
+    const auto action =
+        dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    auto* chooser = gtk_file_chooser_native_new(dialog.title.value_or("").c_str(),
+                                                parent ? GTK_WINDOW(parent->window_) : nullptr,
+                                                action, nullptr, nullptr);
+    add_filters(chooser, dialog.filters);
+    show_chooser(chooser, gtk_file_chooser_get_filename, std::move(done));
+}
+
+void Shell::save_dialog(const SaveDialog& dialog, Window* parent, Chosen done) {
+    auto* chooser =
+        gtk_file_chooser_native_new(nullptr, parent ? GTK_WINDOW(parent->window_) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.file_name.c_str());
+    add_filters(chooser, dialog.filters);
+    show_chooser(chooser, gtk_file_chooser_get_uri, std::move(done));
 }
 
 void Shell::open_with_system(const std::string& uri) {
@@ -343,6 +367,18 @@ void trust_test_authority(WebKitWebView* view, const std::filesystem::path& pem)
         }),
         new Trust{pem.string()}, [](gpointer data, GClosure*) { delete static_cast<Trust*>(data); },
         GConnectFlags{});
+}
+
+void use_environment_proxy(WebKitWebContext* context) {
+    const char* proxy = std::getenv("HTTPS_PROXY");
+    if (!proxy || !*proxy) proxy = std::getenv("https_proxy");
+    if (!proxy || !*proxy) return;
+    auto* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
+    webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", proxy);
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+        settings);
+    webkit_network_proxy_settings_free(settings);
 }
 
 } // namespace orvane_desktop::shell

@@ -294,6 +294,7 @@ Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
         // nothing it stores outlives the window.
         WebKitWebContext* context = webkit_web_context_new_ephemeral();
         webkit_web_context_set_sandbox_enabled(context, gtk_->sandbox);
+        use_environment_proxy(context);
         auto* view =
             WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
         g_object_unref(context);

@@ -140,6 +140,13 @@ struct OpenDialog {
     std::vector<Filter> filters;
 };
 
+/// A choice of where to save one file.
+struct SaveDialog {
+    /// The name the dialog offers first.
+    std::string file_name;
+    std::vector<OpenDialog::Filter> filters;
+};
+
 /// One entry of a tray menu: a text item, or a separator when `id` is empty.
 struct MenuItem {
     std::string id;
@@ -214,7 +221,8 @@ public:
     Window* find(WindowRef ref);
     std::vector<std::string> labels() const;
     bool has_windows() const { return !windows_.empty(); }
-    /// The primary monitor's size in logical pixels; nothing when there is none.
+    /// The primary monitor's work area (its size less the desktop's panels) in logical pixels;
+    /// nothing when there is none.
     std::optional<std::pair<double, double>> primary_monitor() const;
 
     /// Sends `{"event": name, "payload": payload}` to the launcher pages of every window that
@@ -250,6 +258,14 @@ public:
     /// Asks for a file or folder; `done` receives its path, or nothing when cancelled.
     void open_dialog(const OpenDialog& dialog, Window* parent,
                      std::function<void(std::optional<std::string>)> done);
+    /// Asks where to save a file; `done` receives the chosen location as a URI, or nothing when
+    /// cancelled.
+    void save_dialog(const SaveDialog& dialog, Window* parent,
+                     std::function<void(std::optional<std::string>)> done);
+    /// True when the window labelled `label` holds the grant for `command`.
+    bool allowed(std::string_view command, std::string_view label) const {
+        return granted(command, label) != nullptr;
+    }
     /// Opens an address or a file with the system. Throws when it cannot.
     void open_with_system(const std::string& uri);
     /// Opens a file or folder with its default application. Throws when it cannot.

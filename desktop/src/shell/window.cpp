@@ -105,7 +105,7 @@ std::optional<std::pair<double, double>> Shell::primary_monitor() const {
     auto* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
     if (!monitor) return std::nullopt;
     GdkRectangle area{};
-    gdk_monitor_get_geometry(monitor, &area); // in logical pixels already
+    gdk_monitor_get_workarea(monitor, &area); // in logical pixels, less the desktop's panels
     return std::pair{static_cast<double>(area.width), static_cast<double>(area.height)};
 }
 

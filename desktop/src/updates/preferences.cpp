@@ -9,18 +9,8 @@ namespace {
 using orvane::Error;
 using orvane_core::settings::Settings;
 
-/// `work`, failing with the top sentence of its error alone.
-template <class Work>
-decltype(auto) plainly(Work&& work) {
-    try {
-        return work();
-    } catch (const Error& error) {
-        throw Error(error.message());
-    }
-}
-
 void require_development_access(const PreferenceServices& services) {
-    const bool session = plainly([&] { return services.development_session(); });
+    const bool session = orvane::with_top_sentence([&] { return services.development_session(); });
     if (!session) {
         throw Error("Development access is not available for the selected Minecraft account.");
     }
@@ -44,7 +34,8 @@ void discard_update(Inner& inner) {
 } // namespace
 
 Settings save_preferences(Updates& updates, const PreferenceServices& services, Settings next) {
-    const auto current = plainly([&] { return Settings::load(services.data_directory); });
+    const auto current =
+        orvane::with_top_sentence([&] { return Settings::load(services.data_directory); });
     // The network request runs before the update state is locked.
     if (current.update_channel != Channel::development &&
         next.update_channel == Channel::development) {
@@ -60,7 +51,7 @@ Settings save_preferences(Updates& updates, const PreferenceServices& services, 
     if (preferences_changed && busy(inner->view.phase)) {
         throw Error("Wait for the update operation to finish before changing its preferences");
     }
-    plainly([&] { next.save(services.data_directory); });
+    orvane::with_top_sentence([&] { next.save(services.data_directory); });
     services.retention_saved(next.cache_retention_days);
     if (preferences_changed) {
         clear_cache(services.data_directory);

@@ -27,16 +27,6 @@ constexpr auto not_available =
     "Development access is not available for the selected Minecraft account.";
 constexpr auto account_changed = "The selected Minecraft account changed. Check for updates again.";
 
-/// Runs `work`; an error escaping it becomes one with its top sentence alone.
-template <class Work>
-decltype(auto) plainly(Work&& work) {
-    try {
-        return work();
-    } catch (const Error& error) {
-        throw Error(error.message());
-    }
-}
-
 /// Runs `work`; an error escaping it becomes one whose sentence is its whole chain.
 template <class Work>
 decltype(auto) wholly(Work&& work) {
@@ -127,7 +117,8 @@ Download take_download(Updates& updates, const Environment& environment) {
 
 Latest latest(Updates& updates, const Environment& environment, bool startup) {
     auto& launcher = *environment.launcher;
-    const auto settings = plainly([&] { return Settings::load(launcher.root()); });
+    const auto settings =
+        orvane::with_top_sentence([&] { return Settings::load(launcher.root()); });
     const bool development = settings.update_channel == Channel::development;
     std::optional<orvane_core::development::Session> session;
     if (development) {
@@ -174,7 +165,8 @@ void require_development_account(Updates& updates, const Environment& environmen
     if (!account) return;
     if (active_account(*environment.launcher) != account) throw Error(account_changed);
     if (!confirm) return;
-    const auto session = plainly([&] { return environment.launcher->development_session(); });
+    const auto session =
+        orvane::with_top_sentence([&] { return environment.launcher->development_session(); });
     if (!session || session->account != *account) {
         throw Error("Development access is no longer available.");
     }

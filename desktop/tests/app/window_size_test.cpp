@@ -64,6 +64,26 @@ TEST(WindowSize, RestoresTheSavedSizeBetweenTheMinimumAndTheScreen) {
     }
 }
 
+TEST(WindowSize, AWindowNeverOpensLargerThanItsScreen) {
+    const struct {
+        Size screen;
+        double width, height, min_width, min_height;
+    } cases[] = {
+        {{1920, 1080}, 1216, 668, 760, 600},
+        {{1216, 668}, 1216 - 32, 668 - 48, 760, 600},
+        {{760, 600}, 760 - 32, 600 - 48, 760 - 32, 600 - 48},
+    };
+    for (const auto& [screen, width, height, min_width, min_height] : cases) {
+        shell::WindowConfig config{
+            .width = 1216, .height = 668, .min_width = 760, .min_height = 600};
+        fit_to_screen(config, [screen] { return std::optional(screen); });
+        EXPECT_EQ(config.width, width) << screen.width;
+        EXPECT_EQ(config.height, height) << screen.width;
+        EXPECT_EQ(config.min_width, min_width) << screen.width;
+        EXPECT_EQ(config.min_height, min_height) << screen.width;
+    }
+}
+
 TEST(WindowSize, WithoutAFileTheConfiguredSizeStandsUncentred) {
     TempDir data;
     WindowSize sizes(data.path(), Recorder().writer());

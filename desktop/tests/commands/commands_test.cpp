@@ -7,12 +7,16 @@
 #include "commands/instances.hpp"
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
+#include "commands/mod_updates.hpp"
 #include "commands/settings.hpp"
+#include "commands/storage.hpp"
 #include "session/quick_play.hpp"
 #include "support/file_io.hpp"
 #include "support/task_pool.hpp"
+#include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/testing/temp_dir.hpp"
+#include "updates/cache_cleanup.hpp"
 #include "updates/update_activity.hpp"
 #include "updates/update_state.hpp"
 
@@ -86,6 +90,9 @@ protected:
         add_log_commands(*commands, *shell);
         add_account_commands(*commands, *shell);
         add_settings_commands(*commands, *shell);
+        add_storage_commands(*commands);
+        add_mod_update_commands(*commands);
+        shell->states().add(std::make_shared<cache_cleanup::CacheCleanup>(30));
     }
     void TearDown() override {
         if (launcher) launcher->processes()->stop_all();
@@ -341,6 +348,27 @@ TEST_F(Commands_, AccountsAnswerTheirStateAndStructuredSignInFailures) {
     }
 }
 
+TEST_F(Commands_, ASkinExportChecksThePngBeforeAnyDialog) {
+    const auto png = [](std::uint32_t width, std::uint32_t height) {
+        json::Array bytes;
+        for (const char byte : orvane::standins::MicrosoftServices::png(width, height))
+            bytes.push_back(static_cast<unsigned char>(byte));
+        return bytes;
+    };
+    const auto export_skin = [&](const char* model, json::Array bytes) {
+        return error("export_skin_png", {{"name", "Steve"}, {"model", model}, {"png", bytes}});
+    };
+    EXPECT_EQ(export_skin("classic", png(32, 32)),
+              "Choose a 64 × 64 or 64 × 32 Minecraft skin PNG");
+    EXPECT_EQ(export_skin("classic", {1, 2, 3}), "Choose a 64 × 64 or 64 × 32 Minecraft skin PNG");
+    EXPECT_EQ(export_skin("slim", png(64, 32)), "Legacy 64 × 32 skins require the Classic model");
+    // A window without the grant gets no dialog.
+    EXPECT_EQ(export_skin("classic", png(64, 64)),
+              "shell.save_dialog is not allowed in this window");
+    const auto restart = update_activity::restart();
+    EXPECT_EQ(export_skin("classic", png(64, 64)), "The launcher is restarting to update.");
+}
+
 TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {
     const auto instance = create("Kept");
     {
@@ -355,6 +383,36 @@ TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {
         EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
     }
     EXPECT_EQ(ok("launcher_settings").at("minimizeOnLaunch"), true);
+}
+
+TEST_F(Commands_, StorageAnswersItsSavedReportAndRefusesAWalkDuringARestart) {
+    EXPECT_EQ(ok("cached_storage_usage"), nullptr);
+    const auto report = ok("storage_usage");
+    EXPECT_EQ(ok("cached_storage_usage"), report);
+    EXPECT_EQ(ok("cleanup_storage", {{"kind", "mods"}, {"candidates", json::Array{"f00d"}}}),
+              (json::Object{{"removedBytes", 0}, {"removedFiles", 0}}));
+    EXPECT_THAT(error("cleanup_storage", {{"kind", "everything"}, {"candidates", json::Array()}}),
+                testing::HasSubstr("invalid args"));
+    const auto restart = update_activity::restart();
+    EXPECT_EQ(error("storage_usage"), "The launcher is restarting to update.");
+    EXPECT_EQ(error("cleanup_storage", {{"kind", "mods"}, {"candidates", json::Array()}}),
+              "The launcher is restarting to update.");
+}
+
+TEST_F(Commands_, ModUpdateCommandsReadWholeSelectionsAndAreRefusedDuringARestart) {
+    const auto instance = create("Mods");
+    const json::Value selection{{"filename", "a.jar"}, {"from", "1"}};
+    EXPECT_THAT(error("apply_mod_updates", {{"id", instance.at("id")},
+                                            {"selected", json::Array{selection}},
+                                            {"dependencies", json::Array()}}),
+                testing::HasSubstr("invalid args"));
+    EXPECT_EQ(error("check_mod_updates", by_id(instance)),
+              "Select and save a mod loader before installing mods");
+    const auto restart = update_activity::restart();
+    EXPECT_EQ(error("apply_mod_updates", {{"id", instance.at("id")},
+                                          {"selected", json::Array()},
+                                          {"dependencies", json::Array()}}),
+              "The launcher is restarting to update.");
 }
 
 } // namespace

@@ -13,6 +13,9 @@ Launcher::Admission Launcher::admit_change(const std::optional<orvane::Uuid>& sc
     if (!held.install_guard) throw Error("Wait for the current installation to finish");
     if (scope) {
         if (installs_queued(*scope)) throw Error(queued_installs_message);
+        // Recovery decides by the managed-content list whether an interrupted mod update rolls
+        // forward, so nothing may change the instance before it has run.
+        ensure_mod_update_settled(*scope);
         if (processes_->running(*scope)) {
             throw Error("Stop this instance before changing its settings or mods");
         }
@@ -51,6 +54,7 @@ Launcher::Reservation Launcher::reserve_install(const orvane::Uuid& id,
     } else {
         instance(id);
     }
+    ensure_mod_update_settled(id);
     auto turn = install_queues_.with([&](auto& queues) {
         auto& queue = queues[id];
         ++queue.reservations;

@@ -18,8 +18,9 @@ std::shared_ptr<Launcher> Launcher::open(const fs::path& data_directory,
                                          const net::Connection& connection,
                                          auth::accounts::StoreFor stores) {
     auto store = store::Store::open(data_directory);
-    // Before anything else can act on the data directory: mod removals whose undo window the
-    // last run left open end now.
+    // Before anything else can act on the data directory: interrupted mod updates are rolled
+    // forward or back, then mod removals whose undo window the last run left open end.
+    mod_updates::transaction::recover_interrupted(store);
     store.finish_previous_mod_removals();
     const auto root = store.data_dir();
     auto accounts = stores ? auth::accounts::Accounts::open(root, std::move(stores))

@@ -20,6 +20,9 @@
 #include "instances/content_indexing.hpp"
 #include "instances/content_listing.hpp"
 #include "instances/store.hpp"
+#include "mod_updates/plan.hpp"
+#include "mod_updates/rules.hpp"
+#include "mod_updates/transaction.hpp"
 #include "model/instance.hpp"
 #include "model/launch_plan.hpp"
 #include "net/network.hpp"
@@ -32,6 +35,7 @@
 #include "session/server_status.hpp"
 #include "social/backend.hpp"
 #include "social/development.hpp"
+#include "storage/report.hpp"
 #include "support/guarded.hpp"
 #include "support/uuid.hpp"
 
@@ -67,6 +71,12 @@ struct LaunchCalls {
                                     const std::filesystem::path&, process::Processes&,
                                     const std::optional<quick_play::RecentPlay>&)>
         install;
+};
+
+/// What mod updates ask of the modpack installs.
+struct ModUpdateCalls {
+    /// Refuses while a modpack install of the instance runs or awaits recovery.
+    std::function<void(const orvane::Uuid&)> ensure_pack_idle;
 };
 
 class Launcher {
@@ -282,6 +292,40 @@ public:
     content_identity_files_for(const orvane::Uuid& id, instance_content::Kind kind,
                                const std::optional<std::vector<std::string>>& filenames);
 
+    // ---- Mod updates ----
+
+    /// Which installed mods of the instance have updates, and which cannot change.
+    mod_updates::Review check_mod_updates(const orvane::Uuid& id);
+    /// The versions one installed mod file may switch to, with a recommendation.
+    mod_updates::VersionChoices installed_mod_versions(const orvane::Uuid& id,
+                                                       const std::string& filename);
+    /// The dependencies and manual downloads that the selections bring with them.
+    mod_updates::Preview preview_mod_updates(const orvane::Uuid& id,
+                                             const std::vector<mod_updates::Selection>& selected);
+    /// Plans the selections again, refuses when their added dependencies are not exactly
+    /// `dependencies`, downloads the new files and replaces the old ones in one transaction.
+    void apply_mod_updates(const orvane::Uuid& id,
+                           const std::vector<mod_updates::Selection>& selected,
+                           const std::vector<std::string>& dependencies,
+                           const ModUpdateCalls& calls = {});
+    /// The mod files of the instance, identified.
+    mod_updates::Inventory update_inventory(const model::Instance& instance);
+    /// "Restart the launcher to recover the previous mod update" while a mod update of the
+    /// instance waits for the next start to finish it.
+    void ensure_mod_update_settled(const orvane::Uuid& id) const;
+
+    // ---- Storage ----
+
+    /// The disk-usage report, saved as the cached report. Refused while anything holds the
+    /// storage lock; gives way to a launch and to `keep_going`'s error.
+    storage::Report storage_report_while(const storage::ContinueCheck& keep_going);
+    /// Removes the shared downloads unused for longer than the retention setting.
+    storage::AutomaticCleanup
+    cleanup_expired_downloads_while(const storage::ContinueCheck& keep_going);
+    /// Removes the chosen cleanup candidates that a fresh scan still lists.
+    storage::Cleanup cleanup_storage(storage::CleanupKind kind,
+                                     const std::vector<std::string>& candidates);
+
     /// An install's place in its instance's queue, from registration until it ends.
     class Reservation {
     public:
@@ -376,6 +420,12 @@ private:
     backend::Backend backend_;
     net::Connection connection_;
     development::Access development_;
+
+    mod_updates::Catalogs catalogs(const modrinth::Catalog& modrinth) const;
+    std::vector<modrinth::DownloadedMod>
+    download_updates(const std::vector<modrinth::Version>& plan);
+    storage::ContinueCheck walk_check(const storage::ContinueCheck& keep_going) const;
+
     orvane::Guarded<store::Store> store_;
     std::mutex install_guard_;
     std::shared_ptr<verification::Cache> verification_;

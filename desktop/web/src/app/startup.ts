@@ -2,6 +2,10 @@
 import { useEffect } from "react";
 import { parseCssDuration } from "../lib/format";
 
+/** The user-timing mark set when the interface first stands complete behind the start-up
+ * screen, before the screen's closing animations. */
+export const STARTUP_MARK = "startup-interface-ready";
+
 /** Advances the start-up bar to `fraction` (never back) and, at 1, fades the screen out. */
 export function useStartupProgress(fraction: number): void {
   useEffect(() => {
@@ -19,6 +23,9 @@ export function useStartupProgress(fraction: number): void {
       const target = Math.max(held, Math.min(1, Math.max(0, fraction)));
       bar.setAttribute("aria-valuenow", String(Math.round(target * 100)));
       const easing = style.getPropertyValue("--motion-ease-out").trim() || "ease-out";
+      // The interface has drawn what the start-up screen covers: the start-up measurement
+      // reads this mark.
+      if (target === 1 && held < 1) performance.mark?.(STARTUP_MARK);
       const finish = () => {
         if (target < 1) return;
         root.removeAttribute("data-starting");

@@ -1,0 +1,101 @@
+#include "commands/skin_export.hpp"
+
+#include "auth/wardrobe.hpp"
+#include "files/atomic_write.hpp"
+#include "support/error.hpp"
+#include "support/url.hpp"
+
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvane_desktop {
+namespace {
+
+constexpr std::size_t longest_stem = 64; // characters
+constexpr std::string_view reserved = "<>:\"/\\|?*";
+constexpr auto save_grant = "shell.save_dialog";
+
+/// The length in bytes of the UTF-8 character that starts with `lead`.
+std::size_t character_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >> 5 == 0x6) return 2;
+    if (lead >> 4 == 0xE) return 3;
+    return 4;
+}
+
+/// C0 and C1 controls: a single byte below 0x20 or 0x7F, or "\xC2\x80" to "\xC2\x9F".
+bool is_control(std::string_view character) {
+    const auto lead = static_cast<unsigned char>(character[0]);
+    if (character.size() == 1) return lead < 0x20 || lead == 0x7F;
+    return character.size() == 2 && lead == 0xC2 &&
+           static_cast<unsigned char>(character[1]) <= 0x9F;
+}
+
+/// Asks on the main thread where to save, and waits for the answer.
+std::optional<std::string> ask_where(shell::Shell& shell, const shell::Caller& caller,
+                                     const std::string& file_name) {
+    // Owned by the dialog's answer: a dialog that goes without answering breaks the wait.
+    auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto answer = chosen->get_future();
+    if (!shell.allowed(save_grant, caller.window)) {
+        throw orvane::Error(std::string(save_grant) + " is not allowed in this window");
+    }
+    shell.run_on_main([&] {
+        auto* window = shell.find(shell::WindowRef{caller.serial});
+        shell.save_dialog({.file_name = file_name, .filters = {{"Minecraft skin", {"png"}}}},
+                          window, [chosen](std::optional<std::string> location) {
+                              chosen->set_value(std::move(location));
+                          });
+    });
+    return answer.get();
+}
+
+} // namespace
+
+std::string skin_file_name(std::string_view name) {
+    std::string stem;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < name.size() && characters < longest_stem; ++characters) {
+        const auto length =
+            std::min(character_length(static_cast<unsigned char>(name[at])), name.size() - at);
+        const auto character = name.substr(at, length);
+        const bool replaced =
+            is_control(character) || (length == 1 && reserved.find(character[0]) != reserved.npos);
+        stem += replaced ? std::string_view("_") : character;
+        at += length;
+    }
+    const auto first = stem.find_first_not_of(" .");
+    stem = first == std::string::npos ? std::string() : stem.substr(first);
+    stem.erase(stem.find_last_not_of(" .") + 1);
+    return (stem.empty() ? std::string("skin") : stem) + ".png";
+}
+
+std::filesystem::path path_of_file_url(std::string_view url) {
+    const auto parsed = orvane::parse_url(url);
+    const auto path =
+        parsed && parsed->scheme == "file" && (parsed->host.empty() || parsed->host == "localhost")
+            ? orvane::percent_decode(parsed->path)
+            : std::nullopt;
+    if (!path || path->find('\0') != std::string::npos) {
+        throw orvane::Error("URL is not a valid path");
+    }
+    return *path;
+}
+
+void add_skin_export_command(Commands& commands, shell::Shell& shell) {
+    commands.add("export_skin_png", labelled("exporting a skin"), keys("name", "model", "png"),
+                 [&shell](shell::Caller caller, std::string name,
+                          orvane_core::auth::SkinModel model, std::vector<std::uint8_t> png) {
+                     const std::string_view bytes(reinterpret_cast<const char*>(png.data()),
+                                                  png.size());
+                     orvane_core::auth::wardrobe::validate_skin_png(bytes, model);
+                     const auto location = ask_where(shell, caller, skin_file_name(name));
+                     if (!location) return; // cancelled: nothing is written
+                     orvane_core::store::atomic_write(path_of_file_url(*location), bytes);
+                 });
+}
+
+} // namespace orvane_desktop

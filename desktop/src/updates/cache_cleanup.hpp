@@ -1,0 +1,64 @@
+#pragma once
+
+// The background loop that removes shared downloads unused for longer than the retention
+// setting: a first pass 10 s after the windows open, then hourly, sooner after a pass that
+// found the storage busy or failed. Commands wake it when they may have left downloads unused.
+
+#include "launcher/launcher.hpp"
+#include "support/time.hpp"
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace orvane_desktop::shell {
+class Shell;
+}
+
+namespace orvane_desktop::cache_cleanup {
+
+/// The retention the loop watches, and its wake-ups. Shared application state.
+class CacheCleanup {
+public:
+    explicit CacheCleanup(std::optional<std::uint32_t> retention) : retention_(retention) {}
+    ~CacheCleanup();
+
+    /// Wakes the loop when the retention is 0 days: the downloads just left unused go at once.
+    void cache_changed();
+    /// Stores a new retention and wakes the loop; an equal one changes nothing.
+    void settings_changed(std::optional<std::uint32_t> retention);
+
+    /// Waits until `delay` has passed on `clock`, a change or wake-up arrives, or `stop`.
+    /// Returns the retention, marked seen, or nothing once stopped.
+    std::optional<std::optional<std::uint32_t>>
+    wait(orvane::Clock& clock, std::chrono::nanoseconds delay, std::stop_token stop);
+
+    /// Runs `loop` on a thread of its own until this state is destroyed.
+    void run(std::function<void(std::stop_token)> loop);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any signalled_;
+    std::optional<std::uint32_t> retention_;
+    bool woken_ = false;
+    std::jthread thread_;
+};
+
+/// What one pass of the loop gave.
+using Outcome = orvane_core::storage::AutomaticCleanup;
+
+/// The loop: waits, runs `pass` while a retention is set, tells `cleaned` when files were
+/// removed and writes failures to standard error. Ends when `stop` is requested.
+void loop(CacheCleanup& state, orvane::Clock& clock, const std::function<Outcome()>& pass,
+          const std::function<void()>& cleaned, std::stop_token stop);
+
+/// Registers the state with the retention from the settings and starts the loop over the
+/// launcher, admitted as a storage scan; a pass that removed files emits
+/// "download-cache-cleaned".
+void start(shell::Shell& shell, std::optional<std::uint32_t> retention);
+
+} // namespace orvane_desktop::cache_cleanup

@@ -1,0 +1,84 @@
+#include "launcher/launcher.hpp"
+#include "model/settings.hpp"
+#include "support/error.hpp"
+
+#include <algorithm>
+
+namespace orvane_core {
+
+namespace fs = std::filesystem;
+using orvane::Error;
+
+namespace {
+
+/// A modpack install is pending while its journal folder holds anything.
+bool pack_install_pending(const fs::path& root) {
+    std::error_code code;
+    const auto folder = root / "pack-installs";
+    if (!fs::is_directory(fs::symlink_status(folder, code))) return false;
+    return !fs::is_empty(folder, code);
+}
+
+bool any_running(const process::Processes& processes, const std::vector<model::Instance>& all) {
+    return std::ranges::any_of(
+        all, [&](const auto& instance) { return processes.running(instance.id); });
+}
+
+} // namespace
+
+storage::ContinueCheck Launcher::walk_check(const storage::ContinueCheck& keep_going) const {
+    return [this, keep_going] {
+        check_launch_priority();
+        if (keep_going) keep_going();
+    };
+}
+
+storage::Report Launcher::storage_report_while(const storage::ContinueCheck& keep_going) {
+    const auto storage = exclusive_storage();
+    return storage::refresh_report(
+        {.root = root_,
+         .instances = list(),
+         .pack_install_pending = [&] { return pack_install_pending(root_); },
+         .keep_going = walk_check(keep_going)});
+}
+
+storage::AutomaticCleanup
+Launcher::cleanup_expired_downloads_while(const storage::ContinueCheck& keep_going) {
+    try {
+        const auto days = settings::Settings::load(root_).cache_retention_days;
+        if (!days) return storage::Cleanup{};
+        std::unique_lock storage(storage_lock_, std::try_to_lock);
+        if (!storage) return storage::Skipped{};
+        const storage::Walk walk{
+            .root = root_,
+            .instances = list(),
+            .pack_install_pending = [&] { return pack_install_pending(root_); },
+            .keep_going = walk_check(keep_going)};
+        if (any_running(*processes_, walk.instances)) return storage::Skipped{};
+        std::vector<std::string> expired;
+        try {
+            expired = storage::expired_downloads(walk, *days);
+        } catch (const Error&) {
+            if (pending_launches_.load() != 0) return storage::Skipped{};
+            throw;
+        }
+        if (settings::Settings::load(root_).cache_retention_days != days) return storage::Skipped{};
+        return storage::remove_objects(root_, expired, walk.keep_going);
+    } catch (const Error& error) {
+        return error;
+    }
+}
+
+storage::Cleanup Launcher::cleanup_storage(storage::CleanupKind kind,
+                                           const std::vector<std::string>& candidates) {
+    const auto storage = exclusive_storage();
+    if (any_running(*processes_, list()))
+        throw Error("Close Minecraft before cleaning cached files");
+    return storage::cleanup({.root = root_,
+                             .instances = list(),
+                             .pack_install_pending = [&] { return pack_install_pending(root_); },
+                             .keep_going = {}},
+                            kind, candidates);
+}
+
+} // namespace orvane_core

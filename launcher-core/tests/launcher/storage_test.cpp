@@ -1,0 +1,125 @@
+#include "content/linking.hpp"
+#include "content/mod_cache.hpp"
+#include "content/object_store.hpp"
+#include "launcher-core/tests/launcher/fixture.hpp"
+#include "model/settings.hpp"
+#include "tests/testing/matchers.hpp"
+
+#include <gmock/gmock.h>
+
+#include <future>
+
+namespace orvane_core::testing {
+namespace {
+
+using orvane::testing::FailsWith;
+using orvane::testing::write_file;
+
+constexpr auto busy = "Wait for downloads and installations to finish";
+
+void set_retention(const Launcher& launcher, std::optional<std::uint32_t> days) {
+    auto settings = settings::Settings::load(launcher.root());
+    settings.cache_retention_days = days;
+    settings.save(launcher.root());
+}
+
+/// Stores an unused mod whose source is recorded, which a cleanup may remove.
+std::string unused_mod(const Launcher& launcher) {
+    write_file(launcher.root() / "incoming", "unused mod");
+    const auto name =
+        content::object_hash(content::import(launcher.root(), launcher.root() / "incoming"));
+    std::filesystem::remove(launcher.root() / "incoming");
+    mod_cache::Source{mod_cache::ModrinthSource{"p", "v"}}.remember(launcher.root(), name);
+    return name;
+}
+
+TEST(LauncherStorageMaintenance, WalksAreRefusedOrSkippedWhileAnInstallHoldsTheStorage) {
+    LauncherFixture fixture;
+    const auto instance = fixture.create("Busy");
+    set_retention(*fixture.launcher, 30);
+    Gate gate;
+    auto install = std::async(std::launch::async, [&] {
+        fixture.launcher->with_content_install(instance.id, [&] { gate.pass(); });
+    });
+    gate.wait_entered();
+    EXPECT_THAT([&] { fixture.launcher->storage_report_while({}); }, FailsWith(busy));
+    EXPECT_THAT([&] { fixture.launcher->cleanup_storage(storage::CleanupKind::mods, {}); },
+                FailsWith(busy));
+    EXPECT_TRUE(std::holds_alternative<storage::Skipped>(
+        fixture.launcher->cleanup_expired_downloads_while({})));
+    gate.open();
+    install.get();
+    EXPECT_NO_THROW(fixture.launcher->storage_report_while({}));
+}
+
+TEST(LauncherStorageMaintenance, AReportGivesWayToALaunchAndTheLaunchGoesOn) {
+    LauncherFixture fixture;
+    const auto instance = fixture.create("Play");
+    Gate walking;
+    auto report = std::async(std::launch::async, [&] {
+        return fixture.launcher->storage_report_while([&, first = true]() mutable {
+            if (std::exchange(first, false)) walking.pass();
+            const auto limit = std::chrono::steady_clock::now() + 60s;
+            while (std::chrono::steady_clock::now() < limit)
+                fixture.launcher->check_launch_priority();
+        });
+    });
+    walking.wait_entered();
+    auto launch = std::async(std::launch::async, [&] {
+        return Launcher::prepare_with_recent(fixture.launcher, instance.id, true, std::nullopt,
+                                             fixture.calls());
+    });
+    walking.open();
+    EXPECT_THAT([&] { report.get(); },
+                FailsWith("Storage refresh deferred while Minecraft starts."));
+    EXPECT_NO_THROW(launch.get());
+    fixture.wait_for_phase(instance.id, "exited");
+}
+
+TEST(LauncherStorageMaintenance, TheAutomaticCleanupFollowsTheRetentionAndStopsForARunningGame) {
+    LauncherFixture fixture;
+    const auto& launcher = *fixture.launcher;
+    const auto name = unused_mod(launcher);
+    const auto object = content::object_path(launcher.root(), name);
+
+    set_retention(launcher, std::nullopt);
+    auto outcome = fixture.launcher->cleanup_expired_downloads_while({});
+    EXPECT_EQ(std::get<storage::Cleanup>(outcome), storage::Cleanup{});
+
+    set_retention(launcher, 30);
+    outcome = fixture.launcher->cleanup_expired_downloads_while({});
+    EXPECT_EQ(std::get<storage::Cleanup>(outcome), storage::Cleanup{}); // only just unused
+    EXPECT_TRUE(std::filesystem::exists(object));
+
+    const auto instance = fixture.create("Running");
+    Launcher::prepare_with_recent(fixture.launcher, instance.id, true, std::nullopt,
+                                  fixture.calls("hang"));
+    fixture.wait_for_phase(instance.id, "running");
+    set_retention(launcher, 0);
+    EXPECT_TRUE(std::holds_alternative<storage::Skipped>(
+        fixture.launcher->cleanup_expired_downloads_while({})));
+    EXPECT_THAT([&] { fixture.launcher->cleanup_storage(storage::CleanupKind::mods, {name}); },
+                FailsWith("Close Minecraft before cleaning cached files"));
+    fixture.launcher->processes()->stop_all();
+    fixture.wait_for_phase(instance.id, "stopped");
+
+    outcome = fixture.launcher->cleanup_expired_downloads_while({});
+    EXPECT_EQ(std::get<storage::Cleanup>(outcome).removed_files, 1u);
+    EXPECT_FALSE(std::filesystem::exists(object));
+}
+
+TEST(LauncherStorageMaintenance, AManualCleanupRemovesOnlyWhatTheFreshScanOffers) {
+    LauncherFixture fixture;
+    const auto name = unused_mod(*fixture.launcher);
+    const auto report = fixture.launcher->storage_report_while({});
+    ASSERT_THAT(report.mods.candidates, ::testing::ElementsAre(name));
+    EXPECT_EQ(storage::cached_report(fixture.launcher->root()), report);
+    const auto removed =
+        fixture.launcher->cleanup_storage(storage::CleanupKind::archives, {name}); // wrong kind
+    EXPECT_EQ(removed, storage::Cleanup{});
+    EXPECT_EQ(fixture.launcher->cleanup_storage(storage::CleanupKind::mods, {name}).removed_files,
+              1u);
+}
+
+} // namespace
+} // namespace orvane_core::testing

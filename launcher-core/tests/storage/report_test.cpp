@@ -1,0 +1,244 @@
+#include "content/linking.hpp"
+#include "content/mod_cache.hpp"
+#include "content/object_store.hpp"
+#include "instances/store.hpp"
+#include "storage/report.hpp"
+#include "tests/testing/archives.hpp"
+#include "tests/testing/matchers.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <sys/time.h>
+
+namespace orvane_core::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::testing::read_file;
+using orvane::testing::TempDir;
+using orvane::testing::write_file;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+std::string upper(std::string text) {
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+/// A data directory with two instances and objects in every state a walk tells apart.
+struct Library {
+    TempDir dir;
+    fs::path root;
+    std::vector<model::Instance> instances;
+    std::string linked, hardlinked, unused_mod, pack, resource, mismatched, undone, pack_file;
+    bool pending = false;
+
+    Library() {
+        auto store = store::Store::open(dir / "data");
+        root = store.data_dir();
+        auto game = store.create_version("Big", "1.20.1", [](model::Instance&) {});
+        auto small = store.create_version("Small", "1.20.1", [](model::Instance&) {});
+        instances = store.instances();
+        const auto mods = game.directory / "mods";
+
+        linked = object("linked mod");
+        content::link(content::object_path(root, linked), mods / "linked.jar", false);
+        write_file(game.directory / ".orvane-content.json",
+                   R"([{"path":"mods/linked.jar","sha512":")" + linked +
+                       R"(","storage":"symlink"}])");
+        hardlinked = object("hard-linked mod");
+        content::link(content::object_path(root, hardlinked), mods / "hard.jar", true);
+        unused_mod = object("unused mod", true);
+        orvane::testing::write_zip(
+            dir / "pack.mrpack",
+            {orvane::testing::file_entry(
+                "modrinth.index.json",
+                R"({"formatVersion":1,"game":"minecraft","dependencies":{"minecraft":"1.20.1"}})")});
+        pack = content::object_hash(content::import(root, dir / "pack.mrpack"));
+        resource = object("resource pack bytes");
+        mismatched = object("will be changed", true);
+        const auto changed = content::object_path(root, mismatched);
+        fs::permissions(changed, fs::perms::owner_write, fs::perm_options::add);
+        write_file(changed, "other bytes");
+        undone = object("removed but undoable", true);
+        write_file(mods / ".removed" / "6f2c2f1e-2b7e-4c1a-9a55-8f7c7e0e4d11.json",
+                   R"({"records":[{"sha512":")" + upper(undone) + R"("}]})");
+        pack_file = object("pack file", true);
+        write_file(small.directory / ".orvane-pack-files.json",
+                   R"({"mods/p.jar":")" + pack_file + R"("})");
+        write_file(small.directory / "saves" / "world" / "level.dat", std::string(100, 'w'));
+        write_file(root / "runtimes" / "java" / "bin", "java");
+    }
+
+    /// Stores `bytes`; with `source`, records a Modrinth source so that it could be fetched again.
+    std::string object(const std::string& bytes, bool source = false) {
+        write_file(dir / "incoming", bytes);
+        const auto name = content::object_hash(content::import(root, dir / "incoming"));
+        if (source) mod_cache::Source{mod_cache::ModrinthSource{"p", "v"}}.remember(root, name);
+        return name;
+    }
+
+    Walk walk() const {
+        return {.root = root,
+                .instances = instances,
+                .pack_install_pending = [this] { return pending; },
+                .keep_going = {}};
+    }
+};
+
+TEST(StorageScan, OffersOnlyObjectsThatNothingNeedsAndThatCanBeFetchedOrArePacks) {
+    const Library library;
+    const auto report = scan(library.walk(), true, 0);
+    EXPECT_THAT(report.mods.candidates, ElementsAre(library.unused_mod));
+    EXPECT_EQ(report.mods.bytes, std::string("unused mod").size());
+    EXPECT_THAT(report.archives.candidates, ElementsAre(library.pack));
+    EXPECT_FALSE(report.cleanup_paused);
+}
+
+TEST(StorageScan, CountsEveryFileOnceAndSharedObjectsAsSavings) {
+    const Library library;
+    const auto report = scan(library.walk(), false, 0);
+    const auto linked_size = std::string("linked mod").size();
+    const auto hard_size = std::string("hard-linked mod").size();
+    EXPECT_EQ(report.shared_savings_bytes, linked_size + hard_size);
+    EXPECT_EQ(report.categories.at("Java runtimes"), 4u);
+    EXPECT_GT(report.categories.at("Shared downloads"), 0u);
+    EXPECT_GT(report.categories.at("Instances"), 0u);
+    ASSERT_EQ(report.instances.size(), 2u);
+    EXPECT_EQ(report.instances[0].name, "Big"); // sorted by total, largest first
+    EXPECT_EQ(report.instances[0].shared_bytes, linked_size + hard_size);
+    std::uint64_t sum = 0;
+    for (const auto& [name, bytes] : report.categories) sum += bytes;
+    EXPECT_EQ(sum, report.total_bytes);
+    EXPECT_THAT(report.mods.candidates, IsEmpty()); // no candidates asked for
+}
+
+TEST(StorageCleanup, RemovesEachRequestedCandidateOnceAndNothingElse) {
+    const Library library;
+    write_file(library.root / "cache/storage/unused" / library.unused_mod, "");
+    const auto removed = cleanup(library.walk(), CleanupKind::mods,
+                                 {library.unused_mod, library.unused_mod, library.linked,
+                                  library.pack, library.undone, "not-an-object"});
+    EXPECT_EQ(removed, (Cleanup{std::string("unused mod").size(), 1}));
+    EXPECT_FALSE(fs::exists(content::object_path(library.root, library.unused_mod)));
+    EXPECT_FALSE(fs::exists(library.root / "cache/storage/unused" / library.unused_mod));
+    for (const auto& kept : {library.linked, library.pack, library.undone, library.pack_file,
+                             library.hardlinked, library.resource})
+        EXPECT_TRUE(fs::exists(content::object_path(library.root, kept))) << kept;
+    // The source record stays, so that the mod can be fetched again.
+    EXPECT_TRUE(mod_cache::source(library.root, library.unused_mod));
+}
+
+TEST(StorageCleanup, APendingPackInstallPausesCleanupAndExpiry) {
+    Library library;
+    library.pending = true;
+    const auto report = refresh_report(library.walk());
+    EXPECT_TRUE(report.cleanup_paused);
+    EXPECT_THAT(report.archives.candidates, IsEmpty());
+    EXPECT_THAT(report.mods.candidates, IsEmpty());
+    EXPECT_EQ(cleanup(library.walk(), CleanupKind::archives, {library.pack}), Cleanup{});
+    EXPECT_THAT(expired_downloads(library.walk(), 0), IsEmpty());
+}
+
+TEST(StorageExpiry, OnlyCandidatesUnusedForTheRetentionPeriodExpire) {
+    const Library library;
+    EXPECT_THAT(expired_downloads(library.walk(), 30), IsEmpty()); // first seen unused now
+    const auto marker = library.root / "cache/storage/unused" / library.pack;
+    ASSERT_TRUE(fs::exists(marker));
+    const timeval old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimes(marker.c_str(), old), 0);
+    EXPECT_THAT(expired_downloads(library.walk(), 30), ElementsAre(library.pack));
+    EXPECT_THAT(expired_downloads(library.walk(), 0),
+                UnorderedElementsAre(library.pack, library.unused_mod));
+    const auto removed = remove_objects(library.root, {library.pack}, {});
+    EXPECT_EQ(removed.removed_files, 1u);
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(StorageReport, TheSavedReportIsAnsweredOnlyForItsOwnDataDirectory) {
+    const Library library;
+    EXPECT_FALSE(cached_report(library.root));
+    const auto report = refresh_report(library.walk());
+    EXPECT_EQ(cached_report(library.root), report);
+    const auto text = read_file(library.root / "cache/storage/report-v1.json");
+    EXPECT_TRUE(text.starts_with(R"({"root":")")) << text;
+    EXPECT_NE(text.find(R"("cleanupPaused":false)"), std::string::npos);
+    write_file(library.root / "cache/storage/report-v1.json",
+               orvane::json::write(Report{.root = "/elsewhere"}));
+    EXPECT_FALSE(cached_report(library.root));
+}
+
+TEST(StorageScan, AWalkGivesWayToItsContinueCheck) {
+    Library library;
+    auto walk = library.walk();
+    walk.keep_going = [] {
+        throw orvane::Error("Storage refresh deferred while Minecraft starts.");
+    };
+    EXPECT_THAT([&] { refresh_report(walk); },
+                orvane::testing::FailsWith("Storage refresh deferred while Minecraft starts."));
+    EXPECT_FALSE(cached_report(library.root));
+}
+
+TEST(StorageScan, ADamagedReceiptFailsTheScanBeforeAnythingIsRemoved) {
+    const Library library;
+    write_file(library.instances[0].directory / ".orvane-content.json", "[{}]");
+    EXPECT_THAT([&] { cleanup(library.walk(), CleanupKind::mods, {library.unused_mod}); },
+                orvane::testing::FailsWith("missing field `sha512`"));
+    EXPECT_TRUE(fs::exists(content::object_path(library.root, library.unused_mod)));
+}
+
+TEST(StoragePacks, RecognisesPackArchivesWithinTheirLimits) {
+    TempDir dir;
+    using orvane::testing::file_entry;
+    std::vector<orvane::testing::Entry> crowded;
+    for (int i = 0; i < 20001; ++i) crowded.push_back(file_entry("f" + std::to_string(i), ""));
+    crowded.push_back(
+        file_entry("modrinth.index.json",
+                   R"({"formatVersion":1,"game":"minecraft","dependencies":{"minecraft":"1"}})"));
+    const struct {
+        const char* label;
+        std::vector<orvane::testing::Entry> entries;
+        bool pack;
+    } cases[] = {
+        {"curseforge manifest after a newer index",
+         {file_entry("modrinth.index.json",
+                     R"({"formatVersion":2,"game":"minecraft","dependencies":{"minecraft":"1"}})"),
+          file_entry("manifest.json",
+                     R"({"manifestType":"minecraftModpack","minecraft":{"version":"1.20.1"}})")},
+         true},
+        {"newer index alone",
+         {file_entry("modrinth.index.json",
+                     R"({"formatVersion":2,"game":"minecraft","dependencies":{"minecraft":"1"}})")},
+         false},
+        {"index without the game",
+         {file_entry("modrinth.index.json",
+                     R"({"formatVersion":1,"game":"minecraft","dependencies":{}})")},
+         false},
+        {"too many entries", crowded, false},
+        {"a mod", {file_entry("fabric.mod.json", "{}")}, false},
+    };
+    for (const auto& each : cases) {
+        orvane::testing::write_zip(dir / "archive.zip", each.entries);
+        EXPECT_EQ(is_pack_archive(dir / "archive.zip"), each.pack) << each.label;
+    }
+    write_file(dir / "plain", "not a zip");
+    EXPECT_FALSE(is_pack_archive(dir / "plain"));
+}
+
+TEST(StorageCategories, NameEveryPartOfTheDataDirectory) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cache/content/sha1/ab", "Shared downloads"},
+        {"cache/content/mod-sources/ab/cd", "Shared downloads"},
+        {"cache/libraries/a.jar", "Libraries"},
+        {"cache/assets/x", "Assets"},
+        {"cache/versions/1.20.1.json", "Launcher and other files"},
+        {"runtimes/java/bin/java", "Java runtimes"},
+        {"games/a/saves/x", "Instances"},
+        {"instances.json", "Launcher and other files"},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(category(path), name) << path;
+}
+
+} // namespace
+} // namespace orvane_core::storage

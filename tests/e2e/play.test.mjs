@@ -1,0 +1,84 @@
+// A whole evening of play in the launcher's real window, over the stand-in services and the
+// stand-in game run by the machine's Java: sign in, create an instance, Play, Stop, and find it
+// all again after a restart.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { startServices } from "./standins.mjs";
+import { addAccount, createInstance, freshDataDir, signedInAs, withLauncher } from "./launcher.mjs";
+
+/** Records every text of the launch state line and whether its progress bar was shown. */
+const watchLaunchState = `
+  window.__launchStates = [];
+  new MutationObserver(() => {
+    const line = document.querySelector(".instance-launch-state");
+    if (!line) return;
+    const text = line.querySelector('[role="status"]')?.textContent.trim() ?? "";
+    const progress = !line.querySelector("progress")?.hidden;
+    const last = window.__launchStates.at(-1);
+    if (!last || last.text !== text || last.progress !== progress)
+      window.__launchStates.push({ text, progress });
+  }).observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  return true;`;
+
+test("the player signs in, plays, stops and finds it all again after a restart", async () => {
+  const services = await startServices({ player: "Alex", game: "1.21" });
+  const dataDir = freshDataDir();
+  try {
+    await withLauncher({ services, dataDir }, async (session) => {
+      await addAccount(session);
+      await signedInAs(session, "Alex");
+
+      await createInstance(session, "Survival", "1.21");
+
+      await session.execute(watchLaunchState);
+      // Without a tray the window stays while the game runs.
+      await session.click("button", "Play Survival");
+      await session.click(".instance-tabs a", "Logs");
+      await session.until("return document.body.textContent.includes('Opened world New World')", {
+        what: "the game's own lines in the live log",
+        timeout: 60000,
+      });
+      const states = await session.execute("return window.__launchStates");
+      assert.ok(
+        states.some((state) => state.progress && state.text !== ""),
+        `a labelled progress while preparing: ${JSON.stringify(states)}`,
+      );
+
+      await session.click("button", "Stop Survival", { timeout: 30000 });
+      await session.until(
+        `return [...document.querySelectorAll("button")].some((b) =>
+           b.getAttribute("aria-label") === "Play Survival")`,
+        { what: "Play again once the game has stopped", timeout: 30000 },
+      );
+      await session.until(
+        "return document.querySelector('.instance-playtime')?.textContent.includes('played')",
+        { what: "the recorded play time" },
+      );
+
+      await session.click("a.brand-link");
+      await session.until("return document.querySelector('.overview-layout')", {
+        what: "the home view",
+      });
+      await session.until(
+        `return [...document.querySelectorAll(".quick-play-open")].some((b) =>
+           b.getAttribute("aria-label") === "Open Played New World")`,
+        { what: "the world's Quick Play card on the home view", timeout: 30000 },
+      );
+    });
+
+    // The same data directory after a restart: the account and the play are still there.
+    await withLauncher({ services, dataDir }, async (session) => {
+      await signedInAs(session, "Alex");
+      await session.until(
+        `return [...document.querySelectorAll(".quick-play-open")].some((b) =>
+           b.getAttribute("aria-label") === "Open Played New World")`,
+        { what: "the Quick Play card after the restart" },
+      );
+      const [instance] = await session.call("instances").then((answer) => answer.value);
+      const status = await session.call("status", { id: instance.id });
+      assert.equal(status.value.has_played, true);
+    });
+  } finally {
+    await services.stop();
+  }
+});

@@ -1,0 +1,157 @@
+// The stand-in services for programs that a test starts as they are (the end-to-end tests).
+//
+//   standin_services AUTHORITY_PEM [--files FOLDER] [--player NAME] [--game VERSION]
+//                    [--chatter LINES]
+//
+// --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
+// https://<host>/<path>. --player adds a Microsoft account that owns the game and is at the
+// keyboard. --game serves that version of the stand-in game, which opens the world "New World"
+// and runs until it is stopped; with --chatter (given before --game) it first prints that many
+// lines of game chatter.
+//
+// Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA) and prints the proxy
+// address (for HTTPS_PROXY) on one line. It then answers commands, one a line on standard input,
+// each with one line of JSON, and serves until its standard input closes:
+//
+//   wait_for_player on|off        the sign-in page waits for its button, or answers at once
+//   at_keyboard NAME              who signs in on the next sign-in page
+//   decline_next                  the player declines the next sign-in page
+//   delay_next HOST PATH MS       the next request for HOST PATH fails with 503 after MS
+//   requests HOST PATH            the requests so far: [{"query", "cookie"}]
+
+#include "install/java.hpp"
+#include "net/addresses.hpp"
+#include "support/file_io.hpp"
+#include "support/json.hpp"
+#include "tests/standins/game_services.hpp"
+#include "tests/standins/microsoft.hpp"
+#include "tests/standins/standin.hpp"
+#include "tests/standins/standin_game_version.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace orvane::standins;
+
+namespace {
+
+/// The file for a request's path inside the host's folder; nothing for a path that leaves it.
+Reply answer(const fs::path& host_folder, const Recorded& request) {
+    const auto relative = fs::path(request.path).relative_path().lexically_normal();
+    if (relative.empty() || *relative.begin() == "..") return Reply::refuse(404);
+    const auto file = host_folder / relative;
+    if (!fs::is_regular_file(file)) return Reply::refuse(404);
+    auto body = orvane::read_file(file);
+    return file.extension() == ".json" ? Reply::json(std::move(body))
+                                       : Reply::bytes(std::move(body));
+}
+
+void serve_folder(StandIn& services, const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (!entry.is_directory()) continue;
+        services.route_prefix(
+            "GET", entry.path().filename().string(), "/",
+            [folder = entry.path()](const Recorded& request) { return answer(folder, request); });
+    }
+}
+
+void serve_game(StandIn& services, const std::string& version, const std::string& chatter,
+                const fs::path& scratch) {
+    const auto& addresses = orvane_core::net::addresses();
+    serve_standin_game(
+        services, {addresses.version_manifest, addresses.library_repository, addresses.asset_store},
+        {.id = version,
+         .java_major = orvane_core::java::inspect(ORVANE_JAVA).major,
+         .libraries = 2,
+         .assets = 3,
+         .game_arguments = {"--standin", "hang", "--play-world", "New World", "--lines", chatter}},
+        ORVANE_STANDIN_GAME_CLASSES, scratch);
+}
+
+orvane::json::Array requests(const StandIn& services, const std::string& host,
+                             const std::string& path) {
+    orvane::json::Array listed;
+    for (const auto& request : services.requests(host, path)) {
+        listed.push_back(orvane::json::Object{{"query", request.query},
+                                              {"cookie", request.header("cookie").value_or("")}});
+    }
+    return listed;
+}
+
+/// Runs one command line; its answer is one JSON value.
+orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft,
+                            const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    words >> verb;
+    if (verb == "wait_for_player") {
+        std::string value;
+        words >> value;
+        microsoft.wait_for_player(value == "on");
+    } else if (verb == "at_keyboard") {
+        std::string name;
+        words >> name;
+        microsoft.at_keyboard(name);
+    } else if (verb == "decline_next") {
+        microsoft.decline_next();
+    } else if (verb == "delay_next") {
+        std::string host, path;
+        long milliseconds = 0;
+        words >> host >> path >> milliseconds;
+        auto reply = Reply::refuse(503);
+        reply.delay = std::chrono::milliseconds(milliseconds);
+        microsoft.fail_next(host, path, std::move(reply));
+    } else if (verb == "requests") {
+        std::string host, path;
+        words >> host >> path;
+        return requests(services, host, path);
+    } else {
+        return orvane::json::Object{{"error", "unknown command " + verb}};
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: standin_services AUTHORITY_PEM [--files FOLDER] [--player NAME] "
+                   "[--chatter LINES] [--game VERSION]\n",
+                   stderr);
+        return 2;
+    }
+    StandIn services;
+    MicrosoftServices microsoft(services);
+    orvane::testing::TempDir scratch;
+    std::string chatter = "0";
+    for (int at = 2; at + 1 < argc; at += 2) {
+        const std::string option = argv[at], value = argv[at + 1];
+        if (option == "--files") {
+            serve_folder(services, value);
+        } else if (option == "--player") {
+            microsoft.add_player({.name = value});
+            microsoft.at_keyboard(value);
+        } else if (option == "--chatter") {
+            chatter = value;
+        } else if (option == "--game") {
+            serve_game(services, value, chatter, scratch.path());
+        }
+    }
+    std::ofstream(argv[1]) << services.authority_pem();
+    std::cout << services.proxy() << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.empty()) continue;
+        std::cout << orvane::json::write_value(command(services, microsoft, line)) << std::endl;
+    }
+    return 0;
+}
