@@ -41,6 +41,15 @@ export function HomeAside() {
   );
 }
 
+const COMING_SOON = [
+  { label: "Create a party", tooltip: "Parties are coming soon", icon: "iteration/imgGroup.svg" },
+  {
+    label: "Player statistics",
+    tooltip: "Player statistics are coming soon",
+    icon: "iteration/imgBarChart.svg",
+  },
+] as const;
+
 function ProfileSection() {
   const preview = isDesignPreview();
   const openSettings = useOpenSettings();
@@ -88,26 +97,18 @@ function ProfileSection() {
             <AssetIcon icon="iteration/imgApparel.svg" size={16} />
           </Link>
         </Tooltip>
-        <Tooltip content="Parties are coming soon">
-          <button
-            type="button"
-            className="icon-button profile-tool"
-            aria-disabled="true"
-            aria-label="Create a party"
-          >
-            <AssetIcon icon="iteration/imgGroup.svg" size={16} />
-          </button>
-        </Tooltip>
-        <Tooltip content="Player statistics are coming soon">
-          <button
-            type="button"
-            className="icon-button profile-tool"
-            aria-disabled="true"
-            aria-label="Player statistics"
-          >
-            <AssetIcon icon="iteration/imgBarChart.svg" size={16} />
-          </button>
-        </Tooltip>
+        {COMING_SOON.map(({ label, tooltip, icon }) => (
+          <Tooltip key={label} content={tooltip}>
+            <button
+              type="button"
+              className="icon-button profile-tool"
+              aria-disabled="true"
+              aria-label={label}
+            >
+              <AssetIcon icon={icon} size={16} />
+            </button>
+          </Tooltip>
+        ))}
       </div>
     </section>
   );

@@ -71,32 +71,26 @@ export function FriendRequestButtons({
   busy: boolean;
   onRespond: (action: "accept" | "decline") => void;
 }) {
+  const buttons = [
+    { action: "accept", text: "Accept request", icon: "check" },
+    { action: "decline", text: "Decline request", icon: "close" },
+  ] as const;
   return (
     <span className="friend-request-actions">
-      <Tooltip content="Accept request">
-        <button
-          type="button"
-          className="icon-button friend-response"
-          aria-label={`Accept request from ${name}`}
-          data-friend-response="accept"
-          disabled={busy}
-          onClick={() => onRespond("accept")}
-        >
-          <ActionIcon name="check" />
-        </button>
-      </Tooltip>
-      <Tooltip content="Decline request">
-        <button
-          type="button"
-          className="icon-button friend-response"
-          aria-label={`Decline request from ${name}`}
-          data-friend-response="decline"
-          disabled={busy}
-          onClick={() => onRespond("decline")}
-        >
-          <ActionIcon name="close" />
-        </button>
-      </Tooltip>
+      {buttons.map(({ action, text, icon }) => (
+        <Tooltip key={action} content={text}>
+          <button
+            type="button"
+            className="icon-button friend-response"
+            aria-label={`${text} from ${name}`}
+            data-friend-response={action}
+            disabled={busy}
+            onClick={() => onRespond(action)}
+          >
+            <ActionIcon name={icon} />
+          </button>
+        </Tooltip>
+      ))}
     </span>
   );
 }
