@@ -5,6 +5,7 @@ import { ContextMenu } from "@base-ui/react/context-menu";
 import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
+import { isNative } from "../../bridge/wire";
 import type { Player } from "../../bridge/records";
 import { formatPlaytimeShort } from "../../lib/format";
 import {
@@ -386,7 +387,9 @@ function AddFriendSearch({
     if (query === undefined) return;
     let live = true;
     const timer = setTimeout(() => {
-      commands.lookupPlayer(query).then(
+      // Outside the launcher no player can be looked up: nothing is asked, nobody is found.
+      const lookup = isNative() ? commands.lookupPlayer(query) : Promise.resolve(null);
+      lookup.then(
         (player) => live && setLookup({ query, state: "done", player }),
         (failure: unknown) =>
           live && setLookup({ query, state: "failed", error: errorText(failure) }),
