@@ -281,20 +281,33 @@ test("the storage report lists what the launcher keeps, and has nothing to clean
   const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
   const session = await launch(dataDir);
   try {
-    const created = await session.call("create_instance", { name: "Survival", gameVersion: "1.21.4" });
-    assert.equal(created.ok, true, JSON.stringify(created.value));
-    writeFileSync(join(created.value.directory, "options.txt"), "x".repeat(50_000));
-    await go(session, "/settings");
-    await session.until("return document.querySelector('[data-section=storage]')", {
-      what: "the settings",
+    const created = await session.call("create_instance", {
+      name: "Survival",
+      gameVersion: "1.21.4",
     });
-    await session.execute("document.querySelector('[data-section=storage]').scrollIntoView()");
+    assert.equal(created.ok, true, JSON.stringify(created.value));
+    writeFileSync(
+      join(created.value.directory, "options.txt"),
+      "x".repeat(50_000),
+    );
+    await go(session, "/settings");
+    await session.until(
+      "return document.querySelector('[data-section=storage]')",
+      {
+        what: "the settings",
+      },
+    );
+    await session.execute(
+      "document.querySelector('[data-section=storage]').scrollIntoView()",
+    );
     await session.until(
       "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
       { what: "the storage report", timeout: 60000 },
     );
     await picture(session, "settings-storage");
-    const table = await session.execute("return document.querySelector('.storage-instances').innerText");
+    const table = await session.execute(
+      "return document.querySelector('.storage-instances').innerText",
+    );
     assert.match(table, /Survival/);
     const report = (await session.call("storage_usage")).value;
     assert.equal(report.archives.candidates.length, 0);
