@@ -1,6 +1,13 @@
 // The stand-in services for a launcher under test: the real hosts, answered on loopback.
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
@@ -14,7 +21,9 @@ function place(hosts, address, body) {
   mkdirSync(dirname(file), { recursive: true });
   writeFileSync(
     file,
-    typeof body === "string" || Buffer.isBuffer(body) ? body : JSON.stringify(body),
+    typeof body === "string" || Buffer.isBuffer(body)
+      ? body
+      : JSON.stringify(body),
   );
 }
 
@@ -39,7 +48,8 @@ export async function startServices({
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
   const hosts = join(folder, "hosts");
   mkdirSync(hosts, { recursive: true });
-  for (const [address, body] of Object.entries(files)) place(hosts, address, body);
+  for (const [address, body] of Object.entries(files))
+    place(hosts, address, body);
   const authority = join(folder, "authority.pem");
   const log = join(folder, "requests.log");
   const args = [authority, "--log", log, "--files", hosts];
@@ -65,7 +75,10 @@ export async function startServices({
     env: { HTTPS_PROXY: proxy, ORVANE_TEST_CA: authority },
     ask,
     put: (address, body) => place(hosts, address, body),
-    requests: () => (existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean) : []),
+    requests: () =>
+      existsSync(log)
+        ? readFileSync(log, "utf8").split("\n").filter(Boolean)
+        : [],
     stop: async () => {
       if (server.exitCode === null && server.signalCode === null) {
         server.stdin.end();

@@ -1,5 +1,5 @@
 // Rules of the launcher settings dialog: defaults, unsaved changes, JVM text and section search.
-import type { Settings } from "../bridge/records";
+import type { Privacy, Settings } from "../bridge/records";
 
 export const DEFAULT_SETTINGS: Settings = {
   minimizeOnLaunch: true,
@@ -76,3 +76,38 @@ export function chosenJavaVersion(
 /** The retention select shows null as "forever"; choosing "forever" stores null. */
 export const retentionChoice = (days: number | null) => (days === null ? "forever" : String(days));
 export const retentionValue = (choice: string) => (choice === "forever" ? null : Number(choice));
+
+/** Privacy switches edited but not yet applied, against the privacy they started from. */
+export interface PrivacyPatch {
+  account: string;
+  baseline: Privacy;
+  patch: Partial<Privacy>;
+}
+
+/** Merges an edit into the patch; values back at the baseline drop out, and so does an empty patch. */
+export function editPrivacy(
+  held: PrivacyPatch | undefined,
+  account: string,
+  baseline: Privacy,
+  changes: Partial<Privacy>,
+): PrivacyPatch | undefined {
+  const merged: Partial<Privacy> = { ...(held?.account === account ? held.patch : {}), ...changes };
+  const patch: Partial<Privacy> = {};
+  for (const key of ["visible", "requests"] as const)
+    if (merged[key] !== undefined && merged[key] !== baseline[key]) patch[key] = merged[key];
+  return Object.keys(patch).length > 0 ? { account, baseline, patch } : undefined;
+}
+
+/** The privacy the switches show: the snapshot's (or the patch's baseline) with the patch on it. */
+export function shownPrivacy(
+  snapshot: Privacy | undefined,
+  held: PrivacyPatch | undefined,
+): { shown: Privacy; dirty: boolean } | undefined {
+  const baseline = snapshot ?? held?.baseline;
+  if (!baseline) return undefined;
+  const shown = { ...baseline, ...held?.patch };
+  return {
+    shown,
+    dirty: shown.visible !== baseline.visible || shown.requests !== baseline.requests,
+  };
+}

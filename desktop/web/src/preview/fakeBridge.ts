@@ -1,6 +1,8 @@
 // A stand-in for the native side in a plain browser: ?preview=full, empty or failing runs the
 // real interface against sample answers, so that every view can be seen in every state.
+import { colourCodedCape, colourCodedSkin } from "./skins";
 import type {
+  AccountView,
   AuthView,
   ContentFile,
   Instance,
@@ -72,12 +74,25 @@ const RECENT: RecentPlay[] = [
   },
 ];
 
-const profile = {
+const profile: AccountView = {
   name: "Wayfarer",
   uuid: "5c1e0f9a-0000-4000-8000-00000000aa01",
   skin: null,
   capes: [],
 };
+
+/** Dresses the sample account in a colour-coded skin and cape, where the page can draw them. */
+function dressProfile(kind: string | null): void {
+  if (profile.skin || navigator.userAgent.includes("jsdom")) return;
+  const sample = kind === "slim" || kind === "legacy" ? kind : "classic";
+  profile.skin = { url: colourCodedSkin(sample), model: sample === "slim" ? "slim" : "classic" };
+  profile.capes = [
+    { id: "sample-cape", name: "Sample cape", url: colourCodedCape(), active: true },
+  ];
+}
+
+const pngBytes = (url: string) =>
+  Array.from(atob(url.slice(url.indexOf(",") + 1)), (c) => c.charCodeAt(0));
 const AUTH: AuthView = {
   accounts: [
     { profile, remembered: true, needs_sign_in: false },
@@ -177,6 +192,41 @@ const STORAGE = {
   archives: { bytes: 640_000_000, candidates: ["packs/above-the-clouds-2.4.0.mrpack"] },
   mods: { bytes: 120_000_000, candidates: ["objects/ab/12", "objects/cd/34", "objects/ef/56"] },
   cleanupPaused: false,
+};
+
+const SOCIAL = {
+  privacy: { visible: true, requests: true },
+  availability: "online",
+  friends: [
+    {
+      id: "7a1c0000-0000-4000-8000-000000000001",
+      name: "Lanternwright",
+      online: true,
+      busy: false,
+      playing: { modpack: { name: "Above the Clouds", icon_url: null } },
+      playing_seconds: 4_380,
+    },
+    {
+      id: "7a1c0000-0000-4000-8000-000000000002",
+      name: "Moss_Keeper",
+      online: true,
+      busy: true,
+      playing: null,
+      playing_seconds: 0,
+    },
+    {
+      id: "7a1c0000-0000-4000-8000-000000000003",
+      name: "Quarry",
+      online: false,
+      busy: false,
+      playing: null,
+      playing_seconds: 0,
+    },
+  ],
+  incoming: [{ id: "7a1c0000-0000-4000-8000-000000000004", name: "Tidewalker" }],
+  outgoing: [{ id: "7a1c0000-0000-4000-8000-000000000005", name: "Ember_Fox" }],
+  blocked: [],
+  online: 1_284,
 };
 
 const hit = (
@@ -355,7 +405,9 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
       ];
     case "account_state":
     case "account":
-      return full ? AUTH : NO_AUTH;
+      // A failing launcher still knows its saved account, so every service the account reaches
+      // shows its failure.
+      return mode === "empty" ? NO_AUTH : AUTH;
     case "launcher_update_status":
       return {
         revision: 1,
@@ -490,6 +542,41 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
       ];
     case "screenshots":
       return full ? GALLERY : { shots: [], unavailable: [] };
+    case "social_snapshot":
+      return full ? SOCIAL : { ...SOCIAL, friends: [], incoming: [], outgoing: [], online: 0 };
+    case "social_count":
+      return full ? SOCIAL.online : 0;
+    case "lookup_player":
+      return String(args.username) === "tidewalker"
+        ? SOCIAL.incoming[0]
+        : full
+          ? { id: "7a1c0000-0000-4000-8000-0000000000aa", name: String(args.username) }
+          : null;
+    case "player_skin":
+      return null;
+    case "lookup_skin":
+      return { url: colourCodedSkin("slim"), model: "slim" };
+    case "skin_png":
+      return pngBytes(String((args.skin as { url: string }).url));
+    case "change_wardrobe": {
+      const change = args.change as {
+        kind: string;
+        id?: string | null;
+        png?: number[];
+        model?: "classic" | "slim";
+      };
+      if (change.kind === "skin" && change.png)
+        profile.skin = {
+          url: `data:image/png;base64,${btoa(String.fromCharCode(...change.png))}`,
+          model: change.model ?? "classic",
+        };
+      if (change.kind === "cape")
+        profile.capes = (profile.capes ?? []).map((cape) => ({
+          ...cape,
+          active: cape.id === change.id,
+        }));
+      return AUTH;
+    }
     case "storage_usage":
     case "cached_storage_usage":
       return full ? STORAGE : { ...STORAGE, instances: [], totalBytes: 0, sharedSavingsBytes: 0 };
@@ -517,6 +604,7 @@ function answer(mode: Mode, name: string, args: Record<string, unknown>): unknow
 export function installPreviewBridge(preview: string | null): void {
   if (preview !== "full" && preview !== "empty" && preview !== "failing") return;
   if (window.__ORVANE__) return;
+  if (preview === "full") dressProfile(new URLSearchParams(window.location.search).get("skin"));
   const listeners = new Map<string, Set<(payload: unknown) => void>>();
   // A sign-in lasts until it is cancelled, as if the player never finished it in the Microsoft
   // window, so that the add-account dialog can be seen while it waits.

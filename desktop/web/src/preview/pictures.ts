@@ -35,10 +35,24 @@ const avatarB = svg(
   `<rect width="64" height="64" rx="10" fill="#4a3324"/><circle cx="32" cy="26" r="12" fill="#f0b38a"/><path d="M12 58c2-12 10-18 20-18s18 6 20 18Z" fill="#d9885a"/>`,
 );
 
+/** A blocky player seen from the front: the first mock account's skin. */
+const character =
+  `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 32" shape-rendering="crispEdges">` +
+  `<rect x="4" y="0" width="8" height="8" fill="#8a5a3c"/><rect x="4" y="0" width="8" height="3" fill="#3b2416"/>` +
+  `<rect x="5" y="4" width="2" height="1" fill="#fff"/><rect x="9" y="4" width="2" height="1" fill="#fff"/>` +
+  `<rect x="6" y="4" width="1" height="1" fill="#2b4a63"/><rect x="9" y="4" width="1" height="1" fill="#2b4a63"/>` +
+  `<rect x="6" y="6" width="4" height="1" fill="#5e3a26"/>` +
+  `<rect x="4" y="8" width="8" height="12" fill="#2f7fbf"/><rect x="4" y="8" width="8" height="2" fill="#58acf0"/>` +
+  `<rect x="0" y="8" width="4" height="12" fill="#2f7fbf"/><rect x="12" y="8" width="4" height="12" fill="#2f7fbf"/>` +
+  `<rect x="0" y="17" width="4" height="3" fill="#8a5a3c"/><rect x="12" y="17" width="4" height="3" fill="#8a5a3c"/>` +
+  `<rect x="4" y="20" width="4" height="12" fill="#3a3f6b"/><rect x="8" y="20" width="4" height="12" fill="#323760"/>` +
+  `<rect x="4" y="30" width="8" height="2" fill="#555"/></svg>`;
+
 export const previewPictures: Readonly<Record<string, string>> = {
   "preview-dusk.svg": dusk,
   "preview-meadow.svg": meadow,
   "preview-towers.svg": towers,
   "preview-avatar-a.svg": avatarA,
   "preview-avatar-b.svg": avatarB,
+  "preview-character.svg": character,
 };

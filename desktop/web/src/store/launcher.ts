@@ -14,7 +14,7 @@ import * as groupRules from "../lib/groups";
 import type { GroupEdit, InstanceGroup, Placement } from "../lib/groups";
 import { PeriodicTask } from "../lib/periodicTask";
 import { instanceBusyReason, mergeStatuses, type StatusMap } from "../lib/statuses";
-import { AccountState } from "./auth";
+import { AccountState, shownProfile } from "./auth";
 import { contentJobKey, doneMessage, type Job, type JobKind, type JobOptions } from "./jobs";
 import type { KeyValueStorage } from "./storage";
 import { Store } from "./store";
@@ -42,6 +42,7 @@ export function packJob(install: PackInstall): Job {
     missingFiles: missingManualFiles(install),
   };
 }
+import { SocialClient } from "./social";
 
 export const STATUS_POLL_MS = 1500;
 export const GROUPS_KEY = "orvane-instance-groups";
@@ -89,6 +90,7 @@ export class Launcher {
   readonly store: Store<LauncherData>;
   readonly auth: AccountState;
   readonly packs: PackInstallTracker;
+  readonly social: SocialClient;
   private alive = false;
   private generation = 0;
   private readonly inFlight = new Set<string>();
@@ -111,6 +113,7 @@ export class Launcher {
       refreshMembership: (id) => warmMembership(id, "mod"),
       ...(options.newId ? { newId: options.newId } : {}),
     });
+    this.social = new SocialClient({ enabled: options.native, api: commands });
     this.store = new Store<LauncherData>({
       native: options.native,
       preview: options.preview,
@@ -147,6 +150,7 @@ export class Launcher {
     this.auth.mount();
     this.options.prewarm?.();
     if (!this.options.native) return;
+    this.startSocial();
     void this.packs.restore();
     this.tasks.push(
       new PeriodicTask((isAlive) => this.pollRecent(isAlive), 10_000, 30_000),
@@ -171,6 +175,7 @@ export class Launcher {
     this.alive = false;
     this.auth.unmount();
     this.packs.stop();
+    this.social.stop();
     for (const task of this.tasks) task.stop();
     this.tasks = [];
     this.accessTask?.stop();
@@ -178,6 +183,27 @@ export class Launcher {
     this.statusRound?.();
     for (const unsubscribe of this.unsubscribers) unsubscribe();
     this.unsubscribers = [];
+  }
+
+  // Friends
+
+  /** The social client follows the signed-in account while it is the profile shown. */
+  private startSocial(): void {
+    const follow = () => {
+      const auth = this.auth.store.get();
+      const account = auth.session?.account?.uuid;
+      this.social.setAccount(
+        account !== undefined && account === shownProfile(auth)?.uuid ? account : undefined,
+      );
+    };
+    follow();
+    this.social.start();
+    this.unsubscribers.push(
+      this.auth.store.subscribe(follow),
+      this.social.store.subscribe(() =>
+        this.store.set({ playersOnline: this.social.store.get().count ?? null }),
+      ),
+    );
   }
 
   // Instances

@@ -7,6 +7,8 @@ import { Launcher, updatesView, type LauncherData } from "./launcher";
 import { localStore } from "./storage";
 import { useSelector } from "./store";
 import type { PackTrackerState } from "../lib/packInstalls";
+import type { FriendAction } from "../bridge/records";
+import { socialView } from "./social";
 
 const LauncherContext = createContext<Launcher | undefined>(undefined);
 
@@ -79,4 +81,11 @@ export function useUpdates() {
   const account = useAuth((data) => data.session?.account?.uuid);
   const restoring = useAuth((data) => data.restoring);
   return updatesView(updates, account, restoring);
+}
+
+/** The social client as the views read it, with its `change`. */
+export function useSocial() {
+  const launcher = useLauncherActions();
+  const view = useSelector(launcher.social.store, socialView);
+  return { ...view, change: (action: FriendAction) => launcher.social.change(action) };
 }

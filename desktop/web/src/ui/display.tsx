@@ -99,17 +99,28 @@ export function InlineSearch({
   value,
   onValueChange,
   onOpen,
+  open: controlledOpen,
+  onOpenChange,
+  returnFocus,
   children,
 }: {
   label: string;
   value: string;
   onValueChange: (value: string) => void;
   onOpen?: () => void;
+  /** Held open by the owner; it then decides on every open, close and fold. */
+  open?: boolean;
+  onOpenChange?: (open: boolean, reason: "toggle" | "blur") => void;
+  /** Where the focus goes when the search closes; the search button by default. */
+  returnFocus?: () => void;
   children: ReactNode;
 }) {
-  const [opened, setOpened] = useState(false);
+  const [ownOpened, setOwnOpened] = useState(false);
   const [instant, setInstant] = useState(false);
-  const open = opened || value !== "";
+  const opened = controlledOpen ?? ownOpened;
+  const setOpened = (next: boolean, reason: "toggle" | "blur" = "toggle") =>
+    onOpenChange ? onOpenChange(next, reason) : setOwnOpened(next);
+  const open = opened || (controlledOpen === undefined && value !== "");
   const input = useRef<HTMLInputElement>(null);
   const toggle = useRef<HTMLButtonElement>(null);
   const id = useId();
@@ -119,7 +130,8 @@ export function InlineSearch({
   const close = () => {
     setOpened(false);
     onValueChange("");
-    toggle.current?.focus();
+    if (returnFocus) returnFocus();
+    else toggle.current?.focus();
   };
   return (
     <div
@@ -132,7 +144,7 @@ export function InlineSearch({
           value === "" &&
           !event.currentTarget.contains(event.relatedTarget as Node | null)
         )
-          setOpened(false);
+          setOpened(false, "blur");
       }}
     >
       {children}

@@ -1,3 +1,4 @@
+import { HomeAside } from "../friends/HomeAside";
 import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useRef, useState } from "react";
 import { fuzzyFilter } from "../../lib/fuzzyFilter";
@@ -295,7 +296,7 @@ export function HomeView() {
           )}
         </CollapsibleSection>
       </main>
-      <aside className="overview-aside" aria-label="Friends and profile" />
+      <HomeAside />
       <CreateInstanceDialog open={createOpen} onClose={() => setCreateOpen(false)} />
       <DialogFrame
         open={notice !== undefined}

@@ -8,12 +8,15 @@ import { isNative } from "../../bridge/wire";
 import {
   DEFAULT_SETTINGS,
   currentSection,
+  editPrivacy,
   listedGroups,
   settingsDirty,
+  shownPrivacy,
+  type PrivacyPatch,
   splitArguments,
   type SettingsGroup,
 } from "../../lib/settings";
-import { isDesignPreview, useLauncherActions } from "../../store/provider";
+import { isDesignPreview, useLauncherActions, useSocial } from "../../store/provider";
 import { Button, SearchField } from "../../ui/controls";
 import { ConfirmDialog } from "../../ui/dialogs";
 import { ActionIcon, AssetIcon, type AssetKey } from "../../ui/icons";
@@ -21,6 +24,7 @@ import {
   JavaSection,
   LaunchSection,
   MemorySection,
+  PrivacySection,
   StorageSection,
   UpdatesSection,
   WindowSection,
@@ -37,6 +41,7 @@ interface SectionView {
 /** The sections this dialog shows, by id. */
 const SECTION_VIEWS: Record<string, SectionView> = {
   accounts: { icon: "settings/imgAccountCircle.svg", render: () => <AccountManagement /> },
+  privacy: { icon: "verify", render: (props) => <PrivacySection {...props} /> },
   launch: { icon: "settings/imgRocketLaunch.svg", render: (props) => <LaunchSection {...props} /> },
   memory: { icon: "settings/imgMemory.svg", render: (props) => <MemorySection {...props} /> },
   window: { icon: "settings/imgRocketLaunch.svg", render: (props) => <WindowSection {...props} /> },
@@ -56,6 +61,7 @@ const GROUPS: SettingsGroup[] = [
     title: "General",
     sections: [
       { id: "accounts", title: "Accounts", keywords: "microsoft sign in password" },
+      { id: "privacy", title: "Privacy", keywords: "friends online invisible requests" },
       {
         id: "launch",
         title: "Launch",
@@ -161,6 +167,13 @@ function SettingsBody({
   const [query, setQuery] = useState("");
   const [current, setCurrent] = useState("accounts");
   const [javaKey, setJavaKey] = useState(0);
+  const social = useSocial();
+  const [privacyPatch, setPrivacyPatch] = useState<PrivacyPatch | undefined>(undefined);
+  const [patchAccount, setPatchAccount] = useState(social.account);
+  if (patchAccount !== social.account) {
+    setPatchAccount(social.account);
+    setPrivacyPatch(undefined);
+  }
   const scroll = useRef<HTMLDivElement>(null);
   const search = useRef<HTMLInputElement>(null);
 
@@ -181,8 +194,15 @@ function SettingsBody({
     };
   }, [native]);
 
-  const unsaved = settingsDirty(saved, edited, jvmText);
-  const canApply = unsaved && saved !== null && !saving;
+  const privacy = shownPrivacy(social.data?.privacy, privacyPatch);
+  const privacyDirty = privacy?.dirty === true;
+  const settingsChanged = settingsDirty(saved, edited, jvmText);
+  const unsaved = settingsChanged || privacyDirty;
+  const canApply =
+    unsaved &&
+    saved !== null &&
+    !saving &&
+    (!privacyDirty || (social.data !== undefined && !social.busy));
   const blocker = useBlocker({
     shouldBlockFn: () => unsaved && !saving,
     enableBeforeUnload: () => unsaved,
@@ -206,19 +226,25 @@ function SettingsBody({
     setSaving(true);
     setError("");
     try {
-      const settings = { ...edited, jvmArgs: splitArguments(jvmText) };
-      const result = native ? await commands.saveLauncherSettings(settings) : settings;
-      const previous = saved;
-      setSaved(result);
-      setEdited(result);
-      setJvmText(result.jvmArgs.join("\n"));
-      if (
-        native &&
-        previous &&
-        (previous.updateChannel !== result.updateChannel ||
-          previous.automaticUpdateDownloads !== result.automaticUpdateDownloads)
-      )
-        void launcher.updateAction("check");
+      if (settingsChanged) {
+        const settings = { ...edited, jvmArgs: splitArguments(jvmText) };
+        const result = native ? await commands.saveLauncherSettings(settings) : settings;
+        const previous = saved;
+        setSaved(result);
+        setEdited(result);
+        setJvmText(result.jvmArgs.join("\n"));
+        if (
+          native &&
+          previous &&
+          (previous.updateChannel !== result.updateChannel ||
+            previous.automaticUpdateDownloads !== result.automaticUpdateDownloads)
+        )
+          void launcher.updateAction("check");
+      }
+      if (privacy && privacyDirty) {
+        await social.change({ type: "privacy", ...privacy.shown });
+        setPrivacyPatch(undefined);
+      }
       setStatus(native ? "Changes saved." : "Preview updated for this session.");
     } catch (failure) {
       setError(errorText(failure));
@@ -228,6 +254,7 @@ function SettingsBody({
   };
 
   const reset = () => {
+    setPrivacyPatch(undefined);
     if (!saved) return;
     setJavaKey((n) => n + 1);
     setEdited(saved);
@@ -267,8 +294,28 @@ function SettingsBody({
     },
     setError,
     javaKey,
+    privacy: {
+      shown: privacy?.shown,
+      disabled: saving || social.busy || social.data === undefined,
+      note: !social.signedIn
+        ? "Sign in to manage privacy."
+        : social.unavailable
+          ? "Friends service unavailable."
+          : "Loading privacy settings…",
+      edit: (changes) => {
+        const baseline = social.data?.privacy ?? privacyPatch?.baseline;
+        if (!social.account || !baseline) return;
+        setPrivacyPatch((held) => editPrivacy(held, social.account!, baseline, changes));
+        setStatus("");
+      },
+    },
   };
-  const saveStatus = unsaved ? "Unsaved changes" : status;
+  const saveStatus =
+    privacyDirty && social.data === undefined
+      ? "Reconnect to apply privacy changes."
+      : unsaved
+        ? "Unsaved changes"
+        : status;
 
   return (
     <>

@@ -1,7 +1,7 @@
 // The controls of the launcher settings sections other than accounts; each edits the dialog's
 // edited copy of the settings through `patch`.
 import { useState } from "react";
-import type { Settings } from "../../bridge/records";
+import type { Privacy, Settings } from "../../bridge/records";
 import { openDialog } from "../../bridge/shell";
 import { isNative } from "../../bridge/wire";
 import { errorText } from "../../bridge/errors";
@@ -26,6 +26,35 @@ export interface SectionProps {
   setJvmText: (text: string) => void;
   setError: (text: string) => void;
   javaKey?: number;
+  privacy?: {
+    shown: Privacy | undefined;
+    disabled: boolean;
+    note: string;
+    edit: (changes: Partial<Privacy>) => void;
+  };
+}
+
+export function PrivacySection({ privacy }: SectionProps) {
+  if (!privacy) return null;
+  const { shown, disabled, note, edit } = privacy;
+  if (!shown) return <p className="settings-note">{note}</p>;
+  return (
+    <>
+      <SwitchRow
+        title="Appear online"
+        description="Show friends when you’re online or playing, including the modpack, and include you in the online count."
+        checked={shown.visible}
+        disabled={disabled}
+        onCheckedChange={(visible) => edit({ visible })}
+      />
+      <SwitchRow
+        title="Allow friend requests"
+        checked={shown.requests}
+        disabled={disabled}
+        onCheckedChange={(requests) => edit({ requests })}
+      />
+    </>
+  );
 }
 
 export function LaunchSection({ edited, patch }: SectionProps) {

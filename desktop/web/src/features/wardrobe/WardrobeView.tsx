@@ -15,7 +15,7 @@ import { EmptyState } from "../../ui/display";
 import { Tooltip, errorToast, showToast } from "../../ui/feedback";
 import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MenuPanel } from "../../ui/menus";
-import { Avatar } from "../account/Avatar";
+import { Nameplate } from "../account/Nameplate";
 import { SkinThumbnail, SkinViewer, ThumbnailStudio } from "../skins/SkinViewer";
 import {
   LIBRARY_CHANGED,
@@ -256,15 +256,6 @@ export function WardrobeView() {
         }}
       />
     </main>
-  );
-}
-
-function Nameplate({ profile }: { profile: AccountView }) {
-  return (
-    <div className="account-nameplate">
-      <Avatar profile={profile} />
-      <span className="account-nameplate-name">{profile.name}</span>
-    </div>
   );
 }
 
