@@ -5,10 +5,10 @@
 //
 // --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
 // https://<host>/<path>; files may change while it serves. With --log (given before --files)
-// each file request answered is appended to FILE as a line: "GET https://<host>/<path> <status>". --player adds a Microsoft account that owns the game and is at the
-// keyboard. --game serves that version of the stand-in game, which opens the world "New World"
-// and runs until it is stopped; with --chatter (given before --game) it first prints that many
-// lines of game chatter.
+// each file request answered is appended to FILE as a line: "GET https://<host>/<path> <status>".
+// --player adds a Microsoft account that owns the game and is at the keyboard. --game serves that
+// version of the stand-in game, which opens the world "New World" and runs until it is stopped;
+// with --chatter (given before --game) it first prints that many lines of game chatter.
 //
 // Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA) and prints the proxy
 // address (for HTTPS_PROXY) on one line. It then answers commands, one a line on standard input,
