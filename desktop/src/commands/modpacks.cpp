@@ -84,6 +84,11 @@ void add_modpack_commands(Commands& commands, shell::Shell& shell) {
                     std::optional<fs::path> path, OptionalFiles optional) {
                      return app->curseforge_requirements(version, id, path, optional);
                  });
+    commands.add("import_curseforge_download", labelled("importing a downloaded file"),
+                 keys("version", "path"), [](LauncherRef app, std::string version, fs::path path) {
+                     app->import_curseforge_download(version, path);
+                     return orvane::json::Value();
+                 });
 }
 
 } // namespace orvane_desktop
