@@ -74,8 +74,8 @@ export interface MergedCategory extends Category {
   sources: Partial<Record<Provider, string>>;
 }
 
-export interface ProviderSearch {
-  provider: Provider;
+/** What every search asks, whichever catalogues answer it. */
+interface SearchTerms {
   type: Kind;
   q: string;
   sort: Sort;
@@ -86,15 +86,11 @@ export interface ProviderSearch {
   limit: number;
 }
 
-export interface DiscoverSearch {
-  type: Kind;
-  q: string;
-  sort: Sort;
-  game: string;
-  loaders: string[];
-  categories: string[];
-  page: number;
-  limit: number;
+export interface ProviderSearch extends SearchTerms {
+  provider: Provider;
+}
+
+export interface DiscoverSearch extends SearchTerms {
   providers: Provider[];
   excludedProviders: Provider[];
 }
