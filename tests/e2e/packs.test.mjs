@@ -227,6 +227,9 @@ function catalogues() {
   };
 }
 
+// Views change with animations: a picture waits for them.
+const picture = (session, name) => shoot(session, name, { settle: 600 });
+
 const status = (session) =>
   session.execute(
     "return document.querySelector('.pack-install-summary [role=status]')?.textContent ?? ''",
@@ -321,7 +324,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
             what: "the install page",
           },
         );
-        await shoot(session, "pack-install");
+        await picture(session, "pack-install");
         await session.clickButton("Pause installation");
         await session.until(
           "return document.querySelector('.pack-install-summary')?.textContent.includes('Pausing…')",
@@ -336,7 +339,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
           "return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Resume installation')",
           { what: "the offer to resume" },
         );
-        await shoot(session, "pack-paused");
+        await picture(session, "pack-paused");
         assert.equal(await instanceRecord(session, id), undefined);
       });
 
@@ -347,7 +350,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
           "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
           { what: "the paused install after the restart", timeout: 30000 },
         );
-        await shoot(session, "pack-paused-restarted");
+        await picture(session, "pack-paused-restarted");
         await session.clickButton("Resume installation");
         await instanceShown(session, "Harbour Pack");
 
@@ -364,7 +367,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
           readFileSync(join(installed.directory, "config/harbour.txt"), "utf8"),
           "tides 1.0.0",
         );
-        await shoot(session, "pack-instance");
+        await picture(session, "pack-instance");
 
         // Play it with the stand-in game, then stop it: a running instance keeps its version.
         await session.click("button", "Play Harbour Pack");
@@ -389,7 +392,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
           "return [...document.querySelectorAll('.dialog .settings-select')].some((s) => s.textContent.includes('2.0.0'))",
           { what: "the newest version offered", timeout: 30000 },
         );
-        await shoot(session, "pack-change-version");
+        await picture(session, "pack-change-version");
         await session.clickButton("Change version");
         await session.until(
           "return document.querySelector('.instance-pack-version')?.textContent.includes('Pack 2.0.0')",
@@ -423,7 +426,7 @@ test("a CurseForge pack that must be downloaded by hand installs once it is in D
         { what: "the manual download", timeout: 40000 },
       );
       assert.match(await status(session), /Waiting for manual downloads/);
-      await shoot(session, "pack-manual");
+      await picture(session, "pack-manual");
 
       writeFileSync(
         join(downloads, served.ember.file.fileName),
@@ -437,6 +440,33 @@ test("a CurseForge pack that must be downloaded by hand installs once it is in D
         readFileSync(join(installed.directory, "config/ember.txt"), "utf8"),
         "embers",
       );
+    }),
+  );
+});
+
+test("a pack whose archive cannot be fetched fails with the reason and installs on Retry", async () => {
+  const served = catalogues();
+  const archive = served.second.version.files[0].url;
+  const { [archive]: bytes, ...files } = served.files;
+  await withServices({ files }, (services) =>
+    withLauncher({ services, env }, async (session) => {
+      await openInstallDialog(session, "Harbour Pack");
+      const id = await confirmInstall(session);
+      const reason = await session.until(
+        "return document.querySelector('.pack-install-card [role=alert]')?.textContent",
+        { what: "the failure", timeout: 60000 },
+      );
+      assert.match(
+        reason,
+        /HTTP status 404 from cdn\.modrinth\.com\/data\/harbour\/versions\/HarbV2\//,
+      );
+      assert.equal(await status(session), "Installation failed");
+      await picture(session, "pack-failed");
+
+      services.put(archive, bytes);
+      await session.clickButton("Retry installation");
+      await instanceShown(session, "Harbour Pack");
+      assert.equal((await instanceRecord(session, id)).pack.version, "2.0.0");
     }),
   );
 });
