@@ -401,13 +401,13 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
         const moved = await instanceRecord(session, id);
         assert.equal(moved.pack.version, "2.0.0");
         assert.equal(moved.pack.release_id, "HarbV2");
-        assert.equal(
-          readFileSync(
-            join(moved.directory, "resourcepacks/Harbour.zip"),
-            "utf8",
-          ),
-          "harbour textures 2.0.0",
-        );
+        // The new version's files and overrides are in place, and the world played is kept.
+        const read = (path) =>
+          readFileSync(join(moved.directory, path), "utf8");
+        for (const [path, text] of Object.entries(served.second.contents))
+          assert.equal(read(path), text, path);
+        assert.equal(read("config/harbour.txt"), "tides 2.0.0");
+        assert.equal(read("saves/New World/level.dat"), "level");
       });
     },
   );
