@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { zip } from "./archives.mjs";
 import {
   addAccount,
@@ -270,6 +270,54 @@ async function confirmInstall(session) {
   return href.match(/\/instances\/([0-9a-f-]{36})/)[1];
 }
 
+/** Installs version `number` of the Harbour Pack from its install dialog; resolves to the id of
+ * the instance the install creates. */
+async function installHarbour(session, number) {
+  await openInstallDialog(session, "Harbour Pack");
+  // The newest version is offered first.
+  const chosen = (version) =>
+    session.until(
+      `return document.querySelector('.dialog .searchable-select')?.textContent.includes(${JSON.stringify(version)})`,
+      { what: `version ${version} chosen`, timeout: 30000 },
+    );
+  await chosen("2.0.0");
+  if (number !== "2.0.0") {
+    await session.press(".dialog .searchable-select");
+    await session.press('[role="option"]', `Harbour Pack ${number}`);
+    await chosen(number);
+  }
+  return confirmInstall(session);
+}
+
+/** Pauses the install on the page while the CDN holds the file at `path`, then lets the file go;
+ * resolves once the install is paused. Pictures the page as `name` before and after. */
+async function pauseWhileHeld(session, services, path, name) {
+  await eventually(
+    async () => (await services.ask(`requests ${CDN} ${path}`)).length > 0,
+    "the held download",
+    40000,
+  );
+  await session.until("return document.querySelector('.pack-install-page')", {
+    what: "the install page",
+  });
+  await picture(session, name);
+  await session.clickButton("Pause installation");
+  await session.until(
+    "return document.querySelector('.pack-install-summary')?.textContent.includes('Pausing…')",
+    { what: "the pause asked for" },
+  );
+  assert.equal(await services.ask(`release ${CDN} ${path}`), true);
+  await session.until(
+    "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
+    { what: "the paused install", timeout: 30000 },
+  );
+  await session.until(
+    "return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Resume installation')",
+    { what: "the offer to resume" },
+  );
+  await picture(session, `${name}-paused`);
+}
+
 /** Waits until the install page has made way for the page of the instance `name`. */
 function instanceShown(session, name) {
   return session.until(
@@ -296,50 +344,10 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
         await addAccount(session);
         await signedInAs(session, "Alex");
 
-        // The newest version is offered first; the player installs the older one.
-        await services.ask(`hold_next ${CDN} ${held}`);
-        await openInstallDialog(session, "Harbour Pack");
-        await session.until(
-          "return document.querySelector('.dialog .searchable-select')?.textContent.includes('2.0.0')",
-          { what: "the newest version chosen", timeout: 30000 },
-        );
-        await session.press(".dialog .searchable-select");
-        await session.press('[role="option"]', "Harbour Pack 1.0.0");
-        await session.until(
-          "return document.querySelector('.dialog .searchable-select')?.textContent.includes('1.0.0')",
-          { what: "the older version chosen" },
-        );
-        id = await confirmInstall(session);
-
         // The second file is held by the CDN: the install waits in its downloads.
-        await eventually(
-          async () =>
-            (await services.ask(`requests ${CDN} ${held}`)).length > 0,
-          "the held download",
-          40000,
-        );
-        await session.until(
-          "return document.querySelector('.pack-install-page')",
-          {
-            what: "the install page",
-          },
-        );
-        await picture(session, "pack-install");
-        await session.clickButton("Pause installation");
-        await session.until(
-          "return document.querySelector('.pack-install-summary')?.textContent.includes('Pausing…')",
-          { what: "the pause asked for" },
-        );
-        assert.equal(await services.ask(`release ${CDN} ${held}`), true);
-        await session.until(
-          "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
-          { what: "the paused install", timeout: 30000 },
-        );
-        await session.until(
-          "return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Resume installation')",
-          { what: "the offer to resume" },
-        );
-        await picture(session, "pack-paused");
+        await services.ask(`hold_next ${CDN} ${held}`);
+        id = await installHarbour(session, "1.0.0");
+        await pauseWhileHeld(session, services, held, "pack-install");
         assert.equal(await instanceRecord(session, id), undefined);
       });
 
@@ -469,4 +477,63 @@ test("a pack whose archive cannot be fetched fails with the reason and installs 
       assert.equal((await instanceRecord(session, id)).pack.version, "2.0.0");
     }),
   );
+});
+
+test("a version change paused and cut off by a restart leaves the instance whole, and resumes", async () => {
+  const served = catalogues();
+  const held = `/data/harbour/versions/HarbV2/harbour.zip`;
+  const dataDir = freshDataDir();
+  await withServices({ files: served.files }, async (services) => {
+    let id;
+    let world;
+    await withLauncher({ services, dataDir, env }, async (session) => {
+      id = await installHarbour(session, "1.0.0");
+      await instanceShown(session, "Harbour Pack");
+      world = join(
+        (await instanceRecord(session, id)).directory,
+        "saves/Lighthouse/level.dat",
+      );
+      mkdirSync(dirname(world), { recursive: true });
+      writeFileSync(world, "the player's world");
+
+      await services.ask(`hold_next ${CDN} ${held}`);
+      await session.click(
+        "button.pack-version-trigger",
+        "Change modpack version, currently 1.0.0",
+      );
+      await session.clickButton("Change version");
+      await pauseWhileHeld(session, services, held, "pack-update");
+      const kept = await instanceRecord(session, id);
+      assert.equal(kept.pack.version, "1.0.0");
+      assert.equal(
+        readFileSync(join(kept.directory, "resourcepacks/Harbour.zip"), "utf8"),
+        "harbour textures 1.0.0",
+      );
+    });
+
+    await withLauncher({ services, dataDir, env }, async (session) => {
+      await session.execute(`location.hash = "#/instances/${id}"`);
+      await session.until(
+        "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
+        { what: "the paused version change after the restart", timeout: 30000 },
+      );
+      const before = await instanceRecord(session, id);
+      assert.equal(before.pack.version, "1.0.0");
+      await session.clickButton("Resume installation");
+      await session.until(
+        "return document.querySelector('.instance-pack-version')?.textContent.includes('Pack 2.0.0')",
+        { what: "the instance on its new version", timeout: 60000 },
+      );
+      const moved = await instanceRecord(session, id);
+      assert.equal(moved.pack.release_id, "HarbV2");
+      assert.equal(
+        readFileSync(
+          join(moved.directory, "resourcepacks/Harbour.zip"),
+          "utf8",
+        ),
+        "harbour textures 2.0.0",
+      );
+      assert.equal(readFileSync(world, "utf8"), "the player's world");
+    });
+  });
 });
