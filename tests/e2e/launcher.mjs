@@ -76,7 +76,9 @@ export async function withLauncher(
     throw error;
   } finally {
     await session.end();
-    if (ownDataDir) rmSync(dataDir, { recursive: true, force: true });
+    // The launcher may still be ending: removal tries again while its files go.
+    if (ownDataDir)
+      rmSync(dataDir, { recursive: true, force: true, maxRetries: 5 });
   }
 }
 

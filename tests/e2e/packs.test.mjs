@@ -1,7 +1,8 @@
 // Modpacks in the launcher's real window, over the catalogues' stand-ins and the stand-in game:
 // a Modrinth pack installed from Discover, paused in the middle of its downloads, found again
-// after a restart, resumed, played and moved to its next version; and a CurseForge pack whose
-// archive the player downloads by hand into the watched Downloads folder.
+// after a restart, resumed, played and moved to its next version; a CurseForge pack whose
+// archive the player downloads by hand into the watched Downloads folder; an install that fails
+// and is retried; and a version change cut off by a restart.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
@@ -458,8 +459,7 @@ test("a pack whose archive cannot be fetched fails with the reason and installs 
   const { [archive]: bytes, ...files } = served.files;
   await withServices({ files }, (services) =>
     withLauncher({ services, env }, async (session) => {
-      await openInstallDialog(session, "Harbour Pack");
-      const id = await confirmInstall(session);
+      const id = await installHarbour(session, "2.0.0");
       const reason = await session.until(
         "return document.querySelector('.pack-install-card [role=alert]')?.textContent",
         { what: "the failure", timeout: 60000 },
