@@ -23,7 +23,7 @@ import { EmptyState } from "../../ui/display";
 import { keyboardMode, Tooltip } from "../../ui/feedback";
 import { ActionIcon, AssetIcon, ProviderIcon } from "../../ui/icons";
 import { DescriptionSkeleton, DescriptionView } from "./DescriptionView";
-import { FilterGroup } from "./DiscoverPage";
+import { FilterGroup } from "./FilterGroup";
 import { ProjectIcon } from "./DiscoverResults";
 import {
   loadCreators,

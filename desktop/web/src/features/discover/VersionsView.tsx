@@ -15,7 +15,7 @@ import { EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { DescriptionSkeleton, DescriptionView } from "./DescriptionView";
-import { Pagination } from "./DiscoverPage";
+import { Pagination } from "./Pagination";
 import type { Release } from "./InstallDialog";
 import {
   downloadCounts,
