@@ -6,24 +6,14 @@ import {
   RouterProvider,
 } from "@tanstack/react-router";
 import type { ContentFile } from "../../bridge/records";
+import { sampleContentFile } from "../../preview/builders";
 import { fakeScrollLayout } from "../../testing/layout";
 import { ContentPanel } from "./ContentPanel";
 
 const VIEWPORT_PX = 560;
 
-const file = (n: number, changes: Partial<ContentFile> = {}): ContentFile => ({
-  filename: `mod-${String(n).padStart(4, "0")}.jar`,
-  enabled: true,
-  size: 2048,
-  sha512: null,
-  project_id: null,
-  is_directory: false,
-  bundled: false,
-  dependency: false,
-  kept: false,
-  required_by: [],
-  ...changes,
-});
+const file = (n: number, changes: Partial<ContentFile> = {}) =>
+  sampleContentFile(`mod-${String(n).padStart(4, "0")}.jar`, changes);
 
 function nativeSide(
   files: ContentFile[],
