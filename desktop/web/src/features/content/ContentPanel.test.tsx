@@ -9,6 +9,7 @@ import type { ContentFile } from "../../bridge/records";
 import { sampleContentFile } from "../../preview/builders";
 import { fakeScrollLayout } from "../../testing/layout";
 import { ContentPanel } from "./ContentPanel";
+import { fakeNativeSide } from "../../testing/nativeSide";
 
 const VIEWPORT_PX = 560;
 
@@ -21,19 +22,15 @@ function nativeSide(
   listing: () => Promise<unknown> = async () => ({ files, details: [] }),
 ) {
   const calls: { name: string; args: Record<string, unknown> }[] = [];
-  window.__ORVANE__ = {
-    invoke: async (name, args) => {
-      calls.push({ name, args });
-      if (name === "content_listing") return listing();
-      if (name === "change_content") return change ? change() : null;
-      if (name === "content_icons") return {};
-      if (name === "remove_content")
-        return { batch: "b1", filenames: [args.filename], managed_dependencies: [] };
-      return null;
-    },
-    listen: () => () => undefined,
-    receive: () => undefined,
-  };
+  fakeNativeSide(async (name, args) => {
+    calls.push({ name, args });
+    if (name === "content_listing") return listing();
+    if (name === "change_content") return change ? change() : null;
+    if (name === "content_icons") return {};
+    if (name === "remove_content")
+      return { batch: "b1", filenames: [args.filename], managed_dependencies: [] };
+    return null;
+  });
   return calls;
 }
 
