@@ -13,9 +13,6 @@ const reviews = new ExpiringCache<string, ModUpdateReview>(
   24,
 );
 
-/** Forgets every cached review, for tests. */
-export const clearReviewCache = () => reviews.clear();
-
 /**
  * The latest review of an instance's mods while `enabled`: checked again 15 min after a complete
  * review, 60 s after an incomplete one or a failure, and at once after every content change.

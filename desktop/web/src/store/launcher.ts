@@ -26,7 +26,7 @@ import { Store } from "./store";
 export const PACK_JOB_PREFIX = "pack:";
 
 /** The job under which a modpack install appears among the launcher's jobs. */
-export function packJob(install: PackInstall): Job {
+function packJob(install: PackInstall): Job {
   return {
     key: `${PACK_JOB_PREFIX}${install.id}`,
     kind: install.target !== undefined ? "update" : "pack",
@@ -41,7 +41,7 @@ export function packJob(install: PackInstall): Job {
 }
 
 export const GROUPS_KEY = "orvane-instance-groups";
-export const PREVIEW_GROUPS_KEY = "orvane-preview-instance-groups";
+const PREVIEW_GROUPS_KEY = "orvane-preview-instance-groups";
 
 export interface LauncherData {
   native: boolean;

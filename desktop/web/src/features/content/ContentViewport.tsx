@@ -5,8 +5,6 @@ import { ROW_HEIGHT, rowWindow } from "../../lib/contentRows";
 
 const FALLBACK_HEIGHT = 560;
 
-export type RowRange = ReturnType<typeof rowWindow>;
-
 /**
  * Follows the viewport's scroll position and size and the focused row. Scrolls back to the top
  * whenever `resetKey` changes.
