@@ -257,6 +257,28 @@ export function Checkbox({
   );
 }
 
+/** A setting chosen from a few choices shown side by side. */
+export function ChoiceRow({
+  title,
+  label = title,
+  value,
+  options,
+  onValueChange,
+}: {
+  title: string;
+  /** The control's own name, where it differs from the row's title. */
+  label?: string;
+  value: string;
+  options: readonly ChoiceOption[];
+  onValueChange: (value: string) => void;
+}) {
+  return (
+    <SettingRow title={title}>
+      <ChoiceControl label={label} value={value} options={options} onValueChange={onValueChange} />
+    </SettingRow>
+  );
+}
+
 export interface SelectOption {
   value: string;
   label: string;

@@ -1,7 +1,7 @@
 import { Menu } from "@base-ui/react/menu";
 import { useRef } from "react";
 import { useOpenSettings } from "../../app/settingsContext";
-import { PREVIEW_ACCOUNTS } from "../../store/auth";
+import { PREVIEW_ACCOUNTS, selectionBlocked } from "../../store/auth";
 import {
   isDesignPreview,
   useAuth,
@@ -24,7 +24,7 @@ export function AccountMenu() {
   const { busy, restoring, blockedSelection, error, adding, previewAccount } = useAuth((data) => ({
     busy: data.running !== undefined,
     restoring: data.restoring,
-    blockedSelection: data.running !== undefined && data.running.command !== "select_account",
+    blockedSelection: selectionBlocked(data),
     error: data.error,
     adding: data.adding,
     previewAccount: data.previewAccount,

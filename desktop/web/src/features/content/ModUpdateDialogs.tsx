@@ -19,6 +19,7 @@ import { ActionIcon } from "../../ui/icons";
 import { ReleaseTypeTag } from "../discover/tags";
 import { ManualFilesList } from "../notifications/installPieces";
 import { ArtworkList, ModArt, type ArtworkItem } from "./artwork";
+import { announceContentChanged } from "../../lib/contentEvents";
 
 const PREVIEW_DELAY_MS = 100;
 
@@ -88,7 +89,7 @@ export function UpdateApplyDialog({
         selection,
         current.dependencies.map((dependency) => dependency.id),
       );
-      window.dispatchEvent(new CustomEvent("orvane-mods-changed", { detail: instanceId }));
+      announceContentChanged(instanceId);
       showToast(successText, { type: "success" });
       onClose();
     } catch (failure) {
