@@ -15,7 +15,7 @@ import { EmptyState } from "../../ui/display";
 import { Tooltip, errorToast, showToast } from "../../ui/feedback";
 import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MenuPanel } from "../../ui/menus";
-import { Nameplate } from "../account/Nameplate";
+import { AccountMenu } from "../account/AccountMenu";
 import { SkinThumbnail, SkinViewer, ThumbnailStudio } from "../skins/SkinViewer";
 import {
   LIBRARY_CHANGED,
@@ -153,7 +153,7 @@ export function WardrobeView() {
       <div className="wardrobe-layout">
         <section className="wardrobe-preview" aria-label="Appearance preview">
           <div className="wardrobe-stage">
-            {profile ? <Nameplate profile={profile} /> : null}
+            <AccountMenu nameplate />
             {state.shownSkin ? (
               <SkinViewer
                 skin={state.shownSkin}
