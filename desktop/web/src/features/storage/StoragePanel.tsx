@@ -19,6 +19,7 @@ import {
   moreRowsLabel,
   requestStorageUsage,
 } from "./storageUsage";
+import "./storage.css";
 
 const SHOWN_ROWS = 5;
 
