@@ -11,7 +11,7 @@ import { Button } from "../../ui/controls";
 import { EmptyState } from "../../ui/display";
 import { errorToast, showToast } from "../../ui/feedback";
 import { AssetIcon } from "../../ui/icons";
-import { Nameplate } from "../account/Nameplate";
+import { AccountMenu } from "../account/AccountMenu";
 import { SkinViewer, ThumbnailStudio } from "../skins/SkinViewer";
 import { CapesPanel } from "./CapesPanel";
 import { SkinCard } from "./SkinCard";
@@ -112,7 +112,7 @@ export function WardrobeView() {
       <div className="wardrobe-layout">
         <section className="wardrobe-preview" aria-label="Appearance preview">
           <div className="wardrobe-stage">
-            {profile ? <Nameplate profile={profile} /> : null}
+            <AccountMenu nameplate />
             {state.shownSkin ? (
               <SkinViewer
                 skin={state.shownSkin}
