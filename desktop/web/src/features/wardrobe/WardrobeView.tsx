@@ -2,11 +2,11 @@
 // owned capes, applying them to the account, and the library's add, edit, replace, download
 // and delete.
 import { Menu } from "@base-ui/react/menu";
-import { useEffect, useMemo, useRef, useState, type ChangeEvent, type FormEvent } from "react";
+import { useEffect, useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import "./wardrobe.css";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
-import type { AccountChoice, AccountView, SkinModel } from "../../bridge/records";
+import type { AccountView, SkinModel } from "../../bridge/records";
 import { skinNameFromFile } from "../../lib/skinPng";
 import { useAuth, useLauncherActions, useShownProfile } from "../../store/provider";
 import { Button, IconButton, Select, TextField } from "../../ui/controls";
@@ -26,7 +26,6 @@ import {
   rememberEquippedTexture,
   removeSavedSkin,
   saveSkin,
-  startAccountSkinImport,
   textureKey,
   type SavedSkin,
   type SkinUpload,
@@ -629,11 +628,4 @@ function SkinForm({
       </form>
     </DialogFrame>
   );
-}
-
-/** Keeps the library in step with the skins that the signed-in accounts wear. */
-export function useAccountSkinImport() {
-  const accounts = useAuth((data) => data.session?.accounts);
-  const key = useMemo(() => JSON.stringify(accounts ?? []), [accounts]);
-  useEffect(() => startAccountSkinImport(JSON.parse(key) as AccountChoice[]), [key]);
 }
