@@ -215,4 +215,3 @@ export function WardrobeView() {
     </main>
   );
 }
-
