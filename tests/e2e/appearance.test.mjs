@@ -69,8 +69,7 @@ async function launch(dataDir) {
 }
 
 async function stop(session) {
-  await session.close().catch(() => {});
-  session.driver.kill();
+  await session.end();
 }
 
 async function picture(session, name) {
