@@ -1,5 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { execFileSync, spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
@@ -130,6 +131,9 @@ export class Session {
   async end() {
     const launched = childrenOf(this.driver.pid);
     await this.close().catch(() => {});
+    // The launcher quits by itself once its session is closed; the next one on the same data
+    // directory can start only after it let go of it.
+    await exited(launched, 5000);
     this.driver.kill();
     for (const pid of launched) {
       try {
@@ -138,7 +142,23 @@ export class Session {
         // already gone
       }
     }
+    await exited(launched, 5000);
   }
+}
+
+/** Waits until none of `pids` runs any more (a process that ended but was not reaped yet
+ * counts as ended), at most `timeout` ms. */
+export async function exited(pids, timeout) {
+  const running = (pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      return stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z";
+    } catch {
+      return false;
+    }
+  };
+  const deadline = Date.now() + timeout;
+  while (pids.some(running) && Date.now() < deadline) await delay(50);
 }
 
 /** The process ids whose parent is `pid`. */

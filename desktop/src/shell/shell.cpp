@@ -285,7 +285,9 @@ Window& Shell::build(const WindowConfig& config) {
             }),
             home, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
             GConnectFlags{});
+        // The page starts loading before the window maps: its web process starts meanwhile.
         webkit_web_view_load_uri(view, home->c_str());
+        present(window, config);
         return window;
     });
 }
@@ -328,6 +330,7 @@ Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
             GConnectFlags{});
         if (authority) trust_test_authority(view, *authority);
         webkit_web_view_load_uri(view, config.url.c_str());
+        present(window, config);
         return window;
     });
 }
@@ -401,12 +404,15 @@ Window& Shell::add_window(const WindowConfig& config, WebKitWebView* view, bool 
                          window->shell_.window_gone(window->serial());
                      }),
                      &window);
-    gtk_widget_show_all(widget);
-    if (config.focused) {
-        gtk_window_present(gtk_window);
-        gtk_widget_grab_focus(GTK_WIDGET(view));
-    }
     return window;
+}
+
+void Shell::present(Window& window, const WindowConfig& config) {
+    gtk_widget_show_all(window.window_);
+    if (config.focused) {
+        gtk_window_present(GTK_WINDOW(window.window_));
+        gtk_widget_grab_focus(GTK_WIDGET(window.view_));
+    }
 }
 
 void Shell::window_gone(std::uint64_t serial) {
