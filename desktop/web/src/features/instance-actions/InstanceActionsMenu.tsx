@@ -268,7 +268,12 @@ export function InstanceActionsMenu({
       }}
       onContextMenu={(event) => {
         event.preventDefault();
-        host.openContext(key, event.clientX, event.clientY);
+        // From the keyboard the event has no pointer position: open it over the tile instead.
+        const keyboard = event.clientX === 0 && event.clientY === 0;
+        const place = keyboard
+          ? (event.target as Element).getBoundingClientRect()
+          : new DOMRect(event.clientX, event.clientY, 0, 0);
+        host.openContext(key, place.left + place.width / 2, place.top + place.height / 2);
       }}
     >
       {children(trigger)}
