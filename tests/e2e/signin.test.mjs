@@ -4,7 +4,6 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { setTimeout as delay } from "node:timers/promises";
-import { startServices } from "./standins.mjs";
 import {
   addAccount,
   eventually,
@@ -13,18 +12,15 @@ import {
   signInTitle,
   windowsTitled,
   withLauncher,
+  withServices,
 } from "./launcher.mjs";
 
 const login = "login.live.com";
 
-async function withSignIn(work) {
-  const services = await startServices({ player: "Alex" });
-  try {
-    await withLauncher({ services }, (session) => work(session, services));
-  } finally {
-    await services.stop();
-  }
-}
+const withSignIn = (work) =>
+  withServices({ player: "Alex" }, (services) =>
+    withLauncher({ services }, (session) => work(session, services)),
+  );
 
 const signInWindowGone = () =>
   eventually(

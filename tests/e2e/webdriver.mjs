@@ -26,11 +26,13 @@ export class Session {
     return this.command("POST", "/execute/sync", { script, args });
   }
 
-  /** Waits until `script` returns a truthy value in the page. */
+  /** Waits until `script` (or {script, args}) returns a truthy value in the page. */
   async until(script, { timeout = 20000, what = script } = {}) {
     const deadline = Date.now() + timeout;
+    const [code, args] =
+      typeof script === "string" ? [script, []] : [script.script, script.args];
     for (;;) {
-      const value = await this.execute(script).catch(() => null);
+      const value = await this.execute(code, args).catch(() => null);
       if (value) return value;
       if (Date.now() > deadline)
         throw new Error(`timed out waiting for: ${what}`);
@@ -100,6 +102,24 @@ export class Session {
         throw new Error(`timed out waiting for ${selector} "${text}"`);
       await delay(100);
     }
+  }
+
+  /** Clicks with the pointer, as the player would, the first element that matches `selector`
+   * and whose text or label contains `text`, once it is there: for controls that answer pointer
+   * events rather than a plain click. */
+  async press(selector, text = "", { timeout } = {}) {
+    const script = `const [selector, text] = arguments;
+      return [...document.querySelectorAll(selector)].find((element) =>
+        ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text)) ?? null;`;
+    const element = await this.until(
+      { script, args: [selector, text] },
+      { timeout, what: `${selector} "${text}"` },
+    );
+    await this.command(
+      "POST",
+      `/element/${Object.values(element)[0]}/click`,
+      {},
+    );
   }
 
   close() {
