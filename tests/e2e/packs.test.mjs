@@ -6,7 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { zip } from "./archives.mjs";
 import {
@@ -424,8 +424,12 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
 
 test("a CurseForge pack that must be downloaded by hand installs once it is in Downloads", async () => {
   const served = catalogues();
+  // The desktop's own Downloads folder, which the launcher watches: the file is not there yet.
   const downloads = join(process.env.HOME, "Downloads");
+  const download = join(downloads, served.ember.file.fileName);
+  const again = join(downloads, "ember-pack-1.0 (1).zip");
   mkdirSync(downloads, { recursive: true });
+  for (const file of [download, again]) rmSync(file, { force: true });
   await withServices({ files: served.files }, (services) =>
     withLauncher({ services, env }, async (session) => {
       await openInstallDialog(session, "Ember Pack");
@@ -437,10 +441,10 @@ test("a CurseForge pack that must be downloaded by hand installs once it is in D
       assert.match(await status(session), /Waiting for manual downloads/);
       await picture(session, "pack-manual");
 
-      writeFileSync(
-        join(downloads, served.ember.file.fileName),
-        served.ember.archive,
-      );
+      // The first download broke off as zeros under the file's name; the browser names the
+      // second one "… (1)". Only the file that matches its checksum is taken.
+      writeFileSync(download, Buffer.alloc(served.ember.archive.length));
+      writeFileSync(again, served.ember.archive);
       await instanceShown(session, "Ember Pack");
       const installed = await instanceRecord(session, id);
       assert.equal(installed.pack.provider, "curseforge");
