@@ -523,7 +523,14 @@ test("a version change paused and cut off by a restart leaves the instance whole
       );
       const before = await instanceRecord(session, id);
       assert.equal(before.pack.version, "1.0.0");
-      await session.clickButton("Resume installation");
+      // Resumed from the toolbar's downloads, where the paused change is listed.
+      await session.click("button.pack-download-trigger");
+      await session.until(
+        "return document.querySelector('.pack-download-row')?.textContent.includes('Installation paused')",
+        { what: "the paused change among the downloads" },
+      );
+      await picture(session, "pack-downloads");
+      await session.click(".pack-download-row button", "Resume Harbour Pack");
       await session.until(
         "return document.querySelector('.instance-pack-version')?.textContent.includes('Pack 2.0.0')",
         { what: "the instance on its new version", timeout: 60000 },
