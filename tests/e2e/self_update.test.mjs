@@ -230,6 +230,40 @@ test(
 );
 
 test(
+  "the player downloads an update from the toolbar's notice, and it waits for the restart",
+  { skip },
+  async () => {
+    const setup = await installation();
+    try {
+      // Downloads wait for the player, as after turning automatic downloads off.
+      mkdirSync(setup.data, { recursive: true });
+      writeFileSync(
+        join(setup.data, "launcher-settings.json"),
+        JSON.stringify({ automaticUpdateDownloads: false }),
+      );
+      await withWindow(setup, async (session) => {
+        await session.until("return document.querySelector('.launcher-update-trigger')", {
+          what: "the update notice in the toolbar",
+          timeout: 60000,
+        });
+        assert.equal(setup.packageFetches(), 0);
+        await session.click(".launcher-update-trigger");
+        await session.click(".update-notice-action", "Download update");
+        await session.until(
+          "return document.querySelector('.update-notice-action')?.textContent.includes('Restart to update')",
+          { what: "the downloaded update", timeout: 60000 },
+        );
+        assert.equal((await status(session)).version, nextVersion);
+      });
+      assert.equal(setup.packageFetches(), 1);
+      assert.ok(existsSync(join(setup.saved, "pending.json")), "saved for the next start");
+    } finally {
+      await removeInstallation(setup);
+    }
+  },
+);
+
+test(
   "a flipped byte, another key, another signed version or an older release is never installed",
   { skip },
   async () => {

@@ -55,10 +55,11 @@ export class Session {
     await this.command("POST", `/element/${element}/value`, { text });
   }
 
-  /** Clicks the first button whose text contains `text`, once it is there and enabled. */
+  /** Clicks the first shown button whose text contains `text`, once it is there and enabled. */
   async clickButton(text, { timeout } = {}) {
     const script = `return [...document.querySelectorAll("button")].some((button) => {
-      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled) return false;
+      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled ||
+          !button.checkVisibility()) return false;
       button.click();
       return true;
     })`;
@@ -82,13 +83,14 @@ export class Session {
   }
 
   /** Clicks the first element that matches `selector` and whose text or label contains
-   * `text`, once it is there and enabled. */
+   * `text`, once it is shown and enabled, as a player could. A dialog kept in the page while
+   * closed keeps its buttons there, hidden: those are never clicked. */
   async click(selector, text = "", { timeout } = {}) {
     const script = `const [selector, text] = arguments;
       const found = [...document.querySelectorAll(selector)].find((element) =>
         ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text) &&
         !element.disabled && element.getAttribute("aria-disabled") !== "true" &&
-        element.getAttribute("data-disabled") === null);
+        element.getAttribute("data-disabled") === null && element.checkVisibility());
       if (!found) return false;
       found.click();
       return true;`;

@@ -1,6 +1,6 @@
 // The stand-in services for programs that a test starts as they are (the end-to-end tests).
 //
-//   standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] [--player NAME]
+//   standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] [--player NAME [--cape PNG]...]
 //                    [--game VERSION] [--chatter LINES]
 //
 // --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
@@ -10,9 +10,11 @@
 // has one.
 // With --log (given before --files) each file request answered is appended to FILE as a line:
 // "<METHOD> https://<host>/<path> <status>".
-// --player adds a Microsoft account that owns the game and is at the keyboard. --game serves that
-// version of the stand-in game, which opens the world "New World" and runs until it is stopped;
-// with --chatter (given before --game) it first prints that many lines of game chatter.
+// --player adds a Microsoft account that owns the game and is at the keyboard; the last one given
+// is at the keyboard. Each --cape after it gives that player a cape, named after the PNG file
+// and drawn by it. The makers' service knows every player and keeps their friends. --game serves
+// that version of the stand-in game, which opens the world "New World" and runs until it is
+// stopped; with --chatter (given before --game) it first prints that many lines of game chatter.
 //
 // Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA) and prints the proxy
 // address (for HTTPS_PROXY) on one line. It then answers commands, one a line on standard input,
@@ -26,12 +28,14 @@
 //                                 only once it is released
 //   release HOST PATH             answers the held request; whether one was held
 //   requests HOST PATH            the requests so far: [{"query", "cookie"}]
+//   friend_request FROM TO        player FROM sends player TO a friend request
 
 #include "install/java.hpp"
 #include "net/addresses.hpp"
 #include "support/file_io.hpp"
 #include "support/json.hpp"
 #include "tests/standins/game_services.hpp"
+#include "tests/standins/makers.hpp"
 #include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/standins/standin_game_version.hpp"
@@ -43,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -186,9 +191,38 @@ orvane::json::Array requests(const StandIn& services, const std::string& host,
     return listed;
 }
 
+/// The players of the run, known to both the game services and the makers' service.
+struct Players {
+    MicrosoftServices& microsoft;
+    MakersService& makers;
+    std::vector<StandInPlayer> given;
+    std::map<std::string, orvane::Uuid> ids;
+
+    /// Adds every player given, the last one at the keyboard.
+    void add() {
+        for (auto& player : given) {
+            const auto id = *orvane::parse_uuid_any_form(microsoft.add_player(player));
+            makers.known_player(id, player.name);
+            ids[player.name] = id;
+            microsoft.at_keyboard(player.name);
+        }
+    }
+
+    std::optional<orvane::Uuid> id(const std::string& name) const {
+        const auto found = ids.find(name);
+        if (found == ids.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+StandInCape cape_from(const fs::path& file) {
+    const auto alias = file.stem().string();
+    return {.id = "cape-" + alias, .alias = alias, .texture = orvane::read_file(file)};
+}
+
 /// Runs one command line; its answer is one JSON value.
 orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft, Holds& holds,
-                            const std::string& line) {
+                            const Players& players, const std::string& line) {
     std::istringstream words(line);
     std::string verb;
     words >> verb;
@@ -214,6 +248,12 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft, Hol
         words >> host >> path;
         if (verb == "release") return holds.release(host + path);
         holds.arm(host + path);
+    } else if (verb == "friend_request") {
+        std::string from, to;
+        words >> from >> to;
+        const auto sender = players.id(from), receiver = players.id(to);
+        if (!sender || !receiver) return orvane::json::Object{{"error", "unknown player"}};
+        players.makers.request_friend(*sender, *receiver);
     } else if (verb == "requests") {
         std::string host, path;
         words >> host >> path;
@@ -229,12 +269,15 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft, Hol
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] "
-                   "[--player NAME] [--chatter LINES] [--game VERSION]\n",
+                   "[--player NAME [--cape PNG]...] [--chatter LINES] [--game VERSION]\n",
                    stderr);
         return 2;
     }
     StandIn services;
     MicrosoftServices microsoft(services);
+    MakersService makers(services);
+    makers.trust(microsoft);
+    Players players{.microsoft = microsoft, .makers = makers, .given = {}, .ids = {}};
     orvane::testing::TempDir scratch;
     std::string chatter = "0";
     RequestLog log;
@@ -246,20 +289,22 @@ int main(int argc, char** argv) {
         } else if (option == "--files") {
             serve_folder(services, value, log, holds);
         } else if (option == "--player") {
-            microsoft.add_player({.name = value});
-            microsoft.at_keyboard(value);
+            players.given.push_back({.name = value});
+        } else if (option == "--cape" && !players.given.empty()) {
+            players.given.back().capes.push_back(cape_from(value));
         } else if (option == "--chatter") {
             chatter = value;
         } else if (option == "--game") {
             serve_game(services, value, chatter, scratch.path());
         }
     }
+    players.add();
     std::ofstream(argv[1]) << services.authority_pem();
     std::cout << services.proxy() << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.empty()) continue;
-        std::cout << orvane::json::write_value(command(services, microsoft, *holds, line))
+        std::cout << orvane::json::write_value(command(services, microsoft, *holds, players, line))
                   << std::endl;
     }
     // Nothing waits for a release any more.

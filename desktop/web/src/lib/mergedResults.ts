@@ -3,6 +3,7 @@
 // catalogues is shown once, as a hit whose `alternate` is its twin. A pair is formed only when it
 // is unambiguous: a shared release file first, then links between the projects.
 import { errorText } from "../bridge/errors";
+import type { ModrinthDetails } from "../bridge/records";
 import * as commands from "../bridge/commands";
 import {
   discoverPages,
@@ -168,15 +169,6 @@ interface Evidence {
   source?: string;
 }
 
-interface ModrinthDetails {
-  id: string;
-  slug?: string | null;
-  source_url?: string | null;
-  wiki_url?: string | null;
-  issues_url?: string | null;
-  body?: string | null;
-}
-
 const evidenceCache = new ExpiringCache<string, Evidence>(3_600_000, 1600);
 const fileHashes = new ExpiringCache<string, Set<string>>(3_600_000, 256);
 
@@ -222,9 +214,7 @@ function loadEvidence(batch: readonly CatalogueHit[]): Promise<(Evidence | undef
           details ??= commands.modrinthDiscoveryDetails(
             wanted.includes(hit.project_id) ? wanted : [hit.project_id],
           );
-          const found = (await details).find(
-            (entry) => entry.id === hit.project_id || entry.slug === hit.project_id,
-          );
+          const found = (await details).find((entry) => entry.id === hit.project_id);
           if (!found) return { links: [] };
           const links = [found.source_url, found.wiki_url, found.issues_url].filter(
             (link): link is string => !!link,

@@ -33,6 +33,7 @@ import { ProjectIcon } from "./DiscoverResults";
 import { loadProjectVersions } from "./projectData";
 import { versionOption } from "./tags";
 import { ArtworkList } from "../content/artwork";
+import { onContentChanged } from "../../lib/contentEvents";
 
 export interface Release {
   provider: Provider;
@@ -153,9 +154,7 @@ export function InstallDialog({
   }, [checkKey, open, native, pack]);
   useEffect(() => {
     if (!open) return;
-    const onChange = () => setChanges((count) => count + 1);
-    window.addEventListener("orvane-mods-changed", onChange);
-    return () => window.removeEventListener("orvane-mods-changed", onChange);
+    return onContentChanged(() => setChanges((count) => count + 1));
   }, [open]);
 
   const ranking = run?.key === checkKey ? run.ranking : [];

@@ -22,8 +22,9 @@ import { Button } from "../../ui/controls";
 import { EmptyState } from "../../ui/display";
 import { keyboardMode, Tooltip } from "../../ui/feedback";
 import { ActionIcon, AssetIcon, ProviderIcon } from "../../ui/icons";
+import type { GalleryImage } from "../../bridge/records";
 import { DescriptionSkeleton, DescriptionView } from "./DescriptionView";
-import { FilterGroup } from "./DiscoverPage";
+import { FilterGroup } from "./FilterGroup";
 import { ProjectIcon } from "./DiscoverResults";
 import {
   loadCreators,
@@ -32,7 +33,6 @@ import {
   peekDescription,
   providerPage,
   safeLink,
-  type GalleryImage,
   type ProjectCreator,
   type ProjectDescription,
   type ProjectLink,

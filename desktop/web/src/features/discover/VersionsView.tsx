@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import * as commands from "../../bridge/commands";
+import type { VersionRecord } from "../../bridge/records";
 import {
   compactNumber,
   groupedNumber,
@@ -15,7 +16,7 @@ import { EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { DescriptionSkeleton, DescriptionView } from "./DescriptionView";
-import { Pagination } from "./DiscoverPage";
+import { Pagination } from "./Pagination";
 import type { Release } from "./InstallDialog";
 import {
   downloadCounts,
@@ -24,7 +25,7 @@ import {
   projectVersions,
   statisticsPages,
 } from "./projectData";
-import { LoaderTag, ReleaseTypeTag, type VersionRecord } from "./tags";
+import { LoaderTag, ReleaseTypeTag } from "./tags";
 
 const ROWS = 25;
 const STEP = 5;

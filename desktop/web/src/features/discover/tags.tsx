@@ -5,7 +5,6 @@ import { LoaderIcon, ProviderIcon } from "../../ui/icons";
 import { KNOWN_LOADERS, labelForm } from "../../lib/tags";
 
 import type { VersionRecord } from "../../bridge/records";
-export type { VersionRecord };
 
 const SVG_NAMESPACE = 'xmlns="http://www.w3.org/2000/svg"';
 

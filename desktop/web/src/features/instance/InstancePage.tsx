@@ -43,6 +43,7 @@ import {
   type EditorTexts,
 } from "./editorRules";
 import { InstanceSettingsForm, useLoaderVersions } from "./InstanceSettings";
+import { announceContentChanged, onContentChanged } from "../../lib/contentEvents";
 
 const TABS: { id: InstanceTab; label: string }[] = [
   { id: "overview", label: "Overview" },
@@ -66,11 +67,10 @@ function useContentCount(id: string, directory: string, native: boolean): number
       );
     };
     read();
-    const onChange = (event: Event) => (event as CustomEvent<string>).detail === id && read();
-    window.addEventListener("orvane-mods-changed", onChange);
+    const stopListening = onContentChanged((changedId) => changedId === id && read());
     return () => {
       request.current += 1;
-      window.removeEventListener("orvane-mods-changed", onChange);
+      stopListening();
     };
   }, [id, pair, native]);
   return held?.pair === pair ? held.count : undefined;
@@ -194,7 +194,7 @@ function InstanceView({ instance }: { instance: Instance }) {
       launcher.upsert(stored);
       launcher.setLaunchPlan(instance.id, undefined);
       setUnlinkOpen(false);
-      window.dispatchEvent(new CustomEvent("orvane-mods-changed", { detail: instance.id }));
+      announceContentChanged(instance.id);
     });
   const unlinkAvailable = !!instance.pack && !locked && !dirty;
   const blocker = useBlocker({
