@@ -89,6 +89,13 @@ export async function shoot(session, name, { settle = 600 } = {}) {
   if (!shots) return;
   mkdirSync(shots, { recursive: true });
   await delay(settle);
+  // Two frames drawn since (a hidden window draws none): the picture shows what the page holds.
+  await session.execute(
+    `return new Promise((done) => {
+       setTimeout(() => done(false), 1000);
+       requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+     })`,
+  );
   writeFileSync(join(shots, `${name}.png`), await session.screenshot());
 }
 
