@@ -7,8 +7,6 @@ import { join } from "node:path";
 import { freshDataDir, shoot, withLauncher } from "./launcher.mjs";
 import { png } from "./png.mjs";
 
-const picture = (session, name) => shoot(session, name, { settle: 600 });
-
 const go = (session, route) =>
   session.execute(`location.hash = ${JSON.stringify(`#${route}`)}`);
 const text = (session) => session.execute("return document.body.innerText");
@@ -34,7 +32,7 @@ test("a skin added in the wardrobe is still in the library after a restart", asy
     await session.until("return document.querySelector('.wardrobe-page')", {
       what: "wardrobe",
     });
-    await picture(session, "wardrobe-signed-out");
+    await shoot(session, "wardrobe-signed-out");
     await session.clickButton("Add skin");
     await session.until(
       "return document.querySelector('.skin-form input[type=file]')",
@@ -54,7 +52,7 @@ test("a skin added in the wardrobe is still in the library after a restart", asy
       "return document.body.innerText.includes('Choose a 64 × 64 or 64 × 32 Minecraft skin PNG.')",
       { what: "the refusal of a file that is no skin" },
     );
-    await picture(session, "wardrobe-not-a-skin");
+    await shoot(session, "wardrobe-not-a-skin");
 
     const skin = png(64, 64, (x, y) => [x * 4, y * 4, 160]);
     await choose(session, ".skin-form input[type=file]", "Harbour.png", skin);
@@ -71,7 +69,7 @@ test("a skin added in the wardrobe is still in the library after a restart", asy
       "return [...document.querySelectorAll('.wardrobe-skin-card')].some((card) => card.textContent.includes('Harbour'))",
       { what: "the saved skin in the library" },
     );
-    await picture(session, "wardrobe-saved");
+    await shoot(session, "wardrobe-saved");
   });
 
   await withLauncher({ dataDir }, async (session) => {
@@ -111,7 +109,7 @@ test("the player browses screenshots and moves one to the trash", async () => {
         what: "three screenshot tiles",
       },
     );
-    await picture(session, "screenshots-library");
+    await shoot(session, "screenshots-library");
 
     await session.execute(
       `document.querySelector('button[aria-label="View 2024-05-02_09.00.00.png from Survival"]').click()`,
@@ -119,7 +117,7 @@ test("the player browses screenshots and moves one to the trash", async () => {
     await session.until("return document.body.innerText.includes('2 / 3')", {
       what: "the viewer on the second shot",
     });
-    await picture(session, "screenshots-viewer");
+    await shoot(session, "screenshots-viewer");
     await session.execute(
       `document.querySelector('.screenshot-viewer button[aria-label="Delete screenshot"]').click()`,
     );
@@ -148,7 +146,7 @@ test("settings are applied, and discarded edits leave them as they were", async 
         what: "the loaded settings",
       },
     );
-    await picture(session, "settings");
+    await shoot(session, "settings");
     await session.execute(`${restoreSwitch}.click()`);
     await session.until(
       "return document.body.innerText.includes('Unsaved changes')",
@@ -176,7 +174,7 @@ test("settings are applied, and discarded edits leave them as they were", async 
         what: "the discard confirmation",
       },
     );
-    await picture(session, "settings-discard");
+    await shoot(session, "settings-discard");
     await session.clickButton("Discard changes");
     await session.until(
       "return !document.querySelector('.launcher-settings-dialog')",
@@ -217,7 +215,7 @@ test("the storage report lists what the launcher keeps, and has nothing to clean
       "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
       { what: "the storage report", timeout: 60000 },
     );
-    await picture(session, "settings-storage");
+    await shoot(session, "settings-storage");
     const table = await session.execute(
       "return document.querySelector('.storage-instances').innerText",
     );

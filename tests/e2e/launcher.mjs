@@ -83,11 +83,19 @@ export async function withLauncher(
 }
 
 /** Saves a picture of the window as `name`.png in the folder ORVANE_E2E_SCREENSHOTS names, when
- * it names one, after `settle` ms for the view's animations. */
-export async function shoot(session, name, { settle = 0 } = {}) {
+ * it names one, once the view's animations have had `settle` ms: the window's picture lags
+ * behind a change that was just made. */
+export async function shoot(session, name, { settle = 600 } = {}) {
   if (!shots) return;
   mkdirSync(shots, { recursive: true });
   await delay(settle);
+  // Two frames drawn since (a hidden window draws none): the picture shows what the page holds.
+  await session.execute(
+    `return new Promise((done) => {
+       setTimeout(() => done(false), 1000);
+       requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+     })`,
+  );
   writeFileSync(join(shots, `${name}.png`), await session.screenshot());
 }
 

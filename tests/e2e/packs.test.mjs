@@ -6,7 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { zip } from "./archives.mjs";
 import {
@@ -228,9 +228,6 @@ function catalogues() {
   };
 }
 
-// Views change with animations: a picture waits for them.
-const picture = (session, name) => shoot(session, name, { settle: 600 });
-
 const status = (session) =>
   session.execute(
     "return document.querySelector('.pack-install-summary [role=status]')?.textContent ?? ''",
@@ -301,7 +298,7 @@ async function pauseWhileHeld(session, services, path, name) {
   await session.until("return document.querySelector('.pack-install-page')", {
     what: "the install page",
   });
-  await picture(session, name);
+  await shoot(session, name);
   await session.clickButton("Pause installation");
   await session.until(
     "return document.querySelector('.pack-install-summary')?.textContent.includes('Pausing…')",
@@ -316,7 +313,7 @@ async function pauseWhileHeld(session, services, path, name) {
     "return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Resume installation')",
     { what: "the offer to resume" },
   );
-  await picture(session, `${name}-paused`);
+  await shoot(session, `${name}-paused`);
 }
 
 /** Waits until the install page has made way for the page of the instance `name`. */
@@ -359,7 +356,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
           "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
           { what: "the paused install after the restart", timeout: 30000 },
         );
-        await picture(session, "pack-paused-restarted");
+        await shoot(session, "pack-paused-restarted");
         await session.clickButton("Resume installation");
         await instanceShown(session, "Harbour Pack");
 
@@ -376,7 +373,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
           readFileSync(join(installed.directory, "config/harbour.txt"), "utf8"),
           "tides 1.0.0",
         );
-        await picture(session, "pack-instance");
+        await shoot(session, "pack-instance");
 
         // Play it with the stand-in game, then stop it: a running instance keeps its version.
         await session.click("button", "Play Harbour Pack");
@@ -401,7 +398,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
           "return [...document.querySelectorAll('.dialog .settings-select')].some((s) => s.textContent.includes('2.0.0'))",
           { what: "the newest version offered", timeout: 30000 },
         );
-        await picture(session, "pack-change-version");
+        await shoot(session, "pack-change-version");
         await session.clickButton("Change version");
         await session.until(
           "return document.querySelector('.instance-pack-version')?.textContent.includes('Pack 2.0.0')",
@@ -424,8 +421,12 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
 
 test("a CurseForge pack that must be downloaded by hand installs once it is in Downloads", async () => {
   const served = catalogues();
+  // The desktop's own Downloads folder, which the launcher watches: the file is not there yet.
   const downloads = join(process.env.HOME, "Downloads");
+  const download = join(downloads, served.ember.file.fileName);
+  const again = join(downloads, "ember-pack-1.0 (1).zip");
   mkdirSync(downloads, { recursive: true });
+  for (const file of [download, again]) rmSync(file, { force: true });
   await withServices({ files: served.files }, (services) =>
     withLauncher({ services, env }, async (session) => {
       await openInstallDialog(session, "Ember Pack");
@@ -435,12 +436,12 @@ test("a CurseForge pack that must be downloaded by hand installs once it is in D
         { what: "the manual download", timeout: 40000 },
       );
       assert.match(await status(session), /Waiting for manual downloads/);
-      await picture(session, "pack-manual");
+      await shoot(session, "pack-manual");
 
-      writeFileSync(
-        join(downloads, served.ember.file.fileName),
-        served.ember.archive,
-      );
+      // The first download broke off as zeros under the file's name; the browser names the
+      // second one "… (1)". Only the file that matches its checksum is taken.
+      writeFileSync(download, Buffer.alloc(served.ember.archive.length));
+      writeFileSync(again, served.ember.archive);
       await instanceShown(session, "Ember Pack");
       const installed = await instanceRecord(session, id);
       assert.equal(installed.pack.provider, "curseforge");
@@ -469,7 +470,7 @@ test("a pack whose archive cannot be fetched fails with the reason and installs 
         /HTTP status 404 from cdn\.modrinth\.com\/data\/harbour\/versions\/HarbV2\//,
       );
       assert.equal(await status(session), "Installation failed");
-      await picture(session, "pack-failed");
+      await shoot(session, "pack-failed");
 
       services.put(archive, bytes);
       await session.clickButton("Retry installation");
@@ -519,7 +520,14 @@ test("a version change paused and cut off by a restart leaves the instance whole
       );
       const before = await instanceRecord(session, id);
       assert.equal(before.pack.version, "1.0.0");
-      await session.clickButton("Resume installation");
+      // Resumed from the toolbar's downloads, where the paused change is listed.
+      await session.click("button.pack-download-trigger");
+      await session.until(
+        "return document.querySelector('.pack-download-row')?.textContent.includes('Installation paused')",
+        { what: "the paused change among the downloads" },
+      );
+      await shoot(session, "pack-downloads");
+      await session.click(".pack-download-row button", "Resume Harbour Pack");
       await session.until(
         "return document.querySelector('.instance-pack-version')?.textContent.includes('Pack 2.0.0')",
         { what: "the instance on its new version", timeout: 60000 },

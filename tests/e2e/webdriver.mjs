@@ -106,12 +106,13 @@ export class Session {
   }
 
   /** Clicks with the pointer, as the player would, the first element that matches `selector`
-   * and whose text or label contains `text`, once it is there: for controls that answer pointer
+   * and whose text or label contains `text`, once it is shown: for controls that answer pointer
    * events rather than a plain click. */
   async press(selector, text = "", { timeout } = {}) {
     const script = `const [selector, text] = arguments;
       return [...document.querySelectorAll(selector)].find((element) =>
-        ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text)) ?? null;`;
+        ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text) &&
+        element.checkVisibility()) ?? null;`;
     const element = await this.until(
       { script, args: [selector, text] },
       { timeout, what: `${selector} "${text}"` },
