@@ -6,7 +6,12 @@ import { existsSync, mkdirSync, utimesSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
 import { zip } from "./archives.mjs";
-import { freshDataDir, openStorageReport, withLauncher } from "./launcher.mjs";
+import {
+  freshDataDir,
+  openStorageReport,
+  shoot,
+  withLauncher,
+} from "./launcher.mjs";
 
 /** A modpack archive in the shared downloads, as an install leaves it, last touched long ago. */
 function leftoverPack(dataDir) {
@@ -51,6 +56,7 @@ test("cleaning up removes a modpack archive that nothing uses, and keeps the ins
     writeFileSync(options, "x".repeat(50_000));
 
     await openStorageReport(session);
+    await shoot(session, "storage-report", { settle: 600 });
     await session.click(".storage-settings button", "Clear all", {
       timeout: 60000,
     });
@@ -58,6 +64,7 @@ test("cleaning up removes a modpack archive that nothing uses, and keeps the ins
     await session.until("return document.body.innerText.includes('Freed ')", {
       what: "the freed space",
     });
+    await shoot(session, "storage-cleaned", { settle: 600 });
     assert.equal(existsSync(archive), false, "the archive is removed");
     assert.equal(existsSync(options), true, "the instance keeps its files");
     const report = (await session.call("storage_usage")).value;
