@@ -57,6 +57,13 @@ test("cleaning up removes a modpack archive that nothing uses, and keeps the ins
 
     await openStorageReport(session);
     await shoot(session, "storage-report", { settle: 600 });
+    // Bringing the report into view scrolls the settings column, never the dialog under its heading.
+    assert.equal(
+      await session.execute(
+        "return document.querySelector('.launcher-settings-dialog').scrollTop",
+      ),
+      0,
+    );
     await session.click(".storage-settings button", "Clear all", {
       timeout: 60000,
     });
