@@ -4,7 +4,12 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { freshDataDir, shoot, withLauncher } from "./launcher.mjs";
+import {
+  freshDataDir,
+  openStorageReport,
+  shoot,
+  withLauncher,
+} from "./launcher.mjs";
 import { png } from "./png.mjs";
 
 const go = (session, route) =>
@@ -201,20 +206,7 @@ test("the storage report lists what the launcher keeps, and has nothing to clean
       join(created.value.directory, "options.txt"),
       "x".repeat(50_000),
     );
-    await go(session, "/settings");
-    await session.until(
-      "return document.querySelector('[data-section=storage]')",
-      {
-        what: "the settings",
-      },
-    );
-    await session.execute(
-      "document.querySelector('[data-section=storage]').scrollIntoView()",
-    );
-    await session.until(
-      "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
-      { what: "the storage report", timeout: 60000 },
-    );
+    await openStorageReport(session);
     await shoot(session, "settings-storage");
     const table = await session.execute(
       "return document.querySelector('.storage-instances').innerText",

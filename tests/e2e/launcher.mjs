@@ -196,6 +196,22 @@ export async function createInstance(session, name, version) {
   });
 }
 
+/** Opens the launcher settings at the storage report; resolves once the report is shown. */
+export async function openStorageReport(session) {
+  await session.execute("location.hash = '#/settings'");
+  await session.until(
+    "return document.querySelector('[data-section=storage]')",
+    { what: "the settings" },
+  );
+  await session.execute(
+    "document.querySelector('[data-section=storage]').scrollIntoView()",
+  );
+  await session.until(
+    "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
+    { what: "the storage report", timeout: 60000 },
+  );
+}
+
 /** Owns the desktop's tray host name until stopped. */
 export async function startTrayHost() {
   const host = spawn(process.env.ORVANE_STANDIN_TRAY_HOST, [], {

@@ -2,33 +2,32 @@
 // modpack archive that nothing uses any more, and cleaning up removes that and nothing else.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, utimesSync, writeFileSync } from "node:fs";
 import { createHash } from "node:crypto";
 import { dirname, join } from "node:path";
-import { freshDataDir, withLauncher } from "./launcher.mjs";
+import { zip } from "./archives.mjs";
+import {
+  freshDataDir,
+  openStorageReport,
+  shoot,
+  withLauncher,
+} from "./launcher.mjs";
 
 /** A modpack archive in the shared downloads, as an install leaves it, last touched long ago. */
 function leftoverPack(dataDir) {
-  const index = JSON.stringify({
+  const index = {
     formatVersion: 1,
     game: "minecraft",
     versionId: "2.4.0",
     name: "Above the Clouds",
     files: [],
     dependencies: { minecraft: "1.21.4" },
+  };
+  const archive = zip({
+    "modrinth.index.json": index,
+    "overrides/config/notes.txt": "x".repeat(40_000),
   });
-  const zip = execFileSync("python3", [
-    "-c",
-    `import io, sys, zipfile
-buffer = io.BytesIO()
-with zipfile.ZipFile(buffer, "w") as archive:
-    archive.writestr("modrinth.index.json", sys.argv[1])
-    archive.writestr("overrides/config/notes.txt", "x" * 40000)
-sys.stdout.buffer.write(buffer.getvalue())`,
-    index,
-  ]);
-  const name = createHash("sha512").update(zip).digest("hex");
+  const name = createHash("sha512").update(archive).digest("hex");
   const file = join(
     dataDir,
     "cache",
@@ -38,7 +37,7 @@ sys.stdout.buffer.write(buffer.getvalue())`,
     name,
   );
   mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, zip);
+  writeFileSync(file, archive);
   const longAgo = new Date(Date.now() - 60 * 24 * 3600 * 1000);
   utimesSync(file, longAgo, longAgo);
   return file;
@@ -56,19 +55,14 @@ test("cleaning up removes a modpack archive that nothing uses, and keeps the ins
     const options = join(created.value.directory, "options.txt");
     writeFileSync(options, "x".repeat(50_000));
 
-    await session.execute("location.hash = '#/settings'");
-    await session.until(
-      "return document.querySelector('[data-section=storage]')",
-      {
-        what: "the settings",
-      },
-    );
-    await session.execute(
-      "document.querySelector('[data-section=storage]').scrollIntoView()",
-    );
-    await session.until(
-      "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
-      { what: "the storage report", timeout: 60000 },
+    await openStorageReport(session);
+    await shoot(session, "storage-report", { settle: 600 });
+    // Bringing the report into view scrolls the settings column, never the dialog under its heading.
+    assert.equal(
+      await session.execute(
+        "return document.querySelector('.launcher-settings-dialog').scrollTop",
+      ),
+      0,
     );
     await session.click(".storage-settings button", "Clear all", {
       timeout: 60000,
@@ -77,6 +71,7 @@ test("cleaning up removes a modpack archive that nothing uses, and keeps the ins
     await session.until("return document.body.innerText.includes('Freed ')", {
       what: "the freed space",
     });
+    await shoot(session, "storage-cleaned", { settle: 600 });
     assert.equal(existsSync(archive), false, "the archive is removed");
     assert.equal(existsSync(options), true, "the instance keeps its files");
     const report = (await session.call("storage_usage")).value;

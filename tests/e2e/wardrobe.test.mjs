@@ -2,29 +2,22 @@
 // stand-ins of the game services and the makers' friends service.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
-import { startServices } from "./standins.mjs";
 import {
   addAccount,
   freshDataDir,
   pressSignIn,
+  shoot,
   signedInAs,
   withLauncher,
+  withServices,
 } from "./launcher.mjs";
 import { png, readPng } from "./png.mjs";
 
-// Set to a folder to keep a picture of every view the test passes through.
-const pictures = process.env.ORVANE_E2E_PICTURES;
-
-async function picture(session, name) {
-  if (!pictures) return;
-  mkdirSync(pictures, { recursive: true });
-  await delay(600);
-  writeFileSync(join(pictures, `${name}.png`), await session.screenshot());
-}
+const picture = (session, name) => shoot(session, name, { settle: 600 });
 
 const FACE = [200, 40, 40];
 const HAT = [40, 40, 220];
@@ -122,9 +115,6 @@ const go = (session, route) =>
   session.execute(`location.hash = ${JSON.stringify(`#${route}`)}`);
 
 async function signIn(session, name) {
-  await session.until("return !document.getElementById('startup-screen')", {
-    what: "the interface",
-  });
   await addAccount(session);
   await pressSignIn();
   await signedInAs(session, name);
@@ -142,9 +132,8 @@ test("a skin and cape applied in the wardrobe are worn, and still there after a 
     cape,
     png(64, 32, (x) => [x * 4, 90, 200]),
   );
-  const services = await startServices({ player: "Alex", capes: [cape] });
   const dataDir = freshDataDir();
-  try {
+  await withServices({ player: "Alex", capes: [cape] }, async (services) => {
     await withLauncher({ services, dataDir }, async (session) => {
       await signIn(session, "Alex");
       await go(session, "/skin");
@@ -242,84 +231,75 @@ test("a skin and cape applied in the wardrobe are worn, and still there after a 
         { what: "Lantern worn" },
       );
     });
-  } finally {
-    await services.stop();
-  }
+  });
 });
 
 test("an account avatar shows the face and hat of a 64 × 64 and a legacy 64 × 32 skin", async () => {
   await withLauncher({}, async (session) => {
-    await session.until("return !document.getElementById('startup-screen')", {
-      what: "the interface",
-    });
     await assertFace(session, skin(64), "64 × 64");
     await assertFace(session, skin(32), "64 × 32");
   });
 });
 
 test("a friend request is sent by name, and one received is accepted", async () => {
-  const services = await startServices({
-    player: "Alex",
-    others: ["Steve", "Carl"],
-  });
-  try {
-    await withLauncher({ services }, async (session) => {
-      await signIn(session, "Alex");
-      await session.until(
-        "return document.querySelector('.friends-list[aria-label=Friends]')",
-        {
-          what: "the friends roster",
-        },
-      );
-      assert.equal(
-        await session.execute(
-          "return document.querySelector('.friends-list').innerText.trim()",
-        ),
-        "No friends or requests yet.",
-      );
-      await picture(session, "friends-empty");
+  await withServices(
+    { player: "Alex", others: ["Steve", "Carl"] },
+    (services) =>
+      withLauncher({ services }, async (session) => {
+        await signIn(session, "Alex");
+        await session.until(
+          "return document.querySelector('.friends-list[aria-label=Friends]')",
+          {
+            what: "the friends roster",
+          },
+        );
+        assert.equal(
+          await session.execute(
+            "return document.querySelector('.friends-list').innerText.trim()",
+          ),
+          "No friends or requests yet.",
+        );
+        await picture(session, "friends-empty");
 
-      await session.click("button.friends-tool", "Add friend");
-      await session.type("input[aria-label='Minecraft username']", "Steve");
-      await session.click("button", "Send friend request to Steve");
-      await session.until(
-        "return document.querySelector('.friend-result-status')?.textContent === 'Pending'",
-        { what: "the request pending" },
-      );
+        await session.click("button.friends-tool", "Add friend");
+        await session.type("input[aria-label='Minecraft username']", "Steve");
+        await session.click("button", "Send friend request to Steve");
+        await session.until(
+          "return document.querySelector('.friend-result-status')?.textContent === 'Pending'",
+          { what: "the request pending" },
+        );
 
-      assert.deepEqual(await services.ask("friend_request Carl Alex"), true);
-      // Back to the roster, read again as when the window comes back online.
-      await session.click(".friends-toolbar button", "Close search");
-      await session.execute("window.dispatchEvent(new Event('online'))");
-      await session.until(
-        "return document.querySelector('[aria-label=\"Steve, Request sent\"]') && document.querySelector('[aria-label=\"Carl, Incoming request\"]')",
-        { what: "the sent and the received request in the roster" },
-      );
-      await picture(session, "friends-requests");
-      await session.click(
-        ".friend-roster-row button",
-        "Accept request from Carl",
-      );
-      await session.until(
-        "return document.querySelector('[aria-label=\"Carl, Offline\"]')",
-        {
-          what: "Carl as a friend",
-        },
-      );
-      await picture(session, "friends-full");
+        assert.deepEqual(await services.ask("friend_request Carl Alex"), true);
+        // Back to the roster, read again as when the window comes back online.
+        await session.click(".friends-toolbar button", "Close search");
+        await session.execute("window.dispatchEvent(new Event('online'))");
+        await session.until(
+          "return document.querySelector('[aria-label=\"Steve, Request sent\"]') && document.querySelector('[aria-label=\"Carl, Incoming request\"]')",
+          { what: "the sent and the received request in the roster" },
+        );
+        await picture(session, "friends-requests");
+        await session.click(
+          ".friend-roster-row button",
+          "Accept request from Carl",
+        );
+        await session.until(
+          "return document.querySelector('[aria-label=\"Carl, Offline\"]')",
+          {
+            what: "Carl as a friend",
+          },
+        );
+        await picture(session, "friends-full");
 
-      // The nameplate shows the player's presence and changes it.
-      const description =
-        "return document.querySelector('.profile-nameplate')?.getAttribute('aria-description')";
-      assert.equal(await session.execute(description), "Online");
-      await session.click("button.profile-nameplate");
-      await session.click(".nameplate-status-trigger");
-      await session.click(".nameplate-status-option", "Busy");
-      await session.until(`return (() => { ${description} })() === "Busy"`, {
-        what: "the busy status",
-      });
-    });
-  } finally {
-    await services.stop();
-  }
+        // The nameplate shows the player's presence and changes it.
+        const description =
+          "return document.querySelector('.profile-nameplate')?.getAttribute('aria-description')";
+        assert.equal(await session.execute(description), "Online");
+        await session.click("button.profile-nameplate");
+        await session.click(".nameplate-status-trigger");
+        await session.click(".nameplate-status-option", "Busy");
+        await session.until(`return (() => { ${description} })() === "Busy"`, {
+          what: "the busy status",
+        });
+      }),
+  );
 });
