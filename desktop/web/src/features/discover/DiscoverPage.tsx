@@ -25,18 +25,15 @@ import { MEMBERSHIP_ERROR, useMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
 import { useLauncher } from "../../store/provider";
 import { Button, Select } from "../../ui/controls";
-import {
-  DiscoverSearchField,
-  ProjectInstallButton,
-  useDiscoverResults,
-  type InstallState,
-} from "./DiscoverResults";
+import { ProjectInstallButton, type InstallState } from "./DiscoverResults";
+import { DiscoverSearchField } from "./DiscoverSearchField";
 import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
 import { FilterSidebar } from "./FilterSidebar";
 import { ImportPacksDialog, InstallDialog, type Release } from "./InstallDialog";
 import { ProjectPage } from "./ProjectPage";
 import { ResultsCard } from "./ResultsCard";
 import { useCategoryCatalogue } from "./useCategoryCatalogue";
+import { useDiscoverResults } from "./useDiscoverResults";
 
 /** The scoped route: the page for one instance, once the store knows it. */
 export function InstanceDiscoverRoute() {
