@@ -4,7 +4,7 @@
 import { useEffect, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { ExpiringCache } from "../../lib/expiringCache";
-import { Slots } from "../../lib/mergedResults";
+import { Slots } from "../../lib/slots";
 
 export type ArtworkItem =
   | { key: string; filename: string; project?: string | null; hash?: string | null }
