@@ -16,7 +16,7 @@ import { Button, Select } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure, showToast, useDelayedFlag } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
-import { ReleaseTypeTag } from "../discover/tags";
+import { ReleaseTypeTag } from "../../ui/tags";
 import { ManualFilesList } from "../notifications/installPieces";
 import { ArtworkList, ModArt, type ArtworkItem } from "./artwork";
 import { announceContentChanged } from "../../lib/contentEvents";

@@ -16,7 +16,7 @@ import { acceptProviderIcon } from "../../lib/providerIcon";
 import { CrossfadeText } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, AssetIcon, LoaderIcon } from "../../ui/icons";
-import { CategoryIcon } from "./tags";
+import { CategoryIcon } from "../../ui/tags";
 
 const MAX_TAGS = 4;
 

@@ -31,7 +31,7 @@ import { Disclosure } from "../../ui/feedback";
 import { AssetIcon, InstanceArtwork, LoaderIcon } from "../../ui/icons";
 import { ProjectIcon } from "./DiscoverResults";
 import { loadProjectVersions } from "./projectData";
-import { versionOption } from "./tags";
+import { versionOption } from "../../ui/tags";
 import { ArtworkList } from "../content/artwork";
 import { onContentChanged } from "../../lib/contentEvents";
 

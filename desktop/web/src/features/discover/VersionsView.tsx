@@ -25,7 +25,7 @@ import {
   projectVersions,
   statisticsPages,
 } from "./projectData";
-import { LoaderTag, ReleaseTypeTag } from "./tags";
+import { LoaderTag, ReleaseTypeTag } from "../../ui/tags";
 
 const ROWS = 25;
 const STEP = 5;
