@@ -38,7 +38,7 @@ import {
   type ProjectLink,
 } from "./projectData";
 import { VersionsView } from "./VersionsView";
-import type { Release } from "./InstallDialog";
+import type { Release } from "./installChecks";
 
 const AVATAR_HOSTS = new Set([
   ...hosts.github_avatar_hosts,

@@ -17,7 +17,7 @@ import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { DescriptionSkeleton, DescriptionView } from "./DescriptionView";
 import { Pagination } from "./Pagination";
-import type { Release } from "./InstallDialog";
+import type { Release } from "./installChecks";
 import {
   downloadCounts,
   loadProjectVersions,
