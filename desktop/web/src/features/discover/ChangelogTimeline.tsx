@@ -3,7 +3,7 @@
 import { useEffect, useState } from "react";
 import { errorText } from "../../bridge/errors";
 import type { VersionRecord } from "../../bridge/records";
-import { type CatalogueHit } from "../../lib/catalogue";
+import type { CatalogueHit } from "../../lib/catalogue";
 import { Button } from "../../ui/controls";
 import { EmptyState } from "../../ui/display";
 import { DescriptionSkeleton, DescriptionView } from "./DescriptionView";
