@@ -181,3 +181,26 @@ export function ArtworkList({
     </ul>
   );
 }
+
+/** The projects a version brings with it, each with its project's icon. */
+export function DependencyArtworkList({
+  instanceId,
+  kind,
+  dependencies,
+}: {
+  instanceId: string;
+  kind: string;
+  dependencies: readonly { project_id: string; id: string; name: string }[];
+}) {
+  return (
+    <ArtworkList
+      instanceId={instanceId}
+      kind={kind}
+      items={dependencies.map((dependency) => ({
+        id: dependency.id,
+        name: dependency.name,
+        artwork: { key: `project:${dependency.project_id}`, project: dependency.project_id },
+      }))}
+    />
+  );
+}

@@ -25,7 +25,7 @@ import { Disclosure } from "../../ui/feedback";
 import { AssetIcon, InstanceArtwork, LoaderIcon } from "../../ui/icons";
 import { ProjectIcon } from "./DiscoverResults";
 import { versionOption } from "../../ui/tags";
-import { ArtworkList } from "../content/artwork";
+import { DependencyArtworkList } from "../content/artwork";
 import {
   useDependencyPreview,
   usePackVersions,
@@ -332,17 +332,10 @@ export function InstallDialog({
                 key={dependencies.key}
                 title={`Required ${currentPreview.list.length === 1 ? "dependency" : "dependencies"} (${currentPreview.list.length})`}
               >
-                <ArtworkList
+                <DependencyArtworkList
                   instanceId={target.id}
                   kind={kind}
-                  items={currentPreview.list.map((dependency) => ({
-                    id: dependency.id,
-                    name: dependency.name,
-                    artwork: {
-                      key: `project:${dependency.project_id}`,
-                      project: dependency.project_id,
-                    },
-                  }))}
+                  dependencies={currentPreview.list}
                 />
               </Disclosure>
             ) : null}
