@@ -26,11 +26,13 @@ export class Session {
     return this.command("POST", "/execute/sync", { script, args });
   }
 
-  /** Waits until `script` returns a truthy value in the page. */
+  /** Waits until `script` (or {script, args}) returns a truthy value in the page. */
   async until(script, { timeout = 20000, what = script } = {}) {
     const deadline = Date.now() + timeout;
+    const [code, args] =
+      typeof script === "string" ? [script, []] : [script.script, script.args];
     for (;;) {
-      const value = await this.execute(script).catch(() => null);
+      const value = await this.execute(code, args).catch(() => null);
       if (value) return value;
       if (Date.now() > deadline)
         throw new Error(`timed out waiting for: ${what}`);
@@ -53,10 +55,11 @@ export class Session {
     await this.command("POST", `/element/${element}/value`, { text });
   }
 
-  /** Clicks the first button whose text contains `text`, once it is there and enabled. */
+  /** Clicks the first shown button whose text contains `text`, once it is there and enabled. */
   async clickButton(text, { timeout } = {}) {
     const script = `return [...document.querySelectorAll("button")].some((button) => {
-      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled) return false;
+      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled ||
+          !button.checkVisibility()) return false;
       button.click();
       return true;
     })`;
@@ -80,13 +83,14 @@ export class Session {
   }
 
   /** Clicks the first element that matches `selector` and whose text or label contains
-   * `text`, once it is there and enabled. */
+   * `text`, once it is shown and enabled, as a player could. A dialog kept in the page while
+   * closed keeps its buttons there, hidden: those are never clicked. */
   async click(selector, text = "", { timeout } = {}) {
     const script = `const [selector, text] = arguments;
       const found = [...document.querySelectorAll(selector)].find((element) =>
         ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text) &&
         !element.disabled && element.getAttribute("aria-disabled") !== "true" &&
-        element.getAttribute("data-disabled") === null);
+        element.getAttribute("data-disabled") === null && element.checkVisibility());
       if (!found) return false;
       found.click();
       return true;`;
@@ -98,6 +102,24 @@ export class Session {
         throw new Error(`timed out waiting for ${selector} "${text}"`);
       await delay(100);
     }
+  }
+
+  /** Clicks with the pointer, as the player would, the first element that matches `selector`
+   * and whose text or label contains `text`, once it is there: for controls that answer pointer
+   * events rather than a plain click. */
+  async press(selector, text = "", { timeout } = {}) {
+    const script = `const [selector, text] = arguments;
+      return [...document.querySelectorAll(selector)].find((element) =>
+        ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text)) ?? null;`;
+    const element = await this.until(
+      { script, args: [selector, text] },
+      { timeout, what: `${selector} "${text}"` },
+    );
+    await this.command(
+      "POST",
+      `/element/${Object.values(element)[0]}/click`,
+      {},
+    );
   }
 
   close() {

@@ -10,6 +10,8 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -466,7 +468,16 @@ struct StandIn::State {
             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("stand-in: listen");
         port = ntohs(address.sin_port);
-        acceptor = std::thread([this] { accept_loop(); });
+        acceptor = std::thread([this] {
+            // The connection threads inherit this mask. TLS writes through the socket without
+            // MSG_NOSIGNAL, so a client that hangs up mid-reply would otherwise raise SIGPIPE and
+            // end the whole process; blocked, the write fails with EPIPE and ends the connection.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            accept_loop();
+        });
     }
 
     void stop() {

@@ -77,6 +77,8 @@ bool is_app_address(std::string_view address) {
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)), main_thread_(std::this_thread::get_id()),
       gtk_(std::make_unique<Gtk>()) {
+    // The probe starts a process: it runs while GTK and WebKit set up.
+    auto sandbox = std::async(std::launch::async, sandbox_available);
     if (!gtk_init_check(nullptr, nullptr)) throw orvane::Error("No display is available");
     static std::once_flag named;
     std::call_once(named, [&] {
@@ -90,7 +92,7 @@ Shell::Shell(ShellOptions options)
         (storage + "/cache").c_str(), nullptr);
     gtk_->context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    gtk_->sandbox = sandbox_available();
+    gtk_->sandbox = sandbox.get();
     webkit_web_context_set_sandbox_enabled(gtk_->context, gtk_->sandbox);
 
     auto* security = webkit_web_context_get_security_manager(gtk_->context);

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react
 import { isNative } from "../bridge/wire";
 import { AccountMenu } from "../features/account/AccountMenu";
 import { LauncherUpdateButton } from "../features/updates/LauncherUpdate";
-import { useAccountSkinImport } from "../features/wardrobe/WardrobeView";
+import { useAccountSkinImport } from "../features/wardrobe/accountSkinImport";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
 import { CreateInstanceDialog } from "../features/instance-actions/CreateInstanceDialog";

@@ -47,7 +47,6 @@ import type {
   RemovedContent,
   SearchOptions,
   SearchResult,
-  TargetVersion,
   TeamMember,
   UpdatePreview,
   UpdateSelection,
@@ -126,7 +125,7 @@ export const providerSearch = (
   kind: CatalogueKind,
   id: Uuid | null,
   offset: number,
-  options: SearchOptions | null,
+  options: SearchOptions,
 ) => invoke<SearchResult>(`${provider}_search`, { query, kind, id, offset, options });
 export const modrinthCategories = () => invoke<Category[]>("modrinth_categories");
 export const curseForgeCategories = (kind: CatalogueKind) =>
@@ -204,7 +203,7 @@ export const contentVersions = (
   project: string,
   curseforge: boolean,
   kind: ContentKind,
-) => invoke<TargetVersion[]>("content_versions", { id, project, curseforge, kind });
+) => invoke<VersionRecord[]>("content_versions", { id, project, curseforge, kind });
 export const contentInstallPlan = (
   id: Uuid,
   version: string,

@@ -138,6 +138,8 @@ export interface RecentPlay {
 
 export interface GameVersion {
   id: string;
+  url: string;
+  sha1: string;
   kind: string;
 }
 
@@ -282,7 +284,8 @@ export interface Contact extends Player {
   online: boolean;
   busy: boolean;
   playing?: { modpack?: { name: string; icon_url?: string | null } | null } | null;
-  playing_seconds: number;
+  /** Left out while the friend is not playing. */
+  playing_seconds?: number;
 }
 
 export interface Privacy {
@@ -376,6 +379,7 @@ export interface VersionRecord {
     { project_id?: string | null; version_id?: string | null; dependency_type: string }[] | null;
   project_id?: string;
   files?: VersionFile[];
+  environment?: string;
 }
 
 export interface GalleryImage {
@@ -387,7 +391,6 @@ export interface GalleryImage {
 
 export interface ModrinthDetails {
   id: string;
-  slug?: string | null;
   body?: string | null;
   gallery?: GalleryImage[] | null;
   source_url?: string | null;
@@ -399,6 +402,8 @@ export interface ModrinthDetails {
 }
 
 export interface CurseForgeMetadata {
+  id: number;
+  gameId: number;
   screenshots?: GalleryImage[] | null;
   authors?: { name: string; url?: string | null; avatarUrl?: string | null }[] | null;
   links?: {
@@ -416,6 +421,7 @@ export interface TeamMember {
 
 export interface FileStatistics {
   id: number;
+  projectId: number;
   totalDownloads: number;
   dateCreated: string;
 }
@@ -425,11 +431,6 @@ export interface DependencyPreview {
   project_id: string;
   id: string;
   name: string;
-}
-
-/** A compatible version of a project for one instance, as the install dialog lists it. */
-export interface TargetVersion extends VersionRecord {
-  recommended?: boolean | null;
 }
 
 // Installed content

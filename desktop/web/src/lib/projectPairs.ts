@@ -38,9 +38,7 @@ function loadEvidence(batch: readonly CatalogueHit[]): Promise<(Evidence | undef
           details ??= commands.modrinthDiscoveryDetails(
             wanted.includes(hit.project_id) ? wanted : [hit.project_id],
           );
-          const found = (await details).find(
-            (entry) => entry.id === hit.project_id || entry.slug === hit.project_id,
-          );
+          const found = (await details).find((entry) => entry.id === hit.project_id);
           if (!found) return { links: [] };
           const links = [found.source_url, found.wiki_url, found.issues_url].filter(
             (link): link is string => !!link,

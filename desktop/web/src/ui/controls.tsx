@@ -1,4 +1,5 @@
 // The shared kit of buttons, fields, selects, switches and setting rows.
+import { Checkbox as BaseCheckbox } from "@base-ui/react/checkbox";
 import { Combobox } from "@base-ui/react/combobox";
 import { Radio } from "@base-ui/react/radio";
 import { RadioGroup } from "@base-ui/react/radio-group";
@@ -224,6 +225,35 @@ export function SwitchRow({
         onCheckedChange={onCheckedChange}
       />
     </SettingRow>
+  );
+}
+
+/** A checkbox of the kit; a wrapping `label` names it. */
+export function Checkbox({
+  checked,
+  disabled,
+  onCheckedChange,
+  className,
+  "aria-label": ariaLabel,
+}: {
+  checked: boolean;
+  disabled?: boolean;
+  onCheckedChange: (checked: boolean) => void;
+  className?: string;
+  "aria-label"?: string;
+}) {
+  return (
+    <BaseCheckbox.Root
+      className={className ? `ui-checkbox ${className}` : "ui-checkbox"}
+      checked={checked}
+      disabled={disabled}
+      aria-label={ariaLabel}
+      onCheckedChange={(value) => onCheckedChange(value)}
+    >
+      <BaseCheckbox.Indicator className="ui-checkbox-indicator" aria-hidden="true">
+        <LineGlyph d="m3 8 3 3 7-7" size={12} box={16} weight={2} />
+      </BaseCheckbox.Indicator>
+    </BaseCheckbox.Root>
   );
 }
 

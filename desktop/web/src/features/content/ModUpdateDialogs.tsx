@@ -12,7 +12,7 @@ import type {
   VersionChoices,
 } from "../../bridge/records";
 import { versionChoiceLabel, versionHighlight } from "../../lib/modUpdates";
-import { Button, Select } from "../../ui/controls";
+import { Button, Checkbox, Select } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure, showToast, useDelayedFlag } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
@@ -240,15 +240,14 @@ export function ModUpdatesDialog({
           const on = ticked.has(update.filename);
           return (
             <div key={update.filename} className="mod-update-row">
-              <input
-                type="checkbox"
+              <Checkbox
                 aria-label={`Update ${info.name}`}
                 checked={on}
                 disabled={disabled}
-                onChange={(event) =>
+                onCheckedChange={(checked) =>
                   setTicked((held) => {
                     const next = new Set(held);
-                    if (event.target.checked) next.add(update.filename);
+                    if (checked) next.add(update.filename);
                     else next.delete(update.filename);
                     return next;
                   })

@@ -15,7 +15,7 @@ import {
   type Provider,
 } from "../../lib/catalogue";
 import { useLauncher } from "../../store/provider";
-import { Button } from "../../ui/controls";
+import { Button, Checkbox } from "../../ui/controls";
 import { Tooltip } from "../../ui/feedback";
 import { AssetIcon, LoaderIcon, ProviderIcon } from "../../ui/icons";
 import type { DiscoverNavigate } from "./discoverScope";
@@ -196,11 +196,7 @@ function VersionFilters({ search, navigate }: FilterProps) {
         onChange={(event) => setVersionText(event.target.value)}
       />
       <label className="filter-checkbox">
-        <input
-          type="checkbox"
-          checked={allVersions}
-          onChange={(event) => setAllVersions(event.target.checked)}
-        />
+        <Checkbox checked={allVersions} onCheckedChange={setAllVersions} />
         Show all versions
       </label>
       <div className="filter-versions" role="group" aria-label="Minecraft version">

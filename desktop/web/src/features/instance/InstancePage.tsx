@@ -17,7 +17,12 @@ import {
 } from "../../store/provider";
 import { ContentPanel } from "../content/ContentPanel";
 import { UnlinkButton } from "../content/UnlinkButton";
-import { ChangePackVersionDialog, PackInstallPage } from "../packs/PackInstallPage";
+import {
+  ChangePackVersionDialog,
+  PackInstallPage,
+  PackVersion,
+  packVersionChangeable,
+} from "../packs/PackInstallPage";
 import { Button } from "../../ui/controls";
 import { ConfirmDialog, DialogFrame } from "../../ui/dialogs";
 import { CollapsibleSection, CrossfadeText, EmptyState } from "../../ui/display";
@@ -241,9 +246,11 @@ function InstanceView({ instance }: { instance: Instance }) {
                   ) : (
                     <span className="pack-provider">Local archive</span>
                   )}
-                  {pack.version ? (
-                    <span className="instance-pack-version">Pack {pack.version}</span>
-                  ) : null}
+                  <PackVersion
+                    pack={pack}
+                    disabled={locked || dirty}
+                    onChange={() => setVersionOpen(true)}
+                  />
                   <UnlinkButton
                     packName={pack.name}
                     onUnlink={unlinkAvailable ? () => setUnlinkOpen(true) : undefined}
@@ -293,7 +300,7 @@ function InstanceView({ instance }: { instance: Instance }) {
             onRemove={() => setDeleteOpen(true)}
             extraItems={
               <>
-                {pack ? (
+                {packVersionChangeable(pack) ? (
                   <Menu.Item
                     className="menu-item"
                     disabled={locked || dirty}
@@ -444,7 +451,7 @@ function InstanceView({ instance }: { instance: Instance }) {
           </div>
         ) : null,
       )}
-      {pack ? (
+      {packVersionChangeable(pack) ? (
         <ChangePackVersionDialog
           instance={instance}
           open={versionOpen}

@@ -17,6 +17,7 @@ import {
   heldReport,
   requestStorageUsage,
 } from "./storageUsage";
+import "./storage.css";
 import { StorageLoading, StorageReportContent } from "./StorageReportContent";
 
 interface Confirming {

@@ -1,17 +1,16 @@
 // The wardrobe: the player in 3D with the skin and cape they wear, previews of saved skins and
 // owned capes, applying them to the account, and the library's add, edit, replace, download
 // and delete.
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import "./wardrobe.css";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
-import type { AccountChoice } from "../../bridge/records";
 import { useAuth, useLauncherActions, useShownProfile } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { EmptyState } from "../../ui/display";
 import { errorToast, showToast } from "../../ui/feedback";
 import { AssetIcon } from "../../ui/icons";
-import { Nameplate } from "../account/Nameplate";
+import { AccountMenu } from "../account/AccountMenu";
 import { SkinViewer, ThumbnailStudio } from "../skins/SkinViewer";
 import { CapesPanel } from "./CapesPanel";
 import { SkinCard } from "./SkinCard";
@@ -19,7 +18,6 @@ import { SkinForm, type FormMode } from "./SkinForm";
 import {
   rememberEquippedTexture,
   removeSavedSkin,
-  startAccountSkinImport,
   textureKey,
   type SavedSkin,
 } from "./skinLibrary";
@@ -112,7 +110,7 @@ export function WardrobeView() {
       <div className="wardrobe-layout">
         <section className="wardrobe-preview" aria-label="Appearance preview">
           <div className="wardrobe-stage">
-            {profile ? <Nameplate profile={profile} /> : null}
+            <AccountMenu nameplate />
             {state.shownSkin ? (
               <SkinViewer
                 skin={state.shownSkin}
@@ -216,11 +214,4 @@ export function WardrobeView() {
       />
     </main>
   );
-}
-
-/** Keeps the library in step with the skins that the signed-in accounts wear. */
-export function useAccountSkinImport() {
-  const accounts = useAuth((data) => data.session?.accounts);
-  const key = useMemo(() => JSON.stringify(accounts ?? []), [accounts]);
-  useEffect(() => startAccountSkinImport(JSON.parse(key) as AccountChoice[]), [key]);
 }
