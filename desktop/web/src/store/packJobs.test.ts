@@ -1,6 +1,5 @@
 import type { PackOutcome } from "../bridge/records";
-import { Launcher } from "./launcher";
-import { fakeNativeSide, memoryStorage } from "../testing/nativeSide";
+import { fakeNativeSide, nativeLauncher } from "../testing/nativeSide";
 
 describe("modpack installs among the launcher's jobs", () => {
   afterEach(() => {
@@ -16,13 +15,7 @@ describe("modpack installs among the launcher's jobs", () => {
       if (name === "install_content") return Promise.resolve(1);
       return Promise.resolve(null);
     });
-    const launcher = new Launcher({
-      native: true,
-      preview: false,
-      storage: memoryStorage(),
-      toast: () => undefined,
-      newId: () => "p1",
-    });
+    const launcher = nativeLauncher();
     const id = launcher.packs.start({ source: { modrinth: "v1" }, title: "Skyblock" });
     await launcher.runJob("launch", "launch:x", "Survival", async () => 0);
     const jobs = () => launcher.store.get().jobs.map((job) => [job.key, job.kind, job.state]);

@@ -84,6 +84,9 @@ export function useUpdates() {
 }
 
 /** The social client as the views read it, with its `change`. */
+/** The friends service as the views see it, with the one way to change it. */
+export type SocialAccess = ReturnType<typeof useSocial>;
+
 export function useSocial() {
   const launcher = useLauncherActions();
   const view = useSelector(launcher.social.store, socialView);

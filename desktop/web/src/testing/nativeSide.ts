@@ -1,6 +1,7 @@
 // Stand-ins for what the interface reaches outside itself: the native side, answering through
 // the test's own function and sending no events, and storage held in memory.
 import type { NativeBridge } from "../bridge/wire";
+import { Launcher } from "../store/launcher";
 import type { KeyValueStorage } from "../store/storage";
 
 export function fakeNativeSide(invoke: NativeBridge["invoke"]): void {
@@ -13,4 +14,15 @@ export function memoryStorage(): KeyValueStorage {
     read: (key) => held.get(key) ?? null,
     write: (key, value) => void held.set(key, value),
   };
+}
+
+/** A launcher store over the native side, whose storage and toasts go nowhere; ids are "p1". */
+export function nativeLauncher(): Launcher {
+  return new Launcher({
+    native: true,
+    preview: false,
+    storage: memoryStorage(),
+    toast: () => undefined,
+    newId: () => "p1",
+  });
 }

@@ -22,7 +22,7 @@ import { Button, IconButton } from "../../ui/controls";
 import { CollapsibleSection, CrossfadeText, EmptyState, ProgressBar } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, ActivityArt, InstanceArtwork } from "../../ui/icons";
-import { ProviderBadge } from "../discover/tags";
+import { ProviderBadge } from "../../ui/tags";
 import { sourceProvider } from "../packs/PackInstallPage";
 import { PackActionButton } from "../notifications/installPieces";
 

@@ -16,9 +16,9 @@ import { Button, Checkbox, Select } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure, showToast, useDelayedFlag } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
-import { ReleaseTypeTag } from "../discover/tags";
+import { ReleaseTypeTag } from "../../ui/tags";
 import { ManualFilesList } from "../notifications/installPieces";
-import { ArtworkList, ModArt, type ArtworkItem } from "./artwork";
+import { DependencyArtworkList, ModArt, type ArtworkItem } from "./artwork";
 import { announceContentChanged } from "../../lib/contentEvents";
 
 const PREVIEW_DELAY_MS = 100;
@@ -133,18 +133,7 @@ export function UpdateApplyDialog({
         />
         {dependencies.length > 0 ? (
           <Disclosure title={`Required dependencies (${dependencies.length})`}>
-            <ArtworkList
-              instanceId={instanceId}
-              kind="mod"
-              items={dependencies.map((dependency) => ({
-                id: dependency.id,
-                name: dependency.name,
-                artwork: {
-                  key: `project:${dependency.project_id}`,
-                  project: dependency.project_id,
-                },
-              }))}
-            />
+            <DependencyArtworkList instanceId={instanceId} kind="mod" dependencies={dependencies} />
           </Disclosure>
         ) : null}
       </div>

@@ -25,18 +25,22 @@ import { MEMBERSHIP_ERROR, useMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
 import { useLauncher } from "../../store/provider";
 import { Button, Select } from "../../ui/controls";
-import {
-  DiscoverSearchField,
-  ProjectInstallButton,
-  useDiscoverResults,
-  type InstallState,
-} from "./DiscoverResults";
+import { ProjectInstallButton, type InstallState } from "./DiscoverResults";
+import { DiscoverSearchField } from "./DiscoverSearchField";
 import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
 import { FilterSidebar } from "./FilterSidebar";
-import { ImportPacksDialog, InstallDialog, type Release } from "./InstallDialog";
+import type { Release } from "./installChecks";
+import { ImportPacksDialog, InstallDialog } from "./InstallDialog";
 import { ProjectPage } from "./ProjectPage";
 import { ResultsCard } from "./ResultsCard";
 import { useCategoryCatalogue } from "./useCategoryCatalogue";
+import { useDiscoverResults } from "./useDiscoverResults";
+
+interface RouteOptions {
+  replace?: boolean;
+  resetScroll?: boolean;
+  state?: never;
+}
 
 /** The scoped route: the page for one instance, once the store knows it. */
 export function InstanceDiscoverRoute() {
@@ -77,24 +81,31 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
   const main = useRef<HTMLDivElement>(null);
   const historyState = useRouterState({ select: (state) => state.location.state });
 
-  const navigate: DiscoverNavigate = useCallback(
-    (changes, replace = false) => {
-      const { project: nextProject, ...rest } = changes;
-      let next = normaliseDiscoverSearch({ ...search, ...rest, page: rest.page ?? 1 });
-      if (instance) next = applyInstanceScope(next, instance);
-      const searchParams = { ...next, ...(nextProject ? { project: nextProject } : {}) };
+  /** Goes to this page, global or for the instance, with another search. */
+  const goTo = useCallback(
+    (searchParams: Record<string, unknown>, options: RouteOptions) => {
       if (instance)
         void routerNavigate({
           to: "/instances/$instanceId/discover",
           params: { instanceId: instance.id },
           search: searchParams,
-          replace,
+          ...options,
         });
-      else void routerNavigate({ to: "/discover", search: searchParams, replace });
+      else void routerNavigate({ to: "/discover", search: searchParams, ...options });
+    },
+    [instance, routerNavigate],
+  );
+
+  const navigate: DiscoverNavigate = useCallback(
+    (changes, replace = false) => {
+      const { project: nextProject, ...rest } = changes;
+      let next = normaliseDiscoverSearch({ ...search, ...rest, page: rest.page ?? 1 });
+      if (instance) next = applyInstanceScope(next, instance);
+      goTo({ ...next, ...(nextProject ? { project: nextProject } : {}) }, { replace });
     },
     // The search is read afresh from its key.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [key, instance, routerNavigate],
+    [key, instance, goTo],
   );
 
   const scopedSearch = (kind: Kind) => {
@@ -135,19 +146,10 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
 
   const openProject = (hit: CatalogueHit, button: HTMLButtonElement) => {
     setOpened({ hit, button });
-    const params = { ...search, project: hit.project_id };
-    const options = {
-      state: { ...historyState, discoverProjectTitle: hit.title } as never,
-      resetScroll: false,
-    };
-    if (instance)
-      void routerNavigate({
-        to: "/instances/$instanceId/discover",
-        params: { instanceId: instance.id },
-        search: params,
-        ...options,
-      });
-    else void routerNavigate({ to: "/discover", search: params, ...options });
+    goTo(
+      { ...search, project: hit.project_id },
+      { state: { ...historyState, discoverProjectTitle: hit.title } as never, resetScroll: false },
+    );
   };
 
   const openHit = project
@@ -172,15 +174,6 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
     }
   };
 
-  const curseForgeEffective = effectiveProviders(search).includes("curseforge");
-  const onlyCurseForge = effectiveProviders(search).join() === "curseforge";
-  const sortOptions = SORTS.filter((sort) => !(curseForgeEffective && sort === "follows")).map(
-    (sort) => ({
-      value: sort,
-      label: sort === "relevance" && onlyCurseForge ? "Popularity" : SORT_LABELS[sort],
-    }),
-  );
-  const sizes = curseForgeEffective ? [20, 40] : [20, 40, 60];
   const noun = KIND_LABELS[search.type].toLowerCase();
   const footerError =
     results.error || importError || (membership.error !== "" ? MEMBERSHIP_ERROR : "");
@@ -225,25 +218,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
               ) : null}
             </div>
             <Tabs.Panel value={search.type} className="discovery-tab-panel">
-              <div className="discovery-toolbar">
-                <DiscoverSearchField
-                  value={search.q}
-                  kind={search.type}
-                  onChange={(q) => navigate({ q }, true)}
-                />
-                <Select
-                  label="Sort by"
-                  value={search.sort}
-                  options={sortOptions}
-                  onValueChange={(sort) => navigate({ sort: sort as DiscoverSearch["sort"] })}
-                />
-                <Select
-                  label="Results per page"
-                  value={String(search.limit)}
-                  options={sizes.map((size) => ({ value: String(size), label: String(size) }))}
-                  onValueChange={(limit) => navigate({ limit: Number(limit) })}
-                />
-              </div>
+              <DiscoverToolbar search={search} navigate={navigate} />
               {instance && instance.loader.kind === "vanilla" && search.type === "mod" ? (
                 <p className="discovery-hint">
                   Select a mod loader in{" "}
@@ -306,5 +281,46 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
       ) : null}
       <ImportPacksDialog open={importOpen} paths={imports} onClose={() => setImportOpen(false)} />
     </main>
+  );
+}
+
+/** The text search, the sort and the page size. CurseForge knows no follows and few sizes. */
+function DiscoverToolbar({
+  search,
+  navigate,
+}: {
+  search: DiscoverSearch;
+  navigate: DiscoverNavigate;
+}) {
+  const providers = effectiveProviders(search);
+  const curseForgeEffective = providers.includes("curseforge");
+  const onlyCurseForge = providers.join() === "curseforge";
+  const sortOptions = SORTS.filter((sort) => !(curseForgeEffective && sort === "follows")).map(
+    (sort) => ({
+      value: sort,
+      label: sort === "relevance" && onlyCurseForge ? "Popularity" : SORT_LABELS[sort],
+    }),
+  );
+  const sizes = curseForgeEffective ? [20, 40] : [20, 40, 60];
+  return (
+    <div className="discovery-toolbar">
+      <DiscoverSearchField
+        value={search.q}
+        kind={search.type}
+        onChange={(q) => navigate({ q }, true)}
+      />
+      <Select
+        label="Sort by"
+        value={search.sort}
+        options={sortOptions}
+        onValueChange={(sort) => navigate({ sort: sort as DiscoverSearch["sort"] })}
+      />
+      <Select
+        label="Results per page"
+        value={String(search.limit)}
+        options={sizes.map((size) => ({ value: String(size), label: String(size) }))}
+        onValueChange={(limit) => navigate({ limit: Number(limit) })}
+      />
+    </div>
   );
 }

@@ -20,7 +20,7 @@ import { Tooltip } from "../../ui/feedback";
 import { AssetIcon, LoaderIcon, ProviderIcon } from "../../ui/icons";
 import type { DiscoverNavigate } from "./discoverScope";
 import { FilterGroup } from "./FilterGroup";
-import { CategoryIcon } from "./tags";
+import { CategoryIcon } from "../../ui/tags";
 import type { CategoryCatalogue } from "./useCategoryCatalogue";
 
 const DEFAULT_HEADERS: Partial<Record<Kind, string[]>> = {

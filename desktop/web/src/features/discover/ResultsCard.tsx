@@ -11,9 +11,10 @@ import {
 import { Button } from "../../ui/controls";
 import { CrossfadeText, EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
-import { DiscoverResultRow, type InstallState, type useDiscoverResults } from "./DiscoverResults";
+import { DiscoverResultRow, type InstallState } from "./DiscoverResults";
 import type { DiscoverNavigate } from "./discoverScope";
 import { Pagination } from "./Pagination";
+import type { DiscoverResults } from "./useDiscoverResults";
 
 export function ResultsCard({
   search,
@@ -27,7 +28,7 @@ export function ResultsCard({
   navigate,
 }: {
   search: DiscoverSearch;
-  results: ReturnType<typeof useDiscoverResults>;
+  results: DiscoverResults;
   /** The kind's plural, in lower case. */
   noun: string;
   /** A failure to show in place of the count. */

@@ -1,8 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
-import { Launcher } from "../../store/launcher";
 import { LauncherProvider } from "../../store/provider";
 import { RequiredFilesDialog } from "./NotificationCenter";
-import { fakeNativeSide, memoryStorage } from "../../testing/nativeSide";
+import { fakeNativeSide, nativeLauncher } from "../../testing/nativeSide";
 
 describe("the required files of a modpack install", () => {
   afterEach(() => {
@@ -18,13 +17,7 @@ describe("the required files of a modpack install", () => {
       }
       return Promise.resolve(null);
     });
-    const launcher = new Launcher({
-      native: true,
-      preview: false,
-      storage: memoryStorage(),
-      toast: () => undefined,
-      newId: () => "p1",
-    });
+    const launcher = nativeLauncher();
     launcher.packs.start({ source: { modrinth: "v" }, title: "Valley Life" });
     render(
       <LauncherProvider launcher={launcher}>

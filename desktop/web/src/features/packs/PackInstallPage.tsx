@@ -19,7 +19,7 @@ import { Button, Select } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { ProgressBar } from "../../ui/display";
 import { DesignAsset, InstanceArtwork } from "../../ui/icons";
-import { ProviderBadge, versionOption } from "../discover/tags";
+import { ProviderBadge, versionOption } from "../../ui/tags";
 import { InstanceMoreMenu } from "../instance-actions/InstanceActionsMenu";
 import { ManualFilesList } from "../notifications/installPieces";
 

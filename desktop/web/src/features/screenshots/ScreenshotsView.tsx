@@ -3,8 +3,6 @@
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import "./screenshots.css";
-import * as commands from "../../bridge/commands";
-import { errorText } from "../../bridge/errors";
 import {
   afterDeletion,
   arrangeShots,
@@ -18,6 +16,7 @@ import { DesignAsset, InstanceArtwork } from "../../ui/icons";
 import { ScreenshotLibrary } from "./ScreenshotLibrary";
 import { ScreenshotViewer } from "./ScreenshotViewer";
 import { useGallery } from "./useGallery";
+import { useShotDeletion } from "./useShotDeletion";
 
 export function ScreenshotsView() {
   const navigate = useNavigate();
@@ -31,10 +30,6 @@ export function ScreenshotsView() {
   const [query, setQuery] = useState("");
   const [sort, setSort] = useState<ShotSort>("newest");
   const [grouping, setGrouping] = useState<ShotGrouping>("none");
-  const [deleting, setDeleting] = useState<GalleryShot | undefined>();
-  const [deleteOpen, setDeleteOpen] = useState(false);
-  const [deleteBusy, setDeleteBusy] = useState(false);
-  const [deleteError, setDeleteError] = useState("");
   const opener = useRef<string | undefined>(undefined);
   const fromCard = useRef(false);
   const backButton = useRef<HTMLButtonElement>(null);
@@ -89,7 +84,7 @@ export function ScreenshotsView() {
   }, [viewing]);
 
   const onViewerKey = (event: KeyboardEvent) => {
-    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || deleteOpen) return;
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey || deletion.open) return;
     if (event.key === "Escape") {
       event.preventDefault();
       closeViewer();
@@ -100,30 +95,14 @@ export function ScreenshotsView() {
     }
   };
 
-  const askDelete = (shot: GalleryShot) => {
-    if (deleteOpen) return;
-    setDeleting(shot);
-    setDeleteError("");
-    setDeleteOpen(true);
-  };
-  const confirmDelete = async () => {
-    if (!deleting || deleteBusy) return;
-    setDeleteBusy(true);
-    try {
-      await commands.deleteScreenshot(deleting);
-      if (deleting.id === open) {
-        const next = afterDeletion(list, deleting.id);
-        if (next) moveTo(next);
-        else closeViewer();
-      }
-      removeShot(deleting);
-      setDeleteOpen(false);
-    } catch (failure) {
-      setDeleteError(errorText(failure));
-    } finally {
-      setDeleteBusy(false);
+  const deletion = useShotDeletion((shot) => {
+    if (shot.id === open) {
+      const next = afterDeletion(list, shot.id);
+      if (next) moveTo(next);
+      else closeViewer();
     }
-  };
+    removeShot(shot);
+  });
 
   return (
     <main className="content-page screenshots-page">
@@ -141,7 +120,7 @@ export function ScreenshotsView() {
         setGrouping={setGrouping}
         iconOf={iconOf}
         openViewer={openViewer}
-        askDelete={askDelete}
+        askDelete={deletion.ask}
       />
       <ScreenshotViewer
         viewing={viewing}
@@ -154,23 +133,23 @@ export function ScreenshotsView() {
         iconOf={iconOf}
         onClose={closeViewer}
         onMove={moveTo}
-        onDelete={askDelete}
+        onDelete={deletion.ask}
         onKeyDown={onViewerKey}
       />
       <ConfirmDialog
-        open={deleteOpen}
+        open={deletion.open}
         title="Delete screenshot?"
         description={
-          deleteError ||
-          (deleting
-            ? `Move “${deleting.filename}” from ${deleting.instanceName} to the trash?`
+          deletion.error ||
+          (deletion.deleting
+            ? `Move “${deletion.deleting.filename}” from ${deletion.deleting.instanceName} to the trash?`
             : "")
         }
         cancelLabel="Cancel"
         confirmLabel="Delete"
-        busy={deleteBusy}
-        onCancel={() => setDeleteOpen(false)}
-        onConfirm={() => void confirmDelete()}
+        busy={deletion.busy}
+        onCancel={deletion.cancel}
+        onConfirm={() => void deletion.confirm()}
         onClosed={() => {
           if (document.activeElement && document.activeElement !== document.body) return;
           if (viewing) backButton.current?.focus();
