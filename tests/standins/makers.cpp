@@ -361,7 +361,11 @@ std::size_t MakersService::open_sessions() const {
 
 std::vector<Uuid> MakersService::session_players() const {
     std::vector<Uuid> players;
-    for (const auto& [token, player] : state_->data.lock()->sessions) players.push_back(player);
+    {
+        // A named guard: a temporary one would unlock before the loop reads the sessions.
+        const auto data = state_->data.lock();
+        for (const auto& [token, player] : data->sessions) players.push_back(player);
+    }
     std::ranges::sort(players);
     return players;
 }

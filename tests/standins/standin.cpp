@@ -551,7 +551,9 @@ std::vector<Recorded> StandIn::requests() const {
 
 std::vector<Recorded> StandIn::requests(std::string_view host, std::string_view path) const {
     std::vector<Recorded> found;
-    for (const auto& request : *state_->recorded.lock()) {
+    // A named guard: a temporary one would unlock before the loop, while connections still add.
+    const auto recorded = state_->recorded.lock();
+    for (const auto& request : *recorded) {
         if (request.host == host && request.path == path) found.push_back(request);
     }
     return found;

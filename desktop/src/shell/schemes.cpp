@@ -57,6 +57,27 @@ void answer(WebKitURISchemeRequest* request, int status, const orvane::json::Val
     respond(request, status, "application/json", orvane::json::write_value(value), bridge_headers);
 }
 
+/// A reference to a request that is answered later, from any thread. The last one is dropped on
+/// the main thread, where WebKit's objects live: at once when the main loop runs the code that
+/// drops it, else by a source of its own at the loop's next turn. That source needs no shell, so
+/// a request answered while the shell closes, or after its loop ended, is still released.
+std::shared_ptr<WebKitURISchemeRequest> keep(WebKitURISchemeRequest* request) {
+    g_object_ref(request);
+    return {request, [](WebKitURISchemeRequest* request) {
+                if (g_main_context_is_owner(g_main_context_default())) {
+                    g_object_unref(request);
+                    return;
+                }
+                g_idle_add_full(
+                    G_PRIORITY_DEFAULT,
+                    [](gpointer request) {
+                        g_object_unref(request);
+                        return G_SOURCE_REMOVE;
+                    },
+                    request, nullptr);
+            }};
+}
+
 } // namespace
 
 void Shell::serve_app(WebKitURISchemeRequest* request) {
@@ -108,10 +129,7 @@ void Shell::serve_custom(WebKitURISchemeRequest* request, const SchemeHandler& h
                         mark == std::string::npos ? std::string() : address.substr(mark + 1)};
 
     // As for the bridge: finished on the main thread, while the window that asked exists.
-    g_object_ref(request);
-    const std::shared_ptr<WebKitURISchemeRequest> pending(request, [this](auto* request) {
-        if (!post([request] { g_object_unref(request); })) return; // the loop is gone
-    });
+    const auto pending = keep(request);
     const auto serial = window->serial();
     SchemeResponder responder = [this, pending, serial](SchemeResponse response) {
         post([this, pending, serial, response = std::move(response)] {
@@ -177,10 +195,7 @@ void Shell::serve_ipc(WebKitURISchemeRequest* request) {
     // The answer may come from any thread, after the window is gone: it is finished on the
     // main thread, and only while the window that asked still exists. The last reference to
     // the request is dropped on the main thread too.
-    g_object_ref(request);
-    const std::shared_ptr<WebKitURISchemeRequest> pending(request, [this](auto* request) {
-        if (!post([request] { g_object_unref(request); })) return; // the loop is gone
-    });
+    const auto pending = keep(request);
     const auto serial = window->serial();
     Reply reply([this, pending, serial](Answer answer) {
         post([this, pending, serial, answer = std::move(answer)] {

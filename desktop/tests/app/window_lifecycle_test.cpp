@@ -24,12 +24,37 @@ struct FakeGames : Games {
     }
 };
 
-/// Stands in for the desktop's tray host by owning its bus name.
+/// Stands in for the desktop's tray host: owns its bus name and accepts the tray icon's
+/// registration, as a host does (the indicator library falls back to an icon of its own when
+/// the registration fails).
 struct TrayHost {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    TrayHost() { call("RequestName", g_variant_new("(su)", name, 0u)); }
+    guint watcher = 0;
+    TrayHost() {
+        static const GDBusInterfaceVTable answers{
+            .method_call =
+                [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
+                   GDBusMethodInvocation* invocation,
+                   gpointer) { g_dbus_method_invocation_return_value(invocation, nullptr); },
+            .get_property = [](GDBusConnection*, const char*, const char*, const char*,
+                               const char* property, GError**, gpointer) -> GVariant* {
+                if (g_str_equal(property, "IsStatusNotifierHostRegistered"))
+                    return g_variant_new_boolean(TRUE);
+                if (g_str_equal(property, "ProtocolVersion")) return g_variant_new_int32(0);
+                return g_variant_new_strv(nullptr, 0);
+            },
+            .set_property = nullptr,
+            .padding = {}};
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(watcher_interface, nullptr);
+        watcher =
+            g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0],
+                                              &answers, nullptr, nullptr, nullptr);
+        g_dbus_node_info_unref(node);
+        call("RequestName", g_variant_new("(su)", name, 0u));
+    }
     ~TrayHost() {
         call("ReleaseName", g_variant_new("(s)", name));
+        g_dbus_connection_unregister_object(bus, watcher);
         g_object_unref(bus);
     }
     void call(const char* method, GVariant* arguments) {
@@ -39,6 +64,14 @@ struct TrayHost {
         if (reply) g_variant_unref(reply);
     }
     static constexpr const char* name = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* watcher_interface = R"(<node>
+      <interface name="org.kde.StatusNotifierWatcher">
+        <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+        <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+        <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+        <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+        <property name="ProtocolVersion" type="i" access="read"/>
+      </interface></node>)";
 };
 
 class WindowLifecycle : public ::testing::Test {

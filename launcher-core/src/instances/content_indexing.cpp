@@ -186,7 +186,9 @@ void index_all(const std::function<std::optional<Services>()>& reach) {
     {
         auto services = reach();
         if (!services) return;
-        for (const auto& instance : services->store.lock()->instances()) ids.push_back(instance.id);
+        // A named guard: a temporary one would unlock before the loop walks the library.
+        const auto store = services->store.lock();
+        for (const auto& instance : store->instances()) ids.push_back(instance.id);
     }
     for (const auto& id : ids) {
         for (const auto kind : instance_content::index_order) {

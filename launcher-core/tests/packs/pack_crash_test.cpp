@@ -228,9 +228,12 @@ TEST(PackCrash, AFailedFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFile
     at_every_call("fail", true, false);
 }
 
-TEST(PackCrash, RecoveryItselfSurvivesKillsAndFailures) {
-    // Interrupt the update at every call, then interrupt the recovery at every call too.
+// Interrupt the operation at every call, then interrupt the recovery at every call too.
+TEST(PackCrash, RecoveryItselfSurvivesKillsOfAnUpdate) {
     at_every_call("kill", true, true);
+}
+
+TEST(PackCrash, RecoveryItselfSurvivesFailuresOfAnInstall) {
     at_every_call("fail", false, true);
 }
 

@@ -75,7 +75,8 @@ struct Social {
             .playing_accounts =
                 [this] {
                     std::set<Uuid> ids;
-                    for (const auto& [id, game] : world.lock()->playing) ids.insert(id);
+                    const auto w = world.lock();
+                    for (const auto& [id, game] : w->playing) ids.insert(id);
                     return ids;
                 },
             .selected = [this] { return world.lock()->selected; }};
