@@ -83,7 +83,6 @@ public:
     bool fullscreen() const;
     /// Inner size in logical pixels.
     std::pair<double, double> inner_size() const;
-    double scale_factor() const;
 
     void minimize();
     void unminimize();
@@ -220,7 +219,6 @@ public:
     Window* find(std::string_view label);
     Window* find(WindowRef ref);
     std::vector<std::string> labels() const;
-    bool has_windows() const { return !windows_.empty(); }
     /// The primary monitor's work area (its size less the desktop's panels) in logical pixels;
     /// nothing when there is none.
     std::optional<std::pair<double, double>> primary_monitor() const;
