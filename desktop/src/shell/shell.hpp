@@ -278,6 +278,7 @@ private:
     struct Gtk;
 
     Window& add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page);
+    void keep_on_launcher_pages(const Window& window, WebKitWebView* view);
     void window_gone(std::uint64_t serial);
     void serve_app(WebKitURISchemeRequest* request);
     void serve_ipc(WebKitURISchemeRequest* request);
