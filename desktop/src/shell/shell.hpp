@@ -282,6 +282,8 @@ private:
     void window_gone(std::uint64_t serial);
     void serve_app(WebKitURISchemeRequest* request);
     void serve_ipc(WebKitURISchemeRequest* request);
+    /// The reply of a bridge call, answering `request` while the window `serial` exists.
+    Reply deferred_reply(WebKitURISchemeRequest* request, std::uint64_t serial);
     void serve_custom(WebKitURISchemeRequest* request, const SchemeHandler& handler);
     void run_platform(Call call, Window& window);
     const Grant* granted(std::string_view command, std::string_view label) const;
