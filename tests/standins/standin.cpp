@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -52,6 +54,15 @@ const char* reason(int status) {
     case 503: return "Service Unavailable";
     default: return "Status";
     }
+}
+
+/// A TLS write to a client that hung up raises SIGPIPE in the writing thread, which would end the
+/// whole process that hosts the stand-ins; blocked, the write fails with EPIPE instead.
+void block_broken_pipe_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 /// Bytes in and out of one connection: plain until `secure` starts TLS.
@@ -466,7 +477,11 @@ struct StandIn::State {
             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("stand-in: listen");
         port = ntohs(address.sin_port);
-        acceptor = std::thread([this] { accept_loop(); });
+        // Connection threads start from the acceptor and keep its signal mask.
+        acceptor = std::thread([this] {
+            block_broken_pipe_signals();
+            accept_loop();
+        });
     }
 
     void stop() {
