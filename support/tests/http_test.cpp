@@ -118,6 +118,21 @@ TEST(HttpClient, StreamsTheHeadBeforeTheBodyAndStopsWhenTheReceiverThrows) {
     const Receiver refusing{[](const Response&) { throw Error("Not wanted"); }, nullptr};
     EXPECT_THAT([&] { client.stream({.url = "https://api.modrinth.com/big"}, refusing); },
                 FailsWith("Not wanted"));
+
+    // Hanging up once the first half has been read, while the server pauses, leaves it to write
+    // the rest into a closed connection: that ends the connection, not the serving process.
+    Reply paused = Reply::bytes(std::string(200'000, 'x'));
+    paused.stall = std::chrono::milliseconds(100);
+    services.route("GET", host, "/paused", paused);
+    std::size_t read = 0;
+    const Receiver half{nullptr, [&](std::string_view piece) {
+                            read += piece.size();
+                            if (read >= 100'000) throw Error("Enough");
+                        }};
+    EXPECT_THAT([&] { client.stream({.url = "https://api.modrinth.com/paused"}, half); },
+                FailsWith("Enough"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the rest is written
+    EXPECT_EQ(client.send({.url = "https://api.modrinth.com/big"}).body.size(), 300'000u);
 }
 
 TEST(HttpClient, GivesUpWhenTheServerStallsLongerThanTheIdleTimeout) {

@@ -2,83 +2,15 @@
 // real core: what a player does there, and that it survives a restart.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readdirSync,
-  writeFileSync,
-} from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { setTimeout as delay } from "node:timers/promises";
-import { deflateSync } from "node:zlib";
-import { start } from "./webdriver.mjs";
-
-const binary = process.env.ORVANE_E2E_BINARY;
-// Set to a folder to keep a picture of every view the test passes through.
-const pictures = process.env.ORVANE_E2E_PICTURES;
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const byte of bytes) c = CRC_TABLE[(c ^ byte) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-/** A PNG of one colour per row band, `width` × `height`. */
-function png(width, height, colour) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  const rows = [];
-  for (let y = 0; y < height; y++) {
-    const row = Buffer.alloc(1 + width * 4);
-    for (let x = 0; x < width; x++) row.set([...colour(x, y), 255], 1 + x * 4);
-    rows.push(row);
-  }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
-
-async function launch(dataDir) {
-  const session = await start({ binary, env: { ORVANE_DATA_DIR: dataDir } });
-  await session.until("return window.__ORVANE__ !== undefined", {
-    what: "the bridge",
-  });
-  await session.until("return !document.getElementById('startup-screen')", {
-    what: "the interface",
-  });
-  return session;
-}
-
-async function stop(session) {
-  await session.close().catch(() => {});
-  session.driver.kill();
-}
-
-async function picture(session, name) {
-  if (!pictures) return;
-  mkdirSync(pictures, { recursive: true });
-  await delay(600);
-  writeFileSync(join(pictures, `${name}.png`), await session.screenshot());
-}
+import {
+  freshDataDir,
+  openStorageReport,
+  shoot,
+  withLauncher,
+} from "./launcher.mjs";
+import { png } from "./png.mjs";
 
 const go = (session, route) =>
   session.execute(`location.hash = ${JSON.stringify(`#${route}`)}`);
@@ -99,14 +31,13 @@ function choose(session, selector, name, bytes) {
 }
 
 test("a skin added in the wardrobe is still in the library after a restart", async () => {
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  let session = await launch(dataDir);
-  try {
+  const dataDir = freshDataDir();
+  await withLauncher({ dataDir }, async (session) => {
     await go(session, "/skin");
     await session.until("return document.querySelector('.wardrobe-page')", {
       what: "wardrobe",
     });
-    await picture(session, "wardrobe-signed-out");
+    await shoot(session, "wardrobe-signed-out");
     await session.clickButton("Add skin");
     await session.until(
       "return document.querySelector('.skin-form input[type=file]')",
@@ -126,7 +57,7 @@ test("a skin added in the wardrobe is still in the library after a restart", asy
       "return document.body.innerText.includes('Choose a 64 × 64 or 64 × 32 Minecraft skin PNG.')",
       { what: "the refusal of a file that is no skin" },
     );
-    await picture(session, "wardrobe-not-a-skin");
+    await shoot(session, "wardrobe-not-a-skin");
 
     const skin = png(64, 64, (x, y) => [x * 4, y * 4, 160]);
     await choose(session, ".skin-form input[type=file]", "Harbour.png", skin);
@@ -143,27 +74,20 @@ test("a skin added in the wardrobe is still in the library after a restart", asy
       "return [...document.querySelectorAll('.wardrobe-skin-card')].some((card) => card.textContent.includes('Harbour'))",
       { what: "the saved skin in the library" },
     );
-    await picture(session, "wardrobe-saved");
-  } finally {
-    await stop(session);
-  }
+    await shoot(session, "wardrobe-saved");
+  });
 
-  session = await launch(dataDir);
-  try {
+  await withLauncher({ dataDir }, async (session) => {
     await go(session, "/skin");
     await session.until(
       "return [...document.querySelectorAll('.wardrobe-skin-card')].some((card) => card.textContent.includes('Harbour'))",
       { what: "the saved skin after a restart" },
     );
-  } finally {
-    await stop(session);
-  }
+  });
 });
 
 test("the player browses screenshots and moves one to the trash", async () => {
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  const session = await launch(dataDir);
-  try {
+  await withLauncher({}, async (session) => {
     const created = await session.call("create_instance", {
       name: "Survival",
       gameVersion: "1.21.4",
@@ -190,7 +114,7 @@ test("the player browses screenshots and moves one to the trash", async () => {
         what: "three screenshot tiles",
       },
     );
-    await picture(session, "screenshots-library");
+    await shoot(session, "screenshots-library");
 
     await session.execute(
       `document.querySelector('button[aria-label="View 2024-05-02_09.00.00.png from Survival"]').click()`,
@@ -198,7 +122,7 @@ test("the player browses screenshots and moves one to the trash", async () => {
     await session.until("return document.body.innerText.includes('2 / 3')", {
       what: "the viewer on the second shot",
     });
-    await picture(session, "screenshots-viewer");
+    await shoot(session, "screenshots-viewer");
     await session.execute(
       `document.querySelector('.screenshot-viewer button[aria-label="Delete screenshot"]').click()`,
     );
@@ -213,16 +137,12 @@ test("the player browses screenshots and moves one to the trash", async () => {
         readdirSync(trash).some((name) => name.startsWith("2024-05-02")),
       "the screenshot is in the trash",
     );
-  } finally {
-    await stop(session);
-  }
+  });
 });
 
 test("settings are applied, and discarded edits leave them as they were", async () => {
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  const session = await launch(dataDir);
   const restoreSwitch = `[...document.querySelectorAll('[role=switch]')].find((element) => element.getAttribute('aria-label') === 'Restore launcher when Minecraft exits')`;
-  try {
+  await withLauncher({}, async (session) => {
     const before = (await session.call("launcher_settings")).value;
     await go(session, "/settings");
     await session.until(
@@ -231,7 +151,7 @@ test("settings are applied, and discarded edits leave them as they were", async 
         what: "the loaded settings",
       },
     );
-    await picture(session, "settings");
+    await shoot(session, "settings");
     await session.execute(`${restoreSwitch}.click()`);
     await session.until(
       "return document.body.innerText.includes('Unsaved changes')",
@@ -259,7 +179,7 @@ test("settings are applied, and discarded edits leave them as they were", async 
         what: "the discard confirmation",
       },
     );
-    await picture(session, "settings-discard");
+    await shoot(session, "settings-discard");
     await session.clickButton("Discard changes");
     await session.until(
       "return !document.querySelector('.launcher-settings-dialog')",
@@ -272,15 +192,11 @@ test("settings are applied, and discarded edits leave them as they were", async 
       applied.restoreOnExit,
     );
     assert.match(await text(session), /Friends/);
-  } finally {
-    await stop(session);
-  }
+  });
 });
 
 test("the storage report lists what the launcher keeps, and has nothing to clean on a new drive", async () => {
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  const session = await launch(dataDir);
-  try {
+  await withLauncher({}, async (session) => {
     const created = await session.call("create_instance", {
       name: "Survival",
       gameVersion: "1.21.4",
@@ -290,21 +206,8 @@ test("the storage report lists what the launcher keeps, and has nothing to clean
       join(created.value.directory, "options.txt"),
       "x".repeat(50_000),
     );
-    await go(session, "/settings");
-    await session.until(
-      "return document.querySelector('[data-section=storage]')",
-      {
-        what: "the settings",
-      },
-    );
-    await session.execute(
-      "document.querySelector('[data-section=storage]').scrollIntoView()",
-    );
-    await session.until(
-      "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
-      { what: "the storage report", timeout: 60000 },
-    );
-    await picture(session, "settings-storage");
+    await openStorageReport(session);
+    await shoot(session, "settings-storage");
     const table = await session.execute(
       "return document.querySelector('.storage-instances').innerText",
     );
@@ -317,7 +220,5 @@ test("the storage report lists what the launcher keeps, and has nothing to clean
       ),
       true,
     );
-  } finally {
-    await stop(session);
-  }
+  });
 });

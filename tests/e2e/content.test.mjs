@@ -3,14 +3,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { mkdtempSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { start } from "./webdriver.mjs";
-import { serveFiles } from "./standins.mjs";
+import { shoot, withLauncher, withServices } from "./launcher.mjs";
 
-const binary = process.env.ORVANE_E2E_BINARY;
-const shots = process.env.ORVANE_E2E_SCREENSHOTS;
 const API = "https://api.modrinth.com/v2";
 const CDN = "https://cdn.modrinth.com";
 
@@ -89,44 +83,24 @@ function catalogueMod(project, title, dependencies = [], number = "1.0.0") {
   };
 }
 
-async function withLauncher(files, work) {
-  const services = await serveFiles({
-    "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json": manifest,
-    ...files,
-  });
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  // A port of its own, so that a second launcher under test elsewhere on the machine is no
-  // obstacle.
-  const session = await start({
-    binary,
-    port: 4500 + Math.floor(Math.random() * 400),
-    env: { ...services.env, ORVANE_DATA_DIR: dataDir },
-  });
-  try {
-    await session.until("return window.__ORVANE__ !== undefined", {
-      what: "the bridge",
-    });
-    await session.until("return !document.getElementById('startup-screen')", {
-      what: "the start-up screen to hand over",
-      timeout: 40000,
-    });
-    await work(session);
-  } finally {
-    await session.close().catch(() => {});
-    session.driver.kill();
-    services.stop();
-  }
-}
-
-const shoot = async (session, name) => {
-  if (shots) writeFileSync(`${shots}/${name}.png`, await session.screenshot());
-};
+/** The launcher on a fresh data directory over the catalogue's stand-ins serving `files`. */
+const withCatalogue = (files, work) =>
+  withServices(
+    {
+      files: {
+        "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json":
+          manifest,
+        ...files,
+      },
+    },
+    (services) => withLauncher({ services }, work),
+  );
 
 test("the player installs a mod with its dependency, switches it off, removes it and undoes that", async () => {
   const library = catalogueMod("libmod", "Lib Mod");
   const main = catalogueMod("swiftmod", "Swift Mod", ["libmod"]);
   const search = { hits: [main.hit], total_hits: 1, offset: 0, limit: 20 };
-  await withLauncher(
+  await withCatalogue(
     {
       ...library.files,
       ...main.files,
@@ -279,7 +253,7 @@ test("the player updates an installed mod to its newer release", async () => {
   const old = catalogueMod("swiftmod", "Swift Mod", ["libmod"]);
   const newer = catalogueMod("swiftmod", "Swift Mod", ["libmod"], "2.0.0");
   const sha512 = (entry) => entry.version.files[0].hashes.sha512;
-  await withLauncher(
+  await withCatalogue(
     {
       ...library.files,
       ...old.files,

@@ -2,14 +2,10 @@
 // documents, and a hostile one keeps nothing that runs, loads or navigates on its own.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync, mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { start } from "./webdriver.mjs";
-import { serveFiles } from "./standins.mjs";
+import { shoot, withLauncher, withServices } from "./launcher.mjs";
 
-const binary = process.env.ORVANE_E2E_BINARY;
-const shots = process.env.ORVANE_E2E_SCREENSHOTS;
 const samples = process.env.ORVANE_TEST_SAMPLES;
 const API = "https://api.modrinth.com/v2";
 
@@ -58,61 +54,36 @@ function projectFiles(project) {
   };
 }
 
-async function openDescription(project, shot) {
-  const services = await serveFiles(projectFiles(project));
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  // A port of its own, so that a second launcher under test elsewhere on the machine is no
-  // obstacle.
-  const session = await start({
-    binary,
-    port: 4500 + Math.floor(Math.random() * 400),
-    env: { ...services.env, ORVANE_DATA_DIR: dataDir },
-  });
-  try {
-    await session.until("return window.__ORVANE__ !== undefined", {
-      what: "the bridge",
-    });
-    await session.until("return !document.getElementById('startup-screen')", {
-      what: "the start-up screen to hand over",
-      timeout: 40000,
-    });
-    await session.execute('location.hash = "#/discover"');
-    await session.until(
-      `const row = document.querySelector(".discovery-project:not(.discovery-skeleton)");
-       if (!row) return false;
-       row.click();
-       return true;`,
-      { what: "the search result", timeout: 40000 },
-    );
-    const text = await session.until(
-      "return document.querySelector('.project-description-reading-card')?.textContent.trim() || null",
-      { what: "the description", timeout: 40000 },
-    );
-    if (shots)
-      writeFileSync(`${shots}/${shot}.png`, await session.screenshot());
-    return { session, text };
-  } catch (error) {
-    await session.close().catch(() => {});
-    session.driver.kill();
-    await services.stop();
-    throw error;
-  } finally {
-    session.stop = async () => {
-      await session.close().catch(() => {});
-      session.driver.kill();
-      await services.stop();
-    };
-  }
+/** Opens the project's description from a search in Discover, pictures it as `shot` and runs
+ * `work(session, text)` with the description's text. */
+function withDescription(project, shot, work) {
+  return withServices({ files: projectFiles(project) }, (services) =>
+    withLauncher({ services }, async (session) => {
+      await session.execute('location.hash = "#/discover"');
+      await session.until(
+        `const row = document.querySelector(".discovery-project:not(.discovery-skeleton)");
+         if (!row) return false;
+         row.click();
+         return true;`,
+        { what: "the search result", timeout: 40000 },
+      );
+      const text = await session.until(
+        "return document.querySelector('.project-description-reading-card')?.textContent.trim() || null",
+        { what: "the description", timeout: 40000 },
+      );
+      await shoot(session, shot);
+      await work(session, text);
+    }),
+  );
 }
 
 test("a hostile description keeps its text and nothing that runs, loads or navigates", async () => {
-  const { session, text } = await openDescription(
+  await withDescription(
     { id: "hostile1", slug: "hostile", title: "Hostile", body: HOSTILE },
     "description-hostile",
-  );
-  try {
-    assert.match(text, /Plain text after the attacks\./);
-    const found = await session.execute(`
+    async (session, text) => {
+      assert.match(text, /Plain text after the attacks\./);
+      const found = await session.execute(`
       const card = document.querySelector(".project-description-reading-card");
       return {
         owned: window.__owned ?? null,
@@ -122,16 +93,15 @@ test("a hostile description keeps its text and nothing that runs, loads or navig
         scriptLinks: [...card.querySelectorAll("a")].filter((a) => /^javascript:/i.test(a.getAttribute("href") ?? "")).length,
         styled: card.querySelectorAll("[style*='evil']").length,
       };`);
-    assert.deepEqual(found, {
-      owned: null,
-      scripts: 0,
-      handlers: 0,
-      scriptLinks: 0,
-      styled: 0,
-    });
-  } finally {
-    await session.stop();
-  }
+      assert.deepEqual(found, {
+        owned: null,
+        scripts: 0,
+        handlers: 0,
+        scriptLinks: 0,
+        styled: 0,
+      });
+    },
+  );
 });
 
 for (const name of [
@@ -146,25 +116,23 @@ for (const name of [
       const project = JSON.parse(
         readFileSync(join(samples, "modrinth", name), "utf8"),
       );
-      const { session, text } = await openDescription(
+      await withDescription(
         project,
         `description-${project.slug}`,
-      );
-      try {
-        const found = await session.execute(`
+        async (session, text) => {
+          const found = await session.execute(`
         const card = document.querySelector(".project-description-reading-card");
         return {
           blocks: card.querySelectorAll("p, li, h1, h2, h3, h4, img, a").length,
           raw: /<\\/?(p|div|img|br|a)\\b/i.test(card.textContent),
           markdown: /(^|\\n)#{1,3} |\\*\\*\\w/.test(card.textContent),
         };`);
-        assert.ok(text.length > 40, text);
-        assert.ok(found.blocks > 2, JSON.stringify(found));
-        assert.equal(found.raw, false, "markup shown as text");
-        assert.equal(found.markdown, false, "Markdown syntax shown as text");
-      } finally {
-        await session.stop();
-      }
+          assert.ok(text.length > 40, text);
+          assert.ok(found.blocks > 2, JSON.stringify(found));
+          assert.equal(found.raw, false, "markup shown as text");
+          assert.equal(found.markdown, false, "Markdown syntax shown as text");
+        },
+      );
     },
   );
 }

@@ -3,14 +3,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
-import { start } from "./webdriver.mjs";
-import { serveFiles } from "./standins.mjs";
-
-const binary = process.env.ORVANE_E2E_BINARY;
+import { withLauncher, withServices } from "./launcher.mjs";
 
 const manifest = {
   latest: { release: "1.21.4", snapshot: "25w02a" },
@@ -59,28 +53,19 @@ async function windowsNamed(title) {
 }
 
 /** A launcher on a fresh data directory, reaching the stand-in services. */
-async function withLauncher(work) {
-  const services = await serveFiles({
-    "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json": manifest,
-  });
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  const session = await start({
-    binary,
-    env: { ...services.env, ORVANE_DATA_DIR: dataDir },
-  });
-  try {
-    await session.until("return window.__ORVANE__ !== undefined", {
-      what: "the bridge",
-    });
-    await work(session);
-  } finally {
-    await session.end();
-    await services.stop();
-  }
-}
+const withGame = (work) =>
+  withServices(
+    {
+      files: {
+        "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json":
+          manifest,
+      },
+    },
+    (services) => withLauncher({ services }, work),
+  );
 
 test("the player creates an instance of the latest release from the home view", async () => {
-  await withLauncher(async (session) => {
+  await withGame(async (session) => {
     await session.clickButton("Create an instance");
     await session.until(
       "return document.querySelector('input[placeholder=\"e.g. Survival\"]')",
@@ -114,7 +99,7 @@ test("the player creates an instance of the latest release from the home view", 
 });
 
 test("an instance is created, saved, polled and deleted through the bridge", async () => {
-  await withLauncher(async (session) => {
+  await withGame(async (session) => {
     const versions = await session.call("game_versions");
     assert.deepEqual(
       versions.value.map((entry) => [entry.id, entry.kind]),

@@ -1,14 +1,26 @@
-// What several end-to-end tests do with the launcher: start it on a data directory over the
-// stand-in services, sign in through the real sign-in window, find its windows.
+// What the end-to-end tests share: the stand-in services and the launcher started on a data
+// directory over them, and what a player does there again and again (signing in through the real
+// sign-in window, creating an instance), with ways to find the launcher's windows and processes.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { setTimeout as delay } from "node:timers/promises";
+import { startServices } from "./standins.mjs";
 import { start } from "./webdriver.mjs";
 
-const binary = process.env.ORVANE_E2E_BINARY;
+const e2eBinary = process.env.ORVANE_E2E_BINARY;
+const shots = process.env.ORVANE_E2E_SCREENSHOTS;
+// "WIDTHxHEIGHT": the window size a launcher starts with on a data directory that has none saved,
+// for pictures of the narrow layouts.
+const windowSize = process.env.ORVANE_E2E_WINDOW?.match(/^(\d+)x(\d+)$/);
 
 export const signInTitle = "Sign in with Microsoft — Project Orvane";
 
@@ -16,12 +28,36 @@ export function freshDataDir() {
   return mkdtempSync(join(tmpdir(), "orvane-data-"));
 }
 
-/** Starts the launcher on `dataDir` over `services`, runs `work(session)` once its bridge is
- * there, and ends it. */
+/** Starts the stand-in services with `options` (those of `startServices`), runs
+ * `work(services)` and stops them, whatever `work` did. */
+export async function withServices(options, work) {
+  const services = await startServices(options);
+  try {
+    return await work(services);
+  } finally {
+    await services.stop();
+  }
+}
+
+/** Starts the launcher (`binary`, the end-to-end program by default) on `dataDir` (by default a
+ * fresh one, removed afterwards) over `services` (none by default), runs `work(session)` once its
+ * interface has taken over from the start-up screen, and ends it, whatever `work` did; a failure
+ * leaves a picture of the window among the screenshots. */
 export async function withLauncher(
-  { services, dataDir = freshDataDir(), env = {} },
+  { services, dataDir, env = {}, binary = e2eBinary } = {},
   work,
 ) {
+  const ownDataDir = dataDir === undefined;
+  dataDir ??= freshDataDir();
+  const savedSize = join(dataDir, "window-size.json");
+  if (windowSize && !existsSync(savedSize))
+    writeFileSync(
+      savedSize,
+      JSON.stringify({
+        width: Number(windowSize[1]),
+        height: Number(windowSize[2]),
+      }),
+    );
   const session = await start({
     binary,
     env: { ...(services?.env ?? {}), ORVANE_DATA_DIR: dataDir, ...env },
@@ -30,10 +66,37 @@ export async function withLauncher(
     await session.until("return window.__ORVANE__ !== undefined", {
       what: "the bridge",
     });
+    await session.until("return !document.getElementById('startup-screen')", {
+      what: "the start-up screen to hand over",
+      timeout: 40000,
+    });
     return await work(session);
+  } catch (error) {
+    await shoot(session, `failed-${Date.now()}`).catch(() => {});
+    throw error;
   } finally {
     await session.end();
+    // The launcher may still be ending: removal tries again while its files go.
+    if (ownDataDir)
+      rmSync(dataDir, { recursive: true, force: true, maxRetries: 5 });
   }
+}
+
+/** Saves a picture of the window as `name`.png in the folder ORVANE_E2E_SCREENSHOTS names, when
+ * it names one, once the view's animations have had `settle` ms: the window's picture lags
+ * behind a change that was just made. */
+export async function shoot(session, name, { settle = 600 } = {}) {
+  if (!shots) return;
+  mkdirSync(shots, { recursive: true });
+  await delay(settle);
+  // Two frames drawn since (a hidden window draws none): the picture shows what the page holds.
+  await session.execute(
+    `return new Promise((done) => {
+       setTimeout(() => done(false), 1000);
+       requestAnimationFrame(() => requestAnimationFrame(() => done(true)));
+     })`,
+  );
+  writeFileSync(join(shots, `${name}.png`), await session.screenshot());
 }
 
 /** The X windows whose title is exactly `title`. */
@@ -47,6 +110,19 @@ export function windowsTitled(title) {
       .filter(Boolean);
   } catch {
     return []; // none
+  }
+}
+
+/** Brings X window `window` to the front and presses `key` there; false when it could not take
+ * the key (it went, or is not shown yet). */
+export function pressKey(window, key) {
+  try {
+    execFileSync("xdotool", ["windowactivate", "--sync", window, "key", key], {
+      timeout: 5000,
+    });
+    return true;
+  } catch {
+    return false;
   }
 }
 
@@ -87,17 +163,7 @@ export async function pressSignIn() {
     async () => {
       const [window] = windowsTitled(signInTitle);
       if (!window) return true;
-      try {
-        execFileSync(
-          "xdotool",
-          ["windowactivate", "--sync", window, "key", "Return"],
-          {
-            timeout: 5000,
-          },
-        );
-      } catch {
-        // the window went meanwhile
-      }
+      pressKey(window, "Return");
       await delay(1000);
       return windowsTitled(signInTitle).length === 0;
     },
@@ -128,6 +194,22 @@ export async function createInstance(session, name, version) {
   await session.until("return location.href.includes('/instances/')", {
     what: "the instance page",
   });
+}
+
+/** Opens the launcher settings at the storage report; resolves once the report is shown. */
+export async function openStorageReport(session) {
+  await session.execute("location.hash = '#/settings'");
+  await session.until(
+    "return document.querySelector('[data-section=storage]')",
+    { what: "the settings" },
+  );
+  await session.execute(
+    "document.querySelector('[data-section=storage]').scrollIntoView()",
+  );
+  await session.until(
+    "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
+    { what: "the storage report", timeout: 60000 },
+  );
 }
 
 /** Owns the desktop's tray host name until stopped. */

@@ -2,24 +2,20 @@
 // only the lines in view.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startServices } from "./standins.mjs";
 import {
   addAccount,
   createInstance,
   signedInAs,
   withLauncher,
+  withServices,
 } from "./launcher.mjs";
 
 const lines = 50000;
 
 test("50,000 streaming lines reach the live log, which keeps only the lines in view", async () => {
-  const services = await startServices({
-    player: "Alex",
-    game: "1.21",
-    chatter: lines,
-  });
-  try {
-    await withLauncher({ services }, async (session) => {
+  const standins = { player: "Alex", game: "1.21", chatter: lines };
+  await withServices(standins, (services) =>
+    withLauncher({ services }, async (session) => {
       await addAccount(session);
       await signedInAs(session, "Alex");
       await createInstance(session, "Chatty", "1.21");
@@ -55,8 +51,6 @@ test("50,000 streaming lines reach the live log, which keeps only the lines in v
         !top.some((text) => text.includes(`Loaded chunk ${lines - 1} `)),
       );
       await session.click("button", "Stop Chatty");
-    });
-  } finally {
-    await services.stop();
-  }
+    }),
+  );
 });

@@ -3,13 +3,13 @@
 // all again after a restart.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { startServices } from "./standins.mjs";
 import {
   addAccount,
   createInstance,
   freshDataDir,
   signedInAs,
   withLauncher,
+  withServices,
 } from "./launcher.mjs";
 
 /** Records every text of the launch state line and whether its progress bar was shown. */
@@ -27,9 +27,8 @@ const watchLaunchState = `
   return true;`;
 
 test("the player signs in, plays, stops and finds it all again after a restart", async () => {
-  const services = await startServices({ player: "Alex", game: "1.21" });
   const dataDir = freshDataDir();
-  try {
+  await withServices({ player: "Alex", game: "1.21" }, async (services) => {
     await withLauncher({ services, dataDir }, async (session) => {
       await addAccount(session);
       await signedInAs(session, "Alex");
@@ -92,7 +91,5 @@ test("the player signs in, plays, stops and finds it all again after a restart",
       const status = await session.call("status", { id: instance.id });
       assert.equal(status.value.has_played, true);
     });
-  } finally {
-    await services.stop();
-  }
+  });
 });

@@ -17,9 +17,8 @@ import {
 } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { setTimeout as delay } from "node:timers/promises";
 import { serveFiles } from "./standins.mjs";
-import { start } from "./webdriver.mjs";
+import { eventually, withLauncher } from "./launcher.mjs";
 
 const binary = process.env.ORVANE_E2E_BINARY;
 const nextBinary = process.env.ORVANE_E2E_NEXT_BINARY;
@@ -106,15 +105,7 @@ async function removeInstallation(setup) {
   rmSync(setup.folder, { recursive: true, force: true });
 }
 
-async function until(check, what, timeout = 30000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await delay(100);
-  }
-}
+const until = (check, what, timeout = 30000) => eventually(check, what, timeout);
 
 /** The processes that run `program` (also after it was replaced on disk). */
 function runningCopies(program) {
@@ -153,13 +144,12 @@ async function stopCopies(program) {
 
 /** Runs `work` with the copy's window under WebDriver, then closes it. */
 async function withWindow(setup, work) {
-  const session = await start({ binary: setup.program, env: setup.env });
   try {
-    await session.until("return window.__ORVANE__ !== undefined", { what: "the bridge" });
-    return await work(session);
+    return await withLauncher(
+      { binary: setup.program, dataDir: setup.data, env: setup.env },
+      work,
+    );
   } finally {
-    await session.close().catch(() => {});
-    session.driver.kill();
     await stopCopies(setup.program);
   }
 }
@@ -233,6 +223,40 @@ test(
 
       const view = await withWindow(setup, (session) => status(session));
       assert.equal(view.currentVersion, nextVersion);
+    } finally {
+      await removeInstallation(setup);
+    }
+  },
+);
+
+test(
+  "the player downloads an update from the toolbar's notice, and it waits for the restart",
+  { skip },
+  async () => {
+    const setup = await installation();
+    try {
+      // Downloads wait for the player, as after turning automatic downloads off.
+      mkdirSync(setup.data, { recursive: true });
+      writeFileSync(
+        join(setup.data, "launcher-settings.json"),
+        JSON.stringify({ automaticUpdateDownloads: false }),
+      );
+      await withWindow(setup, async (session) => {
+        await session.until("return document.querySelector('.launcher-update-trigger')", {
+          what: "the update notice in the toolbar",
+          timeout: 60000,
+        });
+        assert.equal(setup.packageFetches(), 0);
+        await session.click(".launcher-update-trigger");
+        await session.click(".update-notice-action", "Download update");
+        await session.until(
+          "return document.querySelector('.update-notice-action')?.textContent.includes('Restart to update')",
+          { what: "the downloaded update", timeout: 60000 },
+        );
+        assert.equal((await status(session)).version, nextVersion);
+      });
+      assert.equal(setup.packageFetches(), 1);
+      assert.ok(existsSync(join(setup.saved, "pending.json")), "saved for the next start");
     } finally {
       await removeInstallation(setup);
     }

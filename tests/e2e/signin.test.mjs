@@ -4,7 +4,6 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { setTimeout as delay } from "node:timers/promises";
-import { startServices } from "./standins.mjs";
 import {
   addAccount,
   eventually,
@@ -13,18 +12,15 @@ import {
   signInTitle,
   windowsTitled,
   withLauncher,
+  withServices,
 } from "./launcher.mjs";
 
 const login = "login.live.com";
 
-async function withSignIn(work) {
-  const services = await startServices({ player: "Alex" });
-  try {
-    await withLauncher({ services }, (session) => work(session, services));
-  } finally {
-    await services.stop();
-  }
-}
+const withSignIn = (work) =>
+  withServices({ player: "Alex" }, (services) =>
+    withLauncher({ services }, (session) => work(session, services)),
+  );
 
 const signInWindowGone = () =>
   eventually(
@@ -82,83 +78,77 @@ test("the sign-in window signs in without loading the redirect and keeps nothing
   });
 });
 
-// Known fault: after a cancel while the sign-in is being prepared, the account menu's "Add
-// account" stays disabled for longer than the test waits. Reported as a to-do until it is mended.
-test(
-  "a sign-in cancelled at any stage adds nothing and the next one still works",
-  { todo: "Add account stays disabled after a cancel during preparation" },
-  async () => {
-    await withSignIn(async (session, services) => {
-      const cancel = () => session.click("button", "Cancel adding account");
-      const assertSignedOut = async () => {
-        await eventually(
-          async () => (await toolbarAccount(session)) === "Account menu",
-          "the signed-out toolbar",
-        );
-        const state = await session.call("account_state");
-        assert.equal(
-          state.value.account ?? null,
-          null,
-          JSON.stringify(state.value),
-        );
-      };
-
-      // While the sign-in is being prepared, before any window.
-      await services.ask("delay_next sisu.xboxlive.com /authenticate 3000");
-      await addAccount(session);
-      await delay(500);
-      await cancel();
-      await delay(3500);
-      assert.deepEqual(windowsTitled(signInTitle), []);
-      await assertSignedOut();
-
-      // While the window waits for the player.
-      await services.ask("wait_for_player on");
-      await addAccount(session);
+test("a sign-in cancelled at any stage adds nothing and the next one still works", async () => {
+  await withSignIn(async (session, services) => {
+    const cancel = () => session.click("button", "Cancel adding account");
+    const assertSignedOut = async () => {
       await eventually(
-        () => windowsTitled(signInTitle).length === 1,
-        "the sign-in window",
+        async () => (await toolbarAccount(session)) === "Account menu",
+        "the signed-out toolbar",
       );
-      await cancel();
-      await signInWindowGone();
-      await assertSignedOut();
-
-      // The player closes the window.
-      await addAccount(session);
-      const [window] = await eventually(() => {
-        const found = windowsTitled(signInTitle);
-        return found.length === 1 ? found : null;
-      }, "the sign-in window");
-      execFileSync("xdotool", [
-        "windowactivate",
-        "--sync",
-        window,
-        "key",
-        "alt+F4",
-      ]);
-      await signInWindowGone();
-      await eventually(
-        () =>
-          session.execute(
-            "return !document.querySelector('.account-dialog')?.checkVisibility()",
-          ),
-        "the dialog to close with the window",
+      const state = await session.call("account_state");
+      assert.equal(
+        state.value.account ?? null,
+        null,
+        JSON.stringify(state.value),
       );
-      await assertSignedOut();
+    };
 
-      // After the player signed in, while the launcher finishes with the services.
-      await services.ask(`delay_next ${login} /oauth20_token.srf 3000`);
-      await addAccount(session);
-      await pressSignIn();
-      await signInWindowGone();
-      await cancel();
-      await delay(3500);
-      await assertSignedOut();
+    // While the sign-in is being prepared, before any window.
+    await services.ask("delay_next sisu.xboxlive.com /authenticate 3000");
+    await addAccount(session);
+    await delay(500);
+    await cancel();
+    await delay(3500);
+    assert.deepEqual(windowsTitled(signInTitle), []);
+    await assertSignedOut();
 
-      // None of it stands in the way of the next sign-in.
-      await addAccount(session);
-      await pressSignIn();
-      await signedInAs(session, "Alex");
-    });
-  },
-);
+    // While the window waits for the player.
+    await services.ask("wait_for_player on");
+    await addAccount(session);
+    await eventually(
+      () => windowsTitled(signInTitle).length === 1,
+      "the sign-in window",
+    );
+    await cancel();
+    await signInWindowGone();
+    await assertSignedOut();
+
+    // The player closes the window.
+    await addAccount(session);
+    const [window] = await eventually(() => {
+      const found = windowsTitled(signInTitle);
+      return found.length === 1 ? found : null;
+    }, "the sign-in window");
+    execFileSync("xdotool", [
+      "windowactivate",
+      "--sync",
+      window,
+      "key",
+      "alt+F4",
+    ]);
+    await signInWindowGone();
+    await eventually(
+      () =>
+        session.execute(
+          "return !document.querySelector('.account-dialog')?.checkVisibility()",
+        ),
+      "the dialog to close with the window",
+    );
+    await assertSignedOut();
+
+    // After the player signed in, while the launcher finishes with the services.
+    await services.ask(`delay_next ${login} /oauth20_token.srf 3000`);
+    await addAccount(session);
+    await pressSignIn();
+    await signInWindowGone();
+    await cancel();
+    await delay(3500);
+    await assertSignedOut();
+
+    // None of it stands in the way of the next sign-in.
+    await addAccount(session);
+    await pressSignIn();
+    await signedInAs(session, "Alex");
+  });
+});

@@ -1,15 +1,10 @@
 // The launcher's real window, driven as a player would.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
-import { start } from "./webdriver.mjs";
-
-const binary = process.env.ORVANE_E2E_BINARY;
-const shots = process.env.ORVANE_E2E_SCREENSHOTS;
+import { shoot, withLauncher } from "./launcher.mjs";
 
 test("the launcher opens its home view with a way to sign in", async () => {
-  const session = await start({ binary });
-  try {
+  await withLauncher({}, async (session) => {
     const title = await session.until(
       "return document.querySelector('h1, h2')?.textContent || null",
       { what: "a heading" },
@@ -20,8 +15,6 @@ test("the launcher opens its home view with a way to sign in", async () => {
       { what: "the Sign in button" },
     );
     assert.ok(signIn);
-    if (shots) writeFileSync(`${shots}/home.png`, await session.screenshot());
-  } finally {
-    await session.end();
-  }
+    await shoot(session, "home");
+  });
 });

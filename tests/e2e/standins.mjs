@@ -36,12 +36,16 @@ function place(hosts, address, body) {
  *
  * - `files`: {"https://host/path": body} served as they are;
  * - `player`: a Microsoft account that owns the game, at the keyboard;
+ * - `capes`: PNG files, each a cape of that player named after its file;
+ * - `others`: names of more players who own the game, known to the friends service too;
  * - `game`: a version of the stand-in game, which opens a world and runs until stopped;
  * - `chatter`: how many lines of chatter that game prints first.
  */
 export async function startServices({
   files = {},
   player,
+  capes = [],
+  others = [],
   game,
   chatter,
 } = {}) {
@@ -53,7 +57,9 @@ export async function startServices({
   const authority = join(folder, "authority.pem");
   const log = join(folder, "requests.log");
   const args = [authority, "--log", log, "--files", hosts];
+  for (const name of others) args.push("--player", name);
   if (player) args.push("--player", player);
+  for (const cape of capes) args.push("--cape", cape);
   if (chatter) args.push("--chatter", String(chatter));
   if (game) args.push("--game", game);
   const server = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });

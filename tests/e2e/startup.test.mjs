@@ -3,11 +3,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
-import { start } from "./webdriver.mjs";
+import { freshDataDir, pressKey, withLauncher } from "./launcher.mjs";
 
 const binary = process.env.ORVANE_E2E_BINARY;
 
@@ -49,19 +48,7 @@ async function dismissStartupError(child, ended) {
   ended.then(() => (exited = true));
   const deadline = Date.now() + 20000;
   while (!exited && Date.now() < deadline) {
-    for (const window of windowsOf(child.pid)) {
-      try {
-        execFileSync(
-          "xdotool",
-          ["windowactivate", "--sync", window, "key", "Return"],
-          {
-            timeout: 5000,
-          },
-        );
-      } catch {
-        // a window that is not shown yet cannot take the key
-      }
-    }
+    for (const window of windowsOf(child.pid)) pressKey(window, "Return");
     await delay(250);
   }
 }
@@ -75,24 +62,17 @@ async function expectStartupError(dataDir, cause) {
 }
 
 test("a second launcher on the same data directory reports the start-up error", async () => {
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  const session = await start({ binary, env: { ORVANE_DATA_DIR: dataDir } });
-  try {
-    await session.until("return window.__ORVANE__ !== undefined", {
-      what: "the first launcher",
-    });
-    await expectStartupError(
+  const dataDir = freshDataDir();
+  await withLauncher({ dataDir }, () =>
+    expectStartupError(
       dataDir,
       "Another Project Orvane process is using this data directory",
-    );
-  } finally {
-    await session.end();
-  }
+    ),
+  );
 });
 
 test("a damaged instance library reports the start-up error", async () => {
-  const dataDir = mkdtempSync(join(tmpdir(), "orvane-data-"));
-  mkdirSync(dataDir, { recursive: true });
+  const dataDir = freshDataDir();
   writeFileSync(join(dataDir, "instances.json"), "{ not json");
   await expectStartupError(dataDir, "Could not read the instance library");
 });

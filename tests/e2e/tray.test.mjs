@@ -6,7 +6,6 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { startServices } from "./standins.mjs";
 import { childrenOf } from "./webdriver.mjs";
 import {
   addAccount,
@@ -17,6 +16,7 @@ import {
   signedInAs,
   startTrayHost,
   withLauncher,
+  withServices,
 } from "./launcher.mjs";
 
 // The system keeps 15 characters of a command's name.
@@ -58,58 +58,58 @@ function innerSize(window) {
 
 test("with a tray, Play releases the window and its web process until the game ends", async () => {
   const tray = await startTrayHost();
-  const services = await startServices({ player: "Alex", game: "1.21" });
   const dataDir = freshDataDir();
   try {
-    await withLauncher({ services, dataDir }, async (session) => {
-      const [launcher] = childrenOf(session.driver.pid);
-      await addAccount(session);
-      await signedInAs(session, "Alex");
-      await createInstance(session, "Survival", "1.21");
+    await withServices({ player: "Alex", game: "1.21" }, (services) =>
+      withLauncher({ services, dataDir }, async (session) => {
+        const [launcher] = childrenOf(session.driver.pid);
+        await addAccount(session);
+        await signedInAs(session, "Alex");
+        await createInstance(session, "Survival", "1.21");
 
-      const [window] = await eventually(
-        () => mainWindows(launcher),
-        "the main window",
-      );
-      execFileSync("xdotool", ["windowsize", "--sync", window, "900", "620"]);
-      const saved = join(dataDir, "window-size.json");
-      await eventually(() => {
-        try {
-          const size = JSON.parse(readFileSync(saved, "utf8"));
-          return size.width === 900 && size.height === 620;
-        } catch {
-          return false; // not written yet
-        }
-      }, "the saved window size");
-      assert.ok(webProcesses(launcher).length > 0);
+        const [window] = await eventually(
+          () => mainWindows(launcher),
+          "the main window",
+        );
+        execFileSync("xdotool", ["windowsize", "--sync", window, "900", "620"]);
+        const saved = join(dataDir, "window-size.json");
+        await eventually(() => {
+          try {
+            const size = JSON.parse(readFileSync(saved, "utf8"));
+            return size.width === 900 && size.height === 620;
+          } catch {
+            return false; // not written yet
+          }
+        }, "the saved window size");
+        assert.ok(webProcesses(launcher).length > 0);
 
-      await session.click("button", "Play Survival");
-      await eventually(
-        () => !mainWindows(launcher) && webProcesses(launcher).length === 0,
-        "the window and its web process to go",
-        60000,
-      );
-      const game = await eventually(
-        () => descendants(launcher).find((entry) => entry.name === "java"),
-        "the game",
-      );
+        await session.click("button", "Play Survival");
+        await eventually(
+          () => !mainWindows(launcher) && webProcesses(launcher).length === 0,
+          "the window and its web process to go",
+          60000,
+        );
+        const game = await eventually(
+          () => descendants(launcher).find((entry) => entry.name === "java"),
+          "the game",
+        );
 
-      process.kill(game.pid);
-      const [back] = await eventually(
-        () => mainWindows(launcher),
-        "the window to come back",
-      );
-      await eventually(
-        () => {
-          const [width, height] = innerSize(back);
-          return width === 900 && height === 620;
-        },
-        `the saved size (now ${innerSize(back)})`,
-      );
-      assert.ok(webProcesses(launcher).length > 0);
-    });
+        process.kill(game.pid);
+        const [back] = await eventually(
+          () => mainWindows(launcher),
+          "the window to come back",
+        );
+        await eventually(
+          () => {
+            const [width, height] = innerSize(back);
+            return width === 900 && height === 620;
+          },
+          `the saved size (now ${innerSize(back)})`,
+        );
+        assert.ok(webProcesses(launcher).length > 0);
+      }),
+    );
   } finally {
-    await services.stop();
     tray.stop();
   }
 });

@@ -1,5 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { execFileSync, spawn } from "node:child_process";
+import { readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
@@ -26,11 +27,13 @@ export class Session {
     return this.command("POST", "/execute/sync", { script, args });
   }
 
-  /** Waits until `script` returns a truthy value in the page. */
+  /** Waits until `script` (or {script, args}) returns a truthy value in the page. */
   async until(script, { timeout = 20000, what = script } = {}) {
     const deadline = Date.now() + timeout;
+    const [code, args] =
+      typeof script === "string" ? [script, []] : [script.script, script.args];
     for (;;) {
-      const value = await this.execute(script).catch(() => null);
+      const value = await this.execute(code, args).catch(() => null);
       if (value) return value;
       if (Date.now() > deadline)
         throw new Error(`timed out waiting for: ${what}`);
@@ -53,10 +56,11 @@ export class Session {
     await this.command("POST", `/element/${element}/value`, { text });
   }
 
-  /** Clicks the first button whose text contains `text`, once it is there and enabled. */
+  /** Clicks the first shown button whose text contains `text`, once it is there and enabled. */
   async clickButton(text, { timeout } = {}) {
     const script = `return [...document.querySelectorAll("button")].some((button) => {
-      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled) return false;
+      if (!button.textContent.includes(${JSON.stringify(text)}) || button.disabled ||
+          !button.checkVisibility()) return false;
       button.click();
       return true;
     })`;
@@ -80,13 +84,14 @@ export class Session {
   }
 
   /** Clicks the first element that matches `selector` and whose text or label contains
-   * `text`, once it is there and enabled. */
+   * `text`, once it is shown and enabled, as a player could. A dialog kept in the page while
+   * closed keeps its buttons there, hidden: those are never clicked. */
   async click(selector, text = "", { timeout } = {}) {
     const script = `const [selector, text] = arguments;
       const found = [...document.querySelectorAll(selector)].find((element) =>
         ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text) &&
         !element.disabled && element.getAttribute("aria-disabled") !== "true" &&
-        element.getAttribute("data-disabled") === null);
+        element.getAttribute("data-disabled") === null && element.checkVisibility());
       if (!found) return false;
       found.click();
       return true;`;
@@ -100,6 +105,25 @@ export class Session {
     }
   }
 
+  /** Clicks with the pointer, as the player would, the first element that matches `selector`
+   * and whose text or label contains `text`, once it is shown: for controls that answer pointer
+   * events rather than a plain click. */
+  async press(selector, text = "", { timeout } = {}) {
+    const script = `const [selector, text] = arguments;
+      return [...document.querySelectorAll(selector)].find((element) =>
+        ((element.textContent ?? "") + " " + (element.getAttribute("aria-label") ?? "")).includes(text) &&
+        element.checkVisibility()) ?? null;`;
+    const element = await this.until(
+      { script, args: [selector, text] },
+      { timeout, what: `${selector} "${text}"` },
+    );
+    await this.command(
+      "POST",
+      `/element/${Object.values(element)[0]}/click`,
+      {},
+    );
+  }
+
   close() {
     return this.command("DELETE", "");
   }
@@ -108,6 +132,9 @@ export class Session {
   async end() {
     const launched = childrenOf(this.driver.pid);
     await this.close().catch(() => {});
+    // The launcher quits by itself once its session is closed; the next one on the same data
+    // directory can start only after it let go of it.
+    await exited(launched, 5000);
     this.driver.kill();
     for (const pid of launched) {
       try {
@@ -116,7 +143,23 @@ export class Session {
         // already gone
       }
     }
+    await exited(launched, 5000);
   }
+}
+
+/** Waits until none of `pids` runs any more (a process that ended but was not reaped yet
+ * counts as ended), at most `timeout` ms. */
+export async function exited(pids, timeout) {
+  const running = (pid) => {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      return stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z";
+    } catch {
+      return false;
+    }
+  };
+  const deadline = Date.now() + timeout;
+  while (pids.some(running) && Date.now() < deadline) await delay(50);
 }
 
 /** The process ids whose parent is `pid`. */

@@ -36,6 +36,13 @@ std::string random_hex(std::size_t bytes) {
 
 } // namespace
 
+/// One account's friends, as the service keeps them.
+struct Circle {
+    protocol::Privacy privacy{.visible = true, .requests = true};
+    std::optional<protocol::Availability> availability = protocol::Availability::online;
+    std::set<Uuid> friends, incoming, outgoing, blocked;
+};
+
 struct MakersService::State {
     struct Development {
         Uuid player;
@@ -53,6 +60,8 @@ struct MakersService::State {
         std::map<std::string, std::string> packages;
         std::int64_t online = 3;
         std::function<std::optional<std::string>(const std::string&)> holder;
+        std::map<Uuid, std::string> names;
+        std::map<Uuid, Circle> circles;
     };
     Guarded<Data> data;
 
@@ -84,6 +93,83 @@ struct MakersService::State {
         const auto found = d->sessions.find(*token);
         if (found == d->sessions.end()) return std::nullopt;
         return found->second;
+    }
+
+    static std::vector<protocol::Player> players(const Data& d, const std::set<Uuid>& ids) {
+        std::vector<protocol::Player> listed;
+        for (const auto& id : ids) {
+            const auto name = d.names.find(id);
+            listed.push_back({id, name == d.names.end() ? "" : name->second});
+        }
+        return listed;
+    }
+
+    static protocol::Snapshot snapshot(Data& d, const Uuid& player) {
+        const auto& circle = d.circles[player];
+        protocol::Snapshot snapshot{.privacy = circle.privacy,
+                                    .availability = circle.availability,
+                                    .incoming = players(d, circle.incoming),
+                                    .outgoing = players(d, circle.outgoing),
+                                    .blocked = players(d, circle.blocked),
+                                    .online = d.online};
+        for (auto& player : players(d, circle.friends)) {
+            snapshot.friends.push_back({player, {}});
+        }
+        return snapshot;
+    }
+
+    static std::optional<Uuid> named(const Data& d, std::string name) {
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+        for (const auto& [id, held] : d.names) {
+            auto lower = held;
+            std::ranges::transform(lower, lower.begin(),
+                                   [](unsigned char c) { return std::tolower(c); });
+            if (lower == name) return id;
+        }
+        return std::nullopt;
+    }
+
+    /// Applies one friends action of `player`; the status of the answer.
+    static int apply(Data& d, const Uuid& player, const protocol::Action& action) {
+        auto& mine = d.circles[player];
+        const auto pair = [&](const Uuid& other) -> Circle& { return d.circles[other]; };
+        return std::visit(
+            [&]<typename A>(const A& act) {
+                if constexpr (std::is_same_v<A, protocol::action::Request>) {
+                    const auto other = named(d, act.name);
+                    if (!other || *other == player) return 400;
+                    if (!pair(*other).privacy.requests || pair(*other).blocked.contains(player))
+                        return 200;
+                    mine.outgoing.insert(*other);
+                    pair(*other).incoming.insert(player);
+                } else if constexpr (std::is_same_v<A, protocol::action::Accept>) {
+                    if (!mine.incoming.erase(act.player)) return 404;
+                    pair(act.player).outgoing.erase(player);
+                    mine.friends.insert(act.player);
+                    pair(act.player).friends.insert(player);
+                } else if constexpr (std::is_same_v<A, protocol::action::Decline>) {
+                    if (!mine.incoming.erase(act.player)) return 404;
+                    pair(act.player).outgoing.erase(player);
+                } else if constexpr (std::is_same_v<A, protocol::action::Cancel>) {
+                    if (!mine.outgoing.erase(act.player)) return 404;
+                    pair(act.player).incoming.erase(player);
+                } else if constexpr (std::is_same_v<A, protocol::action::Remove>) {
+                    if (!mine.friends.erase(act.player)) return 404;
+                    pair(act.player).friends.erase(player);
+                } else if constexpr (std::is_same_v<A, protocol::action::Block>) {
+                    mine.friends.erase(act.player);
+                    mine.incoming.erase(act.player);
+                    mine.blocked.insert(act.player);
+                } else if constexpr (std::is_same_v<A, protocol::action::Unblock>) {
+                    mine.blocked.erase(act.player);
+                } else if constexpr (std::is_same_v<A, protocol::action::Privacy>) {
+                    mine.privacy = {.visible = act.visible, .requests = act.requests};
+                } else {
+                    mine.availability = act.status;
+                }
+                return 200;
+            },
+            action);
     }
 
     std::optional<Uuid> developer(const Recorded& request) {
@@ -142,16 +228,10 @@ MakersService::MakersService(StandIn& services, std::string host)
                            (void)json::read<protocol::Presence>(value);
                        }
                        d->repeatable.erase(token);
-                       Reply reply = r.query == "snapshot=false"
-                                         ? Reply::refuse(204)
-                                         : Reply::json(json::write(protocol::Snapshot{
-                                               .privacy = {true, true},
-                                               .availability = protocol::Availability::online,
-                                               .friends = {},
-                                               .incoming = {},
-                                               .outgoing = {},
-                                               .blocked = {},
-                                               .online = d->online}));
+                       Reply reply =
+                           r.query == "snapshot=false"
+                               ? Reply::refuse(204)
+                               : Reply::json(json::write(State::snapshot(*d, d->sessions[token])));
                        if (!d->delta.empty()) {
                            reply.headers.push_back({"x-orvane-presence-delta", d->delta});
                            if (d->delta == "1") d->repeatable.insert(token);
@@ -159,13 +239,15 @@ MakersService::MakersService(StandIn& services, std::string host)
                        return reply;
                    }));
     services.route("POST", host_, "/api/v1/friends", with_failures([state](const Recorded& r) {
-                       if (!state->session_player(r)) return Reply::refuse(401);
+                       const auto player = state->session_player(r);
+                       if (!player) return Reply::refuse(401);
                        const auto action = json::parse<protocol::Action>(r.body);
                        if (const auto* request = std::get_if<protocol::action::Request>(&action);
                            request && request->name.size() > 16) {
                            return Reply::refuse(400);
                        }
-                       return Reply::json(R"({"ok":true})");
+                       const auto status = State::apply(*state->data.lock(), *player, action);
+                       return status == 200 ? Reply::json(R"({"ok":true})") : Reply::refuse(status);
                    }));
 
     services.route(
@@ -202,6 +284,16 @@ void MakersService::trust(const MicrosoftServices& microsoft) {
     state_->data.lock()->holder = [microsoft](const std::string& token) {
         return microsoft.profile_of(token);
     };
+}
+
+void MakersService::known_player(const Uuid& id, std::string name) {
+    state_->data.lock()->names[id] = std::move(name);
+}
+
+void MakersService::request_friend(const Uuid& from, const Uuid& to) {
+    auto d = state_->data.lock();
+    d->circles[from].outgoing.insert(to);
+    d->circles[to].incoming.insert(from);
 }
 
 void MakersService::development(const Uuid& id, std::uint64_t expires_in) {

@@ -30,6 +30,10 @@ public:
     /// Also accepts every game token that `microsoft` issued, as the real service asks the game
     /// services who holds a token.
     void trust(const MicrosoftServices& microsoft);
+    /// Names a player, so that friend requests can find them by name.
+    void known_player(const Uuid& id, std::string name);
+    /// Player `from` sends `to` a friend request, as from another launcher.
+    void request_friend(const Uuid& from, const Uuid& to);
     /// Grants `id` development access, sessions lasting `expires_in` seconds.
     void development(const Uuid& id, std::uint64_t expires_in = 600);
     /// Withdraws development access: live development tokens of `id` stop working.

@@ -635,6 +635,10 @@ MicrosoftServices::MicrosoftServices(StandIn& services)
 std::string MicrosoftServices::add_player(StandInPlayer player) {
     if (player.id.empty()) player.id = digest_hex(DigestKind::sha256, player.name).substr(0, 32);
     std::lock_guard lock(state_->mutex);
+    for (const auto& cape : player.capes) {
+        if (!cape.texture.empty())
+            state_->textures[digest_hex(DigestKind::sha256, cape.id)] = cape.texture;
+    }
     State::Player added{.spec = player,
                         .uhs = digest_hex(DigestKind::sha1, "uhs" + player.name).substr(0, 20),
                         .skin = {},

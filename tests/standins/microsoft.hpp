@@ -28,6 +28,8 @@ namespace orvane::standins {
 struct StandInCape {
     std::string id;
     std::string alias;
+    /// The PNG served at the cape's address; empty serves none.
+    std::string texture;
 };
 
 /// A Microsoft account with an Xbox profile and, unless `has_profile` is false, a Minecraft

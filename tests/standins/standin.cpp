@@ -11,6 +11,7 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,7 +19,6 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
-#include <csignal>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -54,15 +54,6 @@ const char* reason(int status) {
     case 503: return "Service Unavailable";
     default: return "Status";
     }
-}
-
-/// A TLS write to a client that hung up raises SIGPIPE in the writing thread, which would end the
-/// whole process that hosts the stand-ins; blocked, the write fails with EPIPE instead.
-void block_broken_pipe_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
 /// Bytes in and out of one connection: plain until `secure` starts TLS.
@@ -477,9 +468,14 @@ struct StandIn::State {
             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("stand-in: listen");
         port = ntohs(address.sin_port);
-        // Connection threads start from the acceptor and keep its signal mask.
         acceptor = std::thread([this] {
-            block_broken_pipe_signals();
+            // The connection threads inherit this mask. TLS writes through the socket without
+            // MSG_NOSIGNAL, so a client that hangs up mid-reply would otherwise raise SIGPIPE and
+            // end the whole process; blocked, the write fails with EPIPE and ends the connection.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
             accept_loop();
         });
     }

@@ -1,14 +1,20 @@
 // The stand-in services for programs that a test starts as they are (the end-to-end tests).
 //
-//   standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] [--player NAME]
+//   standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] [--player NAME [--cape PNG]...]
 //                    [--game VERSION] [--chatter LINES]
 //
 // --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
-// https://<host>/<path>; files may change while it serves. With --log (given before --files)
-// each file request answered is appended to FILE as a line: "GET https://<host>/<path> <status>".
-// --player adds a Microsoft account that owns the game and is at the keyboard. --game serves that
-// version of the stand-in game, which opens the world "New World" and runs until it is stopped;
-// with --chatter (given before --game) it first prints that many lines of game chatter.
+// https://<host>/<path>; files may change while it serves. A POST whose JSON body is one list of
+// ids, as in the CurseForge batch requests ({"fileIds": [...]}, {"modIds": [...]}), is answered
+// {"data": [...]} with the "data" of the file <folder>/<host>/<path>/<id>.json for each id that
+// has one.
+// With --log (given before --files) each file request answered is appended to FILE as a line:
+// "<METHOD> https://<host>/<path> <status>".
+// --player adds a Microsoft account that owns the game and is at the keyboard; the last one given
+// is at the keyboard. Each --cape after it gives that player a cape, named after the PNG file
+// and drawn by it. The makers' service knows every player and keeps their friends. --game serves
+// that version of the stand-in game, which opens the world "New World" and runs until it is
+// stopped; with --chatter (given before --game) it first prints that many lines of game chatter.
 //
 // Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA) and prints the proxy
 // address (for HTTPS_PROXY) on one line. It then answers commands, one a line on standard input,
@@ -18,25 +24,34 @@
 //   at_keyboard NAME              who signs in on the next sign-in page
 //   decline_next                  the player declines the next sign-in page
 //   delay_next HOST PATH MS       the next request for HOST PATH fails with 503 after MS
+//   hold_next HOST PATH           the next request for the served file HOST PATH is answered
+//                                 only once it is released
+//   release HOST PATH             answers the held request; whether one was held
 //   requests HOST PATH            the requests so far: [{"query", "cookie"}]
+//   friend_request FROM TO        player FROM sends player TO a friend request
 
 #include "install/java.hpp"
 #include "net/addresses.hpp"
 #include "support/file_io.hpp"
 #include "support/json.hpp"
 #include "tests/standins/game_services.hpp"
+#include "tests/standins/makers.hpp"
 #include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/standins/standin_game_version.hpp"
 #include "tests/testing/temp_dir.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -57,6 +72,68 @@ Reply answer(const fs::path& host_folder, const Recorded& request) {
                                        : Reply::bytes(std::move(body));
 }
 
+/// The "data" of each served record that a batch request names, in the order of its ids.
+Reply batch(const fs::path& host_folder, const Recorded& request) {
+    orvane::json::Value body;
+    try {
+        body = orvane::json::parse_value(request.body);
+    } catch (const std::exception&) {
+        return Reply::refuse(400);
+    }
+    if (!body.is_object() || body.get_object().size() != 1 ||
+        !body.get_object().begin()->value().is_array())
+        return Reply::refuse(400);
+    orvane::json::Array found;
+    for (const auto& id : body.get_object().begin()->value().get_array()) {
+        if (!id.is_int64()) return Reply::refuse(400);
+        auto named = request;
+        named.path += "/" + std::to_string(id.get_int64()) + ".json";
+        const auto record = answer(host_folder, named);
+        if (record.status != 200) continue;
+        const auto value = orvane::json::parse_value(record.body);
+        if (const auto* data = orvane::json::find(value, {"data"})) found.push_back(*data);
+    }
+    return Reply::json(orvane::json::write_value(orvane::json::Object{{"data", found}}));
+}
+
+/// Requests for served files that a test keeps unanswered until it releases them, so that an
+/// install can be caught in the middle of its downloads.
+class Holds {
+public:
+    void arm(const std::string& address) {
+        const std::lock_guard hold(mutex_);
+        armed_.insert(address);
+    }
+
+    /// Waits, when the next request for `address` is to be held, until it is released.
+    void wait_if_armed(const std::string& address) {
+        std::unique_lock hold(mutex_);
+        if (armed_.erase(address) == 0) return;
+        waiting_.insert(address);
+        changed_.wait(hold, [&] { return ending_ || !waiting_.contains(address); });
+    }
+
+    bool release(const std::string& address) {
+        const std::lock_guard hold(mutex_);
+        armed_.erase(address);
+        const bool held = waiting_.erase(address) != 0;
+        changed_.notify_all();
+        return held;
+    }
+
+    void release_all() {
+        const std::lock_guard hold(mutex_);
+        ending_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::string> armed_, waiting_;
+    bool ending_ = false;
+};
+
 /// The file requests answered so far, one line each, when a log file was given.
 struct RequestLog {
     std::mutex mutex;
@@ -70,12 +147,21 @@ struct RequestLog {
     }
 };
 
-void serve_folder(StandIn& services, const fs::path& folder, RequestLog& log) {
+void serve_folder(StandIn& services, const fs::path& folder, RequestLog& log,
+                  const std::shared_ptr<Holds>& holds) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (!entry.is_directory()) continue;
-        services.route_prefix("GET", entry.path().filename().string(), "/",
-                              [folder = entry.path(), &log](const Recorded& request) {
+        const auto host = entry.path().filename().string();
+        services.route_prefix("GET", host, "/",
+                              [folder = entry.path(), &log, holds](const Recorded& request) {
+                                  holds->wait_if_armed(request.host + request.path);
                                   auto reply = answer(folder, request);
+                                  log.add(request, reply);
+                                  return reply;
+                              });
+        services.route_prefix("POST", host, "/",
+                              [folder = entry.path(), &log](const Recorded& request) {
+                                  auto reply = batch(folder, request);
                                   log.add(request, reply);
                                   return reply;
                               });
@@ -105,9 +191,38 @@ orvane::json::Array requests(const StandIn& services, const std::string& host,
     return listed;
 }
 
+/// The players of the run, known to both the game services and the makers' service.
+struct Players {
+    MicrosoftServices& microsoft;
+    MakersService& makers;
+    std::vector<StandInPlayer> given;
+    std::map<std::string, orvane::Uuid> ids;
+
+    /// Adds every player given, the last one at the keyboard.
+    void add() {
+        for (auto& player : given) {
+            const auto id = *orvane::parse_uuid_any_form(microsoft.add_player(player));
+            makers.known_player(id, player.name);
+            ids[player.name] = id;
+            microsoft.at_keyboard(player.name);
+        }
+    }
+
+    std::optional<orvane::Uuid> id(const std::string& name) const {
+        const auto found = ids.find(name);
+        if (found == ids.end()) return std::nullopt;
+        return found->second;
+    }
+};
+
+StandInCape cape_from(const fs::path& file) {
+    const auto alias = file.stem().string();
+    return {.id = "cape-" + alias, .alias = alias, .texture = orvane::read_file(file)};
+}
+
 /// Runs one command line; its answer is one JSON value.
-orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft,
-                            const std::string& line) {
+orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft, Holds& holds,
+                            const Players& players, const std::string& line) {
     std::istringstream words(line);
     std::string verb;
     words >> verb;
@@ -128,6 +243,17 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft,
         auto reply = Reply::refuse(503);
         reply.delay = std::chrono::milliseconds(milliseconds);
         microsoft.fail_next(host, path, std::move(reply));
+    } else if (verb == "hold_next" || verb == "release") {
+        std::string host, path;
+        words >> host >> path;
+        if (verb == "release") return holds.release(host + path);
+        holds.arm(host + path);
+    } else if (verb == "friend_request") {
+        std::string from, to;
+        words >> from >> to;
+        const auto sender = players.id(from), receiver = players.id(to);
+        if (!sender || !receiver) return orvane::json::Object{{"error", "unknown player"}};
+        players.makers.request_friend(*sender, *receiver);
     } else if (verb == "requests") {
         std::string host, path;
         words >> host >> path;
@@ -143,36 +269,45 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft,
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] "
-                   "[--player NAME] [--chatter LINES] [--game VERSION]\n",
+                   "[--player NAME [--cape PNG]...] [--chatter LINES] [--game VERSION]\n",
                    stderr);
         return 2;
     }
     StandIn services;
     MicrosoftServices microsoft(services);
+    MakersService makers(services);
+    makers.trust(microsoft);
+    Players players{.microsoft = microsoft, .makers = makers, .given = {}, .ids = {}};
     orvane::testing::TempDir scratch;
     std::string chatter = "0";
     RequestLog log;
+    const auto holds = std::make_shared<Holds>();
     for (int at = 2; at + 1 < argc; at += 2) {
         const std::string option = argv[at], value = argv[at + 1];
         if (option == "--log") {
             log.file.open(value, std::ios::app);
         } else if (option == "--files") {
-            serve_folder(services, value, log);
+            serve_folder(services, value, log, holds);
         } else if (option == "--player") {
-            microsoft.add_player({.name = value});
-            microsoft.at_keyboard(value);
+            players.given.push_back({.name = value});
+        } else if (option == "--cape" && !players.given.empty()) {
+            players.given.back().capes.push_back(cape_from(value));
         } else if (option == "--chatter") {
             chatter = value;
         } else if (option == "--game") {
             serve_game(services, value, chatter, scratch.path());
         }
     }
+    players.add();
     std::ofstream(argv[1]) << services.authority_pem();
     std::cout << services.proxy() << std::endl;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.empty()) continue;
-        std::cout << orvane::json::write_value(command(services, microsoft, line)) << std::endl;
+        std::cout << orvane::json::write_value(command(services, microsoft, *holds, players, line))
+                  << std::endl;
     }
+    // Nothing waits for a release any more.
+    holds->release_all();
     return 0;
 }

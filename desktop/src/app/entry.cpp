@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -226,12 +227,18 @@ void handle_exit(shell::Shell& shell) {
 
 } // namespace
 
-void initialize(shell::Shell& shell, const Context& context) {
-    try {
+OpeningCore open_core(const Context& context) {
+    return std::async(std::launch::async, [identifier = context.identifier] {
         const auto override_directory = data_directory_override();
-        const auto platform_directory = platform_data_directory(context.identifier);
-        const auto launcher = orvane_core::Launcher::open(
-            override_directory.value_or(platform_directory), connection());
+        const auto platform_directory = platform_data_directory(identifier);
+        return orvane_core::Launcher::open(override_directory.value_or(platform_directory),
+                                           connection());
+    });
+}
+
+void initialize(shell::Shell& shell, const Context& context, OpeningCore& core) {
+    try {
+        const auto launcher = core.get();
         const auto& data_directory = launcher->root();
         const auto presence = std::make_shared<presence::Presence>();
         shell.states().add(presence);
@@ -327,6 +334,9 @@ void startup_error(shell::Shell& shell, const orvane::Error& error) {
 
 int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
     const auto context = build_context_on_large_stack(files);
+    // Neither needs the other: the core opens while the shell starts, so that the window can
+    // load its page as soon as the event loop runs.
+    auto core = open_core(context);
     const auto storage_base = [&]() -> fs::path {
         try {
             return data_directory_override().value_or(platform_data_directory(context.identifier));
@@ -366,7 +376,7 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
         }
     };
     shell->on_exit = [&] { handle_exit(*shell); };
-    const int code = shell->run([&] { initialize(*shell, context); });
+    const int code = shell->run([&] { initialize(*shell, context, core); });
     if (replacing) {
         // The data directory's lock goes with the core, before the new executable starts.
         const auto executable = shell->states().get<updates::Facility>()->executable;

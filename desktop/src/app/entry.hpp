@@ -6,7 +6,13 @@
 #include "support/error.hpp"
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <span>
+
+namespace orvane_core {
+class Launcher;
+}
 
 namespace orvane_desktop {
 
@@ -17,9 +23,15 @@ using Wire = std::function<shell::Dispatch(shell::Shell&)>;
 /// quit or a normal exit, 1 after a start-up failure, 101 when the compiled-in context fails.
 int main(std::span<const shell::EmbeddedFile> files, const Wire& wire);
 
-/// The setup hook: runs once on the main thread when the event loop is ready. Every failure
-/// goes to the start-up failure report.
-void initialize(shell::Shell& shell, const Context& context);
+/// The core as it is being opened, on a thread of its own while the shell starts.
+using OpeningCore = std::future<std::shared_ptr<orvane_core::Launcher>>;
+
+/// Starts opening the core on the data directory of `context` (or `ORVANE_DATA_DIR`).
+OpeningCore open_core(const Context& context);
+
+/// The setup hook: runs once on the main thread when the event loop is ready, taking the core
+/// once it is open. Every failure, the core's included, goes to the start-up failure report.
+void initialize(shell::Shell& shell, const Context& context, OpeningCore& core);
 
 /// Builds every configured window and starts the window-related background work.
 void open_launcher_windows(shell::Shell& shell, const Context& context);

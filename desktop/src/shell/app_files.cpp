@@ -5,6 +5,7 @@
 #include <brotli/decode.h>
 
 #include <array>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -60,11 +61,15 @@ std::optional<ServedFile> AppFiles::serve(std::string_view path) const {
     if (key.size() > 1 && key.ends_with('/')) key.pop_back();
     if (key.empty() || key[0] != '/') key.insert(key.begin(), '/');
     const EmbeddedFile* file = nullptr;
-    for (const auto& candidate : {key, key + ".html", (key == "/" ? "" : key) + "/index.html",
-                                  std::string("/index.html")}) {
+    for (const auto& candidate : {key, key + ".html", (key == "/" ? "" : key) + "/index.html"}) {
         if ((file = find(candidate))) break;
     }
-    if (!file) return std::nullopt;
+    if (!file) {
+        // The interface never asks for other paths: a stray one is worth a line in the log.
+        std::fprintf(stderr, "Asset `%s` not found; fallback to index.html\n", key.c_str());
+        file = find("/index.html");
+        if (!file) return std::nullopt;
+    }
     ServedFile served{brotli_decompress(file->compressed), content_type_of(file->path), {}};
     if (file->path.ends_with(".html")) served.policy = policy_;
     return served;

@@ -77,6 +77,8 @@ bool is_app_address(std::string_view address) {
 Shell::Shell(ShellOptions options)
     : options_(std::move(options)), main_thread_(std::this_thread::get_id()),
       gtk_(std::make_unique<Gtk>()) {
+    // The probe starts a process: it runs while GTK and WebKit set up.
+    auto sandbox = std::async(std::launch::async, sandbox_available);
     if (!gtk_init_check(nullptr, nullptr)) throw orvane::Error("No display is available");
     static std::once_flag named;
     std::call_once(named, [&] {
@@ -90,7 +92,7 @@ Shell::Shell(ShellOptions options)
         (storage + "/cache").c_str(), nullptr);
     gtk_->context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
-    gtk_->sandbox = sandbox_available();
+    gtk_->sandbox = sandbox.get();
     webkit_web_context_set_sandbox_enabled(gtk_->context, gtk_->sandbox);
 
     auto* security = webkit_web_context_get_security_manager(gtk_->context);
@@ -273,7 +275,9 @@ Window& Shell::build(const WindowConfig& config) {
         keep_on_launcher_pages(window, view);
         const auto home = std::string(app_origin) + "/" + config.url;
         return_home_on_leaving(view, home);
+        // The page starts loading before the window maps: its web process starts meanwhile.
         webkit_web_view_load_uri(view, home.c_str());
+        present(window, config);
         return window;
     });
 }
@@ -360,6 +364,7 @@ Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
             GConnectFlags{});
         if (authority) trust_test_authority(view, *authority);
         webkit_web_view_load_uri(view, config.url.c_str());
+        present(window, config);
         return window;
     });
 }
@@ -416,12 +421,15 @@ Window& Shell::add_window(const WindowConfig& config, WebKitWebView* view, bool 
                          window->shell_.window_gone(window->serial());
                      }),
                      &window);
-    gtk_widget_show_all(widget);
-    if (config.focused) {
-        gtk_window_present(gtk_window);
-        gtk_widget_grab_focus(GTK_WIDGET(view));
-    }
     return window;
+}
+
+void Shell::present(Window& window, const WindowConfig& config) {
+    gtk_widget_show_all(window.window_);
+    if (config.focused) {
+        gtk_window_present(GTK_WINDOW(window.window_));
+        gtk_widget_grab_focus(GTK_WIDGET(window.view_));
+    }
 }
 
 void Shell::window_gone(std::uint64_t serial) {

@@ -277,8 +277,10 @@ private:
     friend class Window;
     struct Gtk;
 
+    /// Builds the window around `view`, still hidden.
     Window& add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page);
     void keep_on_launcher_pages(const Window& window, WebKitWebView* view);
+    void present(Window& window, const WindowConfig& config);
     void window_gone(std::uint64_t serial);
     void serve_app(WebKitURISchemeRequest* request);
     void serve_ipc(WebKitURISchemeRequest* request);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <latch>
 #include <thread>
+#include <utility>
 
 namespace orvane_desktop::shell {
 namespace {
@@ -216,6 +217,41 @@ TEST_F(Bridge, TheSignInWindowHasNoBridgeAndKeepsNothingForTheNextOne) {
                            ::testing::StartsWith("cookie=none&storage=none&bridge=absent&fetch=")));
     EXPECT_THAT(found, ::testing::Each(::testing::Not(::testing::EndsWith("fetch=200"))));
     EXPECT_EQ(secrets, 0);
+}
+
+TEST_F(Bridge, AStatusPollIsAnsweredWhileManySlowCommandsRun) {
+    constexpr int slow_calls = 64;
+    std::latch release(1);
+    std::atomic<int> started = 0;
+    start(std::string("<script>") + report_script + R"(
+        const slow = [];
+        for (let i = 0; i < 64; i++) slow.push(window.__ORVANE__.invoke("slow", {}));
+        window.__ORVANE__.invoke("status", {}).then((status) => report("status " + status));
+        Promise.all(slow).then(() => report("slow answered"));
+        </script>)");
+    commands->add("slow", [&] {
+        ++started;
+        release.wait();
+    });
+    commands->add("status", [] { return std::string("running"); });
+    // Once every slow call runs and the poll is answered, the slow calls are let go.
+    bool polled_while_slow = false;
+    bool released = false;
+    const auto let_go = [&] {
+        if (!std::exchange(released, true)) release.count_down();
+    };
+    run([&] { shell->build({.label = "main", .url = "index.html"}); },
+        [&] {
+            if (!released && started == slow_calls && reported("status running")) {
+                polled_while_slow = !reported("slow answered");
+                let_go();
+            }
+            return reported("slow answered");
+        });
+    let_go();
+    EXPECT_TRUE(polled_while_slow);
+    EXPECT_EQ(started, slow_calls);
+    EXPECT_TRUE(reported("slow answered"));
 }
 
 TEST_F(Bridge, AWindowDestroyedWithCallsPendingCrashesNothing) {

@@ -34,7 +34,7 @@ std::set<std::string> folder_state(const fs::path& folder) {
 
 TEST(ContentCommitCrash, AFailedFileChangeLeavesTheFolderAndListAsTheyWere) {
     const std::vector<std::string> names{"app.jar", "lib.jar", "extra.jar"};
-    for (long at = 1;; ++at) {
+    for (long at = 1;; at += testing::fault_stride()) {
         SCOPED_TRACE(fmt::format("fail at call {}", at));
         TempDir dir;
         const auto data = dir / "data";

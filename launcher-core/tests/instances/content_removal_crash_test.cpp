@@ -94,7 +94,7 @@ std::string run_command(const fs::path& data, std::string_view arguments) {
 
 /// Faults every counted call of a removal in turn until it runs to its end.
 void remove_with_faults(std::string_view action) {
-    for (long at = 1;; ++at) {
+    for (long at = 1;; at += testing::fault_stride()) {
         SCOPED_TRACE(fmt::format("{} at call {}", action, at));
         TempDir dir;
         const auto data = dir / "data";
@@ -135,7 +135,7 @@ TEST(ContentRemovalCrash, AFailedFileChangeLeavesEveryFileInPlace) {
 
 /// Faults every counted call of an undo in turn until it runs to its end.
 void undo_with_faults(std::string_view action) {
-    for (long at = 1;; ++at) {
+    for (long at = 1;; at += testing::fault_stride()) {
         SCOPED_TRACE(fmt::format("{} at call {}", action, at));
         TempDir dir;
         const auto data = dir / "data";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,15 @@ struct FaultRun {
     std::string log;      // the injector's log of counted calls
     bool faulted = false; // the call numbered N happened
 };
+
+/// How far apart the calls are that a crash test faults in turn: 1, every call, unless
+/// ORVANE_FAULT_STRIDE names a larger step. The sanitizer builds run each program many times
+/// slower and take every k-th call; the release build still faults every one.
+inline long fault_stride() {
+    const char* stride = std::getenv("ORVANE_FAULT_STRIDE");
+    const long step = stride ? std::strtol(stride, nullptr, 10) : 1;
+    return step > 1 ? step : 1;
+}
 
 /// Runs `command` (already quoted) with the injector faulting call `at` (0: none) by `action`
 /// ("kill" or "fail"), its log written to `log`.

@@ -54,7 +54,7 @@ std::string created_id_of(const std::string& output) {
 
 /// Faults each counted call in turn until the operation runs to its end.
 void crash_at_every_call(std::string_view action) {
-    for (long at = 1;; ++at) {
+    for (long at = 1;; at += testing::fault_stride()) {
         SCOPED_TRACE(fmt::format("{} at call {}", action, at));
         TempDir dir;
         const auto data = dir / "data";

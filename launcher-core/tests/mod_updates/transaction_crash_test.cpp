@@ -74,7 +74,7 @@ State reopen(const fs::path& data, const model::Instance& instance, const Refere
 /// Interrupts the update at the same call again, then faults the recovery at each of its
 /// calls in turn.
 void recover_with_faults(long apply_at, std::string_view action, const Reference& states) {
-    for (long at = 1;; ++at) {
+    for (long at = 1;; at += testing::fault_stride()) {
         SCOPED_TRACE(fmt::format("recovery {} at call {}", action, at));
         TempDir dir;
         const auto data = dir / "data";
@@ -90,7 +90,7 @@ void recover_with_faults(long apply_at, std::string_view action, const Reference
 
 void apply_with_faults(std::string_view action) {
     const auto states = reference();
-    for (long at = 1;; ++at) {
+    for (long at = 1;; at += testing::fault_stride()) {
         SCOPED_TRACE(fmt::format("{} at call {}", action, at));
         TempDir dir;
         const auto data = dir / "data";

@@ -129,7 +129,7 @@ void expect_settled(const fs::path& data) {
 
 /// Recovers the data directory, faulting the recovery at every call until it completes.
 void recover_through_faults(const fs::path& data, std::string_view action) {
-    for (long at = 1; at < 400; ++at) {
+    for (long at = 1; at < 400; at += fault_stride()) {
         FaultRun run;
         const auto out = run_child(data, {"open"}, at, action, &run);
         if (!run.faulted) {
@@ -179,7 +179,7 @@ void expect_update_outcome(const CrashWorld& world, bool reported) {
 /// Faults each counted call of the operation in turn until it runs to its end, reopening the
 /// data directory after each run (with the recovery faulted too when asked).
 void at_every_call(std::string_view action, bool update, bool fault_recovery) {
-    for (long at = 1;; ++at) {
+    for (long at = 1;; at += fault_stride()) {
         SCOPED_TRACE(fmt::format("{} at call {}", action, at));
         CrashWorld world;
         if (update) world.install_v1_with_player_files();

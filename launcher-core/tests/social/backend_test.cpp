@@ -42,7 +42,7 @@ struct Social {
         const auto id = orvane::random_uuid();
         world.lock()->keys[id] = orvane::to_string(id);
         makers.player("game-token-" + orvane::to_string(id), id);
-        (void)name;
+        makers.known_player(id, name);
         return id;
     }
     void select(const Uuid& id) { world.lock()->selected = id; }
@@ -305,6 +305,7 @@ TEST(SocialFriends, AnActionWithTheBackendDownRefreshesNoTokenAndA400KeepsTheGra
                 FailsWith("Friends service unavailable. Try again later."));
     EXPECT_EQ(s.refreshes, 0);
 
+    s.makers.request_friend(s.steve, s.alex);
     s.backend.change(s.alex, orvane_backend_protocol::action::Accept{s.steve});
     EXPECT_EQ(s.last().body,
               R"({"type":"accept","player":")" + orvane::to_string(s.steve) + R"("})");
@@ -315,6 +316,36 @@ TEST(SocialFriends, AnActionWithTheBackendDownRefreshesNoTokenAndA400KeepsTheGra
         },
         FailsWith("Check the Minecraft username and try again."));
     EXPECT_TRUE(s.backend.session().grants.contains(s.alex));
+}
+
+TEST(SocialFriends, ARequestByNameReachesThePlayerAndTheirAcceptanceMakesBothFriends) {
+    Social s;
+    const auto ids = [](const std::vector<orvane_backend_protocol::Player>& players) {
+        std::vector<Uuid> listed;
+        for (const auto& player : players) listed.push_back(player.id);
+        return listed;
+    };
+    s.select(s.alex);
+    s.backend.change(s.alex, orvane_backend_protocol::action::Request{"Steve"});
+    EXPECT_THAT(ids(s.backend.snapshot(s.alex).outgoing), ElementsAre(s.steve));
+
+    s.select(s.steve);
+    EXPECT_THAT(ids(s.backend.snapshot(s.steve).incoming), ElementsAre(s.alex));
+    s.backend.change(s.steve, orvane_backend_protocol::action::Accept{s.alex});
+    const auto steve = s.backend.snapshot(s.steve);
+    ASSERT_EQ(steve.friends.size(), 1u);
+    EXPECT_EQ(steve.friends[0].id, s.alex);
+    EXPECT_EQ(steve.friends[0].name, "alex");
+    EXPECT_TRUE(steve.incoming.empty());
+
+    s.select(s.alex);
+    const auto alex = s.backend.snapshot(s.alex);
+    EXPECT_TRUE(alex.outgoing.empty());
+    ASSERT_EQ(alex.friends.size(), 1u);
+    EXPECT_EQ(alex.friends[0].id, s.steve);
+    // A second answer to the same request finds none.
+    EXPECT_THAT([&] { s.backend.change(s.alex, orvane_backend_protocol::action::Accept{s.steve}); },
+                FailsWith("Friends service unavailable. Try again later."));
 }
 
 } // namespace

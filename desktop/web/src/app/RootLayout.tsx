@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react
 import { isNative } from "../bridge/wire";
 import { AccountMenu } from "../features/account/AccountMenu";
 import { LauncherUpdateButton } from "../features/updates/LauncherUpdate";
-import { useAccountSkinImport } from "../features/wardrobe/WardrobeView";
+import { useAccountSkinImport } from "../features/wardrobe/accountSkinImport";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
 import { CreateInstanceDialog } from "../features/instance-actions/CreateInstanceDialog";
@@ -329,16 +329,26 @@ function InstanceSearchDialog({ open, onClose }: { open: boolean; onClose: () =>
   );
 }
 
-export function RootLayout() {
-  useAccountSkinImport();
-  const [settingsOpen, setSettingsOpen] = useState(false);
-  const [createOpen, setCreateOpen] = useState(false);
-  const [searchOpen, setSearchOpen] = useState(false);
-  const path = useLocation({ select: (location) => location.pathname });
+/** Advances the start-up screen as the first loads finish. A component of its own, like the
+ * skin import below, so that what they follow re-renders nothing else of the frame. */
+function StartupProgress() {
   const loaded = useLauncher((data) => data.instancesLoaded);
   const recentLoaded = useLauncher((data) => !data.recent.loading);
   const authLoaded = useAuth((data) => !data.initialLoading);
   useStartupProgress((1 + Number(loaded) + Number(recentLoaded) + Number(authLoaded)) / 4);
+  return null;
+}
+
+function AccountSkinImport() {
+  useAccountSkinImport();
+  return null;
+}
+
+export function RootLayout() {
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [createOpen, setCreateOpen] = useState(false);
+  const [searchOpen, setSearchOpen] = useState(false);
+  const path = useLocation({ select: (location) => location.pathname });
   const title = pageTitle(path);
   useEffect(() => {
     document.title = `${title} · Project Orvane`;
@@ -361,6 +371,8 @@ export function RootLayout() {
   const openSettings = useCallback(() => setSettingsOpen(true), []);
   return (
     <SettingsContext.Provider value={openSettings}>
+      <StartupProgress />
+      <AccountSkinImport />
       <Stage>
         <a
           className="skip-link"

@@ -1,16 +1,20 @@
-import { createRootRoute, createRoute, createRouter, redirect } from "@tanstack/react-router";
-import { ActivityView } from "../features/activity/ActivityView";
-import { AppearanceView } from "../features/appearance/AppearanceView";
-import { DiscoverRoute, InstanceDiscoverRoute } from "../features/discover/DiscoverPage";
+import {
+  createRootRoute,
+  createRoute,
+  createRouter,
+  lazyRouteComponent,
+  redirect,
+} from "@tanstack/react-router";
 import { HomeView } from "../features/home/HomeView";
-import { ScreenshotsView } from "../features/screenshots/ScreenshotsView";
-import { WardrobeView } from "../features/wardrobe/WardrobeView";
-import { InstanceRoute } from "../features/instance/InstancePage";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
 import { createFragmentHistory } from "./fragmentHistory";
 import { NotFoundView } from "./NotFoundView";
 import { RootLayout } from "./RootLayout";
 import { SettingsRoute } from "./SettingsRoute";
+
+// Home is part of the first page; every other view is a script of its own, fetched when it is
+// first opened.
+const discoverPage = () => import("../features/discover/DiscoverPage");
 
 const rootRoute = createRootRoute({ component: RootLayout, notFoundComponent: NotFoundView });
 
@@ -24,31 +28,34 @@ const screenshots = createRoute({
   getParentRoute: () => rootRoute,
   path: "/screenshots",
   validateSearch: screenshotsSearch,
-  component: ScreenshotsView,
+  component: lazyRouteComponent(
+    () => import("../features/screenshots/ScreenshotsView"),
+    "ScreenshotsView",
+  ),
 });
 const skin = createRoute({
   getParentRoute: () => rootRoute,
   path: "/skin",
   validateSearch: () => ({}),
-  component: WardrobeView,
+  component: lazyRouteComponent(() => import("../features/wardrobe/WardrobeView"), "WardrobeView"),
 });
 export const instanceRoute = createRoute({
   getParentRoute: () => rootRoute,
   path: "/instances/$instanceId",
   validateSearch: instanceSearch,
-  component: InstanceRoute,
+  component: lazyRouteComponent(() => import("../features/instance/InstancePage"), "InstanceRoute"),
 });
 const instanceDiscover = createRoute({
   getParentRoute: () => rootRoute,
   path: "/instances/$instanceId/discover",
   validateSearch: discoverSearch,
-  component: InstanceDiscoverRoute,
+  component: lazyRouteComponent(discoverPage, "InstanceDiscoverRoute"),
 });
 const discover = createRoute({
   getParentRoute: () => rootRoute,
   path: "/discover",
   validateSearch: discoverSearch,
-  component: DiscoverRoute,
+  component: lazyRouteComponent(discoverPage, "DiscoverRoute"),
 });
 const account = createRoute({
   getParentRoute: () => rootRoute,
@@ -61,7 +68,10 @@ const appearance = createRoute({
   getParentRoute: () => rootRoute,
   path: "/appearance",
   validateSearch: () => ({}),
-  component: AppearanceView,
+  component: lazyRouteComponent(
+    () => import("../features/appearance/AppearanceView"),
+    "AppearanceView",
+  ),
 });
 const settings = createRoute({
   getParentRoute: () => rootRoute,
@@ -73,7 +83,7 @@ const activity = createRoute({
   getParentRoute: () => rootRoute,
   path: "/activity",
   validateSearch: () => ({}),
-  component: ActivityView,
+  component: lazyRouteComponent(() => import("../features/activity/ActivityView"), "ActivityView"),
 });
 
 const routeTree = rootRoute.addChildren([

@@ -43,6 +43,3 @@ export function screenshotUrl(
 ): string {
   return `screenshot://localhost/${encodeURIComponent(instanceId)}/${encodeURIComponent(key)}?v=${modified}-${size}&view=${view}`;
 }
-
-/** The attribute that lets an element drag the window. */
-export const dragRegion = { "data-drag-region": "" } as const;

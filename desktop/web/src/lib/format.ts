@@ -55,12 +55,6 @@ export function parseCssDuration(text: string): number {
   return (Number.parseFloat(trimmed.replace(/s$/, "")) || 0) * 1000;
 }
 
-/** An amount of launch progress: MiB with one decimal, or a grouped count of files. */
-export function launchAmount(value: number, unit: "bytes" | "files"): string {
-  if (unit === "bytes") return `${(value / 1_048_576).toFixed(1)} MiB`;
-  return `${new Intl.NumberFormat().format(value)} files`;
-}
-
 export function formatPlaytimeShort(seconds: number): string {
   const total = Number.isFinite(seconds) && seconds > 0 ? Math.floor(seconds) : 0;
   if (total < 60) return "<1m";

@@ -3,6 +3,7 @@
 // Modrinth by their SHA-512 at most every five minutes.
 import { useEffect, useRef, useState } from "react";
 import * as commands from "../bridge/commands";
+import { onContentChanged } from "./contentEvents";
 
 export const MEMBERSHIP_ERROR = "Some installed content could not be identified.";
 const IDENTIFY_LIFETIME = 300_000;
@@ -34,8 +35,7 @@ const entries = new Map<string, Entry>();
 const entryKey = (id: string, kind: string) => `${id}:${kind}`;
 
 if (typeof window !== "undefined") {
-  window.addEventListener("orvane-mods-changed", (event) => {
-    const id = (event as CustomEvent<string>).detail;
+  onContentChanged((id) => {
     for (const key of [...entries.keys()]) if (key.startsWith(`${id}:`)) entries.delete(key);
   });
 }
@@ -139,13 +139,12 @@ export function useMembership(
       });
     };
     read();
-    const onChange = (event: Event) => {
-      if ((event as CustomEvent<string>).detail === id) read();
-    };
-    window.addEventListener("orvane-mods-changed", onChange);
+    const stopListening = onContentChanged((changedId) => {
+      if (changedId === id) read();
+    });
     return () => {
       alive = false;
-      window.removeEventListener("orvane-mods-changed", onChange);
+      stopListening();
     };
   }, [bound, id, kind, key]);
   if (!bound) return EMPTY;

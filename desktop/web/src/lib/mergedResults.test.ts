@@ -1,11 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { normaliseDiscoverSearch, type CatalogueHit, type Project } from "./catalogue";
-import {
-  descriptionCrossLinks,
-  fetchDiscoverPage,
-  projectReference,
-  repositoryKey,
-} from "./mergedResults";
+import { descriptionCrossLinks, projectReference, repositoryKey } from "./crossLinks";
+import { fetchDiscoverPage } from "./mergedResults";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 const handlers = new Map<string, Handler>();

@@ -6,14 +6,12 @@ import type { ModUpdateReview, VersionRecord } from "../bridge/records";
 import { ExpiringCache } from "./expiringCache";
 import { PeriodicTask } from "./periodicTask";
 import { labelForm } from "./tags";
+import { onContentChanged } from "./contentEvents";
 
 const reviews = new ExpiringCache<string, ModUpdateReview>(
   (review) => (review.incomplete ? 60_000 : 900_000),
   24,
 );
-
-/** Forgets every cached review, for tests. */
-export const clearReviewCache = () => reviews.clear();
 
 /**
  * The latest review of an instance's mods while `enabled`: checked again 15 min after a complete
@@ -46,18 +44,17 @@ export function useModUpdateReview(
       return !review.incomplete;
     };
     const task = new PeriodicTask(pass, 900_000, 60_000);
-    const onChange = (event: Event) => {
-      if ((event as CustomEvent<string>).detail !== id) return;
+    const stopListening = onContentChanged((changedId) => {
+      if (changedId !== id) return;
       if (cacheKey) reviews.delete(cacheKey);
       cacheKey = undefined;
       generation += 1;
       setShown(undefined);
       void task.refresh();
-    };
-    window.addEventListener("orvane-mods-changed", onChange);
+    });
     return () => {
       task.stop();
-      window.removeEventListener("orvane-mods-changed", onChange);
+      stopListening();
     };
   }, [id, instanceKey, enabled]);
   return enabled && shown?.id === id ? shown.review : undefined;

@@ -6,6 +6,7 @@ import type { Instance, PackProgress, PackSource, PendingPackInstall } from "../
 import { formatBytes } from "./format";
 import { Store } from "../store/store";
 import type { KeyValueStorage } from "../store/storage";
+import { announceContentChanged } from "./contentEvents";
 
 export type { PackProgress, PackSource };
 
@@ -366,7 +367,7 @@ export class PackInstallTracker {
         this.options.onInstalled(result.installed);
         this.update(id, (held) => ({ ...held, state: "done" }));
         this.keys.delete(installKey(install));
-        window.dispatchEvent(new CustomEvent("orvane-mods-changed", { detail: id }));
+        announceContentChanged(id);
         this.options.refreshMembership?.(id);
       }
     } catch (error) {

@@ -345,5 +345,6 @@ export function shownProfile(data: AuthData): AccountView | undefined {
   return data.session?.profile ?? undefined;
 }
 
+/** Whether another sign-in command runs, so that no account can be chosen now. */
 export const selectionBlocked = (data: AuthData) =>
   data.running !== undefined && data.running.command !== "select_account";

@@ -2,22 +2,10 @@
 // instance groups and the self-update view, with every long-lived poll of the native side.
 import * as commands from "../bridge/commands";
 import { errorText } from "../bridge/errors";
-import type {
-  GameVersion,
-  Instance,
-  LaunchPlan,
-  RecentPlay,
-  Status,
-  UpdateView,
-} from "../bridge/records";
+import type { GameVersion, Instance, LaunchPlan, RecentPlay } from "../bridge/records";
 import * as groupRules from "../lib/groups";
 import type { GroupEdit, InstanceGroup, Placement } from "../lib/groups";
-import { PeriodicTask } from "../lib/periodicTask";
-import { instanceBusyReason, mergeStatuses, type StatusMap } from "../lib/statuses";
-import { AccountState, shownProfile } from "./auth";
-import { contentJobKey, doneMessage, type Job, type JobKind, type JobOptions } from "./jobs";
-import type { KeyValueStorage } from "./storage";
-import { Store } from "./store";
+import { announceContentChanged } from "../lib/contentEvents";
 import { warmMembership } from "../lib/membership";
 import {
   missingManualFiles,
@@ -25,11 +13,20 @@ import {
   PackInstallTracker,
   type PackInstall,
 } from "../lib/packInstalls";
+import { PeriodicTask } from "../lib/periodicTask";
+import { instanceBusyReason, mergeStatuses, type StatusMap } from "../lib/statuses";
+import { AccountState, shownProfile } from "./auth";
+import { contentJobKey, doneMessage, type Job, type JobKind, type JobOptions } from "./jobs";
+import { SelfUpdates, type UpdateAction, type UpdatesData } from "./selfUpdates";
+import { SocialClient } from "./social";
+import { followStatuses } from "./statusRound";
+import type { KeyValueStorage } from "./storage";
+import { Store } from "./store";
 
 export const PACK_JOB_PREFIX = "pack:";
 
 /** The job under which a modpack install appears among the launcher's jobs. */
-export function packJob(install: PackInstall): Job {
+function packJob(install: PackInstall): Job {
   return {
     key: `${PACK_JOB_PREFIX}${install.id}`,
     kind: install.target !== undefined ? "update" : "pack",
@@ -42,17 +39,9 @@ export function packJob(install: PackInstall): Job {
     missingFiles: missingManualFiles(install),
   };
 }
-import { SocialClient } from "./social";
 
-export const STATUS_POLL_MS = 1500;
 export const GROUPS_KEY = "orvane-instance-groups";
-export const PREVIEW_GROUPS_KEY = "orvane-preview-instance-groups";
-
-export interface UpdatesData {
-  view: UpdateView | undefined;
-  error: string;
-  access: { account: string; allowed: boolean; error?: string } | undefined;
-}
+const PREVIEW_GROUPS_KEY = "orvane-preview-instance-groups";
 
 export interface LauncherData {
   native: boolean;
@@ -91,16 +80,13 @@ export class Launcher {
   readonly auth: AccountState;
   readonly packs: PackInstallTracker;
   readonly social: SocialClient;
+  private readonly updates: SelfUpdates;
   private alive = false;
   private generation = 0;
   private readonly inFlight = new Set<string>();
   private tasks: PeriodicTask[] = [];
   private statusRound: (() => void) | undefined;
   private unsubscribers: (() => void)[] = [];
-  private accessTask: PeriodicTask | undefined;
-  private checkTask: PeriodicTask | undefined;
-  private checkKey = "";
-  private accessKey = "";
 
   constructor(private readonly options: LauncherOptions) {
     this.auth = new AccountState({ native: options.native, api: commands, toast: options.toast });
@@ -132,6 +118,12 @@ export class Launcher {
       launchPlans: new Map(),
       playersOnline: null,
     });
+    this.updates = new SelfUpdates({
+      read: () => this.data.updates,
+      write: (updates) => this.store.set({ updates }),
+      subscribe: (listener) => this.store.subscribe(listener),
+      auth: this.auth,
+    });
     let heldPacks = this.packs.store.get().packs;
     this.packs.store.subscribe(() => {
       const packs = this.packs.store.get().packs;
@@ -157,7 +149,7 @@ export class Launcher {
       new PeriodicTask((isAlive) => this.pollCatalog(isAlive), 300_000, 30_000),
       new PeriodicTask((isAlive) => this.pollInstances(isAlive), 30_000, 30_000),
     );
-    this.startUpdates();
+    this.updates.start();
     let held = this.data.instances;
     this.rebuildStatusRound();
     this.unsubscribers.push(
@@ -167,7 +159,6 @@ export class Launcher {
           this.rebuildStatusRound();
         }
       }),
-      this.auth.store.subscribe(() => this.restartUpdateTasks()),
     );
   }
 
@@ -178,8 +169,7 @@ export class Launcher {
     this.social.stop();
     for (const task of this.tasks) task.stop();
     this.tasks = [];
-    this.accessTask?.stop();
-    this.checkTask?.stop();
+    this.updates.stop();
     this.statusRound?.();
     for (const unsubscribe of this.unsubscribers) unsubscribe();
     this.unsubscribers = [];
@@ -247,45 +237,11 @@ export class Launcher {
     this.statusRound = undefined;
     const ids = this.data.instances.map((instance) => instance.id);
     if (ids.length === 0) return;
-    let live = true;
-    let polling = false;
-    let unlisten: (() => void) | undefined;
-    const apply = (pairs: [string, Status][]) => {
-      if (live) this.store.set({ statuses: mergeStatuses(this.data.statuses, pairs) });
-    };
-    const poll = async () => {
-      if (polling || !live) return;
-      polling = true;
-      try {
-        const answers = await Promise.all(ids.map((id) => commands.status(id)));
-        if (live) {
-          apply(ids.map((id, i) => [id, answers[i]!]));
-          this.store.set({ statusError: "" });
-        }
-      } catch (error) {
-        if (live) this.store.set({ statusError: errorText(error) });
-      } finally {
-        polling = false;
-      }
-    };
-    commands
-      .onLauncherStatus((event) => apply([[event.id, event.status]]))
-      .then(
-        (remove) => {
-          if (live) unlisten = remove;
-          else remove();
-        },
-        (error: unknown) => {
-          if (live) this.store.set({ statusError: errorText(error) });
-        },
-      )
-      .finally(() => void poll());
-    const interval = setInterval(() => void poll(), STATUS_POLL_MS);
-    this.statusRound = () => {
-      live = false;
-      unlisten?.();
-      clearInterval(interval);
-    };
+    this.statusRound = followStatuses(ids, {
+      apply: (pairs) => this.store.set({ statuses: mergeStatuses(this.data.statuses, pairs) }),
+      answered: () => this.store.set({ statusError: "" }),
+      failed: (statusError) => this.store.set({ statusError }),
+    });
   }
 
   // Recent plays and the version catalogue
@@ -368,8 +324,7 @@ export class Launcher {
         return result;
       }
       if (typeof result !== "number") this.upsert(result as Instance);
-      if (instanceId !== undefined)
-        window.dispatchEvent(new CustomEvent("orvane-mods-changed", { detail: instanceId }));
+      if (instanceId !== undefined) announceContentChanged(instanceId);
       update({ state: "done", message: doneMessage(result, options.success) });
       return result;
     } catch (error) {
@@ -532,141 +487,7 @@ export class Launcher {
 
   // Launcher self-update
 
-  private startUpdates(): void {
-    const accept = (view: UpdateView) => {
-      const held = this.data.updates.view;
-      if (held && held.revision > view.revision) return;
-      this.store.set({ updates: { ...this.data.updates, view } });
-    };
-    const fail = (error: unknown) =>
-      this.store.set({ updates: { ...this.data.updates, error: errorText(error) } });
-    commands
-      .onLauncherUpdate(accept)
-      .then((remove) => {
-        if (this.alive) this.unsubscribers.push(remove);
-        else remove();
-      }, fail)
-      .then(() => commands.launcherUpdateStatus())
-      .then((view) => {
-        if (view) accept(view);
-      }, fail);
-    this.store.subscribe(() => this.restartUpdateTasks());
+  updateAction(action: UpdateAction): Promise<void> {
+    return this.updates.act(action);
   }
-
-  private restartUpdateTasks(): void {
-    if (!this.alive) return;
-    const auth = this.auth.store.get();
-    const account = auth.session?.account?.uuid;
-    const restoring = auth.restoring;
-    const accessKey = `${account ?? ""}:${restoring}`;
-    if (accessKey !== this.accessKey) {
-      this.accessKey = accessKey;
-      this.accessTask?.stop();
-      this.accessTask = undefined;
-      if (account && !restoring) {
-        this.accessTask = new PeriodicTask(
-          async (isAlive) => {
-            try {
-              const allowed = await commands.developmentAccess();
-              if (isAlive()) this.setAccess({ account, allowed });
-              return true;
-            } catch {
-              if (isAlive())
-                this.setAccess({
-                  account,
-                  allowed: false,
-                  error: "Couldn’t verify development access. We’ll try again automatically.",
-                });
-              return false;
-            }
-          },
-          60_000,
-          30_000,
-        );
-      }
-    }
-    const derived = updatesView(this.data.updates, account, restoring);
-    const channel = this.data.updates.view?.channel;
-    const checkKey = `${channel ?? ""}:${account ?? ""}:${restoring}:${derived.accessPending}`;
-    if (checkKey === this.checkKey) return;
-    this.checkKey = checkKey;
-    this.checkTask?.stop();
-    this.checkTask = undefined;
-    if (channel && !restoring && !(channel === "development" && derived.accessPending)) {
-      this.checkTask = new PeriodicTask(
-        async (isAlive) => {
-          try {
-            await commands.checkLauncherUpdate(false);
-            if (isAlive()) this.store.set({ updates: { ...this.data.updates, error: "" } });
-            return true;
-          } catch (error) {
-            if (isAlive())
-              this.store.set({ updates: { ...this.data.updates, error: errorText(error) } });
-            return false;
-          }
-        },
-        60_000,
-        60_000,
-      );
-    }
-  }
-
-  private setAccess(access: UpdatesData["access"]): void {
-    this.store.set({ updates: { ...this.data.updates, access } });
-  }
-
-  async updateAction(action: "check" | "retry" | "download" | "install"): Promise<void> {
-    this.store.set({ updates: { ...this.data.updates, error: "" } });
-    try {
-      if (action === "download") await commands.downloadLauncherUpdate();
-      else if (action === "install") await commands.installLauncherUpdate();
-      else await commands.checkLauncherUpdate(true);
-    } catch (error) {
-      this.store.set({ updates: { ...this.data.updates, error: errorText(error) } });
-    }
-  }
-}
-
-export interface UpdatesView {
-  status: UpdateView | undefined;
-  error: string | undefined;
-  developmentAllowed: boolean;
-  accessPending: boolean;
-}
-
-/** The self-update view as shown, adjusted for development access of the selected account. */
-export function updatesView(
-  data: UpdatesData,
-  account: string | undefined,
-  restoring: boolean,
-): UpdatesView {
-  const access = data.access && data.access.account === account ? data.access : undefined;
-  const accessPending = restoring || (account !== undefined && access === undefined);
-  const developmentAllowed = !accessPending && access?.allowed === true;
-  const view = data.view;
-  if (view && view.channel === "development" && view.phase !== "disabled" && !developmentAllowed) {
-    return {
-      status: {
-        ...view,
-        phase: accessPending ? "checking" : "error",
-        version: null,
-        notes: null,
-        downloaded: 0,
-        total: null,
-        error: null,
-      },
-      error: accessPending
-        ? undefined
-        : (access?.error ??
-          "Development access is unavailable for the selected Minecraft account."),
-      developmentAllowed,
-      accessPending,
-    };
-  }
-  return {
-    status: view,
-    error: data.error !== "" ? data.error : (view?.error ?? undefined),
-    developmentAllowed,
-    accessPending,
-  };
 }

@@ -1,13 +1,5 @@
 import type { PackOutcome } from "../bridge/records";
-import { Launcher } from "./launcher";
-
-function memoryStorage() {
-  const held = new Map<string, string>();
-  return {
-    read: (key: string) => held.get(key) ?? null,
-    write: (key: string, value: string) => void held.set(key, value),
-  };
-}
+import { fakeNativeSide, nativeLauncher } from "../testing/nativeSide";
 
 describe("modpack installs among the launcher's jobs", () => {
   afterEach(() => {
@@ -17,23 +9,13 @@ describe("modpack installs among the launcher's jobs", () => {
   it("follow the store's own jobs, carry the install's state, and are dismissed with it", async () => {
     let finish: (outcome: PackOutcome) => void = () => undefined;
     const calls: string[] = [];
-    window.__ORVANE__ = {
-      invoke: (name) => {
-        calls.push(name);
-        if (name === "install_pack") return new Promise((resolve) => (finish = resolve));
-        if (name === "install_content") return Promise.resolve(1);
-        return Promise.resolve(null);
-      },
-      listen: () => () => undefined,
-      receive: () => undefined,
-    };
-    const launcher = new Launcher({
-      native: true,
-      preview: false,
-      storage: memoryStorage(),
-      toast: () => undefined,
-      newId: () => "p1",
+    fakeNativeSide((name) => {
+      calls.push(name);
+      if (name === "install_pack") return new Promise((resolve) => (finish = resolve));
+      if (name === "install_content") return Promise.resolve(1);
+      return Promise.resolve(null);
     });
+    const launcher = nativeLauncher();
     const id = launcher.packs.start({ source: { modrinth: "v1" }, title: "Skyblock" });
     await launcher.runJob("launch", "launch:x", "Survival", async () => 0);
     const jobs = () => launcher.store.get().jobs.map((job) => [job.key, job.kind, job.state]);

@@ -2,8 +2,9 @@ import { createContext, useContext, useEffect, useState, type ReactNode } from "
 import { isNative } from "../bridge/wire";
 import { prewarmDiscovery } from "../lib/prefetch";
 import { errorToast } from "../ui/feedback";
-import { readiness, selectionBlocked, shownProfile, type AuthData } from "./auth";
-import { Launcher, updatesView, type LauncherData } from "./launcher";
+import { readiness, shownProfile, type AuthData } from "./auth";
+import { Launcher, type LauncherData } from "./launcher";
+import { updatesView } from "./selfUpdates";
 import { localStore } from "./storage";
 import { useSelector } from "./store";
 import type { PackTrackerState } from "../lib/packInstalls";
@@ -60,7 +61,6 @@ export function useAuth<S>(selector: (data: AuthData) => S): S {
 
 export const useReadiness = () => useAuth(readiness);
 export const useShownProfile = () => useAuth(shownProfile);
-export const useSelectionBlocked = () => useAuth(selectionBlocked);
 
 /** The modpack install tracker's state. */
 export function usePackInstalls<S>(selector: (state: PackTrackerState) => S): S {
@@ -84,6 +84,9 @@ export function useUpdates() {
 }
 
 /** The social client as the views read it, with its `change`. */
+/** The friends service as the views see it, with the one way to change it. */
+export type SocialAccess = ReturnType<typeof useSocial>;
+
 export function useSocial() {
   const launcher = useLauncherActions();
   const view = useSelector(launcher.social.store, socialView);

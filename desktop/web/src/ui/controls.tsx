@@ -1,4 +1,5 @@
 // The shared kit of buttons, fields, selects, switches and setting rows.
+import { Checkbox as BaseCheckbox } from "@base-ui/react/checkbox";
 import { Combobox } from "@base-ui/react/combobox";
 import { Radio } from "@base-ui/react/radio";
 import { RadioGroup } from "@base-ui/react/radio-group";
@@ -223,6 +224,57 @@ export function SwitchRow({
         disabled={disabled}
         onCheckedChange={onCheckedChange}
       />
+    </SettingRow>
+  );
+}
+
+/** A checkbox of the kit; a wrapping `label` names it. */
+export function Checkbox({
+  checked,
+  disabled,
+  onCheckedChange,
+  className,
+  "aria-label": ariaLabel,
+}: {
+  checked: boolean;
+  disabled?: boolean;
+  onCheckedChange: (checked: boolean) => void;
+  className?: string;
+  "aria-label"?: string;
+}) {
+  return (
+    <BaseCheckbox.Root
+      className={className ? `ui-checkbox ${className}` : "ui-checkbox"}
+      checked={checked}
+      disabled={disabled}
+      aria-label={ariaLabel}
+      onCheckedChange={(value) => onCheckedChange(value)}
+    >
+      <BaseCheckbox.Indicator className="ui-checkbox-indicator" aria-hidden="true">
+        <LineGlyph d="m3 8 3 3 7-7" size={12} box={16} weight={2} />
+      </BaseCheckbox.Indicator>
+    </BaseCheckbox.Root>
+  );
+}
+
+/** A setting chosen from a few choices shown side by side. */
+export function ChoiceRow({
+  title,
+  label = title,
+  value,
+  options,
+  onValueChange,
+}: {
+  title: string;
+  /** The control's own name, where it differs from the row's title. */
+  label?: string;
+  value: string;
+  options: readonly ChoiceOption[];
+  onValueChange: (value: string) => void;
+}) {
+  return (
+    <SettingRow title={title}>
+      <ChoiceControl label={label} value={value} options={options} onValueChange={onValueChange} />
     </SettingRow>
   );
 }

@@ -112,20 +112,6 @@ export function DesignAsset({
   );
 }
 
-export function PageIcon({ name, className }: { name: string; className?: string }) {
-  if (name === "brand")
-    return (
-      <img
-        className={`icon icon-brand ${className ?? ""}`}
-        src="/assets/brand/mark.svg"
-        alt=""
-        draggable={false}
-      />
-    );
-  const key = (name === "back" ? "monochrome/back.svg" : `${name}.svg`) as AssetKey;
-  return <AssetIcon icon={key} className={`icon icon-${name} ${className ?? ""}`} size={20} />;
-}
-
 const failedArtwork = new Set<string>();
 
 /** An instance's or project's picture, only from the provider image hosts. */

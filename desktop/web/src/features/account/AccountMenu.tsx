@@ -1,19 +1,25 @@
 import { Menu } from "@base-ui/react/menu";
 import { useRef } from "react";
 import { useOpenSettings } from "../../app/settingsContext";
-import { PREVIEW_ACCOUNTS } from "../../store/auth";
+import { PREVIEW_ACCOUNTS, selectionBlocked } from "../../store/auth";
 import {
   isDesignPreview,
   useAuth,
   useLauncherActions,
   useReadiness,
   useShownProfile,
+  useSocial,
 } from "../../store/provider";
 import { AssetIcon } from "../../ui/icons";
 import { Avatar } from "./Avatar";
+import { nameplateDescription, shownAvailability } from "./presence";
+import { StatusMenu } from "./StatusMenu";
 
-/** The toolbar's account menu: who is signed in, switching, adding and managing accounts. */
-export function AccountMenu() {
+/**
+ * Who is signed in, switching, adding and managing accounts. The toolbar form is a compact
+ * button; the nameplate form sits above the player's skin and also shows and sets presence.
+ */
+export function AccountMenu({ nameplate = false }: { nameplate?: boolean }) {
   const launcher = useLauncherActions();
   const auth = launcher.auth;
   const preview = isDesignPreview();
@@ -24,11 +30,12 @@ export function AccountMenu() {
   const { busy, restoring, blockedSelection, error, adding, previewAccount } = useAuth((data) => ({
     busy: data.running !== undefined,
     restoring: data.restoring,
-    blockedSelection: data.running !== undefined && data.running.command !== "select_account",
+    blockedSelection: selectionBlocked(data),
     error: data.error,
     adding: data.adding,
     previewAccount: data.previewAccount,
   }));
+  const social = useSocial();
   const deferred = useRef<(() => void) | undefined>(undefined);
   const blocked = busy || restoring;
   const list = preview
@@ -45,6 +52,8 @@ export function AccountMenu() {
   const name = shown?.name;
   const text =
     name ?? (restoring ? "Loading account…" : list.length > 0 ? "Choose account" : "Sign in");
+  const shownReadiness = preview ? "ready" : readiness;
+  const label = name ? `Account menu for ${name}` : "Account menu";
   return (
     <Menu.Root
       onOpenChangeComplete={(open) => {
@@ -54,25 +63,43 @@ export function AccountMenu() {
         action?.();
       }}
     >
-      <Menu.Trigger
-        className="toolbar-account"
-        aria-label={name ? `Account menu for ${name}` : "Account menu"}
-        data-readiness={preview ? "ready" : readiness}
-      >
-        <Avatar profile={shown} />
-        <span className="account-name">{text}</span>
-        <AssetIcon icon="iteration/imgKeyboardArrowDown.svg" className="account-chevron" />
-      </Menu.Trigger>
+      {nameplate ? (
+        <Menu.Trigger
+          className="profile-nameplate"
+          aria-label={label}
+          aria-description={nameplateDescription(shownReadiness, social)}
+        >
+          <span
+            className="profile-presence"
+            data-readiness={shownReadiness}
+            data-availability={shownReadiness === "ready" ? shownAvailability(social) : undefined}
+          />
+          <Avatar profile={shown} />
+          <span className="account-name">{text}</span>
+        </Menu.Trigger>
+      ) : (
+        <Menu.Trigger
+          className="toolbar-account"
+          aria-label={label}
+          data-readiness={shownReadiness}
+        >
+          <Avatar profile={shown} />
+          <span className="account-name">{text}</span>
+          <AssetIcon icon="iteration/imgKeyboardArrowDown.svg" className="account-chevron" />
+        </Menu.Trigger>
+      )}
       <Menu.Portal>
         <Menu.Positioner
           className="account-menu-positioner"
-          align="end"
-          sideOffset={8}
+          align={nameplate ? "center" : "end"}
+          sideOffset={nameplate ? 3 : 8}
           collisionPadding={12}
         >
-          <Menu.Popup className="account-menu">
+          <Menu.Popup className={nameplate ? "account-menu nameplate-menu" : "account-menu"}>
             <Menu.Group>
-              <Menu.GroupLabel className="account-menu-label">Minecraft accounts</Menu.GroupLabel>
+              <Menu.GroupLabel className={nameplate ? "sr-only" : "account-menu-label"}>
+                Minecraft accounts
+              </Menu.GroupLabel>
               <Menu.RadioGroup
                 value={selected ?? ""}
                 onValueChange={(uuid: string) => {
@@ -110,6 +137,12 @@ export function AccountMenu() {
                 <p className="account-menu-empty">No accounts added yet.</p>
               ) : null}
             </Menu.Group>
+            {nameplate && social.signedIn ? (
+              <>
+                <Menu.Separator className="menu-separator" />
+                <StatusMenu social={social} blocked={!preview && blocked} />
+              </>
+            ) : null}
             <Menu.Separator className="menu-separator" />
             <Menu.Item
               className="account-menu-item account-menu-action"

@@ -1,6 +1,7 @@
 // "Downloads & activity": unfinished modpack installs, the other running tasks, the instances
 // whose game is not idle, and the completed tasks until they are cleared.
 import { Link } from "@tanstack/react-router";
+import type { ReactNode } from "react";
 import type { Instance, Status } from "../../bridge/records";
 import {
   packProgressBar,
@@ -21,7 +22,7 @@ import { Button, IconButton } from "../../ui/controls";
 import { CollapsibleSection, CrossfadeText, EmptyState, ProgressBar } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, ActivityArt, InstanceArtwork } from "../../ui/icons";
-import { ProviderBadge } from "../discover/tags";
+import { ProviderBadge } from "../../ui/tags";
 import { sourceProvider } from "../packs/PackInstallPage";
 import { PackActionButton } from "../notifications/installPieces";
 
@@ -169,14 +170,23 @@ export function ActivityView() {
   );
 }
 
+/** A row's title, which opens the instance it is about. */
+function InstanceTitle({ instanceId, children }: { instanceId: string; children: ReactNode }) {
+  return (
+    <Link className="activity-title" to="/instances/$instanceId" params={{ instanceId }}>
+      {children}
+    </Link>
+  );
+}
+
 function Group({
   title,
   action,
   children,
 }: {
   title: string;
-  action?: React.ReactNode;
-  children: React.ReactNode[];
+  action?: ReactNode;
+  children: ReactNode[];
 }) {
   if (children.length === 0) return null;
   return (
@@ -199,13 +209,7 @@ function DownloadRow({ install }: { install: PackInstall }) {
     <li className="activity-row activity-transfer" data-state={install.state}>
       <ActivityArt source={install.icon} fallback="download" />
       <div className="activity-copy">
-        <Link
-          className="activity-title"
-          to="/instances/$instanceId"
-          params={{ instanceId: install.id }}
-        >
-          {install.title}
-        </Link>
+        <InstanceTitle instanceId={install.id}>{install.title}</InstanceTitle>
         <span className="activity-byline hint">
           <ProviderBadge provider={sourceProvider(install)} />
           {install.version ? <span>{install.version}</span> : null}
@@ -249,13 +253,7 @@ function InstanceRow({ instance, status }: { instance: Instance; status: Status 
     <li className="activity-row" data-state={status.phase}>
       <ActivityArt source={instance.icon_url} fallback="play" />
       <div className="activity-copy">
-        <Link
-          className="activity-title"
-          to="/instances/$instanceId"
-          params={{ instanceId: instance.id }}
-        >
-          {instance.name}
-        </Link>
+        <InstanceTitle instanceId={instance.id}>{instance.name}</InstanceTitle>
         {status.message ? <span className="hint">{status.message}</span> : null}
       </div>
       <div className="activity-actions">
@@ -292,13 +290,7 @@ function JobRow({ job, instance }: { job: Job; instance: Instance | undefined })
   const missing = job.missingFiles ?? 0;
   const glyph = job.kind === "launch" || job.kind === "stop" ? "play" : "download";
   const title = instance ? (
-    <Link
-      className="activity-title"
-      to="/instances/$instanceId"
-      params={{ instanceId: instance.id }}
-    >
-      {job.title}
-    </Link>
+    <InstanceTitle instanceId={instance.id}>{job.title}</InstanceTitle>
   ) : (
     <span className="activity-title">{job.title}</span>
   );

@@ -6,24 +6,15 @@ import {
   RouterProvider,
 } from "@tanstack/react-router";
 import type { ContentFile } from "../../bridge/records";
+import { sampleContentFile } from "../../preview/builders";
 import { fakeScrollLayout } from "../../testing/layout";
 import { ContentPanel } from "./ContentPanel";
+import { fakeNativeSide } from "../../testing/nativeSide";
 
 const VIEWPORT_PX = 560;
 
-const file = (n: number, changes: Partial<ContentFile> = {}): ContentFile => ({
-  filename: `mod-${String(n).padStart(4, "0")}.jar`,
-  enabled: true,
-  size: 2048,
-  sha512: null,
-  project_id: null,
-  is_directory: false,
-  bundled: false,
-  dependency: false,
-  kept: false,
-  required_by: [],
-  ...changes,
-});
+const file = (n: number, changes: Partial<ContentFile> = {}) =>
+  sampleContentFile(`mod-${String(n).padStart(4, "0")}.jar`, changes);
 
 function nativeSide(
   files: ContentFile[],
@@ -31,19 +22,15 @@ function nativeSide(
   listing: () => Promise<unknown> = async () => ({ files, details: [] }),
 ) {
   const calls: { name: string; args: Record<string, unknown> }[] = [];
-  window.__ORVANE__ = {
-    invoke: async (name, args) => {
-      calls.push({ name, args });
-      if (name === "content_listing") return listing();
-      if (name === "change_content") return change ? change() : null;
-      if (name === "content_icons") return {};
-      if (name === "remove_content")
-        return { batch: "b1", filenames: [args.filename], managed_dependencies: [] };
-      return null;
-    },
-    listen: () => () => undefined,
-    receive: () => undefined,
-  };
+  fakeNativeSide(async (name, args) => {
+    calls.push({ name, args });
+    if (name === "content_listing") return listing();
+    if (name === "change_content") return change ? change() : null;
+    if (name === "content_icons") return {};
+    if (name === "remove_content")
+      return { batch: "b1", filenames: [args.filename], managed_dependencies: [] };
+    return null;
+  });
   return calls;
 }
 

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import type { ModUpdate } from "../../bridge/records";
 import { ModUpdatesDialog } from "./ModUpdateDialogs";
+import { fakeNativeSide } from "../../testing/nativeSide";
 
 const update = (filename: string, versions: string[]): ModUpdate => ({
   filename,
@@ -18,28 +19,24 @@ describe("the mod updates dialog", () => {
 
   it("previews the ticked updates, waits for manual files and applies with the previewed dependencies", async () => {
     const calls: { name: string; args: Record<string, unknown> }[] = [];
-    window.__ORVANE__ = {
-      invoke: async (name, args) => {
-        calls.push({ name, args });
-        if (name === "preview_mod_updates")
-          return {
-            dependencies: [{ project_id: "lib", id: "lib-2", name: "Lib 2" }],
-            manual: [
-              {
-                id: "cf:9",
-                name: "Leaves",
-                filename: "leaves.jar",
-                url: "https://x",
-                verified: false,
-              },
-            ],
-          };
-        if (name === "shell.open_dialog") return "/downloads/leaves.jar";
-        return null;
-      },
-      listen: () => () => undefined,
-      receive: () => undefined,
-    };
+    fakeNativeSide(async (name, args) => {
+      calls.push({ name, args });
+      if (name === "preview_mod_updates")
+        return {
+          dependencies: [{ project_id: "lib", id: "lib-2", name: "Lib 2" }],
+          manual: [
+            {
+              id: "cf:9",
+              name: "Leaves",
+              filename: "leaves.jar",
+              url: "https://x",
+              verified: false,
+            },
+          ],
+        };
+      if (name === "shell.open_dialog") return "/downloads/leaves.jar";
+      return null;
+    });
     render(
       <ModUpdatesDialog
         instanceId="i1"

@@ -12,13 +12,14 @@ import type {
   VersionChoices,
 } from "../../bridge/records";
 import { versionChoiceLabel, versionHighlight } from "../../lib/modUpdates";
-import { Button, Select } from "../../ui/controls";
+import { Button, Checkbox, Select } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure, showToast, useDelayedFlag } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
-import { ReleaseTypeTag } from "../discover/tags";
+import { ReleaseTypeTag } from "../../ui/tags";
 import { ManualFilesList } from "../notifications/installPieces";
-import { ArtworkList, ModArt, type ArtworkItem } from "./artwork";
+import { DependencyArtworkList, ModArt, type ArtworkItem } from "./artwork";
+import { announceContentChanged } from "../../lib/contentEvents";
 
 const PREVIEW_DELAY_MS = 100;
 
@@ -88,7 +89,7 @@ export function UpdateApplyDialog({
         selection,
         current.dependencies.map((dependency) => dependency.id),
       );
-      window.dispatchEvent(new CustomEvent("orvane-mods-changed", { detail: instanceId }));
+      announceContentChanged(instanceId);
       showToast(successText, { type: "success" });
       onClose();
     } catch (failure) {
@@ -132,18 +133,7 @@ export function UpdateApplyDialog({
         />
         {dependencies.length > 0 ? (
           <Disclosure title={`Required dependencies (${dependencies.length})`}>
-            <ArtworkList
-              instanceId={instanceId}
-              kind="mod"
-              items={dependencies.map((dependency) => ({
-                id: dependency.id,
-                name: dependency.name,
-                artwork: {
-                  key: `project:${dependency.project_id}`,
-                  project: dependency.project_id,
-                },
-              }))}
-            />
+            <DependencyArtworkList instanceId={instanceId} kind="mod" dependencies={dependencies} />
           </Disclosure>
         ) : null}
       </div>
@@ -250,15 +240,14 @@ export function ModUpdatesDialog({
           const on = ticked.has(update.filename);
           return (
             <div key={update.filename} className="mod-update-row">
-              <input
-                type="checkbox"
+              <Checkbox
                 aria-label={`Update ${info.name}`}
                 checked={on}
                 disabled={disabled}
-                onChange={(event) =>
+                onCheckedChange={(checked) =>
                   setTicked((held) => {
                     const next = new Set(held);
-                    if (event.target.checked) next.add(update.filename);
+                    if (checked) next.add(update.filename);
                     else next.delete(update.filename);
                     return next;
                   })

@@ -1,7 +1,7 @@
 // Asks before removing a file that others need or that leaves managed dependencies unused.
 import { useState } from "react";
 import type { ContentFile } from "../../bridge/records";
-import { Button } from "../../ui/controls";
+import { Button, Checkbox } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { ArtworkList, type ArtworkItem } from "./artwork";
 
@@ -72,11 +72,10 @@ export function RemoveContentDialog({
           </p>
           {list(dependents)}
           <label className="checkbox-row">
-            <input
-              type="checkbox"
+            <Checkbox
               checked={withDependents}
-              onChange={(event) => {
-                setWithDependents(event.target.checked);
+              onCheckedChange={(checked) => {
+                setWithDependents(checked);
                 setWithCleanup(false);
               }}
             />
@@ -93,11 +92,7 @@ export function RemoveContentDialog({
           </p>
           {list(cleanup)}
           <label className="checkbox-row">
-            <input
-              type="checkbox"
-              checked={withCleanup}
-              onChange={(event) => setWithCleanup(event.target.checked)}
-            />
+            <Checkbox checked={withCleanup} onCheckedChange={setWithCleanup} />
             Also remove {cleanup.length === 1 ? "this dependency" : "these dependencies"}
           </label>
         </section>

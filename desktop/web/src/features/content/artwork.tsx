@@ -4,7 +4,7 @@
 import { useEffect, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { ExpiringCache } from "../../lib/expiringCache";
-import { Slots } from "../../lib/mergedResults";
+import { Slots } from "../../lib/slots";
 
 export type ArtworkItem =
   | { key: string; filename: string; project?: string | null; hash?: string | null }
@@ -179,5 +179,28 @@ export function ArtworkList({
         </li>
       ))}
     </ul>
+  );
+}
+
+/** The projects a version brings with it, each with its project's icon. */
+export function DependencyArtworkList({
+  instanceId,
+  kind,
+  dependencies,
+}: {
+  instanceId: string;
+  kind: string;
+  dependencies: readonly { project_id: string; id: string; name: string }[];
+}) {
+  return (
+    <ArtworkList
+      instanceId={instanceId}
+      kind={kind}
+      items={dependencies.map((dependency) => ({
+        id: dependency.id,
+        name: dependency.name,
+        artwork: { key: `project:${dependency.project_id}`, project: dependency.project_id },
+      }))}
+    />
   );
 }

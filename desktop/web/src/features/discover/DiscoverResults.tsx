@@ -1,242 +1,24 @@
-// The pieces between the Discover layout and its data: the text search, the results loader
-// (cached pages at once, provider errors kept, next page prefetched, failed providers retried)
-// and the result rows with their icon, tags and install button.
+// A search result's row: the project's icon, name, creator, tags, numbers and install button.
+import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import {
-  useEffect,
-  useLayoutEffect,
-  useRef,
-  useState,
-  type FormEvent,
-  type MouseEvent,
-} from "react";
-import {
-  cachedDiscoverPage,
   compactNumber,
-  effectiveProviders,
   groupedNumber,
   imageReady,
-  KIND_LABELS,
   membersOf,
   nameLabel,
-  normaliseDiscoverSearch,
-  NOT_CONFIGURED,
-  preloadIcons,
-  ProviderErrors,
   preloadImage,
   PROVIDER_NAMES,
-  searchKey,
-  storeFirstPage,
   type CatalogueHit,
-  type DiscoverSearch,
-  type Kind,
   type MergedCategory,
-  type Provider,
-  type SearchPage,
 } from "../../lib/catalogue";
 import { formatDateTime, formatTimeAgo } from "../../lib/format";
-import { fetchDiscoverPage, invalidateDiscoverResults } from "../../lib/mergedResults";
 import { acceptProviderIcon } from "../../lib/providerIcon";
-import { SearchField } from "../../ui/controls";
 import { CrossfadeText } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, AssetIcon, LoaderIcon } from "../../ui/icons";
-import { CategoryIcon } from "./tags";
+import { CategoryIcon } from "../../ui/tags";
 
-export const SEARCH_DEBOUNCE_MS = 300;
 const MAX_TAGS = 4;
-const RETRY_MS = 30_000;
-
-export function DiscoverSearchField({
-  value,
-  kind,
-  onChange,
-}: {
-  value: string;
-  kind: Kind;
-  onChange: (text: string) => void;
-}) {
-  const [pending, setPending] = useState(value);
-  const [held, setHeld] = useState(value);
-  if (held !== value) {
-    setHeld(value);
-    setPending(value);
-  }
-  useEffect(() => {
-    if (pending === value) return;
-    const timer = setTimeout(() => onChange(pending), SEARCH_DEBOUNCE_MS);
-    return () => clearTimeout(timer);
-  }, [pending, value, onChange]);
-  const noun = KIND_LABELS[kind].toLowerCase();
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    onChange(pending);
-  };
-  return (
-    <form role="search" className="discovery-search" onSubmit={submit}>
-      <SearchField
-        size="large"
-        aria-label={`Search ${noun}`}
-        placeholder={`Search ${noun}…`}
-        value={pending}
-        onValueChange={setPending}
-      />
-    </form>
-  );
-}
-
-type Errors = SearchPage["providerErrors"];
-
-interface LoaderState {
-  key: string;
-  data: SearchPage | undefined;
-  providerErrors: Errors;
-  error: string;
-  loading: boolean;
-}
-
-export function mergeProviderErrors(
-  held: Errors,
-  effective: readonly Provider[],
-  next: Errors,
-): Errors {
-  const merged: Errors = {};
-  for (const [provider, message] of Object.entries(held) as [Provider, string][])
-    if (!effective.includes(provider)) merged[provider] = message;
-  for (const provider of effective) {
-    const message = next[provider];
-    if (message !== undefined) merged[provider] = message;
-  }
-  return merged;
-}
-
-const retryable = (errors: Errors, effective: readonly Provider[]) =>
-  effective.some((provider) => {
-    const message = errors[provider];
-    return message !== undefined && message !== NOT_CONFIGURED;
-  });
-
-export function useDiscoverResults(search: DiscoverSearch) {
-  const key = searchKey(search);
-  const [reload, setReload] = useState(0);
-  const [state, setState] = useState<LoaderState>(() => {
-    const cached = cachedDiscoverPage(search);
-    return {
-      key,
-      data: cached,
-      providerErrors: cached?.providerErrors ?? {},
-      error: "",
-      loading: !cached,
-    };
-  });
-  const held = useRef(state);
-  held.current = state;
-
-  useEffect(() => {
-    const wanted = normaliseDiscoverSearch(JSON.parse(key) as Record<string, unknown>);
-    const effective = effectiveProviders(wanted);
-    const cached = cachedDiscoverPage(wanted);
-    const previous = held.current;
-    const same = previous.key === key;
-    const data = cached ?? (same ? previous.data : undefined);
-    setState({
-      key,
-      data,
-      providerErrors: previous.providerErrors,
-      error: "",
-      loading:
-        !cached && !(same && (previous.data || Object.keys(previous.providerErrors).length > 0)),
-    });
-    let alive = true;
-    fetchDiscoverPage(wanted).then(
-      (page) => {
-        if (!alive) return;
-        storeFirstPage(wanted, page);
-        const hits = page.hits;
-        setState((current) => ({
-          key,
-          data: page,
-          providerErrors: mergeProviderErrors(
-            current.providerErrors,
-            effective,
-            page.providerErrors,
-          ),
-          error: "",
-          loading: false,
-        }));
-        if (
-          Object.keys(page.providerErrors).length === 0 &&
-          page.offset + page.hits.length < page.total_hits
-        ) {
-          const next = { ...wanted, page: wanted.page + 1 };
-          void fetchDiscoverPage(next)
-            .then((nextPage) => preloadIcons(nextPage.hits))
-            .catch(() => undefined)
-            .then(() => {
-              if (!alive || page.hits === hits) return;
-              storeFirstPage(wanted, page);
-              setState((current) => ({ ...current, data: { ...page } }));
-            });
-        }
-      },
-      (failure: unknown) => {
-        if (!alive) return;
-        const errors = failure instanceof ProviderErrors ? failure.providerErrors : undefined;
-        setState((current) => ({
-          key,
-          data: cached ?? (current.key === key ? current.data : undefined),
-          providerErrors: errors
-            ? mergeProviderErrors(current.providerErrors, effective, errors)
-            : current.providerErrors,
-          error: errors ? "" : String(failure instanceof Error ? failure.message : failure),
-          loading: false,
-        }));
-      },
-    );
-    return () => {
-      alive = false;
-    };
-  }, [key, reload]);
-
-  const effective = effectiveProviders(search);
-  const current = state.key === key;
-  const shouldRetry = current && retryable(state.providerErrors, effective);
-  useEffect(() => {
-    if (!shouldRetry) return;
-    const wanted = normaliseDiscoverSearch(JSON.parse(key) as Record<string, unknown>);
-    const again = () => {
-      if (document.hidden) return;
-      invalidateDiscoverResults(wanted);
-      setReload((count) => count + 1);
-    };
-    const timer = setTimeout(again, RETRY_MS);
-    window.addEventListener("online", again);
-    window.addEventListener("focus", again);
-    document.addEventListener("visibilitychange", again);
-    return () => {
-      clearTimeout(timer);
-      window.removeEventListener("online", again);
-      window.removeEventListener("focus", again);
-      document.removeEventListener("visibilitychange", again);
-    };
-  }, [shouldRetry, key, reload]);
-
-  const retry = () => {
-    invalidateDiscoverResults(search);
-    setReload((count) => count + 1);
-  };
-  if (current) return { ...state, retry };
-  const cached = cachedDiscoverPage(search);
-  return {
-    key,
-    data: cached,
-    providerErrors: state.providerErrors,
-    error: "",
-    loading: !cached,
-    retry,
-  };
-}
-
-// Rows
 
 export interface InstallState {
   installed: boolean;

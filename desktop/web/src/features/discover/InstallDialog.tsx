@@ -1,9 +1,7 @@
 // Installs a catalogue project: for content, into an instance it fits (ranked, checked and
 // previewed here); for a modpack, as a new instance through the pack tracker.
 import { useNavigate } from "@tanstack/react-router";
-import { useEffect, useId, useMemo, useState } from "react";
-import { errorText } from "../../bridge/errors";
-import * as commands from "../../bridge/commands";
+import { useId, useState } from "react";
 import {
   membersOf,
   PROVIDER_NAMES,
@@ -12,14 +10,10 @@ import {
   type Provider,
 } from "../../lib/catalogue";
 import {
-  checkTargets,
   chosenVersion,
   defaultTarget,
   needsDependencyPreview,
-  rankCandidates,
   shownOrder,
-  type Candidate,
-  type CheckResult,
   type TargetVersion,
 } from "../../lib/installTargets";
 import { instanceBusyReason } from "../../lib/statuses";
@@ -30,14 +24,14 @@ import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure } from "../../ui/feedback";
 import { AssetIcon, InstanceArtwork, LoaderIcon } from "../../ui/icons";
 import { ProjectIcon } from "./DiscoverResults";
-import { loadProjectVersions } from "./projectData";
-import { versionOption } from "./tags";
-import { ArtworkList } from "../content/artwork";
-
-export interface Release {
-  provider: Provider;
-  version: string;
-}
+import { versionOption } from "../../ui/tags";
+import { DependencyArtworkList } from "../content/artwork";
+import {
+  useDependencyPreview,
+  usePackVersions,
+  useTargetChecks,
+  type Release,
+} from "./installChecks";
 
 const NOUNS: Record<string, string> = {
   mod: "mod",
@@ -66,7 +60,6 @@ export function InstallDialog({
   const routerNavigate = useNavigate();
   const native = useLauncher((data) => data.native);
   const instances = useLauncher((data) => data.instances);
-  const recent = useLauncher((data) => data.recent.entries);
   const statuses = useLauncher((data) => data.statuses);
   const statusError = useLauncher((data) => data.statusError);
   const jobs = useLauncher((data) => data.jobs);
@@ -79,87 +72,18 @@ export function InstallDialog({
   const curseforge = provider === "curseforge";
   const memberIds = members.map((entry) => entry.project_id);
   const [retry, setRetry] = useState(0);
-  const [changes, setChanges] = useState(0);
 
-  // Install targets
-  const candidates = useMemo(
-    () => (instanceId ? instances.filter((instance) => instance.id === instanceId) : instances),
-    [instances, instanceId],
-  );
-  const checkKey = JSON.stringify([
-    member.project_id,
-    memberIds,
-    release?.version ?? null,
-    curseforge,
+  const { ranking, results } = useTargetChecks({
+    open,
+    native,
     kind,
+    instanceId,
+    projectId: member.project_id,
+    memberIds,
+    release,
+    curseforge,
     retry,
-    instanceId ?? null,
-    candidates.map((instance) => [
-      instance.id,
-      instance.name,
-      instance.game_version,
-      instance.loader.kind,
-      recent
-        .filter((play) => play.instance_id === instance.id)
-        .map((play) => play.last_played)
-        .sort()
-        .at(-1) ?? "",
-    ]),
-    changes,
-  ]);
-  const [run, setRun] = useState<{
-    key: string;
-    ranking: Candidate[];
-    results: Map<string, CheckResult>;
-  }>();
-  useEffect(() => {
-    if (!open || !native || pack) return;
-    let alive = true;
-    setRun(undefined);
-    void (async () => {
-      const [played, indexed] = await Promise.all([
-        !instanceId && candidates.length >= 2
-          ? commands.instanceLastPlayed().catch(() => ({}))
-          : Promise.resolve({}),
-        commands.indexedProjectMatches(kind, memberIds).catch(() => ({})),
-      ]);
-      if (!alive) return;
-      const ranking = rankCandidates(candidates, recent, played);
-      setRun({ key: checkKey, ranking, results: new Map() });
-      await checkTargets(
-        ranking,
-        {
-          kind,
-          projectId: member.project_id,
-          members: memberIds,
-          curseforge,
-          releaseId: release?.version,
-        },
-        indexed,
-        (id, result) =>
-          setRun((held) =>
-            held && held.key === checkKey
-              ? { ...held, results: new Map(held.results).set(id, result) }
-              : held,
-          ),
-        () => alive,
-      );
-    })();
-    return () => {
-      alive = false;
-    };
-    // The check key holds everything the run depends on.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [checkKey, open, native, pack]);
-  useEffect(() => {
-    if (!open) return;
-    const onChange = () => setChanges((count) => count + 1);
-    window.addEventListener("orvane-mods-changed", onChange);
-    return () => window.removeEventListener("orvane-mods-changed", onChange);
-  }, [open]);
-
-  const ranking = run?.key === checkKey ? run.ranking : [];
-  const results = run?.key === checkKey ? run.results : new Map<string, CheckResult>();
+  });
   const shown = shownOrder(ranking, results);
   const [picked, setPicked] = useState<string>();
   const pickedResult = picked ? results.get(picked) : undefined;
@@ -171,52 +95,20 @@ export function InstallDialog({
     defaultTarget(ranking, results);
   const targetResult = target ? results.get(target.id) : undefined;
 
-  // Pack versions
-  const packKey = JSON.stringify([
+  const packResult = usePackVersions({
+    open,
+    pack,
     provider,
-    member.project_id,
+    projectId: member.project_id,
     kind,
-    search.game,
-    search.loaders,
+    search,
+    release,
     retry,
-  ]);
-  const [packVersions, setPackVersions] = useState<{
-    key: string;
-    versions: TargetVersion[];
-    error?: string;
-  }>();
-  useEffect(() => {
-    if (!open || !pack) return;
-    let alive = true;
-    loadProjectVersions(provider, member.project_id).then(
-      (list) => {
-        if (!alive) return;
-        const kept = release
-          ? list.filter((version) => version.id === release.version)
-          : list.filter(
-              (version) =>
-                (search.game === "" || (version.game_versions ?? []).includes(search.game)) &&
-                (search.loaders.length === 0 ||
-                  (version.loaders ?? []).some((loader) =>
-                    search.loaders.includes(loader.toLowerCase()),
-                  )),
-            );
-        setPackVersions({ key: packKey, versions: kept });
-      },
-      (error: unknown) =>
-        alive && setPackVersions({ key: packKey, versions: [], error: errorText(error) }),
-    );
-    return () => {
-      alive = false;
-    };
-    // The pack key holds everything the list depends on.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [packKey, open, pack]);
+  });
 
   const everyInstalled =
     shown.length > 0 && shown.every((candidate) => results.get(candidate.instance.id)?.installed);
   const installed = !pack && (targetResult?.installed === true || (!target && everyInstalled));
-  const packResult = packVersions?.key === packKey ? packVersions : undefined;
   const versions: TargetVersion[] = installed
     ? []
     : pack
@@ -244,30 +136,18 @@ export function InstallDialog({
       ? undefined
       : instanceBusyReason(statuses.get(target.id)?.phase, statusError, workingJob?.title);
 
-  // Dependency preview
   const needed = !!chosen && !pack && needsDependencyPreview(chosen);
-  const [dependencyRetry, setDependencyRetry] = useState(0);
-  const dependencyKey = JSON.stringify([versionKey, chosen?.id, dependencyRetry]);
-  const [preview, setPreview] = useState<{
-    key: string;
-    list: { project_id: string; id: string; name: string }[];
-    error?: string;
-  }>();
-  useEffect(() => {
-    if (!open || !native || !needed || !target || !chosen) return;
-    let alive = true;
-    commands.contentInstallPlan(target.id, chosen.id, kind, curseforge).then(
-      (list) => alive && setPreview({ key: dependencyKey, list }),
-      (error: unknown) =>
-        alive && setPreview({ key: dependencyKey, list: [], error: errorText(error) }),
-    );
-    return () => {
-      alive = false;
-    };
-    // The dependency key holds the target, version and retry.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [dependencyKey, open, native, needed]);
-  const currentPreview = preview?.key === dependencyKey ? preview : undefined;
+  const dependencies = useDependencyPreview({
+    open,
+    native,
+    needed,
+    target,
+    chosen,
+    kind,
+    curseforge,
+    versionKey,
+  });
+  const currentPreview = dependencies.preview;
   const dependenciesReady =
     !needed || (currentPreview !== undefined && currentPreview.error === undefined);
 
@@ -437,11 +317,7 @@ export function InstallDialog({
                 (currentPreview?.error ? (
                   <>
                     {currentPreview.error}{" "}
-                    <button
-                      type="button"
-                      className="text-button"
-                      onClick={() => setDependencyRetry((count) => count + 1)}
-                    >
+                    <button type="button" className="text-button" onClick={dependencies.retry}>
                       Retry
                     </button>
                   </>
@@ -453,20 +329,13 @@ export function InstallDialog({
             currentPreview.list.length > 0 &&
             target ? (
               <Disclosure
-                key={dependencyKey}
+                key={dependencies.key}
                 title={`Required ${currentPreview.list.length === 1 ? "dependency" : "dependencies"} (${currentPreview.list.length})`}
               >
-                <ArtworkList
+                <DependencyArtworkList
                   instanceId={target.id}
                   kind={kind}
-                  items={currentPreview.list.map((dependency) => ({
-                    id: dependency.id,
-                    name: dependency.name,
-                    artwork: {
-                      key: `project:${dependency.project_id}`,
-                      project: dependency.project_id,
-                    },
-                  }))}
+                  dependencies={currentPreview.list}
                 />
               </Disclosure>
             ) : null}

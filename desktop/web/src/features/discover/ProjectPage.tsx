@@ -1,248 +1,20 @@
 // The detail view of one catalogue project over the Discover list: header, the Description,
 // Gallery, Changelog and Versions tabs, and the sidebar of creators, links and facts.
 import { Tabs } from "@base-ui/react/tabs";
-import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
-import { openUrl } from "../../bridge/shell";
-import { isNative } from "../../bridge/wire";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { errorText } from "../../bridge/errors";
-import { hosts } from "../../lib/addresses";
-import {
-  compactNumber,
-  groupedNumber,
-  imageReady,
-  membersOf,
-  nameLabel,
-  preloadImage,
-  PROVIDER_NAMES,
-  type CatalogueHit,
-} from "../../lib/catalogue";
-import { formatDateTime, formatTimeAgo } from "../../lib/format";
-import { acceptProviderIcon } from "../../lib/providerIcon";
+import { compactNumber, groupedNumber, membersOf, type CatalogueHit } from "../../lib/catalogue";
 import { Button } from "../../ui/controls";
 import { EmptyState } from "../../ui/display";
-import { keyboardMode, Tooltip } from "../../ui/feedback";
-import { ActionIcon, AssetIcon, ProviderIcon } from "../../ui/icons";
+import { keyboardMode } from "../../ui/feedback";
+import { ActionIcon } from "../../ui/icons";
+import type { GalleryImage } from "../../bridge/records";
 import { DescriptionSkeleton, DescriptionView } from "./DescriptionView";
-import { FilterGroup } from "./DiscoverPage";
 import { ProjectIcon } from "./DiscoverResults";
-import {
-  loadCreators,
-  loadDescription,
-  loadLinks,
-  peekDescription,
-  providerPage,
-  safeLink,
-  type GalleryImage,
-  type ProjectCreator,
-  type ProjectDescription,
-  type ProjectLink,
-} from "./projectData";
+import { loadDescription, peekDescription, type ProjectDescription } from "./projectData";
 import { VersionsView } from "./VersionsView";
-import type { Release } from "./InstallDialog";
-
-const AVATAR_HOSTS = new Set([
-  ...hosts.github_avatar_hosts,
-  hosts.streaming_image_host,
-  hosts.avatar_service_host,
-]);
-
-export function failureMessage(error: unknown): string {
-  return errorText(error);
-}
-
-function avatarAllowed(address: string | null | undefined): string | undefined {
-  const url = safeLink(address);
-  if (!url) return undefined;
-  const parsed = new URL(url);
-  if (parsed.port !== "") return undefined;
-  return acceptProviderIcon(url) ?? (AVATAR_HOSTS.has(parsed.hostname) ? url : undefined);
-}
-
-function openInBrowser(event: MouseEvent, onFailure: () => void) {
-  if (!isNative()) return;
-  const link = (event.target as Element).closest("a[href]");
-  if (!link) return;
-  event.preventDefault();
-  openUrl(link.getAttribute("href")!).catch(onFailure);
-}
-
-function Avatar({ address }: { address: string | null | undefined }) {
-  const allowed = avatarAllowed(address);
-  const [ready, setReady] = useState(() => (allowed ? imageReady(allowed) : false));
-  useEffect(() => {
-    if (!allowed) return;
-    let alive = true;
-    preloadImage(allowed).then(
-      () => alive && setReady(true),
-      () => undefined,
-    );
-    return () => {
-      alive = false;
-    };
-  }, [allowed]);
-  if (!allowed || !ready) return <AssetIcon icon="account.svg" className="creator-avatar" />;
-  return <img className="creator-avatar" src={allowed} alt="" referrerPolicy="no-referrer" />;
-}
-
-function DateFact({ label, time }: { label: string; time: string }) {
-  const text = formatTimeAgo(time, Date.now(), true);
-  if (text === "") return null;
-  return (
-    <>
-      <dt>{label}</dt>
-      <dd>
-        <Tooltip content={formatDateTime(time) ?? ""}>
-          <time tabIndex={0} dateTime={time}>
-            {text}
-          </time>
-        </Tooltip>
-      </dd>
-    </>
-  );
-}
-
-function ProjectSidebar({ members }: { members: CatalogueHit[] }) {
-  const primary = members[0]!;
-  const [creators, setCreators] = useState<ProjectCreator[]>([]);
-  const [links, setLinks] = useState<ProjectLink[]>([]);
-  const [failed, setFailed] = useState(false);
-  const [openFailed, setOpenFailed] = useState(false);
-  const [retry, setRetry] = useState(0);
-  useEffect(() => {
-    let alive = true;
-    setFailed(false);
-    loadCreators(primary).then(
-      (list) => alive && setCreators(list),
-      () => alive && setFailed(true),
-    );
-    const arrived: (ProjectLink[] | undefined)[] = members.map(() => undefined);
-    const rebuild = () => {
-      const seen = new Set<string>();
-      const list: ProjectLink[] = [];
-      for (const part of arrived)
-        for (const link of part ?? []) {
-          const key = link.url.replace(/\/$/, "");
-          if (seen.has(key)) continue;
-          seen.add(key);
-          list.push(link);
-        }
-      setLinks(list);
-    };
-    members.forEach((member, index) =>
-      loadLinks(member).then(
-        (list) => {
-          if (!alive) return;
-          arrived[index] = list;
-          rebuild();
-        },
-        () => alive && setFailed(true),
-      ),
-    );
-    return () => {
-      alive = false;
-    };
-    // The members are keyed by their ids by the page.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [retry]);
-  const shown = creators.length > 0 ? creators : [{ name: primary.author }];
-  const linkList = (entries: ProjectLink[]) => (
-    <ul className="project-links">
-      {entries.map((link) => (
-        <li key={link.url}>
-          <a href={link.url} target="_blank" rel="noopener noreferrer">
-            <ActionIcon name={link.icon} />
-            {link.name}
-            <AssetIcon icon="external-link.svg" size={12} />
-          </a>
-        </li>
-      ))}
-    </ul>
-  );
-  const categories = [...new Set(primary.categories)];
-  return (
-    <aside
-      className="discovery-filters project-sidebar"
-      aria-label="Project information"
-      onClick={(event) => openInBrowser(event, () => setOpenFailed(true))}
-    >
-      <FilterGroup title="Creators">
-        <ul className="project-creators">
-          {shown.map((creator) => {
-            const url = safeLink(creator.url);
-            const body = (
-              <>
-                <Avatar address={creator.avatarUrl} />
-                <span className="creator-name">{creator.name}</span>
-                {creator.role ? <small>{creator.role}</small> : null}
-              </>
-            );
-            return (
-              <li key={creator.name}>
-                {url ? (
-                  <a href={url} target="_blank" rel="noopener noreferrer">
-                    {body}
-                    <AssetIcon
-                      icon="external-link.svg"
-                      className="creator-profile-link-icon"
-                      size={12}
-                    />
-                  </a>
-                ) : (
-                  body
-                )}
-              </li>
-            );
-          })}
-        </ul>
-      </FilterGroup>
-      {links.length > 0 ? (
-        <FilterGroup title="Links">
-          {linkList(links.filter((link) => !link.donation))}
-          {links.some((link) => link.donation)
-            ? linkList(links.filter((link) => link.donation))
-            : null}
-        </FilterGroup>
-      ) : null}
-      <FilterGroup title="Project details">
-        <dl className="project-facts">
-          {primary.date_created ? <DateFact label="Published" time={primary.date_created} /> : null}
-          {primary.date_modified ? <DateFact label="Updated" time={primary.date_modified} /> : null}
-        </dl>
-      </FilterGroup>
-      {categories.length > 0 ? (
-        <FilterGroup title="Categories">
-          <ul className="project-categories">
-            {categories.map((name) => (
-              <li key={name}>{nameLabel(name)}</li>
-            ))}
-          </ul>
-        </FilterGroup>
-      ) : null}
-      <FilterGroup title="Available on">
-        <ul className="project-links">
-          {members.map((member) => (
-            <li key={member.provider}>
-              <a href={providerPage(member)} target="_blank" rel="noopener noreferrer">
-                <ProviderIcon provider={member.provider} />
-                {PROVIDER_NAMES[member.provider]}
-              </a>
-            </li>
-          ))}
-        </ul>
-      </FilterGroup>
-      {failed ? (
-        <button
-          type="button"
-          className="text-button"
-          onClick={() => setRetry((count) => count + 1)}
-        >
-          Retry project information
-        </button>
-      ) : null}
-      {openFailed ? <p role="alert">Couldn’t open the link in your browser.</p> : null}
-    </aside>
-  );
-}
+import type { Release } from "./installChecks";
+import { ProjectSidebar } from "./ProjectSidebar";
 
 function GalleryCard({ image, index }: { image: GalleryImage; index: number }) {
   const [state, setState] = useState<"loading" | "loaded" | "failed">("loading");
@@ -297,7 +69,7 @@ function ProjectTabs({
     let alive = true;
     loadDescription(primary).then(
       (loaded) => alive && setDescription(loaded),
-      (error: unknown) => alive && setFailure(failureMessage(error)),
+      (error: unknown) => alive && setFailure(errorText(error)),
     );
     return () => {
       alive = false;

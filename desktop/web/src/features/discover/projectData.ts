@@ -1,19 +1,20 @@
 // Loaders of one catalogue project's page: its details, creators, links, description, versions
 // and release notes, each behind a cache so that concurrent views share one request.
 import * as commands from "../../bridge/commands";
+import type {
+  CurseForgeMetadata,
+  FileStatistics,
+  GalleryImage,
+  ModrinthDetails,
+  TeamMember,
+  VersionRecord,
+} from "../../bridge/records";
 import { isNative } from "../../bridge/wire";
 import { CURSEFORGE_WEBSITE, hosts, MODRINTH_WEBSITE } from "../../lib/addresses";
 import { publicModrinth, type CatalogueHit, type Provider } from "../../lib/catalogue";
 import { ExpiringCache } from "../../lib/expiringCache";
 import { acceptProviderIcon, isSafeLink } from "../../lib/providerIcon";
-import type { VersionRecord } from "./tags";
 
-export interface GalleryImage {
-  url: string;
-  title?: string | null;
-  description?: string | null;
-  featured?: boolean;
-}
 export interface ProjectDescription {
   body: string;
   gallery: GalleryImage[];
@@ -30,34 +31,9 @@ export interface ProjectCreator {
   avatarUrl?: string | null | undefined;
   url?: string | undefined;
 }
-interface ProjectMetadata {
-  screenshots?: GalleryImage[] | null;
-  authors?: { name: string; url?: string | null; avatarUrl?: string | null }[] | null;
-  links?: {
-    websiteUrl?: string | null;
-    wikiUrl?: string | null;
-    issuesUrl?: string | null;
-    sourceUrl?: string | null;
-  } | null;
-}
-interface ModrinthDetails {
-  body?: string | null;
-  gallery?: GalleryImage[] | null;
-  source_url?: string | null;
-  issues_url?: string | null;
-  wiki_url?: string | null;
-  discord_url?: string | null;
-  donation_urls?: { platform?: string | null; url: string }[] | null;
-  license?: { id?: string | null; url?: string | null } | null;
-}
-interface TeamMember {
-  user: { username: string; avatar_url?: string | null };
-  role?: string | null;
-}
-
 export const NO_LONGER_AVAILABLE = "This project is no longer available.";
 
-const metadata = new ExpiringCache<string, ProjectMetadata>(300_000, 24);
+const metadata = new ExpiringCache<string, CurseForgeMetadata>(300_000, 24);
 const details = new ExpiringCache<string, ModrinthDetails>(300_000, 24);
 const creators = new ExpiringCache<string, ProjectCreator[]>(300_000, 32);
 export const descriptions = new ExpiringCache<string, ProjectDescription>(300_000, 24);
@@ -66,10 +42,7 @@ export const releaseNotes = new ExpiringCache<string, { body: string; comparison
   300_000,
   64,
 );
-export const statisticsPages = new ExpiringCache<
-  string,
-  { id: number; totalDownloads: number; dateCreated: string }[]
->(300_000, 64);
+export const statisticsPages = new ExpiringCache<string, FileStatistics[]>(300_000, 64);
 export const downloadCounts = new ExpiringCache<string, Map<string, number>>(300_000, 64);
 
 /** A safe link address in its normalised form, or undefined. */

@@ -6,7 +6,7 @@ import { isDesignPreview, useAuth, useShownProfile } from "../../store/provider"
 import { EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { AssetIcon, DesignAsset } from "../../ui/icons";
-import { Nameplate } from "../account/Nameplate";
+import { AccountMenu } from "../account/AccountMenu";
 import { SkinViewer } from "../skins/SkinViewer";
 import { FriendsPanel } from "./FriendsPanel";
 import "./friends.css";
@@ -88,7 +88,7 @@ function ProfileSection() {
   return (
     <section className="overview-profile" aria-label="Player skin">
       <div className="overview-profile-heading">
-        {profile ? <Nameplate profile={profile} /> : null}
+        <AccountMenu nameplate />
       </div>
       <div className="overview-character">{character}</div>
       <div className="profile-tools">

@@ -72,17 +72,27 @@ export function FriendRequestButtons({
   onRespond: (action: "accept" | "decline") => void;
 }) {
   const buttons = [
-    { action: "accept", text: "Accept request", icon: "check" },
-    { action: "decline", text: "Decline request", icon: "close" },
+    {
+      action: "accept",
+      text: "Accept request",
+      label: `Accept request from ${name}`,
+      icon: "check",
+    },
+    {
+      action: "decline",
+      text: "Decline request",
+      label: `Decline request from ${name}`,
+      icon: "close",
+    },
   ] as const;
   return (
     <span className="friend-request-actions">
-      {buttons.map(({ action, text, icon }) => (
+      {buttons.map(({ action, text, label, icon }) => (
         <Tooltip key={action} content={text}>
           <button
             type="button"
             className="icon-button friend-response"
-            aria-label={`${text} from ${name}`}
+            aria-label={label}
             data-friend-response={action}
             disabled={busy}
             onClick={() => onRespond(action)}

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { createLauncherRouter } from "../../app/routes";
 import { installPreviewBridge } from "../../preview/fakeBridge";
 import { LauncherProvider } from "../../store/provider";
+import { ToastHost } from "../../ui/feedback";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
@@ -22,6 +23,7 @@ function startLauncher(route: string, overrides: Record<string, Handler> = {}) {
   render(
     <LauncherProvider>
       <RouterProvider router={createLauncherRouter()} />
+      <ToastHost />
     </LauncherProvider>,
   );
   return { calls: (name: string) => calls.filter((call) => call.name === name) };
@@ -99,6 +101,32 @@ describe("friends panel", () => {
       await screen.findByText("Check the Minecraft username and try again.", { exact: false }),
     ).toBeInTheDocument();
     expect(screen.getByRole("button", { name: "Retry" })).toBeInTheDocument();
+  });
+});
+
+describe("friend requests in the notification center", () => {
+  it("answers a request with the same labelled buttons and keeps it when the answer fails", async () => {
+    const { calls } = startLauncher("/", {
+      social_change: () => Promise.reject("Too many requests. Try again later."),
+    });
+    fireEvent.click(
+      await screen.findByRole("button", { name: /^Notification center, \d+ pending/ }),
+    );
+    const list = await screen.findByRole("list", { name: "Notifications" });
+    const decline = await within(list).findByRole("button", {
+      name: "Decline request from Tidewalker",
+    });
+    expect(
+      within(list).getByRole("button", { name: "Accept request from Tidewalker" }),
+    ).toBeEnabled();
+    fireEvent.click(decline);
+    expect(await screen.findByText("Couldn’t respond to friend request")).toBeInTheDocument();
+    expect(calls("social_change").map((call) => call.args.action)).toEqual([
+      { type: "decline", player: "7a1c0000-0000-4000-8000-000000000004" },
+    ]);
+    expect(
+      within(list).getByRole("button", { name: "Decline request from Tidewalker" }),
+    ).toBeInTheDocument();
   });
 });
 

@@ -13,7 +13,7 @@ import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
 import { InstanceGroupsBoard } from "../groups/InstanceGroupsBoard";
 import { CreateInstanceDialog } from "../instance-actions/CreateInstanceDialog";
-import { InstanceActionsMenu } from "../instance-actions/InstanceActionsMenu";
+import { InstanceActionsMenu, InstanceMenuHost } from "../instance-actions/InstanceActionsMenu";
 import { LaunchButton } from "../launch/LaunchButton";
 import { QuickPlayCard, type QuickPlayEntry } from "../quick-play/QuickPlayCard";
 import { QuickPlayList } from "../quick-play/QuickPlayList";
@@ -169,133 +169,135 @@ export function HomeView() {
     entries.length === 0 && !loading && !recent.loading && !error && !recent.error;
   return (
     <div className="overview-layout">
-      <main className="overview-library">
-        {error ? (
-          <p role="alert" className="error">
-            {error} Retrying automatically.
-          </p>
-        ) : null}
-        {statusError ? (
-          <p role="alert" className="error">
-            Status unavailable: {statusError}
-          </p>
-        ) : null}
-        <CollapsibleSection
-          title="Quick Play"
-          search={{ value: quickQuery, onValueChange: setQuickQuery }}
-          action={
-            <Tooltip content={grid ? "Switch to list view" : "Switch to grid view"}>
-              <IconButton
-                className="quick-play-view-switch"
-                aria-label={grid ? "Switch to list view" : "Switch to grid view"}
-                onClick={toggleLayout}
-              >
-                <CrossfadeText value={grid ? "rows" : "grid"}>
-                  <ActionIcon name={grid ? "rows" : "grid"} />
-                </CrossfadeText>
-              </IconButton>
-            </Tooltip>
-          }
-        >
-          {recent.error ? (
+      <InstanceMenuHost>
+        <main className="overview-library">
+          {error ? (
             <p role="alert" className="error">
-              Couldn’t load recent games. {recent.error}
+              {error} Retrying automatically.
             </p>
           ) : null}
-          {entries.length > 0 ? (
-            <QuickPlayList
-              cards={cards}
-              total={entries.length}
-              columns={grid ? 2 : 1}
-              filtering={quickQuery.trim() !== ""}
-              empty={
-                <EmptyState
-                  icon="search"
-                  title="No matching Quick Play entries"
-                  action={<Button onClick={() => setQuickQuery("")}>Clear search</Button>}
-                />
-              }
-            />
-          ) : nothingToPlay ? (
-            <EmptyState icon="history" title="Nothing to play yet" />
+          {statusError ? (
+            <p role="alert" className="error">
+              Status unavailable: {statusError}
+            </p>
           ) : null}
-        </CollapsibleSection>
-        <CollapsibleSection
-          title="Instances"
-          search={{ value: q, onValueChange: setQ }}
-          reveal={edit?.kind === "create"}
-          action={
-            <Tooltip content="New group">
-              <IconButton
-                ref={newGroupButton}
-                className="new-group-button"
-                aria-label="New group"
-                onClick={startGroup}
-              >
-                <ActionIcon name="folderPlus" />
-              </IconButton>
-            </Tooltip>
-          }
-        >
-          {edit?.kind === "create" ? (
-            <NewGroupRow
-              edit={edit}
-              onReturnFocus={() => newGroupButton.current?.focus({ preventScroll: true })}
-            />
-          ) : null}
-          {loading ? (
-            <p role="status">Loading your library…</p>
-          ) : tiles.length > 0 || sections.length > 0 ? (
-            <div className="instance-results">
-              {searching ? (
-                <div className="overview-groups" data-sizing="" inert aria-hidden="true">
-                  {sections.map((section) => (
-                    <section key={section.group.id} className="overview-group">
-                      <div className="overview-section-heading" />
-                      {section.group.collapsed ? null : (
-                        <div className="overview-instance-grid">
-                          {section.tiles.map((tile) => (
-                            <span key={tile.id} className="instance-tile-space" />
-                          ))}
-                        </div>
-                      )}
-                    </section>
-                  ))}
-                </div>
-              ) : null}
-              {shownSections.length > 0 ? (
-                <InstanceGroupsBoard
-                  sections={shownSections}
-                  render={renderTile}
-                  onGroupMove={moveGroup}
-                  onInstanceMove={moveInstance}
-                />
-              ) : (
-                <EmptyState
-                  icon="search"
-                  title="No matching instances"
-                  action={<Button onClick={() => setQ("")}>Clear search</Button>}
-                />
-              )}
-            </div>
-          ) : error ? null : (
-            <EmptyState
-              icon="cube"
-              title="No instances yet"
-              action={
-                <div className="actions">
-                  <Button variant="primary" onClick={() => setCreateOpen(true)}>
-                    Create an instance
-                  </Button>
-                  <Link to="/discover" className="button secondary">
-                    Discover modpacks
-                  </Link>
-                </div>
-              }
-            />
-          )}
-        </CollapsibleSection>
-      </main>
+          <CollapsibleSection
+            title="Quick Play"
+            search={{ value: quickQuery, onValueChange: setQuickQuery }}
+            action={
+              <Tooltip content={grid ? "Switch to list view" : "Switch to grid view"}>
+                <IconButton
+                  className="quick-play-view-switch"
+                  aria-label={grid ? "Switch to list view" : "Switch to grid view"}
+                  onClick={toggleLayout}
+                >
+                  <CrossfadeText value={grid ? "rows" : "grid"}>
+                    <ActionIcon name={grid ? "rows" : "grid"} />
+                  </CrossfadeText>
+                </IconButton>
+              </Tooltip>
+            }
+          >
+            {recent.error ? (
+              <p role="alert" className="error">
+                Couldn’t load recent games. {recent.error}
+              </p>
+            ) : null}
+            {entries.length > 0 ? (
+              <QuickPlayList
+                cards={cards}
+                total={entries.length}
+                columns={grid ? 2 : 1}
+                filtering={quickQuery.trim() !== ""}
+                empty={
+                  <EmptyState
+                    icon="search"
+                    title="No matching Quick Play entries"
+                    action={<Button onClick={() => setQuickQuery("")}>Clear search</Button>}
+                  />
+                }
+              />
+            ) : nothingToPlay ? (
+              <EmptyState icon="history" title="Nothing to play yet" />
+            ) : null}
+          </CollapsibleSection>
+          <CollapsibleSection
+            title="Instances"
+            search={{ value: q, onValueChange: setQ }}
+            reveal={edit?.kind === "create"}
+            action={
+              <Tooltip content="New group">
+                <IconButton
+                  ref={newGroupButton}
+                  className="new-group-button"
+                  aria-label="New group"
+                  onClick={startGroup}
+                >
+                  <ActionIcon name="folderPlus" />
+                </IconButton>
+              </Tooltip>
+            }
+          >
+            {edit?.kind === "create" ? (
+              <NewGroupRow
+                edit={edit}
+                onReturnFocus={() => newGroupButton.current?.focus({ preventScroll: true })}
+              />
+            ) : null}
+            {loading ? (
+              <p role="status">Loading your library…</p>
+            ) : tiles.length > 0 || sections.length > 0 ? (
+              <div className="instance-results">
+                {searching ? (
+                  <div className="overview-groups" data-sizing="" inert aria-hidden="true">
+                    {sections.map((section) => (
+                      <section key={section.group.id} className="overview-group">
+                        <div className="overview-section-heading" />
+                        {section.group.collapsed ? null : (
+                          <div className="overview-instance-grid">
+                            {section.tiles.map((tile) => (
+                              <span key={tile.id} className="instance-tile-space" />
+                            ))}
+                          </div>
+                        )}
+                      </section>
+                    ))}
+                  </div>
+                ) : null}
+                {shownSections.length > 0 ? (
+                  <InstanceGroupsBoard
+                    sections={shownSections}
+                    render={renderTile}
+                    onGroupMove={moveGroup}
+                    onInstanceMove={moveInstance}
+                  />
+                ) : (
+                  <EmptyState
+                    icon="search"
+                    title="No matching instances"
+                    action={<Button onClick={() => setQ("")}>Clear search</Button>}
+                  />
+                )}
+              </div>
+            ) : error ? null : (
+              <EmptyState
+                icon="cube"
+                title="No instances yet"
+                action={
+                  <div className="actions">
+                    <Button variant="primary" onClick={() => setCreateOpen(true)}>
+                      Create an instance
+                    </Button>
+                    <Link to="/discover" className="button secondary">
+                      Discover modpacks
+                    </Link>
+                  </div>
+                }
+              />
+            )}
+          </CollapsibleSection>
+        </main>
+      </InstanceMenuHost>
       <HomeAside />
       <CreateInstanceDialog open={createOpen} onClose={() => setCreateOpen(false)} />
       <DialogFrame

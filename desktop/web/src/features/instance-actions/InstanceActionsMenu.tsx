@@ -1,7 +1,15 @@
 import { MenuPanel } from "../../ui/menus";
-import { ContextMenu } from "@base-ui/react/context-menu";
 import { Menu } from "@base-ui/react/menu";
-import { useRef, useState, type ReactNode } from "react";
+import {
+  createContext,
+  useContext,
+  useId,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { Instance } from "../../bridge/records";
@@ -57,41 +65,39 @@ function usePlayEntry(instance: Instance | undefined, recent: string | undefined
   };
 }
 
-/** The right-click menu and more-actions button of a home tile or Quick Play card. */
-export function InstanceActionsMenu({
-  instance,
-  groupInstanceId,
-  recent,
-  onManage,
-  name,
-  triggerClassName,
-  children,
-}: {
-  instance: Instance | undefined;
-  groupInstanceId?: string;
-  recent?: string;
-  onManage: () => void;
-  name: string;
-  triggerClassName: string;
-  children: (trigger: ReactNode) => ReactNode;
-}) {
-  const launcher = useLauncherActions();
-  const native = useLauncher((data) => data.native);
-  const id = instance?.id ?? groupInstanceId ?? "";
+/** Whether the instance's menu entries that change it are locked: it runs or is being worked on. */
+function useInstanceBusy(id: string): boolean {
   const phase = useLauncher((data) => data.statuses.get(id)?.phase);
   const working = useLauncher((data) =>
     data.jobs.some((job) => job.instanceId === id && job.state === "working"),
   );
-  const busy = instanceMenuBusy(phase, working);
+  return instanceMenuBusy(phase, working);
+}
+
+/** What one tile or card gives its menus. */
+interface MenuTarget {
+  instance: Instance | undefined;
+  groupInstanceId?: string;
+  recent?: string;
+  onManage: () => void;
+}
+
+/** The menus' shared parts: every tile and card of a view opens the same two menus and the same
+ * delete dialog, which mount their entries only while open. */
+interface MenuHost {
+  more: Menu.Handle<string>;
+  targets: Map<string, MenuTarget>;
+  openContext: (key: string, x: number, y: number) => void;
+}
+
+const MenuHostContext = createContext<MenuHost | undefined>(undefined);
+
+function MenuItems({ target, onDelete }: { target: MenuTarget; onDelete: () => void }) {
+  const { instance, groupInstanceId, recent, onManage } = target;
+  const native = useLauncher((data) => data.native);
+  const busy = useInstanceBusy(instance?.id ?? groupInstanceId ?? "");
   const play = usePlayEntry(instance, recent, busy);
-  const deleteRequested = useRef(false);
-  const [deleting, setDeleting] = useState(false);
-  const afterClose = (open: boolean) => {
-    if (open || !deleteRequested.current) return;
-    deleteRequested.current = false;
-    setDeleting(true);
-  };
-  const items = (
+  return (
     <>
       <Menu.Item
         className="menu-item"
@@ -126,60 +132,152 @@ export function InstanceActionsMenu({
       <Menu.Item
         className="menu-item danger-menu-item"
         disabled={!instance || !native || busy}
-        onClick={() => (deleteRequested.current = true)}
+        onClick={onDelete}
       >
         <ActionIcon name="delete" />
         Delete
       </Menu.Item>
     </>
   );
-  const trigger = (
-    <Menu.Root onOpenChangeComplete={afterClose}>
-      <Menu.Trigger className={triggerClassName} aria-label={`More actions for ${name}`}>
-        <DesignAsset name="imgMoreVert.svg" />
-      </Menu.Trigger>
-      <MenuPanel align="end" sideOffset={4}>
-        {items}
-      </MenuPanel>
-    </Menu.Root>
+}
+
+/** A zero-size anchor at the point where the context menu was asked for. */
+const pointAnchor = (x: number, y: number) => ({
+  getBoundingClientRect: () => new DOMRect(x, y, 0, 0),
+});
+
+/** Holds the instance menus of the tiles and cards inside it (right-click menu, more-actions
+ * menu and delete dialog). */
+export function InstanceMenuHost({ children }: { children: ReactNode }) {
+  const launcher = useLauncherActions();
+  const [more] = useState(() => Menu.createHandle<string>());
+  const [targets] = useState(() => new Map<string, MenuTarget>());
+  const [context, setContext] = useState<{ key: string; x: number; y: number; open: boolean }>();
+  const [deleting, setDeleting] = useState<{ instance: Instance; open: boolean }>();
+  const deleteRequested = useRef<Instance | undefined>(undefined);
+  const locked = useInstanceBusy(deleting?.instance.id ?? "");
+  const host = useMemo<MenuHost>(
+    () => ({ more, targets, openContext: (key, x, y) => setContext({ key, x, y, open: true }) }),
+    [more, targets],
   );
+  // The delete dialog opens once the menu has closed, so that focus does not return to the menu's
+  // trigger after it.
+  const afterClose = (open: boolean) => {
+    const instance = deleteRequested.current;
+    if (open || !instance) return;
+    deleteRequested.current = undefined;
+    setDeleting({ instance, open: true });
+  };
+  const items = (key: string | undefined) => {
+    const target = key === undefined ? undefined : targets.get(key);
+    return target ? (
+      <MenuItems target={target} onDelete={() => (deleteRequested.current = target.instance)} />
+    ) : null;
+  };
+  const contextTarget = context ? targets.get(context.key) : undefined;
   return (
-    <>
-      <ContextMenu.Root onOpenChangeComplete={afterClose}>
-        <ContextMenu.Trigger
-          className="instance-context-target"
-          onPointerDownCapture={(event) => {
-            const secondary =
-              event.button !== 0 ||
-              (event.ctrlKey &&
-                event.pointerType === "mouse" &&
-                navigator.userAgent.includes("Mac"));
-            if (secondary) event.currentTarget.setAttribute("data-secondary-press", "");
-            else event.currentTarget.removeAttribute("data-secondary-press");
-          }}
-        >
-          {children(trigger)}
-        </ContextMenu.Trigger>
-        <ContextMenu.Portal>
-          <ContextMenu.Positioner
+    <MenuHostContext.Provider value={host}>
+      {children}
+      <Menu.Root handle={more} onOpenChangeComplete={afterClose}>
+        {({ payload }) => (
+          <MenuPanel align="end" sideOffset={4}>
+            {items(payload)}
+          </MenuPanel>
+        )}
+      </Menu.Root>
+      <Menu.Root
+        open={context?.open === true && contextTarget !== undefined}
+        onOpenChange={(open) => {
+          if (!open) setContext((held) => held && { ...held, open: false });
+        }}
+        onOpenChangeComplete={afterClose}
+      >
+        <Menu.Portal>
+          <Menu.Positioner
             className="instance-menu-positioner"
+            anchor={context ? pointAnchor(context.x, context.y) : undefined}
+            side="bottom"
+            align="start"
             sideOffset={4}
             collisionPadding={8}
           >
-            <ContextMenu.Popup className="instance-context-menu">{items}</ContextMenu.Popup>
-          </ContextMenu.Positioner>
-        </ContextMenu.Portal>
-      </ContextMenu.Root>
-      {instance ? (
+            <Menu.Popup className="instance-context-menu">{items(context?.key)}</Menu.Popup>
+          </Menu.Positioner>
+        </Menu.Portal>
+      </Menu.Root>
+      {deleting ? (
         <DeleteInstanceDialog
-          instance={instance}
-          open={deleting}
-          locked={busy}
-          onClose={() => setDeleting(false)}
+          instance={deleting.instance}
+          open={deleting.open}
+          locked={locked}
+          onClose={() => setDeleting({ ...deleting, open: false })}
           onDeleted={() => void launcher.refresh()}
         />
       ) : null}
-    </>
+    </MenuHostContext.Provider>
+  );
+}
+
+/** The right-click menu and more-actions button of a home tile or Quick Play card, inside an
+ * `InstanceMenuHost`. */
+export function InstanceActionsMenu({
+  instance,
+  groupInstanceId,
+  recent,
+  onManage,
+  name,
+  triggerClassName,
+  children,
+}: MenuTarget & {
+  name: string;
+  triggerClassName: string;
+  children: (trigger: ReactNode) => ReactNode;
+}) {
+  const host = useContext(MenuHostContext);
+  if (!host) throw new Error("InstanceMenuHost is missing");
+  const key = useId();
+  // The open menus read the latest of what this tile shows.
+  useLayoutEffect(() => {
+    host.targets.set(key, {
+      instance,
+      onManage,
+      ...(groupInstanceId ? { groupInstanceId } : {}),
+      ...(recent ? { recent } : {}),
+    });
+  });
+  useLayoutEffect(() => () => void host.targets.delete(key), [host, key]);
+  const trigger = (
+    <Menu.Trigger
+      handle={host.more}
+      payload={key}
+      className={triggerClassName}
+      aria-label={`More actions for ${name}`}
+    >
+      <DesignAsset name="imgMoreVert.svg" />
+    </Menu.Trigger>
+  );
+  return (
+    <div
+      className="instance-context-target"
+      onPointerDownCapture={(event) => {
+        const secondary =
+          event.button !== 0 ||
+          (event.ctrlKey && event.pointerType === "mouse" && navigator.userAgent.includes("Mac"));
+        if (secondary) event.currentTarget.setAttribute("data-secondary-press", "");
+        else event.currentTarget.removeAttribute("data-secondary-press");
+      }}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        // From the keyboard the event has no pointer position: open it over the tile instead.
+        const keyboard = event.clientX === 0 && event.clientY === 0;
+        const place = keyboard
+          ? (event.target as Element).getBoundingClientRect()
+          : new DOMRect(event.clientX, event.clientY, 0, 0);
+        host.openContext(key, place.left + place.width / 2, place.top + place.height / 2);
+      }}
+    >
+      {children(trigger)}
+    </div>
   );
 }
 

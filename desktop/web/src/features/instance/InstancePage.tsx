@@ -17,7 +17,12 @@ import {
 } from "../../store/provider";
 import { ContentPanel } from "../content/ContentPanel";
 import { UnlinkButton } from "../content/UnlinkButton";
-import { ChangePackVersionDialog, PackInstallPage } from "../packs/PackInstallPage";
+import {
+  ChangePackVersionDialog,
+  PackInstallPage,
+  PackVersion,
+  packVersionChangeable,
+} from "../packs/PackInstallPage";
 import { Button } from "../../ui/controls";
 import { ConfirmDialog, DialogFrame } from "../../ui/dialogs";
 import { CollapsibleSection, CrossfadeText, EmptyState } from "../../ui/display";
@@ -38,6 +43,7 @@ import {
   type EditorTexts,
 } from "./editorRules";
 import { InstanceSettingsForm, useLoaderVersions } from "./InstanceSettings";
+import { announceContentChanged, onContentChanged } from "../../lib/contentEvents";
 
 const TABS: { id: InstanceTab; label: string }[] = [
   { id: "overview", label: "Overview" },
@@ -61,11 +67,10 @@ function useContentCount(id: string, directory: string, native: boolean): number
       );
     };
     read();
-    const onChange = (event: Event) => (event as CustomEvent<string>).detail === id && read();
-    window.addEventListener("orvane-mods-changed", onChange);
+    const stopListening = onContentChanged((changedId) => changedId === id && read());
     return () => {
       request.current += 1;
-      window.removeEventListener("orvane-mods-changed", onChange);
+      stopListening();
     };
   }, [id, pair, native]);
   return held?.pair === pair ? held.count : undefined;
@@ -189,7 +194,7 @@ function InstanceView({ instance }: { instance: Instance }) {
       launcher.upsert(stored);
       launcher.setLaunchPlan(instance.id, undefined);
       setUnlinkOpen(false);
-      window.dispatchEvent(new CustomEvent("orvane-mods-changed", { detail: instance.id }));
+      announceContentChanged(instance.id);
     });
   const unlinkAvailable = !!instance.pack && !locked && !dirty;
   const blocker = useBlocker({
@@ -241,9 +246,11 @@ function InstanceView({ instance }: { instance: Instance }) {
                   ) : (
                     <span className="pack-provider">Local archive</span>
                   )}
-                  {pack.version ? (
-                    <span className="instance-pack-version">Pack {pack.version}</span>
-                  ) : null}
+                  <PackVersion
+                    pack={pack}
+                    disabled={locked || dirty}
+                    onChange={() => setVersionOpen(true)}
+                  />
                   <UnlinkButton
                     packName={pack.name}
                     onUnlink={unlinkAvailable ? () => setUnlinkOpen(true) : undefined}
@@ -293,7 +300,7 @@ function InstanceView({ instance }: { instance: Instance }) {
             onRemove={() => setDeleteOpen(true)}
             extraItems={
               <>
-                {pack ? (
+                {packVersionChangeable(pack) ? (
                   <Menu.Item
                     className="menu-item"
                     disabled={locked || dirty}
@@ -444,7 +451,7 @@ function InstanceView({ instance }: { instance: Instance }) {
           </div>
         ) : null,
       )}
-      {pack ? (
+      {packVersionChangeable(pack) ? (
         <ChangePackVersionDialog
           instance={instance}
           open={versionOpen}

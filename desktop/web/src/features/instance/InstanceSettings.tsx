@@ -1,22 +1,20 @@
+// An instance's settings form: general, memory, game window, Java and files, with a side
+// navigation that follows the scroll position and a bar that saves or reverts the changes.
 import { useEffect, useRef, useState } from "react";
 import * as commands from "../../bridge/commands";
-import type { GameVersion, Instance, LoaderKind, LoaderVersion } from "../../bridge/records";
-import { openDialog } from "../../bridge/shell";
+import type { GameVersion, Instance, LoaderVersion } from "../../bridge/records";
 import { isNative } from "../../bridge/wire";
-import { labelForm } from "../../lib/tags";
-import {
-  Button,
-  ChoiceControl,
-  NumberField,
-  Select,
-  SettingRow,
-  Switch,
-  TextField,
-} from "../../ui/controls";
-import { Disclosure } from "../../ui/feedback";
-import { ActionIcon, AssetIcon, LoaderIcon } from "../../ui/icons";
+import { Button, SettingRow, Switch } from "../../ui/controls";
+import { GameWindowControl } from "../../ui/gameSettings";
+import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MemoryBand } from "../memory/MemoryBand";
-import { loaderVersionOptions, pairOf, pickLoaderVersion, type EditorTexts } from "./editorRules";
+import type { EditorTexts } from "./editorRules";
+import {
+  FilesFields,
+  GeneralFields,
+  JavaFields,
+  SettingsSection,
+} from "./InstanceSettingsSections";
 
 const SECTIONS = [
   { id: "general", title: "General" },
@@ -25,79 +23,6 @@ const SECTIONS = [
   { id: "java", title: "Java" },
   { id: "files", title: "Files" },
 ] as const;
-
-const LOADERS: { value: LoaderKind; label: string }[] = [
-  { value: "vanilla", label: "Vanilla" },
-  { value: "fabric", label: "Fabric" },
-  { value: "forge", label: "Forge" },
-  { value: "neoforge", label: "NeoForge" },
-];
-
-export function GameWindowControl({
-  value,
-  onChange,
-}: {
-  value: { width: number; height: number; fullscreen: boolean };
-  onChange: (value: { width: number; height: number; fullscreen: boolean }) => void;
-}) {
-  return (
-    <>
-      <SettingRow title="Window mode">
-        <ChoiceControl
-          label="Game window mode"
-          value={value.fullscreen ? "fullscreen" : "windowed"}
-          options={[
-            { value: "windowed", label: "Windowed" },
-            { value: "fullscreen", label: "Fullscreen" },
-          ]}
-          onValueChange={(mode) => onChange({ ...value, fullscreen: mode === "fullscreen" })}
-        />
-      </SettingRow>
-      <div className="window-size-fields">
-        <NumberField
-          label="Window width (px)"
-          name="window-width"
-          min={320}
-          max={16384}
-          value={value.width}
-          disabled={value.fullscreen}
-          onValueChange={(width) => onChange({ ...value, width })}
-        />
-        <NumberField
-          label="Window height (px)"
-          name="window-height"
-          min={240}
-          max={16384}
-          value={value.height}
-          disabled={value.fullscreen}
-          onValueChange={(height) => onChange({ ...value, height })}
-        />
-      </div>
-    </>
-  );
-}
-
-export function JavaRuntimeControl({
-  custom,
-  onChange,
-}: {
-  custom: boolean;
-  onChange: (custom: boolean) => void;
-}) {
-  return (
-    <SettingRow title="Java runtime">
-      <ChoiceControl
-        label="Java runtime"
-        value={custom ? "custom" : "automatic"}
-        options={[
-          { value: "automatic", label: "Automatic" },
-          { value: "custom", label: "Custom" },
-        ]}
-        onValueChange={(choice) => onChange(choice === "custom")}
-      />
-    </SettingRow>
-  );
-}
 
 export interface SettingsFormProps {
   record: Instance;
@@ -122,7 +47,6 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
   const [current, setCurrent] = useState<string>("general");
   const scroll = useRef<HTMLDivElement>(null);
   const remembered = useRef<number | undefined>(undefined);
-  const pack = !!record.pack;
   const releases = props.versions
     .filter((version) => version.kind === "release")
     .map((version) => version.id);
@@ -144,12 +68,6 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
     for (const element of area.querySelectorAll<HTMLElement>("[data-settings-section]"))
       if (element.getBoundingClientRect().top - top <= 48) found = element.dataset.settingsSection!;
     setCurrent(found);
-  };
-  const browse = async (directory: boolean, title: string) => {
-    const path = await openDialog({ title, directory });
-    if (!path) return;
-    if (directory) patch({ directory: path });
-    else patch({ java: { mode: "explicit", path } });
   };
   return (
     <form
@@ -178,85 +96,17 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
       </nav>
       <div className="instance-settings-scroll" ref={scroll} onScroll={onScroll}>
         <fieldset aria-label="Instance settings" disabled={locked}>
-          <section className="instance-setting-section" data-settings-section="general">
-            <h2 className="settings-category-heading">
-              General
-              <span aria-hidden="true" />
-            </h2>
-            <div className="instance-general-fields">
-              <TextField
-                label="Name"
-                required
-                value={edited.name}
-                onChange={(event) => patch({ name: event.target.value })}
-              />
-              {pack ? (
-                <dl aria-label="Versions set by the modpack" className="pack-versions">
-                  <dt>Minecraft version</dt>
-                  <dd>
-                    <ActionIcon name="lock" /> {edited.game_version}
-                  </dd>
-                  <dt>Loader</dt>
-                  <dd>
-                    <LoaderIcon loader={edited.loader.kind} /> {labelForm(edited.loader.kind)}
-                  </dd>
-                  {edited.loader.kind !== "vanilla" ? (
-                    <>
-                      <dt>Loader version</dt>
-                      <dd>{edited.loader.version}</dd>
-                    </>
-                  ) : null}
-                </dl>
-              ) : (
-                <>
-                  <Select
-                    label="Minecraft version"
-                    showLabel
-                    searchable
-                    value={edited.game_version}
-                    options={releases.map((id) => ({ value: id, label: id }))}
-                    onValueChange={(game_version) => patch({ game_version })}
-                  />
-                  <Select
-                    label="Loader"
-                    showLabel
-                    value={edited.loader.kind}
-                    options={LOADERS}
-                    onValueChange={(kind) =>
-                      patch({
-                        loader:
-                          kind === "vanilla"
-                            ? { kind: "vanilla" }
-                            : { kind: kind as LoaderKind, version: "" },
-                      })
-                    }
-                  />
-                  {edited.loader.kind !== "vanilla" ? (
-                    <Select
-                      label="Loader version"
-                      showLabel
-                      searchable
-                      disabled={props.loading}
-                      value={edited.loader.version ?? ""}
-                      options={loaderVersionOptions(
-                        props.loaded?.pair === pairOf(edited) ? props.loaded.versions : [],
-                        edited.loader.version,
-                        props.loading,
-                      )}
-                      onValueChange={(version) =>
-                        patch({ loader: { kind: edited.loader.kind, version } })
-                      }
-                    />
-                  ) : null}
-                </>
-              )}
-            </div>
-          </section>
-          <section className="instance-setting-section" data-settings-section="memory">
-            <h2 className="settings-category-heading">
-              Memory
-              <span aria-hidden="true" />
-            </h2>
+          <SettingsSection id="general" title="General">
+            <GeneralFields
+              edited={edited}
+              pack={!!record.pack}
+              releases={releases}
+              loaded={props.loaded}
+              loading={props.loading}
+              patch={patch}
+            />
+          </SettingsSection>
+          <SettingsSection id="memory" title="Memory">
             <MemoryBand
               mode={edited.memory_mode ?? "custom"}
               minimum={edited.memory_min_mb}
@@ -267,12 +117,8 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
               onModeChange={(memory_mode) => patch({ memory_mode })}
               onChange={([memory_min_mb, memory_max_mb]) => patch({ memory_min_mb, memory_max_mb })}
             />
-          </section>
-          <section className="instance-setting-section" data-settings-section="window">
-            <h2 className="settings-category-heading">
-              Game window
-              <span aria-hidden="true" />
-            </h2>
+          </SettingsSection>
+          <SettingsSection id="window" title="Game window">
             <SettingRow title="Override launcher defaults">
               <Switch
                 label="Override launcher defaults"
@@ -285,93 +131,19 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
             {edited.window ? (
               <GameWindowControl value={edited.window} onChange={(window) => patch({ window })} />
             ) : null}
-          </section>
-          <section className="instance-setting-section" data-settings-section="java">
-            <h2 className="settings-category-heading">
-              Java
-              <span aria-hidden="true" />
-            </h2>
-            <JavaRuntimeControl
-              custom={edited.java.mode === "explicit"}
-              onChange={(custom) =>
-                patch({ java: custom ? { mode: "explicit", path: "" } : { mode: "auto" } })
-              }
+          </SettingsSection>
+          <SettingsSection id="java" title="Java">
+            <JavaFields edited={edited} texts={texts} setTexts={props.setTexts} patch={patch} />
+          </SettingsSection>
+          <SettingsSection id="files" title="Files">
+            <FilesFields
+              edited={edited}
+              locked={locked}
+              patch={patch}
+              onVerify={props.onVerify}
+              onDelete={props.onDelete}
             />
-            {edited.java.mode === "explicit" ? (
-              <div className="path-control">
-                <TextField
-                  label="Java executable"
-                  required
-                  value={edited.java.path ?? ""}
-                  onChange={(event) =>
-                    patch({ java: { mode: "explicit", path: event.target.value } })
-                  }
-                />
-                <Button
-                  disabled={!isNative()}
-                  onClick={() => void browse(false, "Select Java executable")}
-                >
-                  Browse…
-                </Button>
-              </div>
-            ) : null}
-            <Disclosure title="Advanced JVM arguments" icon="terminal">
-              <label>
-                Preset arguments
-                <textarea
-                  rows={4}
-                  value={texts.preset}
-                  onChange={(event) => props.setTexts({ ...texts, preset: event.target.value })}
-                />
-              </label>
-              <label>
-                Custom arguments
-                <textarea
-                  rows={4}
-                  value={texts.custom}
-                  onChange={(event) => props.setTexts({ ...texts, custom: event.target.value })}
-                />
-              </label>
-              <p className="hint">
-                One argument per line. Custom arguments override matching presets. Set memory in the
-                Memory section.
-              </p>
-            </Disclosure>
-          </section>
-          <section className="instance-setting-section" data-settings-section="files">
-            <h2 className="settings-category-heading">
-              Files
-              <span aria-hidden="true" />
-            </h2>
-            <div className="path-control">
-              <TextField
-                label="Game directory"
-                required
-                value={edited.directory}
-                onChange={(event) => patch({ directory: event.target.value })}
-              />
-              <Button
-                disabled={!isNative()}
-                onClick={() => void browse(true, "Select game directory")}
-              >
-                Browse…
-              </Button>
-            </div>
-            <p className="hint">
-              Changing the directory leaves existing worlds and mods in their original folder.
-            </p>
-            <SettingRow title="Repair installation">
-              <Button onClick={props.onVerify} disabled={locked}>
-                <ActionIcon name="verify" />
-                Verify files
-              </Button>
-            </SettingRow>
-            <SettingRow title="Delete instance">
-              <Button className="danger-button" onClick={props.onDelete} disabled={locked}>
-                Delete…
-              </Button>
-            </SettingRow>
-          </section>
+          </SettingsSection>
         </fieldset>
       </div>
       <div className="instance-save-bar">
@@ -427,5 +199,3 @@ export function useLoaderVersions(
   }, [game, kind, enabled]);
   return { loaded, loading };
 }
-
-export { pickLoaderVersion };

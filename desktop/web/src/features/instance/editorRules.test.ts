@@ -7,21 +7,9 @@ import {
   recordToSave,
   textsOf,
 } from "./editorRules";
+import { sampleInstance } from "../../preview/builders";
 
-const record: Instance = {
-  id: "i",
-  name: "Modded",
-  game_version: "1.21.1",
-  loader: { kind: "fabric", version: "0.16.0" },
-  directory: "/games/i",
-  java: { mode: "auto" },
-  memory_mode: "auto",
-  memory_min_mb: 512,
-  memory_max_mb: 4096,
-  preset_jvm_args: ["-XX:+UseG1GC"],
-  user_jvm_args: [],
-  window: null,
-};
+const record: Instance = sampleInstance("i", "Modded", "1.21.1", "fabric", "0.16.0");
 
 const versions = [
   { version: "47.2", latest: true, recommended: false },

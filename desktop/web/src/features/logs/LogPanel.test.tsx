@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import type { LogMessage } from "../../bridge/records";
 import { fakeScrollLayout } from "../../testing/layout";
 import { LogPanel } from "./LogPanel";
+import { fakeNativeSide } from "../../testing/nativeSide";
 
 const TOTAL = 50_000;
 const PAGE = 5_000;
@@ -15,23 +16,19 @@ function streamingGame() {
     text: `[12:00:00] [Render thread/INFO]: line ${n}`,
     timestamp: null,
   });
-  window.__ORVANE__ = {
-    invoke: async (name, args) => {
-      if (name === "log_files") return [];
-      if (name !== "live_log_page") throw new Error(`unexpected ${name}`);
-      game.asked += 1;
-      const offset = args.offset as number;
-      const end = Math.min(game.written, offset + PAGE);
-      return {
-        session: 1,
-        next: end,
-        total: game.written,
-        messages: Array.from({ length: end - offset }, (_, i) => line(offset + i)),
-      };
-    },
-    listen: () => () => undefined,
-    receive: () => undefined,
-  };
+  fakeNativeSide(async (name, args) => {
+    if (name === "log_files") return [];
+    if (name !== "live_log_page") throw new Error(`unexpected ${name}`);
+    game.asked += 1;
+    const offset = args.offset as number;
+    const end = Math.min(game.written, offset + PAGE);
+    return {
+      session: 1,
+      next: end,
+      total: game.written,
+      messages: Array.from({ length: end - offset }, (_, i) => line(offset + i)),
+    };
+  });
   return game;
 }
 

@@ -4,7 +4,7 @@ import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { Status } from "../../bridge/records";
 import { isNative } from "../../bridge/wire";
-import { STATUS_POLL_MS } from "../../store/launcher";
+import { STATUS_POLL_MS } from "../../store/statusRound";
 import { LogPanel } from "./LogPanel";
 
 /** The detached log window of one instance. */

@@ -19,14 +19,15 @@ import {
   type PreviewQueue,
 } from "../../lib/notices";
 import { PACK_JOB_PREFIX } from "../../store/launcher";
-import { useLauncher, useLauncherActions, usePackInstalls } from "../../store/provider";
+import { useLauncher, useLauncherActions, usePackInstalls, useSocial } from "../../store/provider";
 import { errorText } from "../../bridge/errors";
-import { Button, IconButton } from "../../ui/controls";
+import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { CrossfadeText, EmptyState, ProgressBar } from "../../ui/display";
-import { errorToast, Tooltip } from "../../ui/feedback";
+import { errorToast } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { ModArt } from "../content/artwork";
+import { FriendRequestButtons, PlayerHead } from "../friends/PlayerHead";
 import { ManualFilesList, PackActionButton } from "./installPieces";
 
 const unfinished = (packs: readonly PackInstall[]) =>
@@ -174,7 +175,22 @@ export interface FriendRequests {
   change: (action: { type: "accept" | "decline"; player: string }) => Promise<void>;
 }
 
-export function NotificationCenter({ social }: { social?: FriendRequests | undefined }) {
+/** The incoming requests of the signed-in account, while the social client has them. */
+function useFriendRequests(): FriendRequests | undefined {
+  const launcher = useLauncherActions();
+  const { account, busy, data } = useSocial();
+  const players = data?.incoming;
+  return useMemo(
+    () =>
+      account && players
+        ? { account, players, busy, change: (action) => launcher.social.change(action) }
+        : undefined,
+    [launcher, account, players, busy],
+  );
+}
+
+export function NotificationCenter() {
+  const social = useFriendRequests();
   const launcher = useLauncherActions();
   const jobs = useLauncher((data) => data.jobs);
   const packs = usePackInstalls((state) => state.packs);
@@ -252,33 +268,16 @@ export function NotificationCenter({ social }: { social?: FriendRequests | undef
                   {notices.map((notice) =>
                     notice.kind === "friend" ? (
                       <li key={notice.key} className="inbox-row" data-kind="friend">
-                        <span className="inbox-art inbox-player" aria-hidden="true">
-                          {notice.player.name.slice(0, 1).toUpperCase()}
-                        </span>
+                        <PlayerHead id={notice.player.id} />
                         <span className="inbox-copy">
                           <span>{notice.player.name}</span>
                           <small className="hint">Friend request</small>
                         </span>
-                        <span className="inbox-friend-actions">
-                          <Tooltip content="Accept request">
-                            <IconButton
-                              aria-label="Accept request"
-                              disabled={social?.busy}
-                              onClick={() => void respond("accept", notice.player.id)}
-                            >
-                              <ActionIcon name="check" />
-                            </IconButton>
-                          </Tooltip>
-                          <Tooltip content="Decline request">
-                            <IconButton
-                              aria-label="Decline request"
-                              disabled={social?.busy}
-                              onClick={() => void respond("decline", notice.player.id)}
-                            >
-                              <ActionIcon name="close" />
-                            </IconButton>
-                          </Tooltip>
-                        </span>
+                        <FriendRequestButtons
+                          name={notice.player.name}
+                          busy={social?.busy ?? false}
+                          onRespond={(action) => void respond(action, notice.player.id)}
+                        />
                       </li>
                     ) : (
                       <li key={notice.key} className="inbox-row" data-kind={notice.kind}>

@@ -1,15 +1,7 @@
 import { act, render, screen } from "@testing-library/react";
-import { Launcher } from "../../store/launcher";
 import { LauncherProvider } from "../../store/provider";
 import { RequiredFilesDialog } from "./NotificationCenter";
-
-const memory = () => {
-  const held = new Map<string, string>();
-  return {
-    read: (key: string) => held.get(key) ?? null,
-    write: (k: string, v: string) => void held.set(k, v),
-  };
-};
+import { fakeNativeSide, nativeLauncher } from "../../testing/nativeSide";
 
 describe("the required files of a modpack install", () => {
   afterEach(() => {
@@ -18,24 +10,14 @@ describe("the required files of a modpack install", () => {
 
   it("opens for the install's job and lists the files it waits for", async () => {
     let channel = 0;
-    window.__ORVANE__ = {
-      invoke: (name, args) => {
-        if (name === "install_pack") {
-          channel = (args.progress as { channel: number }).channel;
-          return new Promise(() => undefined);
-        }
-        return Promise.resolve(null);
-      },
-      listen: () => () => undefined,
-      receive: () => undefined,
-    };
-    const launcher = new Launcher({
-      native: true,
-      preview: false,
-      storage: memory(),
-      toast: () => undefined,
-      newId: () => "p1",
+    fakeNativeSide((name, args) => {
+      if (name === "install_pack") {
+        channel = (args.progress as { channel: number }).channel;
+        return new Promise(() => undefined);
+      }
+      return Promise.resolve(null);
     });
+    const launcher = nativeLauncher();
     launcher.packs.start({ source: { modrinth: "v" }, title: "Valley Life" });
     render(
       <LauncherProvider launcher={launcher}>

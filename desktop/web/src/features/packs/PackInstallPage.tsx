@@ -4,7 +4,7 @@ import { useNavigate } from "@tanstack/react-router";
 import { useEffect, useState } from "react";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
-import type { Instance, VersionRecord } from "../../bridge/records";
+import type { Instance, PackLink, VersionRecord } from "../../bridge/records";
 import { openDialog } from "../../bridge/shell";
 import {
   missingManualFiles,
@@ -19,7 +19,7 @@ import { Button, Select } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { ProgressBar } from "../../ui/display";
 import { DesignAsset, InstanceArtwork } from "../../ui/icons";
-import { ProviderBadge, versionOption } from "../discover/tags";
+import { ProviderBadge, versionOption } from "../../ui/tags";
 import { InstanceMoreMenu } from "../instance-actions/InstanceActionsMenu";
 import { ManualFilesList } from "../notifications/installPieces";
 
@@ -116,6 +116,40 @@ export function PackInstallPage({ install }: { install: PackInstall }) {
         ) : null}
       </article>
     </main>
+  );
+}
+
+/** Whether a linked instance can move to another pack version: a catalogue pack needs its
+ * project, a pack from a local archive takes another archive. */
+export const packVersionChangeable = (pack: PackLink | null | undefined) =>
+  !!pack && (!pack.provider || !!pack.project_id);
+
+/** The pack version of a linked instance in its heading: a button that opens the version dialog
+ * when the version can change, otherwise the version as text. */
+export function PackVersion({
+  pack,
+  disabled,
+  onChange,
+}: {
+  pack: PackLink;
+  disabled: boolean;
+  onChange: () => void;
+}) {
+  if (!packVersionChangeable(pack))
+    return pack.version ? <span className="instance-pack-version">Pack {pack.version}</span> : null;
+  return (
+    <span className="instance-pack-version">
+      <Button
+        variant="text"
+        className="pack-version-trigger"
+        aria-label={`Change modpack version, currently ${pack.version ?? "unknown"}`}
+        aria-haspopup="dialog"
+        disabled={disabled}
+        onClick={onChange}
+      >
+        {pack.version ? `Pack ${pack.version}` : "Pack version"} <span aria-hidden="true">›</span>
+      </Button>
+    </span>
   );
 }
 

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import type { AccountChoice } from "../../bridge/records";
-import { PREVIEW_ACCOUNTS } from "../../store/auth";
+import { PREVIEW_ACCOUNTS, selectionBlocked } from "../../store/auth";
 import {
   isDesignPreview,
   useAuth,
@@ -153,7 +153,7 @@ function NativeAccounts() {
     busy: held.running !== undefined,
     restoring: held.restoring,
     reconnecting: held.reconnecting,
-    blockedSelection: held.running !== undefined && held.running.command !== "select_account",
+    blockedSelection: selectionBlocked(held),
     error: held.error,
     adding: held.adding,
   }));

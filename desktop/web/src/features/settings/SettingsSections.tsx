@@ -12,9 +12,9 @@ import {
   retentionValue,
 } from "../../lib/settings";
 import { useUpdates } from "../../store/provider";
-import { Button, ChoiceControl, Select, SettingRow, SwitchRow, TextField } from "../../ui/controls";
+import { Button, ChoiceRow, Select, SettingRow, SwitchRow, TextField } from "../../ui/controls";
 import { Disclosure } from "../../ui/feedback";
-import { GameWindowControl, JavaRuntimeControl } from "../instance/InstanceSettings";
+import { GameWindowControl, JavaRuntimeControl } from "../../ui/gameSettings";
 import { MemoryBand } from "../memory/MemoryBand";
 import { StoragePanel } from "../storage/StoragePanel";
 import { LauncherUpdateStatus } from "../updates/LauncherUpdate";
@@ -60,17 +60,15 @@ export function PrivacySection({ privacy }: SectionProps) {
 export function LaunchSection({ edited, patch }: SectionProps) {
   return (
     <>
-      <SettingRow title="When Minecraft starts">
-        <ChoiceControl
-          label="When Minecraft starts"
-          value={edited.minimizeOnLaunch ? "minimize" : "keep"}
-          options={[
-            { value: "minimize", label: "Minimize" },
-            { value: "keep", label: "Keep open" },
-          ]}
-          onValueChange={(value) => patch({ minimizeOnLaunch: value === "minimize" })}
-        />
-      </SettingRow>
+      <ChoiceRow
+        title="When Minecraft starts"
+        value={edited.minimizeOnLaunch ? "minimize" : "keep"}
+        options={[
+          { value: "minimize", label: "Minimize" },
+          { value: "keep", label: "Keep open" },
+        ]}
+        onValueChange={(value) => patch({ minimizeOnLaunch: value === "minimize" })}
+      />
       <SwitchRow
         title="Restore launcher when Minecraft exits"
         checked={edited.restoreOnExit}

@@ -10,17 +10,15 @@ import { useLauncher } from "../../store/provider";
 import { Button, SettingRow } from "../../ui/controls";
 import { ConfirmDialog } from "../../ui/dialogs";
 import { CrossfadeText } from "../../ui/display";
-import { DesignAsset, InstanceArtwork } from "../../ui/icons";
 import {
   CLEANUPS,
   adoptCachedReport,
   cleanupDescription,
   heldReport,
-  moreRowsLabel,
   requestStorageUsage,
 } from "./storageUsage";
-
-const SHOWN_ROWS = 5;
+import "./storage.css";
+import { StorageLoading, StorageReportContent } from "./StorageReportContent";
 
 interface Confirming {
   kind: CleanupKind;
@@ -30,7 +28,7 @@ interface Confirming {
 
 export function StoragePanel() {
   const native = isNative();
-  const icons = useLauncher((data) => data.instances);
+  const instances = useLauncher((data) => data.instances);
   const [report, setReport] = useState<StorageReport | undefined>(heldReport);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
@@ -38,7 +36,6 @@ export function StoragePanel() {
   const [confirmOpen, setConfirmOpen] = useState(false);
   const [notice, setNotice] = useState("");
   const [cleaning, setCleaning] = useState(false);
-  const [expanded, setExpanded] = useState(false);
   const generation = useRef(0);
   const cleaningRef = useRef(false);
   const task = useRef<PeriodicTask | undefined>(undefined);
@@ -152,10 +149,7 @@ export function StoragePanel() {
         : native
           ? ""
           : "browser";
-  const rows = report?.instances ?? [];
-  const shownRows = expanded ? rows : rows.slice(0, SHOWN_ROWS);
-  const total = report?.totalBytes || 1;
-  const iconOf = (id: string) => icons.find((instance) => instance.id === id)?.icon_url;
+  const iconOf = (id: string) => instances.find((instance) => instance.id === id)?.icon_url;
 
   return (
     <div className="storage-settings">
@@ -214,21 +208,7 @@ export function StoragePanel() {
           aria-label="Storage usage"
           aria-busy={awaitingFirst || updating}
         >
-          <div
-            className="storage-loading"
-            data-visible={awaitingFirst ? "" : undefined}
-            aria-hidden="true"
-          >
-            <div className="storage-summary">
-              {[0, 1, 2].map((index) => (
-                <span key={index} className="storage-loading-pair" />
-              ))}
-            </div>
-            {[0, 1, 2, 3, 4].map((index) => (
-              <span key={index} className="storage-loading-bar" />
-            ))}
-            <span className="storage-loading-table" />
-          </div>
+          <StorageLoading visible={awaitingFirst} />
           <div
             className="storage-report-content"
             data-visible={report && !awaitingFirst ? "" : undefined}
@@ -236,91 +216,12 @@ export function StoragePanel() {
             hidden={!report}
           >
             {report ? (
-              <>
-                <dl className="storage-summary">
-                  {(
-                    [
-                      ["Total used", report.totalBytes],
-                      ["Saved by linked files", report.sharedSavingsBytes],
-                      ["Free on drive", report.availableBytes],
-                    ] as const
-                  ).map(([label, bytes]) => (
-                    <div key={label}>
-                      <dt>{label}</dt>
-                      <dd>
-                        <CrossfadeText value={formatBytes(bytes)} />
-                      </dd>
-                    </div>
-                  ))}
-                </dl>
-                <ul className="storage-breakdown">
-                  {Object.entries(report.categories).map(([name, bytes]) => (
-                    <li key={name}>
-                      <span>{name}</span>
-                      <span>{formatBytes(bytes)}</span>
-                      <progress aria-label={name} max={total} value={bytes} />
-                    </li>
-                  ))}
-                </ul>
-                <div className="settings-location">
-                  <code>{report.root}</code>
-                  <Button
-                    disabled={!native}
-                    onClick={() =>
-                      commands
-                        .openStorageFolder()
-                        .catch((failure: unknown) => setError(errorText(failure)))
-                    }
-                  >
-                    Open folder
-                  </Button>
-                </div>
-                <div className="storage-table-card">
-                  {rows.length === 0 ? (
-                    <p className="storage-empty">No instances yet.</p>
-                  ) : (
-                    <>
-                      <table className="storage-instances" id="storage-instances">
-                        <thead>
-                          <tr>
-                            <th scope="col">Instance</th>
-                            <th scope="col">Own files</th>
-                            <th scope="col">Shared files</th>
-                          </tr>
-                        </thead>
-                        <tbody>
-                          {shownRows.map((row) => (
-                            <tr key={row.id}>
-                              <td>
-                                <span className="storage-instance-mark">
-                                  <InstanceArtwork
-                                    source={iconOf(row.id)}
-                                    fallback={<DesignAsset name="imgImagesmode.svg" />}
-                                  />
-                                </span>
-                                {row.name}
-                              </td>
-                              <td>{formatBytes(row.privateBytes)}</td>
-                              <td>{formatBytes(row.sharedBytes)}</td>
-                            </tr>
-                          ))}
-                        </tbody>
-                      </table>
-                      {rows.length > SHOWN_ROWS ? (
-                        <Button
-                          variant="text"
-                          className="storage-instance-disclosure"
-                          aria-controls="storage-instances"
-                          aria-expanded={expanded}
-                          onClick={() => setExpanded(!expanded)}
-                        >
-                          {expanded ? "Show less" : moreRowsLabel(rows.length - SHOWN_ROWS)}
-                        </Button>
-                      ) : null}
-                    </>
-                  )}
-                </div>
-              </>
+              <StorageReportContent
+                report={report}
+                native={native}
+                iconOf={iconOf}
+                onError={setError}
+              />
             ) : null}
           </div>
         </section>

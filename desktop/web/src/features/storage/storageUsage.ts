@@ -29,12 +29,6 @@ export function requestStorageUsage(): Promise<StorageReport> {
   return inFlight;
 }
 
-/** Forgets the module-wide state (a fresh page). */
-export function forgetStorageUsage() {
-  lastReport = undefined;
-  inFlight = undefined;
-}
-
 export const CLEANUPS: Record<
   CleanupKind,
   { title: string; button: string; confirmTitle: string; confirmAction: string; item: string }

@@ -1,11 +1,10 @@
 // Small pieces that say where a pack comes from and how a catalogue version is labelled.
 import type { ReactNode } from "react";
-import type { SelectOption } from "../../ui/controls";
-import { LoaderIcon, ProviderIcon } from "../../ui/icons";
-import { KNOWN_LOADERS, labelForm } from "../../lib/tags";
+import type { SelectOption } from "./controls";
+import { LoaderIcon, ProviderIcon } from "./icons";
+import { KNOWN_LOADERS, labelForm } from "../lib/tags";
 
-import type { VersionRecord } from "../../bridge/records";
-export type { VersionRecord };
+import type { VersionRecord } from "../bridge/records";
 
 const SVG_NAMESPACE = 'xmlns="http://www.w3.org/2000/svg"';
 

@@ -1,0 +1,57 @@
+import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { RouterProvider } from "@tanstack/react-router";
+import { createLauncherRouter } from "../../app/routes";
+import { installPreviewBridge } from "../../preview/fakeBridge";
+import { LauncherProvider } from "../../store/provider";
+
+// The tiles share one right-click menu, one more-actions menu and one delete dialog: each must
+// act on the tile it was opened from.
+async function startLauncher() {
+  window.history.replaceState(null, "", "/index.html#/");
+  render(
+    <LauncherProvider>
+      <RouterProvider router={createLauncherRouter()} />
+    </LauncherProvider>,
+  );
+  await screen.findAllByRole("button", { name: /^Reorder / });
+}
+
+const tileButton = (name: string) =>
+  screen
+    .getAllByRole("button")
+    .find(
+      (button) =>
+        button.classList.contains("instance-tile-open") && button.textContent?.includes(name),
+    )!;
+
+describe("the instance menus of the home tiles", () => {
+  beforeEach(() => {
+    localStorage.clear();
+    installPreviewBridge("full");
+  });
+  afterEach(() => {
+    cleanup();
+    delete window.__ORVANE__;
+  });
+
+  it("opens the right-click menu of the tile clicked, and deletes that instance", async () => {
+    await startLauncher();
+    fireEvent.contextMenu(tileButton("Skyblock Classic"), { clientX: 40, clientY: 60 });
+    const menu = await screen.findByRole("menu");
+    expect(within(menu).getByRole("menuitem", { name: "Manage Instance" })).toBeVisible();
+    await userEvent.click(within(menu).getByRole("menuitem", { name: "Delete" }));
+    const dialog = await screen.findByRole("dialog");
+    expect(dialog.textContent).toContain("Skyblock Classic");
+    expect(dialog.textContent).not.toContain("Modern PvP");
+  });
+
+  it("opens the more-actions menu of its own tile and manages that instance", async () => {
+    await startLauncher();
+    const tile = tileButton("Survival").closest<HTMLElement>(".instance-tile")!;
+    await userEvent.click(within(tile).getByRole("button", { name: "More actions for Survival" }));
+    const menu = await screen.findByRole("menu");
+    await userEvent.click(within(menu).getByRole("menuitem", { name: "Manage Instance" }));
+    expect(await screen.findByRole("heading", { name: "Survival" })).toBeVisible();
+  });
+});
