@@ -151,17 +151,11 @@ namespace orvane::json {
 namespace protocol = orvane_backend_protocol;
 
 template <>
-struct Rules<protocol::Player> : RecordRules {
-    static constexpr std::string_view name = "Player";
-};
-template <>
 struct Rules<protocol::PlayingPack> : RecordRules {
-    static constexpr std::string_view name = "PlayingPack";
     static constexpr bool deny_unknown = true;
 };
 template <>
 struct Rules<protocol::Playing> : RecordRules {
-    static constexpr std::string_view name = "Playing";
     static constexpr bool deny_unknown = true;
 };
 template <>
@@ -169,22 +163,6 @@ struct Rules<protocol::ContactState> : RecordRules {
     static constexpr std::string_view name = "Contact";
     static constexpr std::array<std::string_view, 1> defaulted{"busy"};
     static constexpr bool omit_empty = true;
-};
-template <>
-struct Rules<protocol::Privacy> : RecordRules {
-    static constexpr std::string_view name = "Privacy";
-};
-template <>
-struct Rules<protocol::Snapshot> : RecordRules {
-    static constexpr std::string_view name = "Snapshot";
-};
-template <>
-struct Rules<protocol::Presence> : RecordRules {
-    static constexpr std::string_view name = "Presence";
-};
-template <>
-struct Rules<protocol::Grant> : RecordRules {
-    static constexpr std::string_view name = "Grant";
 };
 
 // Each friends action: its tag, its name in errors ("struct variant Action::Accept"), and no

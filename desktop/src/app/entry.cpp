@@ -4,6 +4,7 @@
 #include "app/screenshots.hpp"
 #include "app/window_lifecycle.hpp"
 #include "app/window_size.hpp"
+#include "files/atomic_write.hpp"
 #include "launcher/launcher.hpp"
 #include "model/settings.hpp"
 #include "platform/build_settings.hpp"
@@ -15,9 +16,7 @@
 #include "updates/update_cache.hpp"
 #include "updates/update_state.hpp"
 
-#include <fcntl.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,30 +82,6 @@ std::optional<fs::path> data_directory_override() {
     const char* value = std::getenv("ORVANE_DATA_DIR");
     if (!value) return std::nullopt;
     return fs::path(value);
-}
-
-/// Writes through a synced temporary file renamed over the target, so that a crash leaves
-/// the old file or the new one.
-void write_whole_file(const fs::path& file, std::string_view text) {
-    const auto temporary = fs::path(file).concat(".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw orvane::errno_error("Could not create " + temporary.string());
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const auto result = ::write(fd, text.data() + written, text.size() - written);
-        if (result < 0) {
-            const int code = errno;
-            ::close(fd);
-            throw orvane::errno_error("Could not write " + temporary.string(), code);
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    if (::fdatasync(fd) != 0 || ::close(fd) != 0) {
-        throw orvane::errno_error("Could not write " + temporary.string());
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        throw orvane::errno_error("Could not replace " + file.string());
-    }
 }
 
 /// The running games as the window lifecycle sees them: the core's process manager.
@@ -280,7 +255,10 @@ void initialize(shell::Shell& shell, const Context& context, OpeningCore& core) 
         const auto facility = updater_facility(shell, context);
         shell.states().add(facility);
 
-        auto sizes = std::make_shared<window_size::WindowSize>(data_directory, write_whole_file);
+        auto sizes = std::make_shared<window_size::WindowSize>(
+            data_directory, [](const fs::path& file, std::string_view text) {
+                orvane_core::store::atomic_write(file, text);
+            });
         auto lifecycle = std::make_shared<window_lifecycle::Lifecycle>(
             shell, std::make_shared<ProcessGames>(launcher->processes()), sizes,
             [&shell, &context] {

@@ -1,5 +1,6 @@
 #include "commands/content_install.hpp"
 
+#include "commands/modrinth.hpp"
 #include "content/instance_content.hpp"
 #include "launcher/launcher.hpp"
 #include "providers/curseforge.hpp"
@@ -31,13 +32,7 @@ bool suits(const modrinth::Version& version, Kind kind, const std::string& game_
     if (!core::instance_content::accepts_version(kind, version)) return false;
     if (std::ranges::find(version.game_versions, game_version) == version.game_versions.end())
         return false;
-    if (loader.empty()) return true;
-    try {
-        modrinth::compatible(version, game_version, loader);
-        return true;
-    } catch (const orvane::Error&) {
-        return false;
-    }
+    return loader.empty() || fits(version, {game_version, loader});
 }
 
 /// The project's versions that suit the instance and kind, newest first.

@@ -5,6 +5,7 @@
 #include "install/loaders.hpp"
 #include "install/metadata.hpp"
 #include "launcher/launcher.hpp"
+#include "model/content_kind.hpp"
 #include "model/memory.hpp"
 #include "model/settings.hpp"
 #include "model/system_memory.hpp"
@@ -12,7 +13,6 @@
 #include "updates/cache_cleanup.hpp"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace orvane_desktop {
@@ -25,22 +25,6 @@ using orvane_core::model::Instance;
 using orvane_core::store::Store;
 using LauncherRef = std::shared_ptr<Launcher>;
 
-/// The content folders of an instance, by the content kind that the page names.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> content_folders{{
-    {"mod", "mods"},
-    {"resourcepack", "resourcepacks"},
-    {"datapack", "datapacks"},
-    {"shader", "shaderpacks"},
-}};
-
-std::string_view content_folder(std::string_view kind) {
-    for (const auto& [name, folder] : content_folders) {
-        if (name == kind) return folder;
-    }
-    throw orvane::Error("unknown variant `" + std::string(kind) +
-                        "`, expected one of `mod`, `resourcepack`, `datapack`, `shader`");
-}
-
 Instance find_instance(const Launcher& launcher, const Uuid& id) {
     const auto instances = launcher.list();
     const auto found = std::ranges::find(instances, id, &Instance::id);
@@ -50,9 +34,11 @@ Instance find_instance(const Launcher& launcher, const Uuid& id) {
 
 /// The folder `open_instance_folder` shows: the game directory as stored, or one of its content
 /// folders, created on the way.
-fs::path folder_to_open(const Instance& instance, const std::optional<std::string>& kind) {
+fs::path folder_to_open(const Instance& instance,
+                        const std::optional<orvane_core::instance_content::Kind>& kind) {
     if (!kind) return instance.directory;
-    const auto folder = orvane_core::store::safe_join(instance.directory, content_folder(*kind));
+    const auto folder = orvane_core::store::safe_join(instance.directory,
+                                                      orvane_core::instance_content::folder(*kind));
     fs::create_directories(folder);
     return folder;
 }
@@ -93,7 +79,8 @@ void add_instance_commands(Commands& commands, shell::Shell& shell) {
                  });
 
     commands.add("open_instance_folder", keys("id", "kind"),
-                 [&shell](LauncherRef app, Uuid id, std::optional<std::string> kind) {
+                 [&shell](LauncherRef app, Uuid id,
+                          std::optional<orvane_core::instance_content::Kind> kind) {
                      const auto folder = folder_to_open(find_instance(*app, id), kind);
                      shell.run_on_main([&] { shell.open_path(folder); });
                  });

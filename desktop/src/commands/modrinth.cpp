@@ -25,6 +25,15 @@ std::optional<InstanceFilter> instance_filter(const Launcher& launcher,
     return InstanceFilter{found->game_version, modrinth::loader(*found)};
 }
 
+bool fits(const modrinth::Version& version, const InstanceFilter& filter) {
+    try {
+        modrinth::compatible(version, filter.game_version, filter.loader);
+        return true;
+    } catch (const orvane::Error&) {
+        return false;
+    }
+}
+
 bool curseforge_project(std::string_view project) {
     return project.starts_with(curseforge::id_prefix);
 }
@@ -39,14 +48,7 @@ std::vector<modrinth::Version> versions(const Launcher& launcher, const std::str
                       .versions(project, wanted.game_version, wanted.loader);
     if (!filter) return listed;
     // A version the instance cannot use is left out, never reported.
-    std::erase_if(listed, [&](const modrinth::Version& version) {
-        try {
-            modrinth::compatible(version, wanted.game_version, wanted.loader);
-            return false;
-        } catch (const orvane::Error&) {
-            return true;
-        }
-    });
+    std::erase_if(listed, [&](const modrinth::Version& version) { return !fits(version, wanted); });
     return listed;
 }
 

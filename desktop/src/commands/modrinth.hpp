@@ -20,6 +20,9 @@ struct InstanceFilter {
 std::optional<InstanceFilter> instance_filter(const orvane_core::Launcher& launcher,
                                               const std::optional<orvane::Uuid>& id);
 
+/// Whether an instance of the filter's game version and loader can use the version.
+bool fits(const orvane_core::modrinth::Version& version, const InstanceFilter& filter);
+
 /// Whether a project identifier names a CurseForge project: it starts with "cf:", in lower case.
 bool curseforge_project(std::string_view project);
 

@@ -78,6 +78,15 @@ std::shared_ptr<WebKitURISchemeRequest> keep(WebKitURISchemeRequest* request) {
             }};
 }
 
+/// The call's argument object; an empty body is an empty object. Fails with the reason.
+orvane::json::Value call_arguments(WebKitURISchemeRequest* request) {
+    const auto body = read_body(request);
+    auto args = body.empty() ? orvane::json::Value(orvane::json::Object())
+                             : orvane::json::parse_value(body);
+    if (!args.is_object()) throw orvane::Error("the arguments are not a JSON object");
+    return args;
+}
+
 } // namespace
 
 void Shell::serve_app(WebKitURISchemeRequest* request) {
@@ -141,6 +150,20 @@ void Shell::serve_custom(WebKitURISchemeRequest* request, const SchemeHandler& h
     handler(std::move(asked), std::move(responder));
 }
 
+Reply Shell::deferred_reply(WebKitURISchemeRequest* request, std::uint64_t serial) {
+    // The answer may come from any thread, after the window is gone: it is finished on the
+    // main thread, and only while the window that asked still exists. The last reference to
+    // the request is dropped on the main thread too.
+    const auto pending = keep(request);
+    return Reply([this, pending, serial](Answer answer) {
+        post([this, pending, serial, answer = std::move(answer)] {
+            if (find(WindowRef{serial})) {
+                shell::answer(pending.get(), answer.ok ? 200 : 400, answer.value);
+            }
+        });
+    });
+}
+
 void Shell::serve_ipc(WebKitURISchemeRequest* request) {
     auto* view = webkit_uri_scheme_request_get_web_view(request);
     const auto found = gtk_->views.find(view);
@@ -170,10 +193,7 @@ void Shell::serve_ipc(WebKitURISchemeRequest* request) {
     }
     orvane::json::Value args;
     try {
-        const auto body = read_body(request);
-        args = body.empty() ? orvane::json::Value(orvane::json::Object())
-                            : orvane::json::parse_value(body);
-        if (!args.is_object()) throw orvane::Error("the arguments are not a JSON object");
+        args = call_arguments(request);
     } catch (const orvane::Error& error) {
         answer(request, 400,
                boost::json::string("invalid args for command `" + *name + "`: " + error.text()));
@@ -192,19 +212,9 @@ void Shell::serve_ipc(WebKitURISchemeRequest* request) {
         return;
     }
 
-    // The answer may come from any thread, after the window is gone: it is finished on the
-    // main thread, and only while the window that asked still exists. The last reference to
-    // the request is dropped on the main thread too.
-    const auto pending = keep(request);
     const auto serial = window->serial();
-    Reply reply([this, pending, serial](Answer answer) {
-        post([this, pending, serial, answer = std::move(answer)] {
-            if (find(WindowRef{serial})) {
-                shell::answer(pending.get(), answer.ok ? 200 : 400, answer.value);
-            }
-        });
-    });
-    Call call{*name, std::move(args), Caller{window->label(), serial}, std::move(reply)};
+    Call call{*name, std::move(args), Caller{window->label(), serial},
+              deferred_reply(request, serial)};
     if (name->starts_with("shell.")) {
         run_platform(std::move(call), *window);
     } else if (!dispatch_ || !dispatch_(std::move(call))) {

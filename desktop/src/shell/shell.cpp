@@ -209,6 +209,59 @@ bool opens_outside(WebKitNavigationAction* action) {
            !(modifiers & (GDK_MOD1_MASK | GDK_META_MASK));
 }
 
+/// A web view for the application's pages, with the bridge injected into its top frame.
+WebKitWebView* launcher_view(WebKitWebContext* context, bool allow_automation) {
+    auto* content = webkit_user_content_manager_new();
+    const char* allow[] = {"app://localhost/*", nullptr};
+    auto* script =
+        webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    auto* view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                     "is-controlled-by-automation", allow_automation, nullptr));
+    g_object_unref(content);
+    return view;
+}
+
+/// The navigation policy cannot tell frames apart; a main frame that leaves the application's
+/// pages all the same (for the video page) is sent back to `home`.
+void return_home_on_leaving(WebKitWebView* view, const std::string& home) {
+    g_signal_connect_data(
+        view, "load-changed",
+        to_callback(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+            const char* address = webkit_web_view_get_uri(view);
+            if (event != WEBKIT_LOAD_COMMITTED || !address || is_app_address(address)) return;
+            webkit_web_view_stop_loading(view);
+            webkit_web_view_load_uri(view, static_cast<std::string*>(data)->c_str());
+        }),
+        new std::string(home),
+        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags{});
+}
+
+/// Title, size limits, position and icon of a new top-level window.
+void style_window(GtkWindow* window, const WindowConfig& config, const std::string& icon) {
+    gtk_window_set_title(window, config.title.c_str());
+    gtk_window_set_default_size(window, static_cast<int>(config.width),
+                                static_cast<int>(config.height));
+    if (config.min_width || config.min_height) {
+        GdkGeometry hints{};
+        hints.min_width = static_cast<int>(config.min_width.value_or(1));
+        hints.min_height = static_cast<int>(config.min_height.value_or(1));
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_resizable(window, config.resizable);
+    if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (icon.size() == 32 * 32 * 4) {
+        auto* bytes = g_bytes_new(icon.data(), icon.size());
+        auto* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 128);
+        gtk_window_set_icon(window, pixbuf);
+        g_object_unref(pixbuf);
+        g_bytes_unref(bytes);
+    }
+}
+
 } // namespace
 
 void Shell::run_on_main(const std::function<void()>& work) {
@@ -217,79 +270,60 @@ void Shell::run_on_main(const std::function<void()>& work) {
 
 Window& Shell::build(const WindowConfig& config) {
     return on_main([&]() -> Window& {
-        auto* content = webkit_user_content_manager_new();
-        const char* allow[] = {"app://localhost/*", nullptr};
-        auto* script =
-            webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
-        auto* view = WEBKIT_WEB_VIEW(g_object_new(
-            WEBKIT_TYPE_WEB_VIEW, "web-context", gtk_->context, "user-content-manager", content,
-            "is-controlled-by-automation", options_.allow_automation, nullptr));
-        g_object_unref(content);
+        auto* view = launcher_view(gtk_->context, options_.allow_automation);
         auto& window = add_window(config, view, true);
-
-        // Launcher windows stay on the application's pages and never open another window. A
-        // link meant for a new browsing context (or clicked with Control or Shift) opens with
-        // the system when the window may open that kind of address.
-        auto* policy = new Policy{this, window.serial(), {}};
-        g_signal_connect_data(
-            view, "decide-policy",
-            to_callback(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                            WebKitPolicyDecisionType type, gpointer data) -> gboolean {
-                if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-                auto* policy = static_cast<Policy*>(data);
-                auto* action = webkit_navigation_policy_decision_get_navigation_action(
-                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-                const std::string address =
-                    webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-                const auto modifiers = webkit_navigation_action_get_modifiers(action);
-                const bool new_context = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
-                                         (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK));
-                if (!new_context && (is_app_address(address) || is_video_frame(address) ||
-                                     address == "about:blank" || address == "about:srcdoc")) {
-                    webkit_policy_decision_use(decision);
-                    return TRUE;
-                }
-                webkit_policy_decision_ignore(decision);
-                const auto scheme = scheme_of(address);
-                auto* window = policy->shell->find(WindowRef{policy->serial});
-                const bool link =
-                    scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
-                if (window && link && new_context && opens_outside(action)) {
-                    const auto* grant = policy->shell->granted("shell.open_url", window->label());
-                    if (grant &&
-                        std::ranges::find(grant->schemes, scheme) != grant->schemes.end()) {
-                        try {
-                            policy->shell->open_with_system(address);
-                        } catch (const orvane::Error& error) {
-                            g_printerr("%s\n", error.text().c_str());
-                        }
-                    }
-                }
-                return TRUE;
-            }),
-            policy, [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); },
-            GConnectFlags{});
-        // The policy above cannot tell frames apart; a main frame that leaves the application's
-        // pages all the same (for the video page) is sent back to the launcher's page.
-        auto* home = new std::string(std::string(app_origin) + "/" + config.url);
-        g_signal_connect_data(
-            view, "load-changed",
-            to_callback(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-                const char* address = webkit_web_view_get_uri(view);
-                if (event != WEBKIT_LOAD_COMMITTED || !address || is_app_address(address)) return;
-                webkit_web_view_stop_loading(view);
-                webkit_web_view_load_uri(view, static_cast<std::string*>(data)->c_str());
-            }),
-            home, [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
-            GConnectFlags{});
+        keep_on_launcher_pages(window, view);
+        const auto home = std::string(app_origin) + "/" + config.url;
+        return_home_on_leaving(view, home);
         // The page starts loading before the window maps: its web process starts meanwhile.
-        webkit_web_view_load_uri(view, home->c_str());
+        webkit_web_view_load_uri(view, home.c_str());
         present(window, config);
         return window;
     });
+}
+
+void Shell::keep_on_launcher_pages(const Window& window, WebKitWebView* view) {
+    // Launcher windows stay on the application's pages and never open another window. A link
+    // meant for a new browsing context (or clicked with Control or Shift) opens with the system
+    // when the window may open that kind of address.
+    auto* policy = new Policy{this, window.serial(), {}};
+    g_signal_connect_data(
+        view, "decide-policy",
+        to_callback(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                        WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+            auto* policy = static_cast<Policy*>(data);
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const std::string address =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const auto modifiers = webkit_navigation_action_get_modifiers(action);
+            const bool new_context = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                                     (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK));
+            if (!new_context && (is_app_address(address) || is_video_frame(address) ||
+                                 address == "about:blank" || address == "about:srcdoc")) {
+                webkit_policy_decision_use(decision);
+                return TRUE;
+            }
+            webkit_policy_decision_ignore(decision);
+            const auto scheme = scheme_of(address);
+            auto* window = policy->shell->find(WindowRef{policy->serial});
+            const bool link =
+                scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+            if (window && link && new_context && opens_outside(action)) {
+                const auto* grant = policy->shell->granted("shell.open_url", window->label());
+                if (grant && std::ranges::find(grant->schemes, scheme) != grant->schemes.end()) {
+                    try {
+                        policy->shell->open_with_system(address);
+                    } catch (const orvane::Error& error) {
+                        g_printerr("%s\n", error.text().c_str());
+                    }
+                }
+            }
+            return TRUE;
+        }),
+        policy, [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); },
+        GConnectFlags{});
 }
 
 Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
@@ -351,24 +385,7 @@ Window& Shell::add_window(const WindowConfig& config, WebKitWebView* view, bool 
     auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     window.window_ = widget;
     auto* gtk_window = GTK_WINDOW(widget);
-    gtk_window_set_title(gtk_window, config.title.c_str());
-    gtk_window_set_default_size(gtk_window, static_cast<int>(config.width),
-                                static_cast<int>(config.height));
-    if (config.min_width || config.min_height) {
-        GdkGeometry hints{};
-        hints.min_width = static_cast<int>(config.min_width.value_or(1));
-        hints.min_height = static_cast<int>(config.min_height.value_or(1));
-        gtk_window_set_geometry_hints(gtk_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    }
-    gtk_window_set_resizable(gtk_window, config.resizable);
-    if (config.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
-    if (options_.icon.size() == 32 * 32 * 4) {
-        auto* bytes = g_bytes_new(options_.icon.data(), options_.icon.size());
-        auto* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 128);
-        gtk_window_set_icon(gtk_window, icon);
-        g_object_unref(icon);
-        g_bytes_unref(bytes);
-    }
+    style_window(gtk_window, config, options_.icon);
     // Pop-ups are refused: no page of any window gets a second web view.
     g_signal_connect(view, "create",
                      to_callback(+[](WebKitWebView*, WebKitNavigationAction*,

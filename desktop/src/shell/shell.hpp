@@ -83,7 +83,6 @@ public:
     bool fullscreen() const;
     /// Inner size in logical pixels.
     std::pair<double, double> inner_size() const;
-    double scale_factor() const;
 
     void minimize();
     void unminimize();
@@ -220,7 +219,6 @@ public:
     Window* find(std::string_view label);
     Window* find(WindowRef ref);
     std::vector<std::string> labels() const;
-    bool has_windows() const { return !windows_.empty(); }
     /// The primary monitor's work area (its size less the desktop's panels) in logical pixels;
     /// nothing when there is none.
     std::optional<std::pair<double, double>> primary_monitor() const;
@@ -281,10 +279,13 @@ private:
 
     /// Builds the window around `view`, still hidden.
     Window& add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page);
+    void keep_on_launcher_pages(const Window& window, WebKitWebView* view);
     void present(Window& window, const WindowConfig& config);
     void window_gone(std::uint64_t serial);
     void serve_app(WebKitURISchemeRequest* request);
     void serve_ipc(WebKitURISchemeRequest* request);
+    /// The reply of a bridge call, answering `request` while the window `serial` exists.
+    Reply deferred_reply(WebKitURISchemeRequest* request, std::uint64_t serial);
     void serve_custom(WebKitURISchemeRequest* request, const SchemeHandler& handler);
     void run_platform(Call call, Window& window);
     const Grant* granted(std::string_view command, std::string_view label) const;

@@ -31,10 +31,6 @@ std::pair<double, double> Window::inner_size() const {
     return {width, height};
 }
 
-double Window::scale_factor() const {
-    return gtk_widget_get_scale_factor(window_);
-}
-
 void Window::minimize() {
     gtk_window_iconify(GTK_WINDOW(window_));
 }

@@ -49,11 +49,6 @@ namespace {
 namespace json = orvane::json;
 namespace core = orvane_core;
 
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
-
 /// A record as the native side writes it: its default value with every optional member empty,
 /// so that each member the page may find null or absent shows as such.
 template <class T>
@@ -63,7 +58,7 @@ json::Value sample() {
         using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
         boost::mp11::mp_for_each<Members>([&](auto member) {
             auto& field = value.*member.pointer;
-            if constexpr (is_optional<std::remove_cvref_t<decltype(field)>>::value)
+            if constexpr (json::detail::is_optional<std::remove_cvref_t<decltype(field)>>::value)
                 field = std::nullopt;
         });
     }

@@ -73,7 +73,6 @@ namespace orvane::json {
 template <>
 struct Rules<orvane_core::content_removal::RemovalReceipt> : RecordRules {
     static constexpr std::array defaulted{std::string_view("expire_with_toast")};
-    static constexpr std::string_view name = "RemovalReceipt";
 };
 
 } // namespace orvane::json

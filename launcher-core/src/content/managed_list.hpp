@@ -69,7 +69,6 @@ namespace orvane::json {
 template <>
 struct Rules<orvane_core::modpack::SharedFile> : RecordRules {
     static constexpr std::array defaulted{std::string_view("dependency"), std::string_view("kept")};
-    static constexpr std::string_view name = "SharedFile";
     static constexpr bool optional_tail = true;
 };
 

@@ -26,7 +26,6 @@ namespace {
 constexpr auto poll_interval = std::chrono::milliseconds(250);
 constexpr auto report_interval = std::chrono::milliseconds(150);
 constexpr std::size_t block_size = 64 * 1024;
-constexpr std::string_view objects_folder = "cache/content/sha512";
 
 /// Serialises the replacement of objects whose bytes no longer match their name.
 std::mutex repair_mutex;

@@ -24,6 +24,9 @@
 
 namespace orvane_core::content {
 
+/// The store's folder in the data directory.
+inline constexpr std::string_view objects_folder = "cache/content/sha512";
+
 /// Called with 0 to ask whether work may go on, and with the bytes written so far during a
 /// transfer. An error it throws ends the transfer and reaches the caller unchanged.
 using Progress = std::function<void(std::uint64_t bytes)>;

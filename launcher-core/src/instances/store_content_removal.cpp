@@ -78,6 +78,45 @@ bool still_present(const fs::path& directory, const std::string& path) {
     }
 }
 
+/// The files one removal moves, the requested file first: with its dependents when asked, and
+/// the clean-up dependencies. The page's view of both lists must still hold, and nothing the
+/// modpack supplies may be among them.
+std::vector<std::string> names_to_remove(const std::vector<model::ModFile>& rows,
+                                         std::string_view name, bool include_dependents,
+                                         const std::vector<std::string>& expected_dependents,
+                                         const std::vector<std::string>& cleanup) {
+    const auto dependents = content_removal::dependents(rows, name);
+    if (dependents != expected_dependents)
+        throw Error("Required mods changed. Review the updated list before removing this content.");
+    std::vector<std::string> names{std::string(name)};
+    if (include_dependents) names.insert(names.end(), dependents.begin(), dependents.end());
+    if (!cleanup.empty()) {
+        if (content_removal::unused_managed_dependencies(rows, names) != cleanup)
+            throw Error("Unused dependencies changed. Review the updated list before removing "
+                        "this content.");
+        names.insert(names.end(), cleanup.begin(), cleanup.end());
+    }
+    for (const auto& row : rows) {
+        if (row.bundled && std::ranges::find(names, row.filename) != names.end())
+            throw Error("This selection includes content supplied by the modpack");
+    }
+    return names;
+}
+
+/// The receipt of a batch: the moved names and their managed-content entries. Mods end with
+/// the undo notice.
+RemovalReceipt removal_receipt(Kind kind, const std::vector<std::string>& names,
+                               const std::vector<SharedFile>& managed) {
+    std::set<std::string> keys;
+    for (const auto& moved : names) keys.insert(instance_content::content_key(kind, moved));
+    RemovalReceipt receipt{
+        .expire_with_toast = kind == Kind::Mod, .filenames = names, .records = {}};
+    for (const auto& file : managed) {
+        if (keys.contains(file.path)) receipt.records.push_back(file);
+    }
+    return receipt;
+}
+
 } // namespace
 
 content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
@@ -90,22 +129,9 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
     if (std::ranges::find(rows, name, &model::ModFile::filename) == rows.end())
         throw Error("Content not found");
 
-    const auto dependents = content_removal::dependents(rows, name);
-    if (dependents != sorted(std::move(expected_dependents)))
-        throw Error("Required mods changed. Review the updated list before removing this content.");
-    std::vector<std::string> names{std::string(name)};
-    if (include_dependents) names.insert(names.end(), dependents.begin(), dependents.end());
     cleanup = sorted(std::move(cleanup));
-    if (!cleanup.empty()) {
-        if (content_removal::unused_managed_dependencies(rows, names) != cleanup)
-            throw Error("Unused dependencies changed. Review the updated list before removing "
-                        "this content.");
-        names.insert(names.end(), cleanup.begin(), cleanup.end());
-    }
-    for (const auto& row : rows) {
-        if (row.bundled && std::ranges::find(names, row.filename) != names.end())
-            throw Error("This selection includes content supplied by the modpack");
-    }
+    const auto names = names_to_remove(rows, name, include_dependents,
+                                       sorted(std::move(expected_dependents)), cleanup);
 
     const auto folder = content_dir(id, kind);
     const auto removed = folder / content_removal::removed_folder;
@@ -124,13 +150,7 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
         moves.push_back({source, destination});
     }
 
-    std::set<std::string> keys;
-    for (const auto& moved : names) keys.insert(instance_content::content_key(kind, moved));
-    RemovalReceipt receipt{
-        .expire_with_toast = kind == Kind::Mod, .filenames = names, .records = {}};
-    for (const auto& file : modpack::shared_files(get(id))) {
-        if (keys.contains(file.path)) receipt.records.push_back(file);
-    }
+    auto receipt = removal_receipt(kind, names, modpack::shared_files(get(id)));
     // The receipt is written before the first move as well, so that a crash part way leaves
     // every file either in place or named by a receipt that finishes or undoes it.
     const auto receipt_path = removed / receipt_name(batch);
@@ -142,7 +162,7 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
         ::unlink(receipt_path.c_str()); // every file is back: the receipt names nothing moved
         throw;
     }
-    return {batch, std::move(names), std::move(cleanup)};
+    return {batch, names, std::move(cleanup)};
 }
 
 std::vector<std::string> Store::undo_content_removal(const Uuid& id, Kind kind, const Uuid& batch) {

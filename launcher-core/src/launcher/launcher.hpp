@@ -3,9 +3,9 @@
 // The one object through which the desktop shell and every command reach the core. It owns the
 // long-lived services, and its locks decide which operations may run together.
 //
-// Lock order, outermost first: storage lock, install guard, install queues, per-instance install
-// lock, store mutex. No path takes an earlier lock while it holds a later one; the store mutex
-// is held for one store call at a time.
+// Lock order, outermost first: storage lock, per-instance install turn, install guard, pack runs,
+// install queues, store mutex. No path takes an earlier lock while it holds a later one (a turn
+// is awaited only with the guard released); the store mutex is held for one store call at a time.
 
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"

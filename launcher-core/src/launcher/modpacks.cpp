@@ -26,6 +26,74 @@ using namespace std::chrono_literals;
 /// A checkpoint is written at most this often while the verified bytes still move.
 constexpr auto checkpoint_interval = 2s;
 
+/// A progress record of a run that can be resumed from its verified bytes: one that carries no
+/// earlier checkpoint of its own and knows its totals.
+bool checkpointable(const pack_install::Progress& record) {
+    return !record.resume_checkpoint && record.total && record.total_bytes;
+}
+
+/// Keeps the journal's resume checkpoint of one install close to its verified bytes: written
+/// when they moved, at most every `checkpoint_interval` until the last byte is verified.
+class CheckpointWriter {
+public:
+    CheckpointWriter(fs::path root, orvane::Uuid id) : root_(std::move(root)), id_(id) {}
+
+    void record(const pack_install::Progress& record) {
+        if (!checkpointable(record)) return;
+        last_.with([&](std::optional<Written>& last) {
+            const auto now = std::chrono::steady_clock::now();
+            if (last && (last->bytes == record.verified_bytes ||
+                         (record.verified_bytes != *record.total_bytes &&
+                          now - last->at < checkpoint_interval))) {
+                return;
+            }
+            try {
+                pack_journal::checkpoint(root_, id_, record.verified_bytes, *record.total_bytes);
+                last = Written{record.verified_bytes, now};
+            } catch (const std::exception&) {
+                // The next record tries again; a resume only shows less progress.
+            }
+        });
+    }
+
+private:
+    struct Written {
+        std::uint64_t bytes = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    fs::path root_;
+    orvane::Uuid id_;
+    orvane::Guarded<std::optional<Written>> last_;
+};
+
+/// Passes a record to the page; a page that went away does not stop the install.
+void tell_page(const pack_install::Sink& progress, const pack_install::Progress& record) {
+    try {
+        if (progress) progress(record);
+    } catch (const std::exception&) {
+    }
+}
+
+/// Deletes the journal of an installed pack; one left behind is settled at the next start.
+void forget_journal(const fs::path& root, const orvane::Uuid& id) {
+    try {
+        pack_journal::remove(root, id);
+    } catch (const std::exception&) {
+    }
+}
+
+/// Where a paused run stopped, with the checkpoint that its resume starts from written.
+pack_install::PausedAt paused_at(const fs::path& root, const orvane::Uuid& id,
+                                 const Install& install,
+                                 const std::optional<pack_journal::Checkpoint>& earlier) {
+    const auto snapshot =
+        pack_install::Progress::with_resume_checkpoint(install.paused_snapshot(), earlier);
+    if (checkpointable(snapshot)) {
+        pack_journal::checkpoint(root, id, snapshot.verified_bytes, *snapshot.total_bytes);
+    }
+    return {snapshot};
+}
+
 std::string extension_of(const fs::path& path) {
     const auto extension = path.extension().native();
     return extension.empty() ? std::string() : extension.substr(1);
@@ -290,33 +358,11 @@ pack_install::Outcome Launcher::run_pending_pack(const pack_journal::Request& re
         });
     }
 
-    struct Throttle {
-        std::optional<std::pair<std::uint64_t, std::chrono::steady_clock::time_point>> last;
-    };
-    orvane::Guarded<Throttle> throttle;
+    CheckpointWriter checkpoints(root_, id);
     const auto sink = [&](const pack_install::Progress& emitted) {
         const auto record = pack_install::Progress::with_resume_checkpoint(emitted, earlier);
-        if (!record.resume_checkpoint && record.total && record.total_bytes) {
-            throttle.with([&](Throttle& state) {
-                const auto now = std::chrono::steady_clock::now();
-                if (state.last && (state.last->first == record.verified_bytes ||
-                                   (record.verified_bytes != *record.total_bytes &&
-                                    now - state.last->second < checkpoint_interval))) {
-                    return;
-                }
-                try {
-                    pack_journal::checkpoint(root_, id, record.verified_bytes, *record.total_bytes);
-                    state.last = {record.verified_bytes, now};
-                } catch (const std::exception&) {
-                    // The next record tries again; a resume only shows less progress.
-                }
-            });
-        }
-        try {
-            if (progress) progress(record);
-        } catch (const std::exception&) {
-            // A page that went away does not stop the install.
-        }
+        checkpoints.record(record);
+        tell_page(progress, record);
     };
     const auto install = Install::controlled(id, sink, control);
     install->staging_root = staging_root;
@@ -332,24 +378,13 @@ pack_install::Outcome Launcher::run_pending_pack(const pack_journal::Request& re
         failure = std::current_exception();
     }
     return pack_runs_.with([&](auto& runs) -> pack_install::Outcome {
-        if (installed) {
-            try {
-                pack_journal::remove(root_, id);
-            } catch (const std::exception&) {
-                // A journal of an installed instance is settled at the next start.
-            }
-        }
+        if (installed) forget_journal(root_, id);
         runs.erase(id);
         if (!control->paused()) {
             if (failure) std::rethrow_exception(failure);
             return pack_install::Installed{*installed};
         }
-        const auto snapshot =
-            pack_install::Progress::with_resume_checkpoint(install->paused_snapshot(), earlier);
-        if (!snapshot.resume_checkpoint && snapshot.total && snapshot.total_bytes) {
-            pack_journal::checkpoint(root_, id, snapshot.verified_bytes, *snapshot.total_bytes);
-        }
-        return pack_install::PausedAt{snapshot};
+        return paused_at(root_, id, *install, earlier);
     });
 }
 

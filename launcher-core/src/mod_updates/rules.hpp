@@ -115,12 +115,3 @@ std::vector<std::reference_wrapper<const Installed>> eligible(const std::vector<
 const modrinth::Artifact* primary_file(const modrinth::Version& version);
 
 } // namespace orvane_core::mod_updates
-
-namespace orvane::json {
-
-template <>
-struct Rules<orvane_core::mod_updates::Selection> : RecordRules {
-    static constexpr std::string_view name = "Selection";
-};
-
-} // namespace orvane::json

@@ -73,16 +73,3 @@ void apply(const std::filesystem::path& root, const model::Instance& instance,
 void recover_interrupted(const store::Store& store);
 
 } // namespace orvane_core::mod_updates::transaction
-
-namespace orvane::json {
-
-template <>
-struct Rules<orvane_core::mod_updates::transaction::FileEntry> : RecordRules {
-    static constexpr std::string_view name = "FileEntry";
-};
-template <>
-struct Rules<orvane_core::mod_updates::transaction::Journal> : RecordRules {
-    static constexpr std::string_view name = "Journal";
-};
-
-} // namespace orvane::json

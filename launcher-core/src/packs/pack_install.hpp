@@ -174,10 +174,6 @@ private:
 namespace orvane::json {
 
 template <>
-struct Rules<orvane_core::pack_journal::Checkpoint> : RecordRules {
-    static constexpr std::string_view name = "Checkpoint";
-};
-template <>
 struct Rules<orvane_core::pack_install::Progress> : RecordRules {
     static constexpr std::array omitted_when_empty{std::string_view("manual_files"),
                                                    std::string_view("resume_checkpoint")};

@@ -94,9 +94,5 @@ struct Codec<orvane_core::pack_journal::Update> {
     static orvane_core::pack_journal::Update read(const Value& value);
     static Value write(const orvane_core::pack_journal::Update&) { return Object(); }
 };
-template <>
-struct Rules<orvane_core::pack_journal::Request> : RecordRules {
-    static constexpr std::string_view name = "Request";
-};
 
 } // namespace orvane::json

@@ -39,12 +39,3 @@ model::Instance apply(orvane::Guarded<store::Store>& store, const std::filesyste
 bool recover(store::Store& store, const model::Instance& instance);
 
 } // namespace orvane_core::pack_update
-
-namespace orvane::json {
-
-template <>
-struct Rules<orvane_core::pack_update::Swap> : RecordRules {
-    static constexpr std::string_view name = "Swap";
-};
-
-} // namespace orvane::json

@@ -304,15 +304,6 @@ private:
 
 namespace orvane::json {
 
-template <class T>
-struct Rules<orvane_core::curseforge::Envelope<T>> : RecordRules {
-    static constexpr std::string_view name = "Envelope";
-};
-template <class T>
-struct Rules<orvane_core::curseforge::Page<T>> : RecordRules {
-    static constexpr std::string_view name = "Page";
-};
-
 /// The API's keys are camelCase.
 struct CurseForgeRules : RecordRules {
     static constexpr Keys keys = Keys::camel_case;

@@ -25,24 +25,6 @@ struct ReleaseNotes {
 BOOST_DESCRIBE_STRUCT(ReleaseNotes, (), (changelog))
 
 } // namespace
-} // namespace orvane_core::modrinth
-
-namespace orvane::json {
-template <>
-struct Rules<orvane_core::modrinth::Artwork> : RecordRules {
-    static constexpr std::string_view name = "Artwork";
-};
-template <>
-struct Rules<orvane_core::modrinth::ProjectKind> : RecordRules {
-    static constexpr std::string_view name = "ProjectKind";
-};
-template <>
-struct Rules<orvane_core::modrinth::ReleaseNotes> : RecordRules {
-    static constexpr std::string_view name = "ReleaseNotes";
-};
-} // namespace orvane::json
-
-namespace orvane_core::modrinth {
 
 using orvane::Error;
 namespace json = orvane::json;

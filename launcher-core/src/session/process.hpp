@@ -130,7 +130,4 @@ private:
 /// argument" for any other "${".
 std::string fill_placeholders(std::string_view argument, const auth::Account& account);
 
-/// The parent's environment without the variables that would change how Java starts.
-std::map<std::string, std::string> scrubbed_environment(std::map<std::string, std::string> base);
-
 } // namespace orvane_core::process

@@ -25,7 +25,6 @@ using orvane::Error;
 
 namespace {
 
-constexpr std::string_view objects_folder = "cache/content/sha512";
 constexpr std::string_view report_file = "cache/storage/report-v1.json";
 constexpr std::string_view inspections_file = "cache/storage/inspections-v1.json";
 constexpr std::size_t max_pack_entries = 20000;
@@ -77,7 +76,7 @@ std::vector<fs::directory_entry> sorted_entries(const fs::path& folder) {
 
 /// Every regular file under the shared-object folder, by identity.
 std::map<Identity, SharedObject> shared_objects(const fs::path& root) {
-    const auto folder = store::lexical_join(root, objects_folder);
+    const auto folder = store::lexical_join(root, content::objects_folder);
     std::error_code code;
     if (!fs::is_directory(fs::symlink_status(folder, code))) return {};
     store::reject_symlinks(folder);
@@ -250,7 +249,7 @@ Report survey(const Walk& walk, bool with_candidates, std::uint32_t min_age_days
               std::size_t workers, Inspections* cache) {
     keep_going(walk);
     store::reject_symlinks(walk.root);
-    Survey survey{.walk = walk, .objects = store::lexical_join(walk.root, objects_folder)};
+    Survey survey{.walk = walk, .objects = store::lexical_join(walk.root, content::objects_folder)};
     survey.report.root = walk.root;
     std::error_code code;
     survey.report.available_bytes = fs::space(walk.root, code).available;

@@ -159,29 +159,18 @@ namespace orvane::json {
 template <>
 struct Rules<orvane_core::storage::InstanceUsage> : RecordRules {
     static constexpr Keys keys = Keys::camel_case;
-    static constexpr std::string_view name = "InstanceUsage";
 };
 template <>
 struct Rules<orvane_core::storage::CleanupPreview> : RecordRules {
     static constexpr Keys keys = Keys::camel_case;
-    static constexpr std::string_view name = "CleanupPreview";
 };
 template <>
 struct Rules<orvane_core::storage::Report> : RecordRules {
     static constexpr Keys keys = Keys::camel_case;
-    static constexpr std::string_view name = "Report";
 };
 template <>
 struct Rules<orvane_core::storage::Cleanup> : RecordRules {
     static constexpr Keys keys = Keys::camel_case;
-};
-template <>
-struct Rules<orvane_core::storage::Inspection> : RecordRules {
-    static constexpr std::string_view name = "Inspection";
-};
-template <>
-struct Rules<orvane_core::storage::HashRecord> : RecordRules {
-    static constexpr std::string_view name = "HashRecord";
 };
 
 } // namespace orvane::json

@@ -29,7 +29,7 @@ export function readRejection(value: unknown): Error {
   if (value instanceof Error) return value;
   if (typeof value === "string") return new CommandError(value);
   if (isRecord(value) && typeof value.kind === "string" && typeof value.message === "string") {
-    const retry = value.retry_after_seconds ?? value.retry_after_secs;
+    const retry = value.retry_after_seconds;
     return new AuthFailure(
       value.kind,
       value.message,
