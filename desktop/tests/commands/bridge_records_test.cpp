@@ -35,6 +35,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -132,8 +133,11 @@ std::vector<std::pair<std::string, json::Value>> bridge_records() {
 
 /// The member list, by type name: each member's name and whether it may be null or absent.
 std::map<std::string, std::map<std::string, bool>> listed_members() {
-    const auto file =
-        std::filesystem::path(__FILE__).parent_path() / "../../web/src/bridge/members.json";
+    // ctest names the checkout; run by hand, the test finds it from where it was compiled.
+    const char* root = std::getenv("ORVANE_SOURCE_DIR");
+    const auto file = (root ? std::filesystem::path(root) / "desktop"
+                            : std::filesystem::path(__FILE__).parent_path() / "../..") /
+                      "web/src/bridge/members.json";
     const auto document = json::parse_value(orvane::read_file(file));
     std::map<std::string, std::map<std::string, bool>> listed;
     for (const auto* direction : {"answers", "arguments"}) {
