@@ -29,6 +29,9 @@
 
 namespace {
 
+using orvane_bench::peak_resident_mib;
+using orvane_bench::print;
+using orvane_bench::run_tool;
 using orvane_bench::seconds_of;
 namespace fs = std::filesystem;
 namespace json = orvane::json;
@@ -89,26 +92,6 @@ struct Store {
                            object.hash);
     }
 };
-
-void run_tool(orvane::Command command) {
-    command.environment = orvane::current_environment();
-    command.output = orvane::Stream::null();
-    command.errors = orvane::Stream::inherit();
-    auto child = orvane::Subprocess::spawn(command);
-    const auto status = child.wait();
-    if (!status.success()) throw orvane::Error(fmt::format("{} failed", command.program.string()));
-}
-
-std::uint64_t peak_resident_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::uint64_t>(usage.ru_maxrss) / 1024;
-}
-
-void print(std::string_view name, double ours, double reference) {
-    fmt::print("{} ours={:.3f} reference={:.3f} ratio={:.2f}\n", name, ours, reference,
-               ours / reference);
-}
 
 net::Network client(const Store& store, const fs::path& data, bool recheck,
                     const std::shared_ptr<verification::Cache>& receipts) {

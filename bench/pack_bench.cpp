@@ -9,6 +9,7 @@
 // Prints "<name> ours=<seconds> reference=<seconds> ratio=<ours/reference>" and the peak
 // resident size of this process after our run.
 
+#include "bench/timing.hpp"
 #include "launcher/launcher.hpp"
 #include "net/addresses.hpp"
 #include "support/digest.hpp"
@@ -28,6 +29,10 @@
 
 namespace {
 
+using orvane_bench::peak_resident_mib;
+using orvane_bench::print;
+using orvane_bench::run_tool;
+using orvane_bench::seconds_of;
 namespace fs = std::filesystem;
 namespace standins = orvane::standins;
 using namespace orvane_core;
@@ -85,33 +90,6 @@ struct Host {
         return path;
     }
 };
-
-double seconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void run_tool(orvane::Command command) {
-    command.environment = orvane::current_environment();
-    command.output = orvane::Stream::null();
-    command.errors = orvane::Stream::inherit();
-    auto child = orvane::Subprocess::spawn(command);
-    if (!child.wait().success()) {
-        throw orvane::Error(fmt::format("{} failed", command.program.string()));
-    }
-}
-
-std::uint64_t peak_resident_mib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<std::uint64_t>(usage.ru_maxrss) / 1024;
-}
-
-void print(std::string_view name, double ours, double reference) {
-    fmt::print("{} ours={:.3f} reference={:.3f} ratio={:.2f}\n", name, ours, reference,
-               ours / reference);
-}
 
 double reference_cold(const Host& host, const fs::path& scratch) {
     const auto folder = scratch / "reference";
