@@ -79,6 +79,11 @@ struct RecordRules {
     static constexpr bool optional_tail = false;
 };
 
+/// The rules of a record whose keys are its members' names in camel case.
+struct CamelCaseRecord : RecordRules {
+    static constexpr Keys keys = Keys::camel_case;
+};
+
 template <class T>
 struct Rules : RecordRules {};
 

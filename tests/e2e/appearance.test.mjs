@@ -10,25 +10,12 @@ import {
   shoot,
   withLauncher,
 } from "./launcher.mjs";
+import { choose, offerNotASkin } from "./skins.mjs";
 import { png } from "./png.mjs";
 
 const go = (session, route) =>
   session.execute(`location.hash = ${JSON.stringify(`#${route}`)}`);
 const text = (session) => session.execute("return document.body.innerText");
-
-/** Hands `bytes` to the page's file input as the file chooser would, named `name`. */
-function choose(session, selector, name, bytes) {
-  return session.execute(
-    `const [selector, name, bytes] = arguments;
-     const input = document.querySelector(selector);
-     const transfer = new DataTransfer();
-     transfer.items.add(new File([new Uint8Array(bytes)], name, { type: "image/png" }));
-     input.files = transfer.files;
-     input.dispatchEvent(new Event("change", { bubbles: true }));
-     return true;`,
-    [selector, name, [...bytes]],
-  );
-}
 
 test("a skin added in the wardrobe is still in the library after a restart", async () => {
   const dataDir = freshDataDir();
@@ -47,16 +34,7 @@ test("a skin added in the wardrobe is still in the library after a restart", asy
     );
 
     // A file that is no skin is refused with its message, and nothing is added.
-    await choose(
-      session,
-      ".skin-form input[type=file]",
-      "notes.png",
-      Buffer.from("GIF89a..."),
-    );
-    await session.until(
-      "return document.body.innerText.includes('Choose a 64 × 64 or 64 × 32 Minecraft skin PNG.')",
-      { what: "the refusal of a file that is no skin" },
-    );
+    await offerNotASkin(session);
     await shoot(session, "wardrobe-not-a-skin");
 
     const skin = png(64, 64, (x, y) => [x * 4, y * 4, 160]);

@@ -15,6 +15,7 @@ import {
   withLauncher,
   withServices,
 } from "./launcher.mjs";
+import { choose, offerNotASkin } from "./skins.mjs";
 import { png, readPng } from "./png.mjs";
 
 const picture = (session, name) => shoot(session, name, { settle: 600 });
@@ -70,20 +71,6 @@ async function assertFace(session, bytes, what) {
   assert.ok(
     near(left, HAT) && near(right, FACE),
     `${what}: ${left} | ${right}`,
-  );
-}
-
-/** Hands `bytes` to the page's file input as the file chooser would, named `name`. */
-function choose(session, selector, name, bytes) {
-  return session.execute(
-    `const [selector, name, bytes] = arguments;
-     const input = document.querySelector(selector);
-     const transfer = new DataTransfer();
-     transfer.items.add(new File([new Uint8Array(bytes)], name, { type: "image/png" }));
-     input.files = transfer.files;
-     input.dispatchEvent(new Event("change", { bubbles: true }));
-     return true;`,
-    [selector, name, [...bytes]],
   );
 }
 
@@ -149,16 +136,7 @@ test("a skin and cape applied in the wardrobe are worn, and still there after a 
 
       // A file that is no skin is refused in the form, and the library keeps what it had.
       await session.clickButton("Add skin");
-      await choose(
-        session,
-        ".skin-form input[type=file]",
-        "notes.png",
-        Buffer.from("GIF89a..."),
-      );
-      await session.until(
-        "return document.body.innerText.includes('Choose a 64 × 64 or 64 × 32 Minecraft skin PNG.')",
-        { what: "the refusal of a file that is no skin" },
-      );
+      await offerNotASkin(session);
       await picture(session, "wardrobe-not-a-skin");
       await session.click(".skin-form-dialog button.close-button");
       await session.until("return !document.querySelector('.skin-form')", {

@@ -104,7 +104,5 @@ shell::SchemeResponse answer(const Library& library, const shell::SchemeRequest&
 
 namespace orvane::json {
 template <>
-struct Rules<orvane_desktop::screenshots::Screenshot> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_desktop::screenshots::Screenshot> : CamelCaseRecord {};
 } // namespace orvane::json

@@ -108,7 +108,5 @@ private:
 
 namespace orvane::json {
 template <>
-struct Rules<orvane_desktop::updates::View> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_desktop::updates::View> : CamelCaseRecord {};
 } // namespace orvane::json

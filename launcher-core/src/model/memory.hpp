@@ -45,7 +45,5 @@ void apply_auto(model::Instance& instance, std::uint64_t total);
 
 namespace orvane::json {
 template <>
-struct Rules<orvane_core::memory::Advice> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::memory::Advice> : CamelCaseRecord {};
 } // namespace orvane::json

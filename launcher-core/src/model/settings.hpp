@@ -69,8 +69,7 @@ BOOST_DESCRIBE_STRUCT(Settings, (),
 
 namespace orvane::json {
 template <>
-struct Rules<orvane_core::settings::Settings> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
+struct Rules<orvane_core::settings::Settings> : CamelCaseRecord {
     static constexpr bool all_defaulted = true;
 };
 } // namespace orvane::json

@@ -117,12 +117,9 @@ std::vector<modpack::OptionalPackFile> optional_files(const curseforge::CurseFor
 namespace orvane::json {
 
 template <>
-struct Rules<orvane_core::curseforge_pack::Loader> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::curseforge_pack::Loader> : CamelCaseRecord {};
 template <>
-struct Rules<orvane_core::curseforge_pack::Minecraft> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
+struct Rules<orvane_core::curseforge_pack::Minecraft> : CamelCaseRecord {
     static constexpr std::array defaulted{std::string_view("libraries")};
 };
 template <>
@@ -133,8 +130,7 @@ struct Rules<orvane_core::curseforge_pack::Entry> : RecordRules {
         std::pair{std::string_view("file_id"), std::string_view("fileID")}};
 };
 template <>
-struct Rules<orvane_core::curseforge_pack::Manifest> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
+struct Rules<orvane_core::curseforge_pack::Manifest> : CamelCaseRecord {
     static constexpr std::array defaulted{std::string_view("overrides")};
 };
 

@@ -114,13 +114,9 @@ std::vector<OptionalPackFile> optional_files(const std::filesystem::path& archiv
 namespace orvane::json {
 
 template <>
-struct Rules<orvane_core::modpack::PackFile> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::modpack::PackFile> : CamelCaseRecord {};
 template <>
-struct Rules<orvane_core::modpack::Index> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::modpack::Index> : CamelCaseRecord {};
 
 /// `true`, `false`, or an array of identifiers.
 template <>

@@ -305,9 +305,7 @@ private:
 namespace orvane::json {
 
 /// The API's keys are camelCase.
-struct CurseForgeRules : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct CurseForgeRules : CamelCaseRecord {};
 
 template <>
 struct Rules<orvane_core::curseforge::Pagination> : CurseForgeRules {};

@@ -157,20 +157,12 @@ std::chrono::seconds observe(const std::filesystem::path& root, std::string_view
 namespace orvane::json {
 
 template <>
-struct Rules<orvane_core::storage::InstanceUsage> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::storage::InstanceUsage> : CamelCaseRecord {};
 template <>
-struct Rules<orvane_core::storage::CleanupPreview> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::storage::CleanupPreview> : CamelCaseRecord {};
 template <>
-struct Rules<orvane_core::storage::Report> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::storage::Report> : CamelCaseRecord {};
 template <>
-struct Rules<orvane_core::storage::Cleanup> : RecordRules {
-    static constexpr Keys keys = Keys::camel_case;
-};
+struct Rules<orvane_core::storage::Cleanup> : CamelCaseRecord {};
 
 } // namespace orvane::json

@@ -3,7 +3,7 @@
 // previews each new notice on its button for a few seconds.
 import { Popover } from "@base-ui/react/popover";
 import { Link } from "@tanstack/react-router";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type ComponentProps } from "react";
 import {
   packProgressBar,
   packProgressPercent,
@@ -95,13 +95,7 @@ export function DownloadsPopup() {
         />
       </Popover.Trigger>
       <Popover.Portal>
-        <Popover.Positioner
-          className="notification-positioner"
-          side="bottom"
-          align="end"
-          sideOffset={8}
-          collisionPadding={8}
-        >
+        <ToolbarPositioner>
           <Popover.Popup className="notification-popup pack-download-popup">
             <Popover.Title className="notification-title">Downloads</Popover.Title>
             {list.map((install) => {
@@ -137,9 +131,23 @@ export function DownloadsPopup() {
               <ActionIcon name="forward" />
             </Link>
           </Popover.Popup>
-        </Popover.Positioner>
+        </ToolbarPositioner>
       </Popover.Portal>
     </Popover.Root>
+  );
+}
+
+/** Where the toolbar's popups open: under their button, lined up with its end. */
+function ToolbarPositioner(props: ComponentProps<typeof Popover.Positioner>) {
+  return (
+    <Popover.Positioner
+      className="notification-positioner"
+      side="bottom"
+      align="end"
+      sideOffset={8}
+      collisionPadding={8}
+      {...props}
+    />
   );
 }
 
@@ -251,14 +259,7 @@ export function NotificationCenter() {
           </span>
         </Popover.Trigger>
         <Popover.Portal>
-          <Popover.Positioner
-            className="notification-positioner"
-            side="bottom"
-            align="end"
-            sideOffset={8}
-            collisionPadding={8}
-            collisionAvoidance={{ side: "none", align: "shift" }}
-          >
+          <ToolbarPositioner collisionAvoidance={{ side: "none", align: "shift" }}>
             <Popover.Popup className="notification-popup inbox-popup">
               <Popover.Title className="notification-title">Notifications</Popover.Title>
               {notices.length === 0 ? (
@@ -311,7 +312,7 @@ export function NotificationCenter() {
                 </ul>
               )}
             </Popover.Popup>
-          </Popover.Positioner>
+          </ToolbarPositioner>
         </Popover.Portal>
       </Popover.Root>
     </>
