@@ -495,6 +495,8 @@ private:
                                        const std::optional<quick_play::RecentPlay>& destination,
                                        const LaunchCalls& calls);
     net::Network network_for(const orvane::Uuid& id) const;
+    /// Checks the managed files, then runs the install pipeline. The receipts gathered are
+    /// saved whatever the outcome; a failed save fails only an otherwise good preparation.
     install::Prepared install_files(const net::Network& network, const model::Instance& instance,
                                     verification::Verification& verifier,
                                     const std::optional<quick_play::RecentPlay>& destination,
