@@ -117,6 +117,63 @@ RemovalReceipt removal_receipt(Kind kind, const std::vector<std::string>& names,
     return receipt;
 }
 
+/// Content key → SHA-512 of the mods a finished batch deleted for good.
+using FinishedMods = std::map<std::string, std::string>;
+
+bool is_finished(const FinishedMods& finished, const SharedFile& file) {
+    const auto found = finished.find(file.path);
+    return found != finished.end() && found->second == file.sha512;
+}
+
+/// Deletes the batch's moved mods whose source is remembered, so that they can be downloaded
+/// again, and that are still as they were installed. A mod whose moved file is gone counts as
+/// finished too.
+FinishedMods delete_recoverable_mods(const fs::path& data_dir, const fs::path& removed,
+                                     const Uuid& batch, const RemovalReceipt& receipt) {
+    FinishedMods finished;
+    for (const auto& name : receipt.filenames) {
+        if (!finishable_mod_name(name)) continue;
+        const auto key = instance_content::content_key(Kind::Mod, name);
+        const auto record = std::ranges::find(receipt.records, key, &SharedFile::path);
+        if (record == receipt.records.end()) continue;
+        if (!mod_cache::remember_record(data_dir, *record)) continue; // it could not come back
+        const auto file = removed / moved_name(batch, name);
+        if (exists_or_fails(file)) {
+            content::check_mod_path(data_dir, file);
+            if (!orvane::same_hex(content::digest(file), record->sha512)) continue;
+            if (::unlink(orvane::system_path(file)) != 0) throw orvane::errno_error();
+        }
+        finished.insert_or_assign(key, record->sha512);
+    }
+    return finished;
+}
+
+/// Drops the managed entries of finished mods that are not back in the game directory.
+void forget_finished_mods(const model::Instance& instance, const FinishedMods& finished) {
+    auto files = modpack::shared_files(instance);
+    const auto before = files.size();
+    std::erase_if(files, [&](const SharedFile& file) {
+        return is_finished(finished, file) && !still_present(instance.directory, file.path);
+    });
+    if (files.size() != before) modpack::write_shared_files(instance, files);
+}
+
+/// Deletes the receipt once every name is finished; otherwise keeps the rest undoable for
+/// good, no longer ending with the undo notice.
+void settle_receipt(const fs::path& path, RemovalReceipt receipt, const FinishedMods& finished) {
+    std::erase_if(receipt.filenames, [&](const std::string& name) {
+        return finished.contains(instance_content::content_key(Kind::Mod, name));
+    });
+    std::erase_if(receipt.records,
+                  [&](const SharedFile& file) { return is_finished(finished, file); });
+    if (receipt.filenames.empty()) {
+        if (::unlink(orvane::system_path(path)) != 0) throw orvane::errno_error();
+        return;
+    }
+    receipt.expire_with_toast = false;
+    atomic_write(path, orvane::json::write(receipt));
+}
+
 } // namespace
 
 content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
@@ -216,43 +273,9 @@ void Store::finish_mod_removal(const Uuid& id, const Uuid& batch) {
     auto receipt = orvane::json::parse<RemovalReceipt>(read_file(receipt_path));
     if (!receipt.expire_with_toast) return;
 
-    std::map<std::string, std::string> finished; // content key → SHA-512
-    for (const auto& name : receipt.filenames) {
-        if (!finishable_mod_name(name)) continue;
-        const auto key = instance_content::content_key(Kind::Mod, name);
-        const auto record = std::ranges::find(receipt.records, key, &SharedFile::path);
-        if (record == receipt.records.end()) continue;
-        if (!mod_cache::remember_record(data_dir_, *record)) continue; // it could not come back
-        const auto file = removed / moved_name(batch, name);
-        if (exists_or_fails(file)) {
-            content::check_mod_path(data_dir_, file);
-            if (!orvane::same_hex(content::digest(file), record->sha512)) continue;
-            if (::unlink(orvane::system_path(file)) != 0) throw orvane::errno_error();
-        }
-        finished.insert_or_assign(key, record->sha512);
-    }
-
-    const auto is_finished = [&](const SharedFile& file) {
-        const auto found = finished.find(file.path);
-        return found != finished.end() && found->second == file.sha512;
-    };
-    auto files = modpack::shared_files(instance);
-    const auto before = files.size();
-    std::erase_if(files, [&](const SharedFile& file) {
-        return is_finished(file) && !still_present(instance.directory, file.path);
-    });
-    if (files.size() != before) modpack::write_shared_files(instance, files);
-
-    std::erase_if(receipt.filenames, [&](const std::string& name) {
-        return finished.contains(instance_content::content_key(Kind::Mod, name));
-    });
-    std::erase_if(receipt.records, is_finished);
-    if (receipt.filenames.empty()) {
-        if (::unlink(orvane::system_path(receipt_path)) != 0) throw orvane::errno_error();
-        return;
-    }
-    receipt.expire_with_toast = false;
-    atomic_write(receipt_path, orvane::json::write(receipt));
+    const auto finished = delete_recoverable_mods(data_dir_, removed, batch, receipt);
+    forget_finished_mods(instance, finished);
+    settle_receipt(receipt_path, std::move(receipt), finished);
 }
 
 void Store::finish_previous_mod_removals() {
