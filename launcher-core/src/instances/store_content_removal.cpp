@@ -105,16 +105,43 @@ std::vector<std::string> names_to_remove(const std::vector<model::ModFile>& rows
 
 /// The receipt of a batch: the moved names and their managed-content entries. Mods end with
 /// the undo notice.
+std::set<std::string> content_keys(Kind kind, const std::vector<std::string>& names) {
+    std::set<std::string> keys;
+    for (const auto& name : names) keys.insert(instance_content::content_key(kind, name));
+    return keys;
+}
+
 RemovalReceipt removal_receipt(Kind kind, const std::vector<std::string>& names,
                                const std::vector<SharedFile>& managed) {
-    std::set<std::string> keys;
-    for (const auto& moved : names) keys.insert(instance_content::content_key(kind, moved));
+    const auto keys = content_keys(kind, names);
     RemovalReceipt receipt{
         .expire_with_toast = kind == Kind::Mod, .filenames = names, .records = {}};
     for (const auto& file : managed) {
         if (keys.contains(file.path)) receipt.records.push_back(file);
     }
     return receipt;
+}
+
+/// The moves that bring a batch's files back to their names in the content folder; refused
+/// while such a name, enabled or disabled, is taken again or a removed file is gone.
+std::vector<Move> moves_back(const fs::path& data_dir, const fs::path& folder, const Uuid& batch,
+                             const std::vector<std::string>& names) {
+    const auto removed = folder / content_removal::removed_folder;
+    std::vector<Move> moves;
+    std::set<std::string, std::less<>> seen;
+    for (const auto& name : names) {
+        check_receipt_name(name, seen);
+        const auto target = lexical_join(folder, name);
+        const auto base = std::string(instance_content::base_name(name));
+        if (entry_exists(folder / base) || entry_exists(folder / (base + ".disabled")))
+            throw Error(
+                fmt::format("{} already exists. Remove it before undoing this removal.", base));
+        const auto source = removed / moved_name(batch, name);
+        if (!entry_exists(source)) throw Error("Removed file is missing: " + name);
+        content::check_mod_path(data_dir, source);
+        moves.push_back({source, target});
+    }
+    return moves;
 }
 
 /// Content key → SHA-512 of the mods a finished batch deleted for good.
@@ -232,22 +259,8 @@ std::vector<std::string> Store::undo_content_removal(const Uuid& id, Kind kind, 
                                            [&] { return read_file(receipt_path); });
     const auto receipt = orvane::json::parse<RemovalReceipt>(text);
 
-    std::vector<Move> moves;
-    std::set<std::string, std::less<>> seen;
-    std::set<std::string> keys;
-    for (const auto& name : receipt.filenames) {
-        check_receipt_name(name, seen);
-        const auto target = lexical_join(folder, name);
-        const auto base = std::string(instance_content::base_name(name));
-        if (entry_exists(folder / base) || entry_exists(folder / (base + ".disabled")))
-            throw Error(
-                fmt::format("{} already exists. Remove it before undoing this removal.", base));
-        const auto source = removed / moved_name(batch, name);
-        if (!entry_exists(source)) throw Error("Removed file is missing: " + name);
-        content::check_mod_path(data_dir_, source);
-        moves.push_back({source, target});
-        keys.insert(instance_content::content_key(kind, name));
-    }
+    const auto moves = moves_back(data_dir_, folder, batch, receipt.filenames);
+    const auto keys = content_keys(kind, receipt.filenames);
     for (const auto& name : receipt.filenames) ensure_extra_content(instances(), id, kind, name);
     for (const auto& record : receipt.records) {
         if (!keys.contains(record.path)) throw Error("Invalid recovery metadata");
