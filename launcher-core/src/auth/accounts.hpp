@@ -84,8 +84,6 @@ public:
     /// The profile id of every saved account, in list order; nothing where none is known.
     std::vector<std::optional<std::string>> profile_ids() const;
     const AttemptCounter& sign_in_attempt() const { return attempt_; }
-    /// A notice that replaces the view's own, or nothing.
-    void set_notice(std::optional<std::string> notice) { notice_ = std::move(notice); }
 
 private:
     struct Preferences;

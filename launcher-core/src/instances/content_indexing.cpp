@@ -32,21 +32,40 @@ void check_selection(const std::vector<std::string>& projects) {
         throw Error("Invalid project selection");
 }
 
+/// The instance and the entries of its kind folder, read under the store mutex; no entries
+/// when the folder does not exist (a listing would create it).
+std::pair<model::Instance, std::vector<store::ContentEntry>>
+existing_entries(Services& services, const orvane::Uuid& id, Kind kind) {
+    auto store = services.store.lock();
+    auto instance = store->get(id);
+    const auto folder = store::safe_join(instance.directory, instance_content::folder(kind));
+    std::error_code code;
+    const auto exists = fs::exists(fs::status(folder, code));
+    if (code && !orvane::is_not_found(code)) throw orvane::system_error(code);
+    if (!exists) return {std::move(instance), {}};
+    return {std::move(instance), store->content_entries(id, kind)};
+}
+
+/// The file's identity: its managed digest and project while the file still has that digest,
+/// otherwise the digest of its content.
+File identify(Services& services, verification::Verification& verifier, Kind kind,
+              const store::ContentEntry& entry,
+              const std::map<std::string, modpack::SharedFile>& managed) {
+    content::check_mod_path(services.root, entry.path);
+    const auto found = managed.find(instance_content::content_key(kind, entry.name));
+    if (found != managed.end() &&
+        verifier.check_sized(entry.path, found->second.sha512, std::nullopt)) {
+        const auto& version = found->second.version;
+        return {entry.name, found->second.sha512,
+                version ? std::optional(version->project_id) : std::nullopt};
+    }
+    return {entry.name, services.identities.digest(entry.path), std::nullopt};
+}
+
 } // namespace
 
 std::vector<File> scan_membership(Services& services, const orvane::Uuid& id, Kind kind) {
-    model::Instance instance;
-    std::vector<store::ContentEntry> entries;
-    {
-        auto store = services.store.lock();
-        instance = store->get(id);
-        const auto folder = store::safe_join(instance.directory, instance_content::folder(kind));
-        std::error_code code;
-        const auto exists = fs::exists(fs::status(folder, code));
-        if (code && !orvane::is_not_found(code)) throw orvane::system_error(code);
-        if (!exists) return {};
-        entries = store->content_entries(id, kind);
-    }
+    const auto [instance, entries] = existing_entries(services, id, kind);
     if (entries.empty()) return {};
 
     std::map<std::string, modpack::SharedFile> managed;
@@ -56,19 +75,8 @@ std::vector<File> scan_membership(Services& services, const orvane::Uuid& id, Ki
         verification::Cache::open(services.store.lock()->verification(), services.root, false);
     std::vector<File> files;
     for (const auto& entry : entries) {
-        if (entry.is_directory) continue;
-        content::check_mod_path(services.root, entry.path);
-        const auto key = std::string(instance_content::folder(kind)) + "/" +
-                         instance_content::without_disabled_endings(entry.name);
-        const auto found = managed.find(key);
-        if (found != managed.end() &&
-            verifier->check_sized(entry.path, found->second.sha512, std::nullopt)) {
-            const auto& version = found->second.version;
-            files.push_back({entry.name, found->second.sha512,
-                             version ? std::optional(version->project_id) : std::nullopt});
-        } else {
-            files.push_back({entry.name, services.identities.digest(entry.path), std::nullopt});
-        }
+        if (!entry.is_directory)
+            files.push_back(identify(services, *verifier, kind, entry, managed));
     }
     try {
         verifier->save();

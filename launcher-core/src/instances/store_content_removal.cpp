@@ -105,16 +105,100 @@ std::vector<std::string> names_to_remove(const std::vector<model::ModFile>& rows
 
 /// The receipt of a batch: the moved names and their managed-content entries. Mods end with
 /// the undo notice.
+std::set<std::string> content_keys(Kind kind, const std::vector<std::string>& names) {
+    std::set<std::string> keys;
+    for (const auto& name : names) keys.insert(instance_content::content_key(kind, name));
+    return keys;
+}
+
 RemovalReceipt removal_receipt(Kind kind, const std::vector<std::string>& names,
                                const std::vector<SharedFile>& managed) {
-    std::set<std::string> keys;
-    for (const auto& moved : names) keys.insert(instance_content::content_key(kind, moved));
+    const auto keys = content_keys(kind, names);
     RemovalReceipt receipt{
         .expire_with_toast = kind == Kind::Mod, .filenames = names, .records = {}};
     for (const auto& file : managed) {
         if (keys.contains(file.path)) receipt.records.push_back(file);
     }
     return receipt;
+}
+
+/// The moves that bring a batch's files back to their names in the content folder; refused
+/// while such a name, enabled or disabled, is taken again or a removed file is gone.
+std::vector<Move> moves_back(const fs::path& data_dir, const fs::path& folder, const Uuid& batch,
+                             const std::vector<std::string>& names) {
+    const auto removed = folder / content_removal::removed_folder;
+    std::vector<Move> moves;
+    std::set<std::string, std::less<>> seen;
+    for (const auto& name : names) {
+        check_receipt_name(name, seen);
+        const auto target = lexical_join(folder, name);
+        const auto base = std::string(instance_content::base_name(name));
+        if (entry_exists(folder / base) || entry_exists(folder / (base + ".disabled")))
+            throw Error(
+                fmt::format("{} already exists. Remove it before undoing this removal.", base));
+        const auto source = removed / moved_name(batch, name);
+        if (!entry_exists(source)) throw Error("Removed file is missing: " + name);
+        content::check_mod_path(data_dir, source);
+        moves.push_back({source, target});
+    }
+    return moves;
+}
+
+/// Content key → SHA-512 of the mods a finished batch deleted for good.
+using FinishedMods = std::map<std::string, std::string>;
+
+bool is_finished(const FinishedMods& finished, const SharedFile& file) {
+    const auto found = finished.find(file.path);
+    return found != finished.end() && found->second == file.sha512;
+}
+
+/// Deletes the batch's moved mods whose source is remembered, so that they can be downloaded
+/// again, and that are still as they were installed. A mod whose moved file is gone counts as
+/// finished too.
+FinishedMods delete_recoverable_mods(const fs::path& data_dir, const fs::path& removed,
+                                     const Uuid& batch, const RemovalReceipt& receipt) {
+    FinishedMods finished;
+    for (const auto& name : receipt.filenames) {
+        if (!finishable_mod_name(name)) continue;
+        const auto key = instance_content::content_key(Kind::Mod, name);
+        const auto record = std::ranges::find(receipt.records, key, &SharedFile::path);
+        if (record == receipt.records.end()) continue;
+        if (!mod_cache::remember_record(data_dir, *record)) continue; // it could not come back
+        const auto file = removed / moved_name(batch, name);
+        if (exists_or_fails(file)) {
+            content::check_mod_path(data_dir, file);
+            if (!orvane::same_hex(content::digest(file), record->sha512)) continue;
+            if (::unlink(orvane::system_path(file)) != 0) throw orvane::errno_error();
+        }
+        finished.insert_or_assign(key, record->sha512);
+    }
+    return finished;
+}
+
+/// Drops the managed entries of finished mods that are not back in the game directory.
+void forget_finished_mods(const model::Instance& instance, const FinishedMods& finished) {
+    auto files = modpack::shared_files(instance);
+    const auto before = files.size();
+    std::erase_if(files, [&](const SharedFile& file) {
+        return is_finished(finished, file) && !still_present(instance.directory, file.path);
+    });
+    if (files.size() != before) modpack::write_shared_files(instance, files);
+}
+
+/// Deletes the receipt once every name is finished; otherwise keeps the rest undoable for
+/// good, no longer ending with the undo notice.
+void settle_receipt(const fs::path& path, RemovalReceipt receipt, const FinishedMods& finished) {
+    std::erase_if(receipt.filenames, [&](const std::string& name) {
+        return finished.contains(instance_content::content_key(Kind::Mod, name));
+    });
+    std::erase_if(receipt.records,
+                  [&](const SharedFile& file) { return is_finished(finished, file); });
+    if (receipt.filenames.empty()) {
+        if (::unlink(orvane::system_path(path)) != 0) throw orvane::errno_error();
+        return;
+    }
+    receipt.expire_with_toast = false;
+    atomic_write(path, orvane::json::write(receipt));
 }
 
 } // namespace
@@ -175,22 +259,8 @@ std::vector<std::string> Store::undo_content_removal(const Uuid& id, Kind kind, 
                                            [&] { return read_file(receipt_path); });
     const auto receipt = orvane::json::parse<RemovalReceipt>(text);
 
-    std::vector<Move> moves;
-    std::set<std::string, std::less<>> seen;
-    std::set<std::string> keys;
-    for (const auto& name : receipt.filenames) {
-        check_receipt_name(name, seen);
-        const auto target = lexical_join(folder, name);
-        const auto base = std::string(instance_content::base_name(name));
-        if (entry_exists(folder / base) || entry_exists(folder / (base + ".disabled")))
-            throw Error(
-                fmt::format("{} already exists. Remove it before undoing this removal.", base));
-        const auto source = removed / moved_name(batch, name);
-        if (!entry_exists(source)) throw Error("Removed file is missing: " + name);
-        content::check_mod_path(data_dir_, source);
-        moves.push_back({source, target});
-        keys.insert(instance_content::content_key(kind, name));
-    }
+    const auto moves = moves_back(data_dir_, folder, batch, receipt.filenames);
+    const auto keys = content_keys(kind, receipt.filenames);
     for (const auto& name : receipt.filenames) ensure_extra_content(instances(), id, kind, name);
     for (const auto& record : receipt.records) {
         if (!keys.contains(record.path)) throw Error("Invalid recovery metadata");
@@ -216,43 +286,9 @@ void Store::finish_mod_removal(const Uuid& id, const Uuid& batch) {
     auto receipt = orvane::json::parse<RemovalReceipt>(read_file(receipt_path));
     if (!receipt.expire_with_toast) return;
 
-    std::map<std::string, std::string> finished; // content key → SHA-512
-    for (const auto& name : receipt.filenames) {
-        if (!finishable_mod_name(name)) continue;
-        const auto key = instance_content::content_key(Kind::Mod, name);
-        const auto record = std::ranges::find(receipt.records, key, &SharedFile::path);
-        if (record == receipt.records.end()) continue;
-        if (!mod_cache::remember_record(data_dir_, *record)) continue; // it could not come back
-        const auto file = removed / moved_name(batch, name);
-        if (exists_or_fails(file)) {
-            content::check_mod_path(data_dir_, file);
-            if (!orvane::same_hex(content::digest(file), record->sha512)) continue;
-            if (::unlink(orvane::system_path(file)) != 0) throw orvane::errno_error();
-        }
-        finished.insert_or_assign(key, record->sha512);
-    }
-
-    const auto is_finished = [&](const SharedFile& file) {
-        const auto found = finished.find(file.path);
-        return found != finished.end() && found->second == file.sha512;
-    };
-    auto files = modpack::shared_files(instance);
-    const auto before = files.size();
-    std::erase_if(files, [&](const SharedFile& file) {
-        return is_finished(file) && !still_present(instance.directory, file.path);
-    });
-    if (files.size() != before) modpack::write_shared_files(instance, files);
-
-    std::erase_if(receipt.filenames, [&](const std::string& name) {
-        return finished.contains(instance_content::content_key(Kind::Mod, name));
-    });
-    std::erase_if(receipt.records, is_finished);
-    if (receipt.filenames.empty()) {
-        if (::unlink(orvane::system_path(receipt_path)) != 0) throw orvane::errno_error();
-        return;
-    }
-    receipt.expire_with_toast = false;
-    atomic_write(receipt_path, orvane::json::write(receipt));
+    const auto finished = delete_recoverable_mods(data_dir_, removed, batch, receipt);
+    forget_finished_mods(instance, finished);
+    settle_receipt(receipt_path, std::move(receipt), finished);
 }
 
 void Store::finish_previous_mod_removals() {

@@ -455,6 +455,11 @@ private:
     /// Checks a journaled update before it registers.
     model::Instance updatable_instance(const orvane::Uuid& id);
 
+    /// Runs `work` under the storage lock, registered as an install into `id` and in its turn.
+    template <class Work>
+    std::invoke_result_t<Work&> reserved_install(const orvane::Uuid& id,
+                                                 const std::optional<instance_content::Kind>& kind,
+                                                 Work& work);
     /// Launch calls through the account catalogue and the install pipeline.
     LaunchCalls own_calls();
     Admission admit_change(const std::optional<orvane::Uuid>& scope);
@@ -495,6 +500,8 @@ private:
                                        const std::optional<quick_play::RecentPlay>& destination,
                                        const LaunchCalls& calls);
     net::Network network_for(const orvane::Uuid& id) const;
+    /// Checks the managed files, then runs the install pipeline. The receipts gathered are
+    /// saved whatever the outcome; a failed save fails only an otherwise good preparation.
     install::Prepared install_files(const net::Network& network, const model::Instance& instance,
                                     verification::Verification& verifier,
                                     const std::optional<quick_play::RecentPlay>& destination,
@@ -566,15 +573,19 @@ Launcher::mutate(const std::optional<orvane::Uuid>& scope, Change&& change) {
 
 template <class Work>
 std::invoke_result_t<Work&> Launcher::with_content_install(const orvane::Uuid& id, Work&& work) {
-    const std::shared_lock storage(storage_lock_);
-    const auto reservation = reserve_install(id, std::nullopt);
-    const std::lock_guard turn(reservation.turn());
-    return work();
+    return reserved_install(id, std::nullopt, work);
 }
 
 template <class Work>
 std::invoke_result_t<Work&>
 Launcher::with_content_install(const orvane::Uuid& id, instance_content::Kind kind, Work&& work) {
+    return reserved_install(id, kind, work);
+}
+
+template <class Work>
+std::invoke_result_t<Work&>
+Launcher::reserved_install(const orvane::Uuid& id,
+                           const std::optional<instance_content::Kind>& kind, Work& work) {
     const std::shared_lock storage(storage_lock_);
     const auto reservation = reserve_install(id, kind);
     const std::lock_guard turn(reservation.turn());

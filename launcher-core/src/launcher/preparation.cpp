@@ -230,8 +230,6 @@ Launcher::prepare_admitted(const Request& request, model::Instance instance,
     std::optional<auth::Account> account;
     if (request.launch) account = calls.account(network_);
     network.verification = verifier;
-    modpack::verify_launch_files(instance, root_, *verifier, network, content_store_,
-                                 curseforge_lookup(network));
 
     auto plan = install_files(network, instance, *verifier, destination, calls);
     if (!request.launch) {
@@ -260,6 +258,8 @@ install::Prepared Launcher::install_files(const net::Network& network,
                                           const LaunchCalls& calls) {
     std::optional<install::Prepared> plan;
     try {
+        modpack::verify_launch_files(instance, root_, verifier, network, content_store_,
+                                     curseforge_lookup(network));
         processes_->update(instance.id, "preparing", "Resolving game and loader metadata");
         plan = calls.install(network, instance, root_, *processes_, destination);
     } catch (...) {

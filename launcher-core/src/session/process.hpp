@@ -115,6 +115,12 @@ private:
     Processes(std::unique_ptr<State> state, Options options);
     void notify(const orvane::Uuid& instance, const Status& status) const;
     void append_log(const orvane::Uuid& instance, LogMessage message);
+    /// Spawns and registers the game and starts its readers and monitor; returns the finished
+    /// games whose monitors the caller joins once the lock is released.
+    std::vector<std::shared_ptr<Child>> spawn_game(const std::shared_ptr<Child>& child,
+                                                   const orvane::Command& command);
+    /// Sets the running status of a just-registered game. Call under the state's mutex.
+    void mark_running(const Child& child);
     void watch(std::shared_ptr<Child> child);
     void finish(const std::shared_ptr<Child>& child, const orvane::ExitStatus& exit);
     void count_play(Child& child);

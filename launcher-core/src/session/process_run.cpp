@@ -29,117 +29,144 @@ std::int64_t wall_millis(const orvane::Clock& clock) {
     return std::max<std::int64_t>(orvane::unix_millis(clock.wall()), 0);
 }
 
-void Processes::start(const Uuid& instance, install::Prepared plan, const auth::Account& account,
-                      std::optional<PlayingPack> pack) {
+namespace {
+
+/// Refuses a game while the manager closes or the instance has a child. Call under the state's
+/// mutex.
+void refuse_game(const Processes::State& state, const Uuid& instance) {
+    if (state.closing) throw Error("Launcher is closing");
+    if (state.children.contains(instance)) throw Error("Instance is already running");
+}
+
+/// The plan's Java with the account placeholders filled in, its output captured.
+orvane::Command game_command(const install::Prepared& plan, const auth::Account& account) {
     orvane::Command command{.program = plan.java.path,
                             .directory = plan.directory,
                             .environment = java_environment(orvane::current_environment()),
                             .output = orvane::Stream::pipe(),
                             .errors = orvane::Stream::pipe(),
                             .new_process_group = true};
+    for (const auto& argument : plan.args) {
+        command.arguments.push_back(fill_placeholders(argument, account));
+    }
+    return command;
+}
+
+/// How long the next wait on a game's pipe may last: one poll interval while the game runs,
+/// what is left of the drain once it has ended; nothing once the drain is over.
+std::optional<int> pipe_wait_millis(const Processes::Child& child) {
+    if (!child.draining) return static_cast<int>(poll_interval.count());
+    const auto left = std::chrono::steady_clock::time_point(
+                          std::chrono::nanoseconds(child.drain_deadline.load())) -
+                      std::chrono::steady_clock::now();
+    if (left <= 0ns) return std::nullopt;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+/// Hands every complete line of `pending` to `folder` (a "\r" before the "\n" dropped), and
+/// an overlong unfinished line in one piece; keeps the unfinished rest.
+template <class Deliver>
+void take_lines(std::string& pending, OutputFolder& folder, const Deliver& deliver) {
+    std::size_t start = 0;
+    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n', start)) {
+        auto line = std::string_view(pending).substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        deliver(folder.line(line));
+        start = end + 1;
+    }
+    pending.erase(0, start);
+    if (pending.size() > max_line_bytes) {
+        deliver(folder.line(pending));
+        pending.clear();
+    }
+}
+
+} // namespace
+
+void Processes::start(const Uuid& instance, install::Prepared plan, const auth::Account& account,
+                      std::optional<PlayingPack> pack) {
+    bool needs_session = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        refuse_game(*state_, instance);
+        needs_session = !state_->journals.contains(instance);
+    }
+    const auto command = game_command(plan, account);
+    if (needs_session) begin_session(instance);
+
     auto child = std::make_shared<Child>();
     child->instance = instance;
     child->account = account.uuid;
     child->pack = std::move(pack);
     child->directory = plan.directory;
     child->token = account.access_token;
-    bool needs_session = false;
-    std::vector<std::shared_ptr<Child>> ended;
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->closing) throw Error("Launcher is closing");
-        if (state_->children.contains(instance)) throw Error("Instance is already running");
-        needs_session = !state_->journals.contains(instance);
-    }
-    for (const auto& argument : plan.args) {
-        command.arguments.push_back(fill_placeholders(argument, account));
-    }
-    if (needs_session) begin_session(instance);
-    {
-        std::lock_guard lock(state_->mutex);
-        if (state_->closing) throw Error("Launcher is closing");
-        if (state_->children.contains(instance)) throw Error("Instance is already running");
-        try {
-            child->process = orvane::Subprocess::spawn(command);
-        } catch (...) {
-            orvane::rethrow_with_context("Java game process could not start");
-        }
-        child->pid = static_cast<std::uint32_t>(child->process->pid());
-        child->started = options_.clock->now();
-        child->counted_until = child->started;
-        state_->children[instance] = child;
-        // Monitors of ended games are joined below, outside the lock they may still take.
-        std::erase_if(state_->monitored, [&](auto& old) {
-            if (!old->finished) return false;
-            ended.push_back(std::move(old));
-            return true;
-        });
-        state_->monitored.push_back(child);
-        state_->tracker.started(instance, options_.clock->wall());
-        auto& status = state_->status_of(instance);
-        status.phase = "running";
-        status.message.clear();
-        status.pid = child->pid;
-        status.exit_code.reset();
-        status.progress.reset();
-        state_->fill_play(instance, status);
-        ++status.revision;
-        child->output_reader =
-            std::jthread([this, child] { read_output(child, child->process->output()); });
-        child->error_reader =
-            std::jthread([this, child] { read_output(child, child->process->errors()); });
-        child->monitor = std::thread([this, child] { watch(child); });
-    }
-    for (auto& old : ended) {
+    // Monitors of ended games are joined outside the lock that they may still take.
+    for (auto& old : spawn_game(child, command)) {
         if (old->monitor.joinable()) old->monitor.join();
     }
     notify(instance, status(instance));
 }
 
+std::vector<std::shared_ptr<Processes::Child>>
+Processes::spawn_game(const std::shared_ptr<Child>& child, const orvane::Command& command) {
+    std::lock_guard lock(state_->mutex);
+    refuse_game(*state_, child->instance);
+    try {
+        child->process = orvane::Subprocess::spawn(command);
+    } catch (...) {
+        orvane::rethrow_with_context("Java game process could not start");
+    }
+    child->pid = static_cast<std::uint32_t>(child->process->pid());
+    child->started = options_.clock->now();
+    child->counted_until = child->started;
+    state_->children[child->instance] = child;
+    std::vector<std::shared_ptr<Child>> ended;
+    std::erase_if(state_->monitored, [&](auto& old) {
+        if (!old->finished) return false;
+        ended.push_back(std::move(old));
+        return true;
+    });
+    state_->monitored.push_back(child);
+    mark_running(*child);
+    child->output_reader =
+        std::jthread([this, child] { read_output(child, child->process->output()); });
+    child->error_reader =
+        std::jthread([this, child] { read_output(child, child->process->errors()); });
+    child->monitor = std::thread([this, child] { watch(child); });
+    return ended;
+}
+
+void Processes::mark_running(const Child& child) {
+    state_->tracker.started(child.instance, options_.clock->wall());
+    auto& status = state_->status_of(child.instance);
+    status.phase = "running";
+    status.message.clear();
+    status.pid = child.pid;
+    status.exit_code.reset();
+    status.progress.reset();
+    state_->fill_play(child.instance, status);
+    ++status.revision;
+}
+
 void Processes::read_output(std::shared_ptr<Child> child, orvane::UniqueFd& pipe) {
     OutputFolder folder;
     std::string pending;
-    auto deliver = [&](std::optional<std::string> text) {
+    const auto deliver = [&](std::optional<std::string> text) {
         if (!text) return;
         append_log(child->instance,
                    {"game", clean_message(*text, child->token), wall_millis(*options_.clock)});
     };
-    auto take_lines = [&] {
-        std::size_t start = 0;
-        for (auto end = pending.find('\n'); end != std::string::npos;
-             end = pending.find('\n', start)) {
-            auto line = std::string_view(pending).substr(start, end - start);
-            if (line.ends_with('\r')) line.remove_suffix(1);
-            deliver(folder.line(line));
-            start = end + 1;
-        }
-        pending.erase(0, start);
-        if (pending.size() > max_line_bytes) {
-            deliver(folder.line(pending));
-            pending.clear();
-        }
-    };
     std::array<char, 65536> buffer{};
-    for (;;) {
-        int timeout = -1;
-        if (child->draining) {
-            const auto left = std::chrono::steady_clock::time_point(
-                                  std::chrono::nanoseconds(child->drain_deadline.load())) -
-                              std::chrono::steady_clock::now();
-            if (left <= 0ns) break;
-            timeout = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-        } else {
-            timeout = static_cast<int>(poll_interval.count());
-        }
+    while (const auto timeout = pipe_wait_millis(*child)) {
         pollfd entry{pipe.get(), POLLIN, 0};
-        const int ready = ::poll(&entry, 1, timeout);
+        const int ready = ::poll(&entry, 1, *timeout);
         if (ready < 0 && errno != EINTR) break;
         if (ready <= 0) continue;
         const auto count = ::read(pipe.get(), buffer.data(), buffer.size());
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
         pending.append(buffer.data(), static_cast<std::size_t>(count));
-        take_lines();
+        take_lines(pending, folder, deliver);
     }
     if (!pending.empty()) deliver(folder.line(pending));
     deliver(folder.finish());

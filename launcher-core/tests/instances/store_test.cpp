@@ -1,3 +1,5 @@
+#include "content/managed_list.hpp"
+#include "content/mod_cache.hpp"
 #include "files/ownership.hpp"
 #include "instances/store.hpp"
 #include "tests/testing/matchers.hpp"
@@ -203,6 +205,47 @@ TEST_F(StoreTest, RemovingAnInstanceTrashesItsFolderAndRecord) {
                           ": instance directory ownership changed"));
     EXPECT_EQ(store.instances().size(), 1u);
     EXPECT_THAT([&] { store.remove(gone.id); }, FailsWith("Instance not found"));
+}
+
+TEST_F(StoreTest, RemovingAnInstanceFirstRemembersWhereItsCatalogueModsCameFrom) {
+    orvane::testing::private_user_folders();
+    auto store = Store::open(data);
+    const std::string sha512(128, 'a');
+    const auto with_mod = [&](const std::string& folder) {
+        const auto instance = store.save(instance_in(dir / folder), true);
+        modrinth::Version version;
+        version.id = "version1";
+        version.project_id = "project1";
+        version.files = {{.filename = "sodium.jar",
+                          .url = "https://cdn.modrinth.com/data/project1/versions/version1/s.jar",
+                          .hashes = {{"sha512", sha512}},
+                          .primary = true}};
+        modpack::record_shared(
+            instance,
+            {.path = "mods/sodium.jar", .sha512 = sha512, .storage = "copy", .version = version});
+        return instance;
+    };
+
+    // A source that cannot be recorded stops the deletion before anything goes.
+    const auto blocked = with_mod("blocked");
+    write_file(store.data_dir() / "cache/content/mod-sources", "not a folder");
+    EXPECT_THROW(store.remove(blocked.id), orvane::Error);
+    EXPECT_TRUE(fs::exists(blocked.directory / ".orvane-content.json"));
+    EXPECT_EQ(store.instances().size(), 1u);
+    fs::remove(store.data_dir() / "cache/content/mod-sources");
+
+    store.remove(blocked.id);
+    EXPECT_FALSE(fs::exists(blocked.directory));
+    const auto source = mod_cache::source(store.data_dir(), sha512);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(*source, (mod_cache::Source{mod_cache::ModrinthSource{"project1", "version1"}}));
+
+    // A list that cannot be read is passed over.
+    const auto unreadable = store.save(instance_in(dir / "unreadable"), true);
+    write_file(unreadable.directory / ".orvane-content.json", "{not json");
+    store.remove(unreadable.id);
+    EXPECT_FALSE(fs::exists(unreadable.directory));
+    EXPECT_TRUE(store.instances().empty());
 }
 
 } // namespace

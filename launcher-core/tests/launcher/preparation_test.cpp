@@ -1,7 +1,10 @@
+#include "content/managed_list.hpp"
+#include "files/verification.hpp"
 #include "fixture.hpp"
 #include "model/memory.hpp"
 #include "model/settings.hpp"
 #include "model/system_memory.hpp"
+#include "support/digest.hpp"
 #include "tests/testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -235,6 +238,34 @@ TEST(LaunchPreparation, OpensOnlyARecentPlayOfTheSameInstance) {
     };
     Launcher::prepare_with_recent(fixture.launcher, other.id, false, plays[0].id, calls);
     EXPECT_EQ(opened, plays[0]);
+}
+
+TEST(LaunchPreparation, KeepsTheReceiptsOfManagedFilesCheckedBeforeOneWasFoundModified) {
+    LauncherFixture fixture;
+    const auto instance = fixture.create("Managed");
+    const auto place = [&](const std::string& name, const std::string& recorded) {
+        const auto path = instance.directory / "resourcepacks" / name;
+        orvane::testing::write_file(path, "pack " + name);
+        modpack::record_shared(instance,
+                               {.path = "resourcepacks/" + name,
+                                .sha512 = orvane::digest_hex(orvane::DigestKind::sha512, recorded),
+                                .storage = "copy"});
+        return path;
+    };
+    const auto intact = place("Intact.zip", "pack Intact.zip");
+    place("Changed.zip", "what was installed");
+
+    EXPECT_THAT(
+        [&] {
+            Launcher::prepare_with_recent(fixture.launcher, instance.id, false, std::nullopt,
+                                          fixture.calls());
+        },
+        FailsWith("resourcepacks/Changed.zip was modified; remove and reinstall this mod"));
+    const auto receipts = verification::read_receipts(
+        orvane::testing::read_file(fixture.data.path() / "cache/verification-v1.json"));
+    EXPECT_TRUE(receipts.contains(std::filesystem::canonical(intact).string()));
+    EXPECT_EQ(fixture.statuses_of(instance.id).back(),
+              "failed: resourcepacks/Changed.zip was modified; remove and reinstall this mod");
 }
 
 TEST(PlayingPack, ShowsATidyPackNameAndOnlyAShortCatalogueIcon) {
