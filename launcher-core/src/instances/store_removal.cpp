@@ -1,3 +1,5 @@
+#include "content/managed_list.hpp"
+#include "content/mod_cache.hpp"
 #include "files/deletion.hpp"
 #include "files/paths.hpp"
 #include "instances/store.hpp"
@@ -12,6 +14,24 @@ namespace orvane_core::store {
 namespace fs = std::filesystem;
 using model::Instance;
 using orvane::Error;
+
+namespace {
+
+/// Keeps where the instance's managed mods came from, so that objects other instances still link
+/// to can be fetched again after a cleanup. A list that cannot be read is passed over.
+void remember_sources(const fs::path& root, const Instance& instance) {
+    std::vector<modpack::SharedFile> files;
+    try {
+        files = modpack::shared_files(instance);
+    } catch (const std::exception&) {
+        return;
+    }
+    for (const auto& file : files) {
+        if (file.version) mod_cache::remember_record(root, file);
+    }
+}
+
+} // namespace
 
 void Store::remove_folder(const Instance& instance) const {
     const auto& folder = instance.directory;
@@ -45,6 +65,7 @@ void Store::remove(const orvane::Uuid& id) {
         const auto canonical = fs::canonical(folder, code);
         if (code) throw orvane::system_error(code);
         if (canonical != folder) throw Error("Instance directory changed");
+        remember_sources(data_dir_, instance);
         remove_folder(instance);
     }
 

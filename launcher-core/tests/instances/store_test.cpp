@@ -1,5 +1,8 @@
+#include "content/managed_list.hpp"
+#include "content/mod_cache.hpp"
 #include "files/ownership.hpp"
 #include "instances/store.hpp"
+#include "support/digest.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "tests/testing/user_folders.hpp"
@@ -203,6 +206,32 @@ TEST_F(StoreTest, RemovingAnInstanceTrashesItsFolderAndRecord) {
                           ": instance directory ownership changed"));
     EXPECT_EQ(store.instances().size(), 1u);
     EXPECT_THAT([&] { store.remove(gone.id); }, FailsWith("Instance not found"));
+}
+
+TEST_F(StoreTest, RemovingAnInstanceKeepsWhereItsManagedModsCameFrom) {
+    orvane::testing::private_user_folders();
+    auto store = Store::open(data);
+    const auto sha512 = orvane::digest_hex(orvane::DigestKind::sha512, "mod bytes");
+    modrinth::Version release;
+    release.id = "v";
+    release.project_id = "p";
+    release.files = {{.filename = "a.jar",
+                      .url = "https://cdn.modrinth.com/data/p/versions/v/a.jar",
+                      .hashes = {{"sha512", sha512}},
+                      .size = 9}};
+    const auto modded = store.save(instance_in(dir / "modded"), true);
+    modpack::write_shared_files(
+        modded, {{.path = "mods/a.jar", .sha512 = sha512, .storage = "symlink", .version = release},
+                 {.path = "mods/own.jar", .sha512 = std::string(128, 'b'), .storage = "copy"}});
+    const auto unreadable = store.save(instance_in(dir / "unreadable"), true);
+    write_file(unreadable.directory / modpack::managed_list_name, "not a list");
+
+    store.remove(modded.id);
+    store.remove(unreadable.id);
+    EXPECT_TRUE(store.instances().empty());
+    EXPECT_EQ(mod_cache::source(store.data_dir(), sha512),
+              (mod_cache::Source{mod_cache::Source::Modrinth{"p", "v"}}));
+    EXPECT_FALSE(mod_cache::source(store.data_dir(), std::string(128, 'b')));
 }
 
 } // namespace
