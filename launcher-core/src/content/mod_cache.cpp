@@ -6,15 +6,15 @@
 #include "files/reading.hpp"
 #include "model/instance.hpp"
 #include "net/addresses.hpp"
+#include "providers/curseforge.hpp"
+#include "providers/modrinth.hpp"
+#include "providers/version_rules.hpp"
 #include "support/digest.hpp"
 #include "support/error.hpp"
 #include "support/text.hpp"
 #include "support/url.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <charconv>
 
 namespace orvane_core::mod_cache {
 
@@ -34,21 +34,17 @@ bool is_identifier(std::string_view text) {
 
 /// A CurseForge id with or without "cf:", as a non-zero number.
 std::optional<std::uint64_t> curseforge_number(std::string_view id) {
-    if (id.starts_with("cf:")) id.remove_prefix(3);
-    std::uint64_t number = 0;
-    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
-    if (id.empty() || error != std::errc() || end != id.data() + id.size() || number == 0)
+    try {
+        return curseforge::numeric(id);
+    } catch (const Error&) {
         return std::nullopt;
-    return number;
+    }
 }
 
-/// An HTTPS address without user, password or port on a CurseForge file host.
+/// An address from which CurseForge files may be fetched.
 bool curseforge_file_url(std::string_view text) {
     const auto url = orvane::parse_url(text);
-    if (!url || url->scheme != "https" || !url->user.empty() || !url->password.empty() || url->port)
-        return false;
-    const auto& hosts = net::addresses().curseforge_file_hosts;
-    return std::ranges::find(hosts, url->host) != hosts.end();
+    return url && curseforge::download_host(*url);
 }
 
 std::optional<std::string> hash_of(const modrinth::Artifact& file, const std::string& algorithm) {
@@ -57,19 +53,9 @@ std::optional<std::string> hash_of(const modrinth::Artifact& file, const std::st
     return found->second;
 }
 
-/// An HTTPS address without user information on one of the allowed download hosts.
-void check_download_url(std::string_view text) {
-    const auto url = orvane::parse_url(text);
-    const auto& hosts = net::addresses().download_hosts;
-    if (!url || url->scheme != "https" || !url->user.empty() || !url->password.empty() ||
-        std::ranges::find(hosts, url->host) == hosts.end())
-        throw Error("Unsupported modpack download host");
-}
-
 void fetch_modrinth(const Source::Modrinth& source, const fs::path& root, std::string_view sha512,
                     const net::Network& network, content::ContentStore& store) {
-    const auto version = network.json<modrinth::Version>(
-        fmt::format("{}/version/{}", net::addresses().modrinth_api, source.version));
+    const auto version = modrinth::Modrinth(network).version(source.version);
     if (version.id != source.version || version.project_id != source.project)
         throw Error("Modrinth returned another release");
     const auto file = std::ranges::find_if(version.files, [&](const modrinth::Artifact& artifact) {
@@ -78,7 +64,7 @@ void fetch_modrinth(const Source::Modrinth& source, const fs::path& root, std::s
     });
     if (file == version.files.end())
         throw Error("The exact mod file is no longer available on Modrinth");
-    check_download_url(file->url);
+    modrinth::download_url(file->url);
     store.fetch(root, network, {file->url}, sha512, file->size);
 }
 

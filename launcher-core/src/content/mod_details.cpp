@@ -259,6 +259,30 @@ std::string serialise(const std::unordered_map<std::string, Cached>& entries) {
     return orvane::json::write_value(object);
 }
 
+/// A TOML string at the start of `text`, and where its closing quote stands: a single-quoted
+/// one as it is written, a double-quoted one with its escapes decoded.
+struct Quoted {
+    std::string text;
+    std::size_t close = 0;
+};
+std::optional<Quoted> quoted(std::string_view text) {
+    if (text.starts_with('\'')) {
+        const auto close = text.find('\'', 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        return Quoted{std::string(text.substr(1, close - 1)), close};
+    }
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            const auto decoded = parse_json(text.substr(0, i + 1));
+            if (!decoded || !decoded->is_string()) return std::nullopt;
+            return Quoted{std::string(decoded->get_string()), i};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> member(const orvane::archive::ZipReader& archive,
@@ -283,29 +307,11 @@ std::optional<std::string> literal(std::string_view text, std::string_view key) 
             continue;
         const auto right = orvane::trim(line.substr(equals + 1));
         if (right.empty() || (right[0] != '"' && right[0] != '\'')) continue;
-        std::optional<std::string> value;
-        std::size_t close = std::string_view::npos;
-        if (right[0] == '\'') {
-            close = right.find('\'', 1);
-            if (close != std::string_view::npos) value = std::string(right.substr(1, close - 1));
-        } else {
-            for (std::size_t i = 1; i < right.size(); ++i) {
-                if (right[i] == '\\') {
-                    ++i;
-                } else if (right[i] == '"') {
-                    close = i;
-                    break;
-                }
-            }
-            if (close != std::string_view::npos) {
-                const auto decoded = parse_json(right.substr(0, close + 1));
-                if (decoded && decoded->is_string()) value = std::string(decoded->get_string());
-            }
-        }
-        if (!value || value->empty() || value->size() > max_text) continue;
-        const auto rest = orvane::trim(right.substr(close + 1));
+        const auto value = quoted(right);
+        if (!value || value->text.empty() || value->text.size() > max_text) continue;
+        const auto rest = orvane::trim(right.substr(value->close + 1));
         if (!rest.empty() && !rest.starts_with('#')) continue;
-        return value;
+        return value->text;
     }
     return std::nullopt;
 }

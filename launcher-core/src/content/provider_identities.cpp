@@ -36,6 +36,39 @@ std::map<std::string, Entry> read_entries(const fs::path& file) {
     }
 }
 
+/// Takes every hash with a fresh entry out of `pending`, into `found` when the entry has a version.
+void answer_fresh(const std::map<std::string, Entry>& entries, std::set<std::string>& pending,
+                  Versions& found, std::uint64_t now) {
+    std::erase_if(pending, [&](const std::string& hash) {
+        const auto entry = entries.find(hash);
+        if (entry == entries.end() || !fresh(entry->second, now)) return false;
+        if (entry->second.version) found.emplace(hash, *entry->second.version);
+        return true;
+    });
+}
+
+/// The first pending hashes, at most one request's worth, that no other caller is fetching.
+std::vector<std::string> unclaimed_batch(const std::set<std::string>& pending,
+                                         const std::set<std::string>& in_flight) {
+    std::vector<std::string> batch;
+    for (const auto& hash : pending) {
+        if (batch.size() == hashes_per_request) break;
+        if (!in_flight.contains(hash)) batch.push_back(hash);
+    }
+    return batch;
+}
+
+/// Gives every hash of the batch a new entry at `now`, with the version found for it, if any.
+void record_answers(std::map<std::string, Entry>& entries, const std::vector<std::string>& batch,
+                    const Versions& answer, std::uint64_t now) {
+    for (const auto& hash : batch) {
+        auto& entry = entries[hash];
+        entry = {.checked = now, .version = std::nullopt};
+        if (const auto found = answer.find(hash); found != answer.end())
+            entry.version = found->second;
+    }
+}
+
 } // namespace
 
 bool fresh(const Entry& entry, std::uint64_t now) {
@@ -64,67 +97,55 @@ Versions Cache::lookup(const fs::path& root, const modrinth::Modrinth& client,
 Versions Cache::lookup_with(const fs::path& root, const std::vector<std::string>& hashes,
                             const Fetch& fetch) {
     check_hashes(hashes);
-    std::set<std::string> pending(hashes.begin(), hashes.end());
-    Versions found;
-    if (pending.empty()) return found;
+    Request request{.pending = {hashes.begin(), hashes.end()}, .found = {}, .changed = false};
+    if (request.pending.empty()) return {};
     const auto file = cache_file(root);
-
-    bool changed = false;
     std::exception_ptr failure;
-    {
-        std::unique_lock state(state_mutex_);
-        try {
-            for (;;) {
-                const auto current = now();
-                if (!state_.entries) state_.entries = read_entries(file);
-                std::erase_if(pending, [&](const std::string& hash) {
-                    const auto entry = state_.entries->find(hash);
-                    if (entry == state_.entries->end() || !fresh(entry->second, current))
-                        return false;
-                    if (entry->second.version) found.emplace(hash, *entry->second.version);
-                    return true;
-                });
-                if (pending.empty()) break;
-
-                std::vector<std::string> batch;
-                for (const auto& hash : pending) {
-                    if (batch.size() == hashes_per_request) break;
-                    if (!state_.in_flight.contains(hash)) batch.push_back(hash);
-                }
-                if (batch.empty()) {
-                    fetched_.wait(state);
-                    continue;
-                }
-                state_.in_flight.insert(batch.begin(), batch.end());
-                state.unlock();
-                std::optional<Versions> answer;
-                std::exception_ptr fetch_failure;
-                try {
-                    answer = fetch(batch);
-                } catch (...) {
-                    fetch_failure = std::current_exception();
-                }
-                state.lock();
-                for (const auto& hash : batch) state_.in_flight.erase(hash);
-                fetched_.notify_all();
-                if (fetch_failure) std::rethrow_exception(fetch_failure);
-                for (const auto& hash : batch) {
-                    const auto version = answer->find(hash);
-                    (*state_.entries)[hash] = {
-                        .checked = current,
-                        .version = version == answer->end()
-                                       ? std::nullopt
-                                       : std::optional<modrinth::Version>(version->second)};
-                }
-                changed = true;
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    try {
+        resolve(file, request, fetch);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (changed) write(file);
+    // Answers gained before a failed request are worth keeping.
+    if (request.changed) write(file);
     if (failure) std::rethrow_exception(failure);
-    return found;
+    return std::move(request.found);
+}
+
+void Cache::resolve(const fs::path& file, Request& request, const Fetch& fetch) {
+    std::unique_lock state(state_mutex_);
+    for (;;) {
+        const auto current = now();
+        if (!state_.entries) state_.entries = read_entries(file);
+        answer_fresh(*state_.entries, request.pending, request.found, current);
+        if (request.pending.empty()) return;
+        const auto batch = unclaimed_batch(request.pending, state_.in_flight);
+        if (batch.empty()) {
+            fetched_.wait(state);
+            continue;
+        }
+        const auto answer = fetch_claimed(state, batch, fetch);
+        record_answers(*state_.entries, batch, answer, current);
+        request.changed = true;
+    }
+}
+
+Versions Cache::fetch_claimed(std::unique_lock<std::mutex>& state,
+                              const std::vector<std::string>& batch, const Fetch& fetch) {
+    state_.in_flight.insert(batch.begin(), batch.end());
+    state.unlock();
+    std::optional<Versions> answer;
+    std::exception_ptr failure;
+    try {
+        answer = fetch(batch);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    state.lock();
+    for (const auto& hash : batch) state_.in_flight.erase(hash);
+    fetched_.notify_all();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*answer);
 }
 
 void Cache::write(const fs::path& file) {

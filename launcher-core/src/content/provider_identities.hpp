@@ -67,8 +67,21 @@ private:
         std::optional<std::map<std::string, Entry>> entries;
         std::set<std::string> in_flight;
     };
+    /// One lookup's hashes still to answer, its answer so far, and whether it learnt anything.
+    struct Request {
+        std::set<std::string> pending;
+        Versions found;
+        bool changed = false;
+    };
 
     std::uint64_t now() const;
+    /// Answers the request from the entries, fetching what is missing or stale, until nothing
+    /// is pending or a fetch fails.
+    void resolve(const std::filesystem::path& file, Request& request, const Fetch& fetch);
+    /// Fetches `batch` without the state mutex, marked in flight meanwhile; every waiter is
+    /// woken when it ends, whether or not it succeeded.
+    Versions fetch_claimed(std::unique_lock<std::mutex>& state,
+                           const std::vector<std::string>& batch, const Fetch& fetch);
     void write(const std::filesystem::path& file);
 
     Clock clock_;

@@ -84,19 +84,15 @@ std::size_t Launcher::install_checked_content(const orvane::Uuid& id, const std:
         const auto target = instance(id);
         std::optional<std::string> stamp;
         if (!projects.empty()) {
-            auto services = indexing();
-            stamp = content_indexing::content_membership_stamp(services, id, kind);
-            if (content_indexing::check_project_membership(services, id, kind, projects))
+            stamp = content_membership_stamp(id, kind);
+            if (check_project_membership(id, kind, projects))
                 throw Error(fmt::format("This project is already installed in {}.", target.name));
         }
         auto versions = resolve_install(target, version, curseforge, kind);
         const auto downloads = download_content(std::move(versions), curseforge, kind);
         const auto placed = commit_content(target, downloads, version, kind, stamp);
         if (kind == Kind::Mod) remember_installed(target, downloads, kind);
-        afterwards([&] {
-            auto services = indexing();
-            content_indexing::refresh_index_scopes(services, id, {kind});
-        });
+        afterwards([&] { refresh_index_scopes(id, {kind}); });
         return placed;
     });
 }
@@ -141,11 +137,8 @@ std::size_t Launcher::commit_content(const model::Instance& instance,
                                      const std::optional<std::string>& stamp) {
     const std::lock_guard guard(install_guard_);
     store_.with([&](const store::Store& store) { store.content_dir(instance.id, kind); });
-    if (stamp) {
-        auto services = indexing();
-        if (content_indexing::content_membership_stamp(services, instance.id, kind) != *stamp)
-            throw Error("Instance content changed during installation. Try again.");
-    }
+    if (stamp && content_membership_stamp(instance.id, kind) != *stamp)
+        throw Error("Instance content changed during installation. Try again.");
     return modrinth::commit_verified_content(instance, root_, downloads, kind, version,
                                              verification_);
 }
@@ -170,10 +163,7 @@ void Launcher::import_content(const orvane::Uuid& id, Kind kind, const fs::path&
             });
             afterwards([&] { mod_details_.save(); });
         }
-        afterwards([&] {
-            auto services = indexing();
-            content_indexing::refresh_index_scopes(services, id, {kind});
-        });
+        afterwards([&] { refresh_index_scopes(id, {kind}); });
     });
 }
 
@@ -238,8 +228,7 @@ std::vector<Version> Launcher::installed_mods(const model::Instance& instance, b
         instance, root_, std::move(records), *verification,
         [this](const fs::path& path) { return file_identities_.digest(path); },
         [this](const std::vector<std::string>& hashes) {
-            auto services = indexing();
-            return content_indexing::indexed_versions_for_hashes(services, hashes);
+            return indexed_versions_for_hashes(hashes);
         });
 }
 

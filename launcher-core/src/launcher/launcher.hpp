@@ -79,12 +79,6 @@ struct LaunchCalls {
         install;
 };
 
-/// What mod updates ask of the modpack installs.
-struct ModUpdateCalls {
-    /// Refuses while a modpack install of the instance runs or awaits recovery.
-    std::function<void(const orvane::Uuid&)> ensure_pack_idle;
-};
-
 /// What a pack shows before its install: its optional files, or, for a CurseForge pack whose
 /// archive must first be downloaded by hand, that download.
 struct PackPreview {
@@ -320,8 +314,7 @@ public:
     /// `dependencies`, downloads the new files and replaces the old ones in one transaction.
     void apply_mod_updates(const orvane::Uuid& id,
                            const std::vector<mod_updates::Selection>& selected,
-                           const std::vector<std::string>& dependencies,
-                           const ModUpdateCalls& calls = {});
+                           const std::vector<std::string>& dependencies);
     /// The mod files of the instance, identified.
     mod_updates::Inventory update_inventory(const model::Instance& instance);
     /// "Restart the launcher to recover the previous mod update" while a mod update of the
@@ -517,6 +510,11 @@ private:
     mod_updates::Catalogs catalogs(const modrinth::Catalog& modrinth) const;
     std::vector<modrinth::DownloadedMod>
     download_updates(const std::vector<modrinth::Version>& plan);
+    /// Keeps the archive details of the updated files, under their ".disabled" names where the
+    /// replaced mod was disabled.
+    void remember_updated(const model::Instance& instance,
+                          const std::vector<mod_updates::Selection>& selected,
+                          const std::vector<modrinth::DownloadedMod>& downloads);
     storage::ContinueCheck walk_check(const storage::ContinueCheck& keep_going) const;
 
     orvane::Guarded<store::Store> store_;

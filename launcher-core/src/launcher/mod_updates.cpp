@@ -108,59 +108,50 @@ std::vector<DownloadedMod> Launcher::download_updates(const std::vector<Version>
 }
 
 void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selection>& selected,
-                                 const std::vector<std::string>& dependencies,
-                                 const ModUpdateCalls& calls) {
-    const std::shared_lock storage(storage_lock_);
-    std::unique_lock guard(install_guard_);
-    if (calls.ensure_pack_idle) {
-        calls.ensure_pack_idle(id);
-    } else {
-        ensure_pack_idle(id);
-    }
-    store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
-    auto reservation = install_queues_.with([&](auto& queues) {
-        auto& queue = queues[id];
-        ++queue.reservations;
-        return Reservation(*this, id, queue.lock);
+                                 const std::vector<std::string>& dependencies) {
+    with_content_install(id, Kind::Mod, [&] {
+        if (processes_->running(id)) throw Error("Stop Minecraft before updating its mods");
+        const auto copy = instance(id);
+        const auto stamp = content_membership_stamp(id, Kind::Mod);
+        const auto inventory = update_inventory(copy);
+        const modrinth::Modrinth modrinth(network_);
+        const auto plan =
+            mod_updates::plan_updates(copy, inventory.installed, selected, catalogs(modrinth));
+        std::set<std::string> added;
+        for (const auto& dependency : mod_updates::added_dependencies(plan, selected))
+            added.insert(dependency.id);
+        if (added != std::set<std::string>(dependencies.begin(), dependencies.end()))
+            throw Error("Required dependencies changed. Review the updates again.");
+
+        const auto downloads = download_updates(plan);
+        {
+            const std::lock_guard guard(install_guard_);
+            store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
+            if (content_membership_stamp(id, Kind::Mod) != stamp)
+                throw Error("Instance content changed. Check for updates again.");
+            mod_updates::transaction::apply(root_, copy, inventory.installed, selected, downloads);
+        }
+        remember_updated(copy, selected, downloads);
+        try {
+            refresh_index_scopes(id, {Kind::Mod});
+        } catch (const std::exception&) {
+            // The indexer catches up on its next pass.
+        }
     });
-    guard.unlock();
-    const std::lock_guard turn(reservation.turn());
+}
 
-    if (processes_->running(id)) throw Error("Stop Minecraft before updating its mods");
-    const auto copy = instance(id);
-    const auto stamp = content_membership_stamp(id, Kind::Mod);
-    const auto inventory = update_inventory(copy);
-    const modrinth::Modrinth modrinth(network_);
-    const auto plan =
-        mod_updates::plan_updates(copy, inventory.installed, selected, catalogs(modrinth));
-    std::set<std::string> added;
-    for (const auto& dependency : mod_updates::added_dependencies(plan, selected))
-        added.insert(dependency.id);
-    if (added != std::set<std::string>(dependencies.begin(), dependencies.end()))
-        throw Error("Required dependencies changed. Review the updates again.");
-
-    const auto downloads = download_updates(plan);
-    guard.lock();
-    store_.with([&](const store::Store& store) { store.content_dir(id, Kind::Mod); });
-    if (content_membership_stamp(id, Kind::Mod) != stamp)
-        throw Error("Instance content changed. Check for updates again.");
-    mod_updates::transaction::apply(root_, copy, inventory.installed, selected, downloads);
-    guard.unlock();
-
+void Launcher::remember_updated(const model::Instance& instance,
+                                const std::vector<Selection>& selected,
+                                const std::vector<DownloadedMod>& downloads) {
     for (const auto& download : downloads) {
         const bool disabled = std::ranges::any_of(selected, [&](const Selection& selection) {
             return selection.to == download.version.id && selection.filename.ends_with(".disabled");
         });
         mod_details_.remember_mod(root_,
-                                  copy.directory / "mods" /
+                                  instance.directory / "mods" /
                                       (download.file.filename + (disabled ? ".disabled" : "")));
     }
     mod_details_.save();
-    try {
-        refresh_index_scopes(id, {Kind::Mod});
-    } catch (const std::exception&) {
-        // The indexer catches up on its next pass.
-    }
 }
 
 } // namespace orvane_core

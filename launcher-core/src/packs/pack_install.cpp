@@ -221,43 +221,44 @@ void Install::publish(State& state, bool force) {
     auto& progress = state.progress;
     if (progress.phase != Phase::archive && progress.phase != Phase::files) {
         progress.bytes_per_second.reset();
-    } else if (!state.samples.empty() && now - state.samples.back().first < rate_refresh) {
-        progress.bytes_per_second = state.speed;
     } else {
-        const bool had_samples = !state.samples.empty();
-        const auto newest_before = had_samples ? state.samples.back().first : now;
-        bool reset = false;
-        const auto old =
-            std::find_if(state.samples.rbegin(), state.samples.rend(),
-                         [&](const auto& sample) { return now - sample.first >= stall; });
-        if (old != state.samples.rend() && old->second == state.received_total) {
-            reset = true;
-        } else if (had_samples && now - newest_before > stall) {
-            reset = true;
-        }
-        if (reset) {
-            state.samples.clear();
-            state.speed.reset();
-        }
-        state.samples.emplace_back(now, state.received_total);
-        while (state.samples.size() > 1 && now - state.samples[1].first >= window) {
-            state.samples.pop_front();
-        }
-        const auto [oldest_time, oldest_value] = state.samples.front();
-        if (state.received_total > oldest_value && now - oldest_time >= first_rate_after) {
-            auto rate = static_cast<double>(state.received_total - oldest_value) /
-                        seconds(now - oldest_time);
-            if (had_samples && !reset && state.speed) {
-                const auto gap = seconds(now - newest_before);
-                const auto previous = static_cast<double>(*state.speed);
-                rate = previous + (rate - previous) * (1 - std::exp2(-half_life_factor * gap));
-            }
-            state.speed = rounded_rate(rate);
-        }
+        if (state.samples.empty() || now - state.samples.back().first >= rate_refresh)
+            measure_rate(state, now);
         progress.bytes_per_second = state.speed;
     }
     if (sink_) sink_(progress);
     state.last_emit = now;
+}
+
+void Install::measure_rate(State& state, Clock_::time_point now) {
+    const bool had_samples = !state.samples.empty();
+    const auto newest_before = had_samples ? state.samples.back().first : now;
+    const bool reset = stalled(state, now);
+    if (reset) {
+        state.samples.clear();
+        state.speed.reset();
+    }
+    state.samples.emplace_back(now, state.received_total);
+    while (state.samples.size() > 1 && now - state.samples[1].first >= window) {
+        state.samples.pop_front();
+    }
+    const auto [oldest_time, oldest_value] = state.samples.front();
+    if (state.received_total <= oldest_value || now - oldest_time < first_rate_after) return;
+    auto rate =
+        static_cast<double>(state.received_total - oldest_value) / seconds(now - oldest_time);
+    if (had_samples && !reset && state.speed) {
+        const auto gap = seconds(now - newest_before);
+        const auto previous = static_cast<double>(*state.speed);
+        rate = previous + (rate - previous) * (1 - std::exp2(-half_life_factor * gap));
+    }
+    state.speed = rounded_rate(rate);
+}
+
+bool Install::stalled(const State& state, Clock_::time_point now) {
+    const auto old = std::find_if(state.samples.rbegin(), state.samples.rend(),
+                                  [&](const auto& sample) { return now - sample.first >= stall; });
+    if (old != state.samples.rend() && old->second == state.received_total) return true;
+    return !state.samples.empty() && now - state.samples.back().first > stall;
 }
 
 } // namespace orvane_core::pack_install

@@ -159,7 +159,12 @@ private:
     };
 
     Install(const orvane::Uuid& id, Sink sink, std::shared_ptr<Control> control, Clock clock);
+    /// Emits the record to the sink, unless unforced and within 200 ms of the last one.
     void publish(State& state, bool force);
+    /// Samples the bytes received so far and updates the smoothed rate.
+    static void measure_rate(State& state, std::chrono::steady_clock::time_point now);
+    /// Whether nothing arrived for the last 5 s, so the rate starts again.
+    static bool stalled(const State& state, std::chrono::steady_clock::time_point now);
     static void recount(State& state);
 
     orvane::Uuid id_;

@@ -10,6 +10,7 @@
 #include "providers/version_rules.hpp"
 #include "support/error.hpp"
 #include "support/text.hpp"
+#include "support/unicode.hpp"
 
 #include <fmt/format.h>
 #include <openssl/rand.h>
@@ -41,7 +42,8 @@ std::string random_part() {
 }
 
 /// The pack-base entry of a lower-cased pack path: the kind folder and the name below it, every
-/// trailing ".disabled" removed; nothing outside the four content folders.
+/// trailing ".disabled" removed; nothing outside the four content folders. The path is lowered
+/// as `bundled_path` lowers a file's name, since the two are compared.
 std::optional<std::string> base_entry(const std::string& lowered) {
     const auto slash = lowered.find('/');
     if (slash == std::string::npos) return std::nullopt;
@@ -122,7 +124,7 @@ void check_ancestors(const Tables& tables) {
 void write_pack_base(const fs::path& folder, const Tables& tables) {
     std::set<std::string> entries;
     for (const auto& [key, written] : tables.paths) {
-        if (auto entry = base_entry(key)) entries.insert(std::move(*entry));
+        if (auto entry = base_entry(orvane::lower_case(written))) entries.insert(std::move(*entry));
     }
     store::atomic_write(store::safe_join(folder, pack_base_name),
                         orvane::json::write(std::vector(entries.begin(), entries.end())));

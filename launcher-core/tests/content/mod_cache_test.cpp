@@ -106,25 +106,46 @@ struct RestoreTest : ::testing::Test {
         fs::create_directories(link.parent_path());
         fs::create_symlink(content::object_path(root, hash), link);
     }
+
+    /// Modrinth's answer for the recorded release "v" of project "p", its file at `url`.
+    Reply release(std::string_view url) const {
+        return Reply::json(
+            fmt::format(R"({{"id":"v","project_id":"p","name":"n","version_number":"1",)"
+                        R"("game_versions":[],"loaders":[],"files":[{{"filename":"a.jar",)"
+                        R"("url":"{}","hashes":{{"sha512":"{}"}},"size":{}}}]}})",
+                        url, hash, bytes.size()));
+    }
 };
 
 TEST_F(RestoreTest, AMissingObjectIsDownloadedAgainFromItsRecordedRelease) {
     EXPECT_THAT([&] { restore_link(root, link, hash, network, store, no_curseforge); },
                 FailsWith("Shared mod content is missing; reinstall this mod"));
     Source{Source::Modrinth{"p", "v"}}.remember(root, hash);
-    services.route(
-        "GET", "api.modrinth.com", "/v2/version/v",
-        Reply::json(fmt::format(R"({{"id":"v","project_id":"p","name":"n","version_number":"1",)"
-                                R"("game_versions":[],"loaders":[],"files":[{{"filename":"a.jar",)"
-                                R"("url":"https://cdn.modrinth.com/data/p/versions/v/a.jar",)"
-                                R"("hashes":{{"sha512":"{}"}},"size":{}}}]}})",
-                                hash, bytes.size())));
+    services.route("GET", "api.modrinth.com", "/v2/version/v",
+                   release("https://cdn.modrinth.com/data/p/versions/v/a.jar"));
     services.route("GET", "cdn.modrinth.com", "/data/p/versions/v/a.jar", Reply::bytes(bytes));
     restore_link(root, link, hash, network, store, no_curseforge);
     EXPECT_EQ(read_file(link), bytes);
     EXPECT_EQ(lines, std::vector<std::string>{"Restoring a.jar"});
     restore_link(root, link, hash, network, store, no_curseforge); // present: nothing asked
     EXPECT_EQ(services.requests("api.modrinth.com", "/v2/version/v").size(), 1u);
+}
+
+TEST_F(RestoreTest, AsksModrinthAsTheCatalogueDoesAndFetchesOnlyFromItsHosts) {
+    Source{Source::Modrinth{"p", "v"}}.remember(root, hash);
+    services.route("GET", "api.modrinth.com", "/v2/version/v", Reply::refuse(429));
+    EXPECT_THAT([&] { restore_link(root, link, hash, network, store, no_curseforge); },
+                FailsWith("Modrinth rate limit reached. Retry in 60 seconds"));
+    for (const auto* url : {"https://cdn.modrinth.com/data/p/versions/v/a\\u0009.jar",
+                            "https://elsewhere.example/a.jar", "not an address"}) {
+        services.route("GET", "api.modrinth.com", "/v2/version/v", release(url));
+        EXPECT_THAT([&] { restore_link(root, link, hash, network, store, no_curseforge); },
+                    FailsWith(std::string_view(url).starts_with("https")
+                                  ? "Unsupported modpack download host"
+                                  : "Invalid download address: not an address"))
+            << url;
+    }
+    EXPECT_FALSE(fs::exists(link));
 }
 
 TEST_F(RestoreTest, RefusesForeignLinksAndOtherFiles) {

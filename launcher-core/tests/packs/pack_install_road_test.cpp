@@ -70,6 +70,20 @@ TEST(PackInstall, InstallsALocalModrinthPackAsAnInstance) {
                 fs::perms::none);
 }
 
+TEST(PackInstall, RecordsEveryPackModAsBundledUnderItsNormalisedName) {
+    PackWorld world;
+    const auto pack = world.serve_pack("pack.mrpack", "Case Pack", "1", {mod},
+                                       {file_entry("overrides/mods/Ärger.jar", "umlaut mod")});
+    const auto instance =
+        world.launcher->import_pack(pack, orvane::json::parse<modpack::OptionalFiles>("[]"));
+
+    const auto bundled = modpack::bundled_files(instance);
+    for (const auto* name : {"Ärger.jar", "ärger.jar.disabled", "lumen.jar"}) {
+        EXPECT_TRUE(bundled.contains(modpack::bundled_path(instance_content::Kind::Mod, name)))
+            << name;
+    }
+}
+
 TEST(PackInstall, RefusesHostilePacksLeavingNothingBehind) {
     const auto index_of = [](PackWorld& world, std::vector<std::string> entries) {
         return world.index("Hostile", "1", entries);
