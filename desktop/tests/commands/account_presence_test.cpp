@@ -6,6 +6,7 @@
 #include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
+#include "desktop/tests/pageless_shell.hpp"
 #include "support/task_pool.hpp"
 #include "tests/standins/makers.hpp"
 #include "tests/standins/microsoft.hpp"
@@ -34,10 +35,7 @@ protected:
         orvane::standins::sign_in(*launcher, microsoft, "Steve");
         orvane::standins::sign_in(*launcher, microsoft, "Alex");
 
-        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
-                                          .identifier = "app.orvane.tests",
-                                          .storage = data / "webview",
-                                          .files = shell::AppFiles({}, "")});
+        shell.emplace(pageless_shell(data / "webview"));
         shell->states().add(launcher);
         shell->states().add(presence);
         // Only a wake starts a pass within the test.

@@ -1,6 +1,7 @@
 // The command interface as a whole: the set of names the page may call and how each body runs.
 
 #include "commands/all_commands.hpp"
+#include "desktop/tests/pageless_shell.hpp"
 #include "support/task_pool.hpp"
 #include "tests/testing/temp_dir.hpp"
 
@@ -150,10 +151,7 @@ std::vector<std::string> rows(std::vector<std::pair<std::string, Runs>> table) {
 TEST(CommandTable, EveryCommandOfTheInterfaceIsRegisteredOnceAndRunsAsItShould) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     orvane::testing::TempDir data;
-    shell::Shell shell(shell::ShellOptions{.product_name = "Project Orvane",
-                                           .identifier = "app.orvane.tests",
-                                           .storage = data / "webview",
-                                           .files = shell::AppFiles({}, "")});
+    shell::Shell shell(pageless_shell(data / "webview"));
     orvane::TaskPool pool;
     Commands commands(pool, shell.states());
     add_all_commands(commands, shell);

@@ -11,6 +11,7 @@
 #include "commands/settings.hpp"
 #include "commands/storage.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
+#include "desktop/tests/pageless_shell.hpp"
 #include "session/quick_play.hpp"
 #include "support/file_io.hpp"
 #include "support/task_pool.hpp"
@@ -73,10 +74,7 @@ protected:
         connection.extra_authority_pem = standins.authority_pem();
         connection.proxy = standins.proxy();
         launcher = core::Launcher::open(data.path(), connection);
-        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
-                                          .identifier = "app.orvane.tests",
-                                          .storage = data / "webview",
-                                          .files = shell::AppFiles({}, "")});
+        shell.emplace(pageless_shell(data / "webview"));
         shell->states().add(launcher);
         shell->states().add(
             std::make_shared<window_lifecycle::Lifecycle>(*shell, nullptr, nullptr, [] {}));

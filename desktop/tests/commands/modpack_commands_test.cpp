@@ -4,6 +4,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/modpacks.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
+#include "desktop/tests/pageless_shell.hpp"
 #include "launcher/launcher.hpp"
 #include "packs/pack_journal.hpp"
 #include "support/task_pool.hpp"
@@ -30,10 +31,7 @@ protected:
     void SetUp() override {
         // The progress channel needs the shell; no window listens, so every record is dropped.
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
-                                          .identifier = "app.orvane.tests",
-                                          .storage = data / "webview",
-                                          .files = shell::AppFiles({}, "")});
+        shell.emplace(pageless_shell(data / "webview"));
         states.add(launcher);
         states.add(cleanup);
         add_modpack_commands(commands, *shell);
