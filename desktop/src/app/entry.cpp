@@ -329,7 +329,6 @@ void startup_error(shell::Shell& shell, const orvane::Error& error) {
     shell.message_dialog(
         {shell::MessageDialog::Kind::error, "Project Orvane couldn’t start", text, {"Quit"}},
         window, [&shell](std::optional<std::string>) { shell.exit(1); });
-    (void)error;
 }
 
 int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {

@@ -28,6 +28,12 @@ bool Commands::dispatch(Call call) const {
     return true;
 }
 
+std::vector<std::pair<std::string, Runs>> Commands::registered() const {
+    std::vector<std::pair<std::string, Runs>> table;
+    for (const auto& [name, entry] : bodies_) table.emplace_back(name, entry.runs);
+    return table;
+}
+
 std::shared_ptr<void> Commands::begin_operation(std::string_view label) {
     return std::make_shared<update_activity::Operation>(update_activity::operation(label));
 }

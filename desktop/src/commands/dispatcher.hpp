@@ -18,6 +18,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace orvane_desktop {
 
@@ -92,7 +93,8 @@ public:
     /// no command has the call's name.
     bool dispatch(Call call) const;
 
-    bool contains(std::string_view name) const { return bodies_.contains(name); }
+    /// Every registered name with how its body runs, in name order.
+    std::vector<std::pair<std::string, Runs>> registered() const;
 
 private:
     /// Reads the arguments, runs the body and answers.

@@ -8,6 +8,8 @@
 
 #include <libsoup/soup.h>
 
+#include <optional>
+
 namespace orvane_desktop::shell {
 namespace {
 
@@ -87,6 +89,31 @@ orvane::json::Value call_arguments(WebKitURISchemeRequest* request) {
     return args;
 }
 
+/// Whether the call comes from the application's own page: a frame of another origin, or a page
+/// the window navigated to, gets nothing.
+bool from_app_page(WebKitURISchemeRequest* request) {
+    auto* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    const char* page = webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request));
+    return origin && origin == app_origin && page && is_app_address(page);
+}
+
+/// The call's argument object; when it cannot be read the call is answered 400 with the reason
+/// and there is none.
+std::optional<orvane::json::Value> arguments_or_refusal(WebKitURISchemeRequest* request,
+                                                        const std::string& name) {
+    std::string reason;
+    try {
+        return call_arguments(request);
+    } catch (const orvane::Error& error) {
+        reason = error.text();
+    } catch (const std::exception& error) {
+        reason = error.what();
+    }
+    answer(request, 400, boost::json::string("invalid args for command `" + name + "`: " + reason));
+    return std::nullopt;
+}
+
 } // namespace
 
 void Shell::serve_app(WebKitURISchemeRequest* request) {
@@ -124,10 +151,13 @@ void Shell::add_scheme(const std::string& name, SchemeHandler handler) {
         new Served{this, stored.get()}, [](gpointer data) { delete static_cast<Served*>(data); });
 }
 
+Window* Shell::requesting_window(WebKitURISchemeRequest* request) {
+    const auto found = gtk_->views.find(webkit_uri_scheme_request_get_web_view(request));
+    return found == gtk_->views.end() ? nullptr : find(WindowRef{found->second});
+}
+
 void Shell::serve_custom(WebKitURISchemeRequest* request, const SchemeHandler& handler) {
-    auto* view = webkit_uri_scheme_request_get_web_view(request);
-    const auto found = gtk_->views.find(view);
-    auto* window = found == gtk_->views.end() ? nullptr : find(WindowRef{found->second});
+    auto* window = requesting_window(request);
     if (!window || !window->launcher_page()) {
         respond(request, 403, "text/plain", "Forbidden", {});
         return;
@@ -165,17 +195,9 @@ Reply Shell::deferred_reply(WebKitURISchemeRequest* request, std::uint64_t seria
 }
 
 void Shell::serve_ipc(WebKitURISchemeRequest* request) {
-    auto* view = webkit_uri_scheme_request_get_web_view(request);
-    const auto found = gtk_->views.find(view);
-    auto* window = found == gtk_->views.end() ? nullptr : find(WindowRef{found->second});
-    auto* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-    const char* page = webkit_web_view_get_uri(view);
-
-    // Only the application's own page, in a window that may use the bridge, is answered: a
-    // frame of another origin, or a page the window navigated to, gets nothing.
+    auto* window = requesting_window(request);
     const bool allowed = window && window->launcher_page() && bridge_window(window->label()) &&
-                         origin && origin == app_origin && page && is_app_address(page);
+                         from_app_page(request);
     if (!allowed) {
         respond(request, 403, "text/plain", "Forbidden", {});
         return;
@@ -191,18 +213,8 @@ void Shell::serve_ipc(WebKitURISchemeRequest* request) {
         answer(request, 400, boost::json::string("The bridge takes a POST naming a command"));
         return;
     }
-    orvane::json::Value args;
-    try {
-        args = call_arguments(request);
-    } catch (const orvane::Error& error) {
-        answer(request, 400,
-               boost::json::string("invalid args for command `" + *name + "`: " + error.text()));
-        return;
-    } catch (const std::exception& error) {
-        answer(request, 400,
-               boost::json::string("invalid args for command `" + *name + "`: " + error.what()));
-        return;
-    }
+    auto args = arguments_or_refusal(request, *name);
+    if (!args) return;
 
     if (name->starts_with("shell.") && !granted(*name, window->label())) {
         respond(request, 403, "application/json",
@@ -213,7 +225,7 @@ void Shell::serve_ipc(WebKitURISchemeRequest* request) {
     }
 
     const auto serial = window->serial();
-    Call call{*name, std::move(args), Caller{window->label(), serial},
+    Call call{*name, std::move(*args), Caller{window->label(), serial},
               deferred_reply(request, serial)};
     if (name->starts_with("shell.")) {
         run_platform(std::move(call), *window);

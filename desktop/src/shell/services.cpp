@@ -92,29 +92,6 @@ std::string file_uri(const std::string& path) {
     return text;
 }
 
-/// Asks the file manager to show `path` selected; opens its folder when no file manager
-/// answers that request.
-void reveal(Shell& shell, const std::string& path) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus) {
-        const char* uris[] = {nullptr, nullptr};
-        const auto uri = file_uri(path);
-        uris[0] = uri.c_str();
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-        g_object_unref(bus);
-        if (reply) {
-            g_variant_unref(reply);
-            return;
-        }
-    }
-    g_clear_error(&error);
-    shell.open_with_system(file_uri(std::filesystem::path(path).parent_path().string()));
-}
-
 } // namespace
 
 void Shell::message_dialog(const MessageDialog& dialog, Window* parent,
@@ -291,13 +268,6 @@ void Shell::run_platform(Call call, Window& window) {
                               argument<std::optional<bool>>(call, "directory").value_or(false),
                               filters_of(call)};
             open_dialog(dialog, &window, finish);
-        } else if (name == "shell.message_dialog") {
-            MessageDialog dialog{
-                MessageDialog::Kind::info,
-                argument<std::optional<std::string>>(call, "title").value_or(options_.product_name),
-                argument<std::string>(call, "message"),
-                {"OK"}};
-            message_dialog(dialog, &window, [reply](auto) { reply.resolve(nullptr); });
         } else if (name == "shell.open_url") {
             const auto url = argument<std::string>(call, "url");
             const auto parsed = orvane::parse_url(url);
@@ -306,12 +276,6 @@ void Shell::run_platform(Call call, Window& window) {
                 throw orvane::Error("Opening " + url + " is not allowed");
             }
             open_with_system(url);
-            reply.resolve(nullptr);
-        } else if (name == "shell.open_path") {
-            open_path(argument<std::string>(call, "path"));
-            reply.resolve(nullptr);
-        } else if (name == "shell.reveal_path") {
-            reveal(*this, argument<std::string>(call, "path"));
             reply.resolve(nullptr);
         } else if (name == "shell.window_minimize") {
             window.minimize();

@@ -369,30 +369,9 @@ Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
     });
 }
 
-Window& Shell::add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page) {
-    if (find(config.label)) {
-        g_object_ref_sink(view);
-        g_object_unref(view);
-        throw orvane::Error("a window labelled " + config.label + " already exists");
-    }
-    const auto serial = next_serial_++;
-    auto owned = std::unique_ptr<Window>(new Window(*this, config.label, serial, launcher_page));
-    auto& window = *owned;
-    windows_.emplace(serial, std::move(owned));
-    gtk_->views.emplace(view, serial);
-    window.view_ = view;
-
-    auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    window.window_ = widget;
-    auto* gtk_window = GTK_WINDOW(widget);
-    style_window(gtk_window, config, options_.icon);
-    // Pop-ups are refused: no page of any window gets a second web view.
-    g_signal_connect(view, "create",
-                     to_callback(+[](WebKitWebView*, WebKitNavigationAction*,
-                                     gpointer) -> GtkWidget* { return nullptr; }),
-                     nullptr);
-    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
-
+/// Turns the GTK window's close request, resizes, scale changes and destruction into the
+/// window's own events.
+void Shell::relay_window_events(GtkWidget* widget, Window& window) {
     g_signal_connect(widget, "delete-event",
                      to_callback(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
                          static_cast<Window*>(data)->emit(WindowEvent::close_requested);
@@ -421,6 +400,33 @@ Window& Shell::add_window(const WindowConfig& config, WebKitWebView* view, bool 
                          window->shell_.window_gone(window->serial());
                      }),
                      &window);
+}
+
+Window& Shell::add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page) {
+    if (find(config.label)) {
+        g_object_ref_sink(view);
+        g_object_unref(view);
+        throw orvane::Error("a window labelled " + config.label + " already exists");
+    }
+    const auto serial = next_serial_++;
+    auto owned = std::unique_ptr<Window>(new Window(*this, config.label, serial, launcher_page));
+    auto& window = *owned;
+    windows_.emplace(serial, std::move(owned));
+    gtk_->views.emplace(view, serial);
+    window.view_ = view;
+
+    auto* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window.window_ = widget;
+    auto* gtk_window = GTK_WINDOW(widget);
+    style_window(gtk_window, config, options_.icon);
+    // Pop-ups are refused: no page of any window gets a second web view.
+    g_signal_connect(view, "create",
+                     to_callback(+[](WebKitWebView*, WebKitNavigationAction*,
+                                     gpointer) -> GtkWidget* { return nullptr; }),
+                     nullptr);
+    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+
+    relay_window_events(widget, window);
     return window;
 }
 

@@ -279,10 +279,13 @@ private:
 
     /// Builds the window around `view`, still hidden.
     Window& add_window(const WindowConfig& config, WebKitWebView* view, bool launcher_page);
+    static void relay_window_events(GtkWidget* widget, Window& window);
     void keep_on_launcher_pages(const Window& window, WebKitWebView* view);
     void present(Window& window, const WindowConfig& config);
     void window_gone(std::uint64_t serial);
     void serve_app(WebKitURISchemeRequest* request);
+    /// The window whose view made the request; none once it is gone.
+    Window* requesting_window(WebKitURISchemeRequest* request);
     void serve_ipc(WebKitURISchemeRequest* request);
     /// The reply of a bridge call, answering `request` while the window `serial` exists.
     Reply deferred_reply(WebKitURISchemeRequest* request, std::uint64_t serial);

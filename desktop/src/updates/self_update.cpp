@@ -249,6 +249,52 @@ restore_download(Updates& updates, const Environment& environment, const Release
     }
 }
 
+namespace {
+
+/// Holds a package that an earlier run downloaded and saved as the ready update; at start-up it
+/// is installed at once when no start has tried it yet.
+void put_back(Updates& updates, const Environment& environment, const Release& release,
+              update_cache::Cached saved, bool startup) {
+    require_development_account(updates, environment, false);
+    updates.change(environment.publish, [&](Inner& inner) {
+        inner.view.phase = Phase::ready;
+        inner.view.version = release.version;
+        inner.view.notes = release.notes;
+        inner.view.downloaded = saved.bytes.size();
+        inner.view.total = saved.bytes.size();
+        inner.download = Download{release, std::move(saved.bytes), true};
+    });
+    if (!startup || !saved.unattempted) return;
+    try {
+        install(updates, environment);
+    } catch (const Error&) {
+        // Shown in the view; the windows open with the ready update and its error.
+    }
+}
+
+/// A newer release with nothing saved for it: downloaded at once when the settings ask for
+/// that, otherwise offered for a later download.
+void take_new(Updates& updates, const Environment& environment, const Release& release,
+              bool automatic) {
+    if (automatic) {
+        updates.change(environment.publish, [&](Inner& inner) {
+            inner.view.phase = Phase::downloading;
+            inner.view.version = release.version;
+            inner.view.notes = release.notes;
+        });
+        download(updates, environment, release);
+        return;
+    }
+    updates.change(environment.publish, [&](Inner& inner) {
+        inner.view.phase = Phase::available;
+        inner.view.version = release.version;
+        inner.view.notes = release.notes;
+        inner.found = release;
+    });
+}
+
+} // namespace
+
 void check(Updates& updates, const Environment& environment, bool force, bool startup) {
     if (!updates.begin_check(force, std::chrono::steady_clock::now())) return;
     updates.change(environment.publish, [](Inner&) {});
@@ -258,50 +304,17 @@ void check(Updates& updates, const Environment& environment, bool force, bool st
             clear_cache(environment.launcher->root());
             updates.change(environment.publish,
                            [](Inner& inner) { inner.view.phase = Phase::current; });
-            return;
-        }
-        auto& release = *found.release;
-        if (auto saved = restore_download(updates, environment, release)) {
-            require_development_account(updates, environment, false);
-            updates.change(environment.publish, [&](Inner& inner) {
-                inner.view.phase = Phase::ready;
-                inner.view.version = release.version;
-                inner.view.notes = release.notes;
-                inner.view.downloaded = saved->bytes.size();
-                inner.view.total = saved->bytes.size();
-                inner.download = Download{release, std::move(saved->bytes), true};
-            });
-            if (startup && saved->unattempted) {
-                try {
-                    install(updates, environment);
-                } catch (const Error&) {
-                    // Shown in the view; the windows open with the ready update and its error.
-                }
-            }
-            return;
-        }
-        if (startup) {
+        } else if (auto saved = restore_download(updates, environment, *found.release)) {
+            put_back(updates, environment, *found.release, std::move(*saved), startup);
+        } else if (startup) {
+            // The start-up check never downloads; the next check runs however early it comes.
             updates.change(environment.publish, [](Inner& inner) {
                 inner.view.phase = Phase::current;
                 inner.last_check.reset();
             });
-            return;
+        } else {
+            take_new(updates, environment, *found.release, found.automatic);
         }
-        if (found.automatic) {
-            updates.change(environment.publish, [&](Inner& inner) {
-                inner.view.phase = Phase::downloading;
-                inner.view.version = release.version;
-                inner.view.notes = release.notes;
-            });
-            download(updates, environment, release);
-            return;
-        }
-        updates.change(environment.publish, [&](Inner& inner) {
-            inner.view.phase = Phase::available;
-            inner.view.version = release.version;
-            inner.view.notes = release.notes;
-            inner.found = release;
-        });
     } catch (const Error& error) {
         fail_check(updates, environment, error.text());
     }

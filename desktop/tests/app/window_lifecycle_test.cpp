@@ -2,6 +2,7 @@
 
 #include "app/window_lifecycle.hpp"
 #include "desktop/tests/event_loop.hpp"
+#include "desktop/tests/pageless_shell.hpp"
 #include "support/uuid.hpp"
 #include "tests/testing/temp_dir.hpp"
 
@@ -78,10 +79,7 @@ class WindowLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
-        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
-                                          .identifier = "app.orvane.tests",
-                                          .storage = data.path(),
-                                          .files = shell::AppFiles({}, "")});
+        shell.emplace(pageless_shell(data.path()));
         sizes = std::make_shared<window_size::WindowSize>(
             data.path(), [](const std::filesystem::path&, std::string_view) {});
         lifecycle = std::make_shared<Lifecycle>(

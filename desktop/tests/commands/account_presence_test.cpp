@@ -5,6 +5,8 @@
 #include "app/presence.hpp"
 #include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/tests/commands/page_calls.hpp"
+#include "desktop/tests/pageless_shell.hpp"
 #include "support/task_pool.hpp"
 #include "tests/standins/makers.hpp"
 #include "tests/standins/microsoft.hpp"
@@ -33,31 +35,17 @@ protected:
         orvane::standins::sign_in(*launcher, microsoft, "Steve");
         orvane::standins::sign_in(*launcher, microsoft, "Alex");
 
-        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
-                                          .identifier = "app.orvane.tests",
-                                          .storage = data / "webview",
-                                          .files = shell::AppFiles({}, "")});
+        shell.emplace(pageless_shell(data / "webview"));
         shell->states().add(launcher);
         shell->states().add(presence);
         // Only a wake starts a pass within the test.
         heartbeat.emplace(launcher, presence, std::chrono::hours(1));
         commands.emplace(pool, shell->states());
         add_account_commands(*commands, *shell);
+        page.emplace(*commands);
     }
     void TearDown() override {
         if (heartbeat) heartbeat->stop();
-    }
-
-    json::Value ok(std::string name, const json::Value& args = json::Object()) {
-        auto promise = std::make_shared<std::promise<shell::Answer>>();
-        auto answer = promise->get_future();
-        commands->dispatch(
-            {name, args, shell::Caller{"main", 1},
-             shell::Reply([promise](shell::Answer got) { promise->set_value(std::move(got)); })});
-        EXPECT_EQ(answer.wait_for(60s), std::future_status::ready) << name;
-        auto got = answer.get();
-        EXPECT_TRUE(got.ok) << name << ": " << json::write_value(got.value);
-        return got.value;
     }
 
     /// Waits until the backend holds one session for each of `players`, and no other.
@@ -88,6 +76,7 @@ protected:
     std::optional<presence::Heartbeat> heartbeat;
     orvane::TaskPool pool;
     std::optional<Commands> commands;
+    std::optional<PageCalls> page;
     std::string alex, steve;
 };
 
@@ -95,18 +84,18 @@ TEST_F(AccountPresence, SwitchingRemovingOrSigningOutRevokesTheOldAccountsBacken
     presence->wake();
     until_sessions_of({alex});
 
-    ok("select_account", {{"uuid", steve}});
+    page->ok("select_account", {{"uuid", steve}});
     until_sessions_of({steve});
     EXPECT_EQ(revocations(), 1u);
 
-    ok("sign_out");
+    page->ok("sign_out");
     until_sessions_of({});
     EXPECT_EQ(revocations(), 2u);
 
     orvane::standins::sign_in(*launcher, microsoft, "Steve");
     presence->wake();
     until_sessions_of({steve});
-    ok("remove_account", {{"uuid", steve}});
+    page->ok("remove_account", {{"uuid", steve}});
     until_sessions_of({});
     EXPECT_EQ(revocations(), 3u);
 }

@@ -10,6 +10,8 @@
 #include "commands/mod_updates.hpp"
 #include "commands/settings.hpp"
 #include "commands/storage.hpp"
+#include "desktop/tests/commands/page_calls.hpp"
+#include "desktop/tests/pageless_shell.hpp"
 #include "session/quick_play.hpp"
 #include "support/file_io.hpp"
 #include "support/task_pool.hpp"
@@ -72,10 +74,7 @@ protected:
         connection.extra_authority_pem = standins.authority_pem();
         connection.proxy = standins.proxy();
         launcher = core::Launcher::open(data.path(), connection);
-        shell.emplace(shell::ShellOptions{.product_name = "Project Orvane",
-                                          .identifier = "app.orvane.tests",
-                                          .storage = data / "webview",
-                                          .files = shell::AppFiles({}, "")});
+        shell.emplace(pageless_shell(data / "webview"));
         shell->states().add(launcher);
         shell->states().add(
             std::make_shared<window_lifecycle::Lifecycle>(*shell, nullptr, nullptr, [] {}));
@@ -93,6 +92,7 @@ protected:
         add_storage_commands(*commands);
         add_mod_update_commands(*commands);
         shell->states().add(std::make_shared<cache_cleanup::CacheCleanup>(30));
+        page.emplace(*commands);
     }
     void TearDown() override {
         if (launcher) launcher->processes()->stop_all();
@@ -113,49 +113,24 @@ protected:
                     }};
     }
 
-    /// Calls a command and waits for its answer.
-    shell::Answer call(std::string name, const json::Value& args = json::Object()) {
-        auto promise = std::make_shared<std::promise<shell::Answer>>();
-        auto answer = promise->get_future();
-        commands->dispatch(
-            {std::move(name), args, shell::Caller{"main", 1},
-             shell::Reply([promise](shell::Answer got) { promise->set_value(std::move(got)); })});
-        if (answer.wait_for(60s) != std::future_status::ready) {
-            ADD_FAILURE() << "no answer";
-            return {false, nullptr};
-        }
-        return answer.get();
-    }
-    json::Value ok(std::string name, const json::Value& args = json::Object()) {
-        auto answer = call(name, args);
-        EXPECT_TRUE(answer.ok) << name << ": " << json::write_value(answer.value);
-        return answer.value;
-    }
-    std::string error(std::string name, const json::Value& args = json::Object()) {
-        auto answer = call(name, args);
-        EXPECT_FALSE(answer.ok) << name;
-        return answer.value.is_string() ? std::string(answer.value.get_string())
-                                        : json::write_value(answer.value);
-    }
-
     json::Value create(std::string name, std::string version = "1.21.4") {
-        return ok("create_instance",
-                  {{"name", std::move(name)}, {"gameVersion", std::move(version)}});
+        return page->ok("create_instance",
+                        {{"name", std::move(name)}, {"gameVersion", std::move(version)}});
     }
     static json::Value by_id(const json::Value& instance) { return {{"id", instance.at("id")}}; }
     std::vector<std::string> names() {
         std::vector<std::string> names;
-        const auto instances = ok("instances");
+        const auto instances = page->ok("instances");
         for (const auto& each : instances.as_array()) {
             names.emplace_back(each.at("name").as_string());
         }
         return names;
     }
     std::string live_log(const json::Value& instance) {
-        const auto page =
-            ok("live_log_page", {{"id", instance.at("id")}, {"session", 0}, {"offset", 0}});
+        const auto live =
+            page->ok("live_log_page", {{"id", instance.at("id")}, {"session", 0}, {"offset", 0}});
         std::string text;
-        for (const auto& message : page.at("messages").as_array()) {
+        for (const auto& message : live.at("messages").as_array()) {
             text += std::string(message.at("text").as_string()) + "\n";
         }
         return text;
@@ -167,27 +142,28 @@ protected:
     std::optional<shell::Shell> shell;
     orvane::TaskPool pool;
     std::optional<Commands> commands;
+    std::optional<PageCalls> page;
     std::string game_mode = "exit";
     /// The Quick Play target the last install was asked for.
     std::string opened;
 };
 
 TEST_F(Commands_, InstancesKeepLibraryOrderAndASavedOneMovesLast) {
-    EXPECT_EQ(ok("instances"), json::Array());
+    EXPECT_EQ(page->ok("instances"), json::Array());
     const auto a = create("A");
     create("B");
     const auto c = create("C");
     auto renamed = a;
     renamed.as_object()["name"] = "A2";
-    EXPECT_EQ(ok("save_instance", {{"instance", renamed}}).at("name"), "A2");
+    EXPECT_EQ(page->ok("save_instance", {{"instance", renamed}}).at("name"), "A2");
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "C", "A2"}));
 
-    EXPECT_EQ(error("unlink_modpack", by_id(c)), "Instance is not linked to a modpack");
+    EXPECT_EQ(page->error("unlink_modpack", by_id(c)), "Instance is not linked to a modpack");
     auto unknown = a;
     unknown.as_object()["id"] = orvane::to_string(orvane::random_uuid());
-    EXPECT_EQ(error("save_instance", {{"instance", unknown}}), "Instance not found");
+    EXPECT_EQ(page->error("save_instance", {{"instance", unknown}}), "Instance not found");
 
-    EXPECT_EQ(ok("delete_instance", by_id(c)), nullptr);
+    EXPECT_EQ(page->ok("delete_instance", by_id(c)), nullptr);
     EXPECT_EQ(names(), (std::vector<std::string>{"B", "A2"}));
     EXPECT_FALSE(std::filesystem::exists(std::string(c.at("directory").as_string())));
 }
@@ -207,7 +183,8 @@ TEST_F(Commands_, ACreatedInstanceStartsFromTheLauncherSettings) {
     for (const auto& [name, version, message] :
          {std::tuple{"   ", "1.21.4", "Name must contain 1–120 characters"},
           std::tuple{"x", "1.21.4 ", "Invalid version identifier"}}) {
-        EXPECT_EQ(error("create_instance", {{"name", name}, {"gameVersion", version}}), message);
+        EXPECT_EQ(page->error("create_instance", {{"name", name}, {"gameVersion", version}}),
+                  message);
     }
     EXPECT_EQ(names().size(), 1u) << "a refused instance is not stored";
 }
@@ -215,41 +192,44 @@ TEST_F(Commands_, ACreatedInstanceStartsFromTheLauncherSettings) {
 TEST_F(Commands_, AnInstanceWithoutAGameAnswersEmptyLogsAndStatuses) {
     const auto instance = create("Fresh");
     const auto id = instance.at("id");
-    EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "idle");
-    EXPECT_EQ(ok("log_files", by_id(instance)), json::Array());
-    EXPECT_EQ(json::write_value(ok("live_log_page", {{"id", id}, {"session", 7}, {"offset", 40}})),
-              R"({"session":0,"next":0,"total":0,"messages":[]})");
-    EXPECT_EQ(error("read_log_file", {{"id", id}, {"name", "../latest.log"}}),
+    EXPECT_EQ(page->ok("status", by_id(instance)).at("phase"), "idle");
+    EXPECT_EQ(page->ok("log_files", by_id(instance)), json::Array());
+    EXPECT_EQ(
+        json::write_value(page->ok("live_log_page", {{"id", id}, {"session", 7}, {"offset", 40}})),
+        R"({"session":0,"next":0,"total":0,"messages":[]})");
+    EXPECT_EQ(page->error("read_log_file", {{"id", id}, {"name", "../latest.log"}}),
               "Invalid log filename");
-    EXPECT_EQ(error("stop", by_id(instance)), "Instance is not running");
-    EXPECT_EQ(ok("instance_last_played"), json::Object());
-    EXPECT_EQ(ok("recent_plays"), json::Array());
+    EXPECT_EQ(page->error("stop", by_id(instance)), "Instance is not running");
+    EXPECT_EQ(page->ok("instance_last_played"), json::Object());
+    EXPECT_EQ(page->ok("recent_plays"), json::Array());
 
     const json::Value unknown = {{"id", orvane::to_string(orvane::random_uuid())}};
-    EXPECT_EQ(error("server_status", unknown), "Recent server no longer exists");
-    EXPECT_EQ(error("open_instance_folder", unknown), "Instance no longer exists");
-    EXPECT_EQ(error("open_log_window", unknown), "Instance no longer exists");
-    EXPECT_EQ(error("log_files", unknown), "Instance not found");
+    EXPECT_EQ(page->error("server_status", unknown), "Recent server no longer exists");
+    EXPECT_EQ(page->error("open_instance_folder", unknown), "Instance no longer exists");
+    EXPECT_EQ(page->error("open_log_window", unknown), "Instance no longer exists");
+    EXPECT_EQ(page->error("log_files", unknown), "Instance not found");
 }
 
 TEST_F(Commands_, GameAndLoaderVersionsComeFromTheirServices) {
-    EXPECT_EQ(json::write_value(ok("game_versions")),
+    EXPECT_EQ(json::write_value(page->ok("game_versions")),
               R"([{"id":"1.21.4","url":"https://x/1.json","sha1":"ab","kind":"release"},)"
               R"({"id":"25w02a","url":"https://x/2.json","sha1":"cd","kind":"snapshot"}])");
-    EXPECT_EQ(ok("loader_versions", {{"game", "1.21.4"}, {"kind", "vanilla"}}), json::Array());
-    EXPECT_EQ(error("loader_versions", {{"game", "1.21.4"}, {"kind", "quilt"}}), "Unknown loader");
-    const auto advice = ok("memory_advice", {{"recommendation", nullptr}, {"modded", true}});
+    EXPECT_EQ(page->ok("loader_versions", {{"game", "1.21.4"}, {"kind", "vanilla"}}),
+              json::Array());
+    EXPECT_EQ(page->error("loader_versions", {{"game", "1.21.4"}, {"kind", "quilt"}}),
+              "Unknown loader");
+    const auto advice = page->ok("memory_advice", {{"recommendation", nullptr}, {"modded", true}});
     EXPECT_EQ(advice.at("requested"), 4096);
     EXPECT_TRUE(advice.as_object().contains("comfortableLimit"));
 }
 
 TEST_F(Commands_, PrepareWithoutLaunchAnswersTheRedactedPlanAndWritesNoTimingLine) {
     const auto instance = create("Check");
-    const auto plan = ok("prepare", {{"id", instance.at("id")}, {"launch", false}});
+    const auto plan = page->ok("prepare", {{"id", instance.at("id")}, {"launch", false}});
     EXPECT_EQ(plan.at("main_class"), "StandInGame");
     EXPECT_EQ(plan.at("java"), ORVANE_JAVA);
     EXPECT_THAT(json::write_value(plan.at("args")), HasSubstr("<account>"));
-    EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "ready");
+    EXPECT_EQ(page->ok("status", by_id(instance)).at("phase"), "ready");
     EXPECT_THAT(live_log(instance), ::testing::Not(HasSubstr("Minecraft process started")));
 }
 
@@ -260,20 +240,20 @@ TEST_F(Commands_, PrepareWithLaunchStartsTheGameAndRecordsWhereTheTimeWent) {
     const auto clicked = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
-    const auto plan = ok("prepare", {{"id", instance.at("id")},
-                                     {"launch", true},
-                                     {"recent", nullptr},
-                                     {"clickedAt", clicked - 412}});
+    const auto plan = page->ok("prepare", {{"id", instance.at("id")},
+                                           {"launch", true},
+                                           {"recent", nullptr},
+                                           {"clickedAt", clicked - 412}});
     EXPECT_THAT(json::write_value(plan), ::testing::Not(HasSubstr("secret-token")));
-    EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "running");
+    EXPECT_EQ(page->ok("status", by_id(instance)).at("phase"), "running");
     EXPECT_THAT(live_log(instance),
                 MatchesRegex("(.|\n)*Minecraft process started \\(4[0-9][0-9] ms from Play to "
                              "request, [0-9]+ ms queued, [0-9]+ ms in native preparation and "
                              "spawn\\)\\.\n(.|\n)*"));
-    EXPECT_EQ(error("prepare", {{"id", instance.at("id")}, {"launch", true}}),
+    EXPECT_EQ(page->error("prepare", {{"id", instance.at("id")}, {"launch", true}}),
               "Instance is already running");
 
-    EXPECT_EQ(ok("stop", by_id(instance)), nullptr);
+    EXPECT_EQ(page->ok("stop", by_id(instance)), nullptr);
 }
 
 TEST_F(Commands_, RecentPlaysOpenThroughQuickPlayAndTheirServersArePinged) {
@@ -284,67 +264,69 @@ TEST_F(Commands_, RecentPlaysOpenThroughQuickPlayAndTheirServersArePinged) {
                                 R"("lastPlayedTime":"2024-05-02T08:30:00Z"},)"
                                 R"({"type":"singleplayer","id":"World","name":"World",)"
                                 R"("lastPlayedTime":"2024-05-01T08:30:00Z"}])");
-    const auto plays = ok("recent_plays");
+    const auto plays = page->ok("recent_plays");
     ASSERT_EQ(plays.as_array().size(), 2u);
     const auto& server = plays.at(0);
     EXPECT_EQ(server.at("kind"), "multiplayer");
     EXPECT_EQ(server.at("icon"), nullptr);
     EXPECT_EQ(plays.at(1).at("icon"), nullptr) << "the world has no icon";
 
-    const auto status = ok("server_status", {{"id", server.at("id")}});
+    const auto status = page->ok("server_status", {{"id", server.at("id")}});
     EXPECT_EQ(status.at("available"), false) << "nothing listens on port 1";
-    EXPECT_EQ(error("server_status", {{"id", plays.at(1).at("id")}}),
+    EXPECT_EQ(page->error("server_status", {{"id", plays.at(1).at("id")}}),
               "Recent server no longer exists");
 
-    ok("prepare", {{"id", instance.at("id")}, {"launch", false}, {"recent", server.at("id")}});
+    page->ok("prepare",
+             {{"id", instance.at("id")}, {"launch", false}, {"recent", server.at("id")}});
     EXPECT_EQ(opened, "127.0.0.1:1");
     const auto other = create("Other");
-    EXPECT_EQ(
-        error("prepare", {{"id", other.at("id")}, {"launch", false}, {"recent", server.at("id")}}),
-        "This recent destination no longer belongs to the selected instance/version");
+    EXPECT_EQ(page->error("prepare",
+                          {{"id", other.at("id")}, {"launch", false}, {"recent", server.at("id")}}),
+              "This recent destination no longer belongs to the selected instance/version");
 }
 
 TEST_F(Commands_, SavedSettingsAreWhatTheNextReadAnswers) {
-    auto settings = ok("launcher_settings");
+    auto settings = page->ok("launcher_settings");
     settings.as_object()["minimizeOnLaunch"] = false;
     settings.as_object()["memoryMaxMb"] = 4096;
-    EXPECT_EQ(ok("save_launcher_settings", {{"settings", settings}}), settings);
-    EXPECT_EQ(ok("launcher_settings"), settings);
+    EXPECT_EQ(page->ok("save_launcher_settings", {{"settings", settings}}), settings);
+    EXPECT_EQ(page->ok("launcher_settings"), settings);
 
     auto development = settings;
     development.as_object()["updateChannel"] = "development";
-    EXPECT_EQ(error("save_launcher_settings", {{"settings", development}}),
+    EXPECT_EQ(page->error("save_launcher_settings", {{"settings", development}}),
               "Development access is not available for the selected Minecraft account.");
-    EXPECT_EQ(ok("launcher_settings"), settings);
+    EXPECT_EQ(page->ok("launcher_settings"), settings);
 }
 
 TEST_F(Commands_, AccountsAnswerTheirStateAndStructuredSignInFailures) {
-    EXPECT_EQ(ok("account_state").at("accounts"), json::Array());
-    EXPECT_EQ(ok("account").at("account"), nullptr);
-    EXPECT_EQ(ok("sign_out"), nullptr);
+    EXPECT_EQ(page->ok("account_state").at("accounts"), json::Array());
+    EXPECT_EQ(page->ok("account").at("account"), nullptr);
+    EXPECT_EQ(page->ok("sign_out"), nullptr);
     const json::Value unknown = {{"uuid", orvane::to_string(orvane::random_uuid())}};
-    EXPECT_EQ(error("remove_account", unknown), "Account is no longer available; add it again");
-    EXPECT_EQ(error("select_account", unknown),
+    EXPECT_EQ(page->error("remove_account", unknown),
+              "Account is no longer available; add it again");
+    EXPECT_EQ(page->error("select_account", unknown),
               R"({"kind":"other","message":"Account is no longer available; add it again",)"
               R"("retry_after_seconds":null})");
-    EXPECT_EQ(error("remember_account"), "Select an account first");
+    EXPECT_EQ(page->error("remember_account"), "Select an account first");
 
     const auto before = launcher->sign_in_attempt()->load();
-    EXPECT_EQ(ok("cancel_sign_in"), nullptr);
+    EXPECT_EQ(page->ok("cancel_sign_in"), nullptr);
     EXPECT_EQ(launcher->sign_in_attempt()->load(), before + 1);
 
-    EXPECT_EQ(error("change_wardrobe", {{"uuid", unknown.at("uuid")},
-                                        {"change", {{"kind", "cape"}, {"id", nullptr}}}}),
+    EXPECT_EQ(page->error("change_wardrobe", {{"uuid", unknown.at("uuid")},
+                                              {"change", {{"kind", "cape"}, {"id", nullptr}}}}),
               "Sign in to edit your appearance");
-    EXPECT_EQ(error("lookup_player", {{"username", "two words"}}),
+    EXPECT_EQ(page->error("lookup_player", {{"username", "two words"}}),
               "Enter a Java username using letters, numbers or underscores.");
     {
         const auto restart = update_activity::restart();
-        EXPECT_EQ(error("select_account", unknown),
+        EXPECT_EQ(page->error("select_account", unknown),
                   R"({"kind":"other","message":"The launcher is restarting to update.",)"
                   R"("retry_after_seconds":null})");
-        EXPECT_EQ(error("sign_out"), "The launcher is restarting to update.");
-        EXPECT_EQ(ok("account_state").at("accounts"), json::Array());
+        EXPECT_EQ(page->error("sign_out"), "The launcher is restarting to update.");
+        EXPECT_EQ(page->ok("account_state").at("accounts"), json::Array());
     }
 }
 
@@ -356,7 +338,8 @@ TEST_F(Commands_, ASkinExportChecksThePngBeforeAnyDialog) {
         return bytes;
     };
     const auto export_skin = [&](const char* model, json::Array bytes) {
-        return error("export_skin_png", {{"name", "Steve"}, {"model", model}, {"png", bytes}});
+        return page->error("export_skin_png",
+                           {{"name", "Steve"}, {"model", model}, {"png", bytes}});
     };
     EXPECT_EQ(export_skin("classic", png(32, 32)),
               "Choose a 64 × 64 or 64 × 32 Minecraft skin PNG");
@@ -373,45 +356,46 @@ TEST_F(Commands_, ARestartToUpdateRefusesChangesButNotReading) {
     const auto instance = create("Kept");
     {
         const auto restart = update_activity::restart();
-        EXPECT_EQ(error("create_instance", {{"name", "New"}, {"gameVersion", "1.21.4"}}),
+        EXPECT_EQ(page->error("create_instance", {{"name", "New"}, {"gameVersion", "1.21.4"}}),
                   "The launcher is restarting to update.");
-        EXPECT_EQ(error("prepare", {{"id", instance.at("id")}, {"launch", false}}),
+        EXPECT_EQ(page->error("prepare", {{"id", instance.at("id")}, {"launch", false}}),
                   "The launcher is restarting to update.");
-        EXPECT_EQ(error("delete_instance", by_id(instance)),
+        EXPECT_EQ(page->error("delete_instance", by_id(instance)),
                   "The launcher is restarting to update.");
-        EXPECT_EQ(ok("status", by_id(instance)).at("phase"), "idle");
+        EXPECT_EQ(page->ok("status", by_id(instance)).at("phase"), "idle");
         EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
     }
-    EXPECT_EQ(ok("launcher_settings").at("minimizeOnLaunch"), true);
+    EXPECT_EQ(page->ok("launcher_settings").at("minimizeOnLaunch"), true);
 }
 
 TEST_F(Commands_, StorageAnswersItsSavedReportAndRefusesAWalkDuringARestart) {
-    EXPECT_EQ(ok("cached_storage_usage"), nullptr);
-    const auto report = ok("storage_usage");
-    EXPECT_EQ(ok("cached_storage_usage"), report);
-    EXPECT_EQ(ok("cleanup_storage", {{"kind", "mods"}, {"candidates", json::Array{"f00d"}}}),
+    EXPECT_EQ(page->ok("cached_storage_usage"), nullptr);
+    const auto report = page->ok("storage_usage");
+    EXPECT_EQ(page->ok("cached_storage_usage"), report);
+    EXPECT_EQ(page->ok("cleanup_storage", {{"kind", "mods"}, {"candidates", json::Array{"f00d"}}}),
               (json::Object{{"removedBytes", 0}, {"removedFiles", 0}}));
-    EXPECT_THAT(error("cleanup_storage", {{"kind", "everything"}, {"candidates", json::Array()}}),
-                testing::HasSubstr("invalid args"));
+    EXPECT_THAT(
+        page->error("cleanup_storage", {{"kind", "everything"}, {"candidates", json::Array()}}),
+        testing::HasSubstr("invalid args"));
     const auto restart = update_activity::restart();
-    EXPECT_EQ(error("storage_usage"), "The launcher is restarting to update.");
-    EXPECT_EQ(error("cleanup_storage", {{"kind", "mods"}, {"candidates", json::Array()}}),
+    EXPECT_EQ(page->error("storage_usage"), "The launcher is restarting to update.");
+    EXPECT_EQ(page->error("cleanup_storage", {{"kind", "mods"}, {"candidates", json::Array()}}),
               "The launcher is restarting to update.");
 }
 
 TEST_F(Commands_, ModUpdateCommandsReadWholeSelectionsAndAreRefusedDuringARestart) {
     const auto instance = create("Mods");
     const json::Value selection{{"filename", "a.jar"}, {"from", "1"}};
-    EXPECT_THAT(error("apply_mod_updates", {{"id", instance.at("id")},
-                                            {"selected", json::Array{selection}},
-                                            {"dependencies", json::Array()}}),
+    EXPECT_THAT(page->error("apply_mod_updates", {{"id", instance.at("id")},
+                                                  {"selected", json::Array{selection}},
+                                                  {"dependencies", json::Array()}}),
                 testing::HasSubstr("invalid args"));
-    EXPECT_EQ(error("check_mod_updates", by_id(instance)),
+    EXPECT_EQ(page->error("check_mod_updates", by_id(instance)),
               "Select and save a mod loader before installing mods");
     const auto restart = update_activity::restart();
-    EXPECT_EQ(error("apply_mod_updates", {{"id", instance.at("id")},
-                                          {"selected", json::Array()},
-                                          {"dependencies", json::Array()}}),
+    EXPECT_EQ(page->error("apply_mod_updates", {{"id", instance.at("id")},
+                                                {"selected", json::Array()},
+                                                {"dependencies", json::Array()}}),
               "The launcher is restarting to update.");
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/content.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/tests/commands/page_calls.hpp"
 #include "launcher/launcher.hpp"
 #include "support/task_pool.hpp"
 #include "tests/testing/temp_dir.hpp"
@@ -28,6 +29,7 @@ struct ContentCommands : ::testing::Test {
     orvane::TaskPool pool;
     shell::States states;
     Commands commands{pool, states};
+    PageCalls page{commands};
     core::model::Instance instance = launcher->mutate(std::nullopt, [](core::store::Store& store) {
         return store.create_version("Game", "1.21", [](core::model::Instance&) {});
     });
@@ -44,28 +46,6 @@ struct ContentCommands : ::testing::Test {
         add_content_commands(commands);
     }
 
-    shell::Answer call(const std::string& name, const json::Object& args) {
-        auto promise = std::make_shared<std::promise<shell::Answer>>();
-        auto answer = promise->get_future();
-        EXPECT_TRUE(commands.dispatch(
-            Call{name, args, Caller{"main", 1}, shell::Reply([promise](shell::Answer given) {
-                     promise->set_value(std::move(given));
-                 })}))
-            << name;
-        EXPECT_EQ(answer.wait_for(30s), std::future_status::ready) << name;
-        return answer.get();
-    }
-    json::Value ok(const std::string& name, const json::Object& args) {
-        const auto answer = call(name, args);
-        EXPECT_TRUE(answer.ok) << name << ": " << json::write_value(answer.value);
-        return answer.value;
-    }
-    std::string error(const std::string& name, const json::Object& args) {
-        const auto answer = call(name, args);
-        EXPECT_FALSE(answer.ok) << name;
-        return answer.value.is_string() ? std::string(answer.value.get_string())
-                                        : json::write_value(answer.value);
-    }
     json::Object removal(std::string filename, json::Array expected) const {
         return {{"id", id},
                 {"kind", "mod"},
@@ -78,20 +58,20 @@ struct ContentCommands : ::testing::Test {
 
 TEST_F(ContentCommands, ARemovalIsUndoneOnceThroughTheCommands) {
     write_file(mods / "a.jar", "a");
-    const auto removed = ok("remove_content", removal("a.jar", {}));
+    const auto removed = page.ok("remove_content", removal("a.jar", {}));
     EXPECT_EQ(removed.at("filenames"), json::Array{"a.jar"});
     EXPECT_EQ(removed.at("managed_dependencies"), json::Array());
     EXPECT_FALSE(fs::exists(mods / "a.jar"));
 
     const json::Object undo{{"id", id}, {"kind", "mod"}, {"batch", removed.at("batch")}};
-    EXPECT_EQ(ok("undo_content_removal", undo), json::Array{"a.jar"});
+    EXPECT_EQ(page.ok("undo_content_removal", undo), json::Array{"a.jar"});
     EXPECT_TRUE(fs::exists(mods / "a.jar"));
-    EXPECT_THAT(error("undo_content_removal", undo),
+    EXPECT_THAT(page.error("undo_content_removal", undo),
                 ::testing::StartsWith("This removal can no longer be undone: "));
 
     auto without_cleanup = removal("a.jar", {});
     without_cleanup.erase("cleanupDependencies");
-    EXPECT_EQ(error("remove_content", without_cleanup),
+    EXPECT_EQ(page.error("remove_content", without_cleanup),
               "invalid args `cleanupDependencies` for command `remove_content`: command "
               "remove_content missing required key cleanupDependencies");
     EXPECT_TRUE(fs::exists(mods / "a.jar"));
@@ -103,18 +83,19 @@ TEST_F(ContentCommands, ChangesPassTheirActionToTheStoreUnchanged) {
         return json::Object{
             {"id", id}, {"kind", "mod"}, {"filename", "example.jar"}, {"action", action}};
     };
-    EXPECT_EQ(ok("change_content", change("disable")), nullptr);
+    EXPECT_EQ(page.ok("change_content", change("disable")), nullptr);
     EXPECT_TRUE(fs::exists(mods / "example.jar.disabled"));
-    EXPECT_EQ(
-        ok("change_mod", {{"id", id}, {"filename", "example.jar.disabled"}, {"action", "enable"}}),
-        nullptr);
+    EXPECT_EQ(page.ok("change_mod",
+                      {{"id", id}, {"filename", "example.jar.disabled"}, {"action", "enable"}}),
+              nullptr);
     for (const auto* action : {"Enable", "delete"})
-        EXPECT_EQ(error("change_content", change(action)), "Unknown mod action") << action;
-    EXPECT_THAT(error("content_files", {{"id", id}, {"kind", "mods"}}),
+        EXPECT_EQ(page.error("change_content", change(action)), "Unknown mod action") << action;
+    EXPECT_THAT(page.error("content_files", {{"id", id}, {"kind", "mods"}}),
                 ::testing::StartsWith("invalid args `kind` for command `content_files`: "));
-    EXPECT_EQ(error("set_content_managed",
-                    {{"id", id}, {"kind", "mod"}, {"filename", "example.jar"}, {"managed", true}}),
-              "This content is not managed");
+    EXPECT_EQ(
+        page.error("set_content_managed",
+                   {{"id", id}, {"kind", "mod"}, {"filename", "example.jar"}, {"managed", true}}),
+        "This content is not managed");
 }
 
 TEST_F(ContentCommands, ImportsAndFinishedRemovalsAnswerThroughTheDispatcher) {
@@ -122,80 +103,85 @@ TEST_F(ContentCommands, ImportsAndFinishedRemovalsAnswerThroughTheDispatcher) {
     write_file(data.path() / "chosen/look.jar", "look");
     const auto chosen = [&](const char* name) { return (data.path() / "chosen" / name).string(); };
 
-    EXPECT_EQ(ok("import_mod", {{"id", id}, {"path", chosen("tool.jar")}}), nullptr);
+    EXPECT_EQ(page.ok("import_mod", {{"id", id}, {"path", chosen("tool.jar")}}), nullptr);
     EXPECT_TRUE(fs::exists(mods / "tool.jar"));
-    EXPECT_EQ(error("import_content",
-                    {{"id", id}, {"kind", "resourcepack"}, {"path", chosen("look.jar")}}),
+    EXPECT_EQ(page.error("import_content",
+                         {{"id", id}, {"kind", "resourcepack"}, {"path", chosen("look.jar")}}),
               "Choose a .zip file");
-    EXPECT_EQ(error("import_mod", {{"id", id}}),
+    EXPECT_EQ(page.error("import_mod", {{"id", id}}),
               "invalid args `path` for command `import_mod`: command import_mod missing required "
               "key path");
 
-    const auto removed = ok("remove_content", removal("tool.jar", {}));
+    const auto removed = page.ok("remove_content", removal("tool.jar", {}));
     const json::Object finish{{"id", id}, {"batch", removed.at("batch")}};
-    EXPECT_EQ(ok("finish_mod_removal", finish), nullptr);
+    EXPECT_EQ(page.ok("finish_mod_removal", finish), nullptr);
     orvane::ManualClock never_moves;
     std::stop_source stop;
     auto woken = std::async(std::launch::async,
                             [&] { return cleanup->wait(never_moves, 1h, stop.get_token()); });
     EXPECT_EQ(woken.wait_for(30s), std::future_status::ready) << "the cleanup loop looks again";
     stop.request_stop();
-    EXPECT_EQ(ok("finish_mod_removal", finish), nullptr) << "a finished batch is no failure";
-    EXPECT_EQ(error("finish_mod_removal", {{"id", orvane::to_string(orvane::random_uuid())},
-                                           {"batch", removed.at("batch")}}),
+    EXPECT_EQ(page.ok("finish_mod_removal", finish), nullptr) << "a finished batch is no failure";
+    EXPECT_EQ(page.error("finish_mod_removal", {{"id", orvane::to_string(orvane::random_uuid())},
+                                                {"batch", removed.at("batch")}}),
               "Instance not found");
 
     const auto restart = update_activity::restart();
-    EXPECT_EQ(error("import_content", {{"id", id}, {"kind", "mod"}, {"path", chosen("tool.jar")}}),
-              "The launcher is restarting to update.");
-    EXPECT_EQ(error("finish_mod_removal", finish), "The launcher is restarting to update.");
+    EXPECT_EQ(
+        page.error("import_content", {{"id", id}, {"kind", "mod"}, {"path", chosen("tool.jar")}}),
+        "The launcher is restarting to update.");
+    EXPECT_EQ(page.error("finish_mod_removal", finish), "The launcher is restarting to update.");
 }
 
 TEST_F(ContentCommands, ReadingCommandsAnswerTheCoreRecords) {
     write_file(mods / "a.jar", "a");
-    EXPECT_EQ(ok("content_count", {{"id", id}}), 1);
-    EXPECT_EQ(ok("mods", {{"id", id}}), ok("content_files", {{"id", id}, {"kind", "mod"}}));
-    EXPECT_EQ(ok("content_listing", {{"id", id}, {"kind", "mod"}}),
-              ok("content_listing", {{"id", id}, {"kind", "mod"}, {"bundled", nullptr}}));
-    EXPECT_EQ(ok("content_listing", {{"id", id}, {"kind", "mod"}, {"bundled", true}}),
+    EXPECT_EQ(page.ok("content_count", {{"id", id}}), 1);
+    EXPECT_EQ(page.ok("mods", {{"id", id}}),
+              page.ok("content_files", {{"id", id}, {"kind", "mod"}}));
+    EXPECT_EQ(page.ok("content_listing", {{"id", id}, {"kind", "mod"}}),
+              page.ok("content_listing", {{"id", id}, {"kind", "mod"}, {"bundled", nullptr}}));
+    EXPECT_EQ(page.ok("content_listing", {{"id", id}, {"kind", "mod"}, {"bundled", true}}),
               (json::Object{{"files", json::Array()}, {"details", json::Array()}}));
-    EXPECT_EQ(ok("content_membership", {{"id", id}, {"kind", "resourcepack"}}),
+    EXPECT_EQ(page.ok("content_membership", {{"id", id}, {"kind", "resourcepack"}}),
               (json::Object{{"projects", json::Array()}, {"hashes", json::Array()}}));
-    const auto stamp = ok("content_membership_stamp", {{"id", id}, {"kind", "mod"}});
-    EXPECT_EQ(ok("content_membership_stamp", {{"id", id}, {"kind", "mod"}}), stamp);
-    EXPECT_EQ(ok("check_project_membership", {{"id", id}, {"kind", "mod"}, {"projects", {"cf:1"}}}),
-              false);
-    EXPECT_EQ(ok("indexed_project_matches", {{"kind", "mod"}, {"projects", {"cf:1"}}}),
-              (json::Object{{id, false}}));
+    const auto stamp = page.ok("content_membership_stamp", {{"id", id}, {"kind", "mod"}});
+    EXPECT_EQ(page.ok("content_membership_stamp", {{"id", id}, {"kind", "mod"}}), stamp);
     EXPECT_EQ(
-        ok("content_identity_files", {{"id", id}, {"kind", "mod"}, {"filenames", json::Array()}}),
-        json::Array());
-    EXPECT_EQ(ok("content_identity_files", {{"id", id}, {"kind", "mod"}}).as_array().size(), 1u);
-    EXPECT_EQ(error("mods", {{"id", orvane::to_string(orvane::random_uuid())}}),
+        page.ok("check_project_membership", {{"id", id}, {"kind", "mod"}, {"projects", {"cf:1"}}}),
+        false);
+    EXPECT_EQ(page.ok("indexed_project_matches", {{"kind", "mod"}, {"projects", {"cf:1"}}}),
+              (json::Object{{id, false}}));
+    EXPECT_EQ(page.ok("content_identity_files",
+                      {{"id", id}, {"kind", "mod"}, {"filenames", json::Array()}}),
+              json::Array());
+    EXPECT_EQ(page.ok("content_identity_files", {{"id", id}, {"kind", "mod"}}).as_array().size(),
+              1u);
+    EXPECT_EQ(page.error("mods", {{"id", orvane::to_string(orvane::random_uuid())}}),
               "Instance not found");
 }
 
 TEST_F(ContentCommands, HashLookupsRefuseMalformedOrTooManyHashesBeforeAnyRequest) {
-    EXPECT_EQ(ok("identify_modrinth_projects", {{"hashes", json::Array()}}), json::Object());
+    EXPECT_EQ(page.ok("identify_modrinth_projects", {{"hashes", json::Array()}}), json::Object());
     const std::string valid(128, 'a');
     json::Array too_many(10'001, json::Value(valid));
     for (const auto& hashes :
          {json::Array{json::Value(std::string(127, 'a'))}, json::Array{json::Value(valid + "g")},
           json::Array{json::Value(std::string(127, 'a') + "g")}, too_many})
-        EXPECT_EQ(error("identify_modrinth_projects", {{"hashes", hashes}}),
+        EXPECT_EQ(page.error("identify_modrinth_projects", {{"hashes", hashes}}),
                   "Invalid content hashes");
 }
 
 TEST_F(ContentCommands, ARestartToUpdateRefusesChangesButNotReading) {
     write_file(mods / "a.jar", "a");
     const auto restart = update_activity::restart();
-    EXPECT_EQ(error("remove_content", removal("a.jar", {})),
+    EXPECT_EQ(page.error("remove_content", removal("a.jar", {})),
               "The launcher is restarting to update.");
-    EXPECT_EQ(error("change_content",
-                    {{"id", id}, {"kind", "mod"}, {"filename", "a.jar"}, {"action", "disable"}}),
-              "The launcher is restarting to update.");
+    EXPECT_EQ(
+        page.error("change_content",
+                   {{"id", id}, {"kind", "mod"}, {"filename", "a.jar"}, {"action", "disable"}}),
+        "The launcher is restarting to update.");
     EXPECT_TRUE(fs::exists(mods / "a.jar"));
-    EXPECT_EQ(ok("content_count", {{"id", id}}), 1);
+    EXPECT_EQ(page.ok("content_count", {{"id", id}}), 1);
 }
 
 } // namespace

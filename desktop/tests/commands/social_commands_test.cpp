@@ -3,6 +3,7 @@
 #include "app/presence.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/social.hpp"
+#include "desktop/tests/commands/page_calls.hpp"
 #include "support/task_pool.hpp"
 #include "tests/standins/makers.hpp"
 #include "tests/testing/temp_dir.hpp"
@@ -28,35 +29,26 @@ struct SocialCommands : ::testing::Test {
     shell::States states;
     orvane::TaskPool pool;
     Commands commands{pool, states};
+    PageCalls page{commands};
 
     SocialCommands() {
         states.add(launcher);
         add_social_commands(commands);
     }
-
-    shell::Answer call(std::string name, const json::Value& args = json::Object()) {
-        auto promise = std::make_shared<std::promise<shell::Answer>>();
-        auto answer = promise->get_future();
-        commands.dispatch(
-            {std::move(name), args, shell::Caller{"main", 1},
-             shell::Reply([promise](shell::Answer got) { promise->set_value(std::move(got)); })});
-        EXPECT_EQ(answer.wait_for(60s), std::future_status::ready);
-        return answer.get();
-    }
 };
 
 TEST_F(SocialCommands, CountWithoutAnAccountAndRefuseAnAccountThatIsNotSelected) {
-    const auto count = call("social_count");
+    const auto count = page.call("social_count");
     EXPECT_TRUE(count.ok);
     EXPECT_EQ(count.value, json::Value(3));
 
     const auto someone = orvane::to_string(orvane::random_uuid());
-    const auto snapshot = call("social_snapshot", {{"account", someone}});
+    const auto snapshot = page.call("social_snapshot", {{"account", someone}});
     EXPECT_FALSE(snapshot.ok);
     EXPECT_EQ(snapshot.value, json::Value("The selected account changed"));
     const auto change =
-        call("social_change",
-             {{"account", someone}, {"action", {{"type", "block"}, {"player", someone}}}});
+        page.call("social_change",
+                  {{"account", someone}, {"action", {{"type", "block"}, {"player", someone}}}});
     EXPECT_EQ(change.value, json::Value("The selected account changed"));
     EXPECT_THAT(makers.log(), ::testing::ElementsAre("GET /api/v1/online"));
 }
@@ -64,15 +56,15 @@ TEST_F(SocialCommands, CountWithoutAnAccountAndRefuseAnAccountThatIsNotSelected)
 TEST_F(SocialCommands, AChangeIsRefusedInDecodingOrDuringARestartBeforeAnythingIsSent) {
     const auto someone = orvane::to_string(orvane::random_uuid());
     const auto unknown =
-        call("social_change", {{"account", someone}, {"action", {{"type", "poke"}}}});
+        page.call("social_change", {{"account", someone}, {"action", {{"type", "poke"}}}});
     EXPECT_FALSE(unknown.ok);
     EXPECT_THAT(std::string(unknown.value.as_string()),
                 ::testing::HasSubstr("unknown variant `poke`"));
 
     const auto restart = update_activity::restart();
     const auto refused =
-        call("social_change",
-             {{"account", someone}, {"action", {{"type", "request"}, {"name", "Alex"}}}});
+        page.call("social_change",
+                  {{"account", someone}, {"action", {{"type", "request"}, {"name", "Alex"}}}});
     EXPECT_EQ(refused.value, json::Value("The launcher is restarting to update."));
     EXPECT_TRUE(makers.log().empty());
 }

@@ -33,6 +33,7 @@ import type {
   CatalogueKind,
   CatalogueProvider,
   Category,
+  ContentFile,
   ContentListing,
   ContentMembership,
   CurseForgeMetadata,
@@ -184,7 +185,7 @@ export const finishModRemoval = (id: Uuid, batch: Uuid) =>
 export const contentIcons = (id: Uuid, kind: string, filenames: string[]) =>
   invoke<Record<string, string | null>>("content_icons", { id, kind, filenames });
 export const contentIdentityFiles = (id: Uuid, kind: string, filenames: string[]) =>
-  invoke<{ filename?: string; sha512?: string | null }[]>("content_identity_files", {
+  invoke<ContentFile[]>("content_identity_files", {
     id,
     kind,
     filenames,

@@ -20,18 +20,12 @@ export async function openFiles(options: OpenDialogOptions): Promise<string[]> {
   return chosen === null ? [] : Array.isArray(chosen) ? chosen : [chosen];
 }
 
-export const messageDialog = (message: string, title?: string) =>
-  invoke<null>("shell.message_dialog", title ? { message, title } : { message });
-
 export const openUrl = (url: string) => invoke<null>("shell.open_url", { url });
-export const openPath = (path: string) => invoke<null>("shell.open_path", { path });
-export const revealPath = (path: string) => invoke<null>("shell.reveal_path", { path });
 
 export const windowMinimize = () => invoke<null>("shell.window_minimize");
 export const windowToggleMaximize = () => invoke<null>("shell.window_toggle_maximize");
 export const windowClose = () => invoke<null>("shell.window_close");
 export const windowStartDragging = () => invoke<null>("shell.window_start_dragging");
-export const windowSetTitle = (title: string) => invoke<null>("shell.window_set_title", { title });
 
 /** The address of a screenshot of an instance, as the `screenshot` scheme serves it. */
 export function screenshotUrl(
