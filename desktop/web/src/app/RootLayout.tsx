@@ -21,7 +21,7 @@ import { Tooltip, useDelayedFlag } from "../ui/feedback";
 import { DesignAsset, InstanceArtwork } from "../ui/icons";
 import { LinkPreviewStrip } from "./LinkPreviewStrip";
 import { pageTitle, railActive } from "./pageTitle";
-import { SettingsContext } from "./settingsContext";
+import { SettingsContext } from "../features/settings/settingsContext";
 import { useStartupProgress } from "./startup";
 
 const RAIL_PAGES = [

@@ -6,7 +6,7 @@ import { Link, useNavigate, useParams, useRouterState, useSearch } from "@tansta
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { openFiles } from "../../bridge/shell";
 import type { Instance } from "../../bridge/records";
-import { NotFoundView } from "../../app/NotFoundView";
+import { NotFoundView } from "../../ui/NotFoundView";
 import {
   defaultDiscoverSearch,
   effectiveProviders,

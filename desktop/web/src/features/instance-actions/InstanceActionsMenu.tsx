@@ -13,7 +13,7 @@ import {
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { Instance } from "../../bridge/records";
-import { useOpenSettings } from "../../app/settingsContext";
+import { useOpenSettings } from "../settings/settingsContext";
 import { instanceMenuBusy } from "../../lib/launch";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import { errorToast } from "../../ui/feedback";

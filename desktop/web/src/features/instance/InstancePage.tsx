@@ -1,7 +1,7 @@
 import { Menu } from "@base-ui/react/menu";
 import { Link, useBlocker, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { NotFoundView } from "../../app/NotFoundView";
+import { NotFoundView } from "../../ui/NotFoundView";
 import * as commands from "../../bridge/commands";
 import type { Instance, LoaderVersion, RecentPlay } from "../../bridge/records";
 import { formatPlaytimeLong, formatPlaytimeShort, formatTimeAgo } from "../../lib/format";
