@@ -7,11 +7,9 @@ import { useAccountSkinImport } from "../features/wardrobe/accountSkinImport";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
 import { CreateInstanceDialog } from "../features/instance-actions/CreateInstanceDialog";
-import {
-  DownloadsPopup,
-  NotificationCenter,
-  RequiredFilesDialog,
-} from "../features/notifications/NotificationCenter";
+import { DownloadsPopup } from "../features/notifications/DownloadsPopup";
+import { NotificationCenter } from "../features/notifications/NotificationCenter";
+import { RequiredFilesDialog } from "../features/notifications/RequiredFilesDialog";
 import { LauncherSettingsDialog } from "../features/settings/LauncherSettingsDialog";
 import { useAuth, useLauncher } from "../store/provider";
 import { Button, IconButton } from "../ui/controls";

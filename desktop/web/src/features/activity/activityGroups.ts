@@ -1,6 +1,6 @@
 // Which rows the activity view shows under each of its headings.
 import type { Instance, Status } from "../../bridge/records";
-import type { PackInstall } from "../../lib/packInstalls";
+import { unfinishedInstalls, type PackInstall } from "../../lib/packInstalls";
 import type { Job } from "../../store/jobs";
 import { PACK_JOB_PREFIX } from "../../store/launcher";
 
@@ -25,7 +25,7 @@ export function activityGroups(
   const phase = (job: Job) =>
     job.instanceId !== undefined ? statuses.get(job.instanceId)?.phase : undefined;
   return {
-    downloads: packs.filter((install) => install.state !== "done"),
+    downloads: unfinishedInstalls(packs),
     tasks: rows.filter(
       (job) =>
         job.state !== "done" &&
