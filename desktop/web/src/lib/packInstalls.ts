@@ -58,6 +58,10 @@ export const installKey = (install: { target?: string | undefined; source: PackS
 export const unfinishedInstalls = (packs: readonly PackInstall[]) =>
   packs.filter((install) => install.state !== "done");
 
+/** The catalogue an install comes from, or null for a local archive. */
+export const sourceProvider = (install: Pick<PackInstall, "source">) =>
+  "local" in install.source ? null : "curseforge" in install.source ? "curseforge" : "modrinth";
+
 export const missingManualFiles = (install: PackInstall) =>
   (install.progress.manual_files ?? []).filter((file) => !file.verified).length;
 

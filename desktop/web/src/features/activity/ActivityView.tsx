@@ -8,6 +8,7 @@ import {
   packProgressPercent,
   packStatusLabel,
   packTransferRate,
+  sourceProvider,
   type PackInstall,
 } from "../../lib/packInstalls";
 import type { Job } from "../../store/jobs";
@@ -22,7 +23,6 @@ import { CollapsibleSection, CrossfadeText, EmptyState, ProgressBar } from "../.
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, ActivityArt, InstanceArtwork } from "../../ui/icons";
 import { ProviderBadge } from "../../ui/tags";
-import { sourceProvider } from "../packs/PackInstallPage";
 import { PackActionButton } from "../notifications/installPieces";
 import { activityGroups } from "./activityGroups";
 

@@ -7,7 +7,7 @@ import { labelForm } from "../../lib/tags";
 import { Tooltip } from "../../ui/feedback";
 import { DesignAsset, InstanceArtwork, ProviderIcon } from "../../ui/icons";
 import { UnlinkButton } from "../content/UnlinkButton";
-import { PackVersion } from "../packs/PackInstallPage";
+import { PackVersion } from "../packs/PackVersion";
 
 /** What the page lets the player do with the modpack of a linked instance. */
 export interface PackControls {

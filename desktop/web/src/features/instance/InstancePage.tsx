@@ -17,11 +17,9 @@ import { DeleteInstanceDialog } from "../instance-actions/DeleteInstanceDialog";
 import { useBusyRunner } from "../instance-actions/useBusyRunner";
 import { LaunchButton, LaunchStateLine } from "../launch/LaunchButton";
 import { LogPanel } from "../logs/LogPanel";
-import {
-  ChangePackVersionDialog,
-  PackInstallPage,
-  packVersionChangeable,
-} from "../packs/PackInstallPage";
+import { ChangePackVersionDialog } from "../packs/ChangePackVersionDialog";
+import { PackInstallPage } from "../packs/PackInstallPage";
+import { packVersionChangeable } from "../packs/PackVersion";
 import { InstanceContentTab } from "./InstanceContentTab";
 import { InstanceHeading, type PackControls } from "./InstanceHeading";
 import { InstanceOverview } from "./InstanceOverview";

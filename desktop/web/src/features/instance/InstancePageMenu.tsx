@@ -2,7 +2,7 @@ import { Menu } from "@base-ui/react/menu";
 import type { Instance } from "../../bridge/records";
 import { ActionIcon } from "../../ui/icons";
 import { copyPath, InstanceMoreMenu, openFolder } from "../instance-actions/InstanceActionsMenu";
-import { packVersionChangeable } from "../packs/PackInstallPage";
+import { packVersionChangeable } from "../packs/PackVersion";
 import type { PackControls } from "./InstanceHeading";
 
 /** The more-actions menu of an instance page: the modpack's actions, its folder and its removal. */
