@@ -1,24 +1,15 @@
-import type { Job } from "../store/jobs";
 import { nextQueue, noticesOf } from "./notices";
-
-const job = (key: string, changes: Partial<Job>): Job => ({
-  key,
-  kind: "install",
-  title: key,
-  state: "working",
-  message: "",
-  ...changes,
-});
+import { jobOf } from "../testing/jobs";
 
 describe("notices of the notification center", () => {
   it("tells failed installs and installs waiting for files, with the number of files", () => {
     const request = { kind: "mod", curseforge: true, id: "i", version: "v" } as const;
     const notices = noticesOf([
-      job("a", { state: "failed" }),
-      job("b", { kind: "pack", missingFiles: 1 }),
-      job("c", { state: "paused", missingFiles: 2, content: request }),
-      job("d", { kind: "pack", state: "paused", missingFiles: 2 }),
-      job("e", { kind: "launch", state: "failed" }),
+      jobOf("a", { state: "failed" }),
+      jobOf("b", { kind: "pack", missingFiles: 1 }),
+      jobOf("c", { state: "paused", missingFiles: 2, content: request }),
+      jobOf("d", { kind: "pack", state: "paused", missingFiles: 2 }),
+      jobOf("e", { kind: "launch", state: "failed" }),
     ]);
     expect(notices.map((notice) => [notice.key, notice.text])).toEqual([
       ["failed:a", "a installation failed"],

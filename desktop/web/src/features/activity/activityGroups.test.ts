@@ -1,16 +1,7 @@
 import type { Instance, Status } from "../../bridge/records";
 import { freshProgress, type PackInstall } from "../../lib/packInstalls";
-import type { Job } from "../../store/jobs";
 import { activityGroups } from "./activityGroups";
-
-const job = (key: string, changes: Partial<Job>): Job => ({
-  key,
-  kind: "install",
-  title: key,
-  state: "working",
-  message: "",
-  ...changes,
-});
+import { jobOf } from "../../testing/jobs";
 
 describe("the groups of the activity view", () => {
   const pack = (id: string, state: PackInstall["state"]): PackInstall => ({
@@ -28,10 +19,10 @@ describe("the groups of the activity view", () => {
     const groups = activityGroups(
       [pack("p1", "working"), pack("p2", "done")],
       [
-        job("launch:i1", { kind: "launch", instanceId: "i1" }),
-        job("content", { state: "failed" }),
-        job("pack:p1", { kind: "pack" }),
-        job("pack:p2", { kind: "pack", state: "done" }),
+        jobOf("launch:i1", { kind: "launch", instanceId: "i1" }),
+        jobOf("content", { state: "failed" }),
+        jobOf("pack:p1", { kind: "pack" }),
+        jobOf("pack:p2", { kind: "pack", state: "done" }),
       ],
       [instance],
       new Map([["i1", status("preparing")]]),

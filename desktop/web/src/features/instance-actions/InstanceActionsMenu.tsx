@@ -1,4 +1,4 @@
-import { MenuPanel } from "../../ui/menus";
+import { MenuPanel, pointAnchor } from "../../ui/menus";
 import { Menu } from "@base-ui/react/menu";
 import {
   createContext,
@@ -142,10 +142,6 @@ function MenuItems({ target, onDelete }: { target: MenuTarget; onDelete: () => v
 }
 
 /** A zero-size anchor at the point where the context menu was asked for. */
-const pointAnchor = (x: number, y: number) => ({
-  getBoundingClientRect: () => new DOMRect(x, y, 0, 0),
-});
-
 /** Holds the instance menus of the tiles and cards inside it (right-click menu, more-actions
  * menu and delete dialog). */
 export function InstanceMenuHost({ children }: { children: ReactNode }) {
