@@ -16,6 +16,7 @@ import {
   type TargetVersion,
 } from "../../lib/installTargets";
 import { instanceBusyReason } from "../../lib/statuses";
+import { workingJobOf } from "../../store/jobs";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import {
   useDependencyPreview,
@@ -107,9 +108,7 @@ export function useInstallChoice({
   const [choice, setChoice] = useState<{ key: string; id: string }>();
   const chosen = chosenVersion(versions, choice?.key === versionKey ? choice.id : undefined);
 
-  const workingJob = target
-    ? jobs.find((job) => job.state === "working" && job.instanceId === target.id)
-    : undefined;
+  const workingJob = target ? workingJobOf(jobs, target.id) : undefined;
   const busy =
     pack || !target
       ? undefined

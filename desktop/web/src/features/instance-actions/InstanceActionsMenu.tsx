@@ -15,6 +15,7 @@ import { errorText } from "../../bridge/errors";
 import type { Instance } from "../../bridge/records";
 import { useOpenSettings } from "../settings/settingsContext";
 import { instanceMenuBusy } from "../../lib/launch";
+import { workingJobOf } from "../../store/jobs";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import { errorToast } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
@@ -68,9 +69,7 @@ function usePlayEntry(instance: Instance | undefined, recent: string | undefined
 /** Whether the instance's menu entries that change it are locked: it runs or is being worked on. */
 function useInstanceBusy(id: string): boolean {
   const phase = useLauncher((data) => data.statuses.get(id)?.phase);
-  const working = useLauncher((data) =>
-    data.jobs.some((job) => job.instanceId === id && job.state === "working"),
-  );
+  const working = useLauncher((data) => workingJobOf(data.jobs, id) !== undefined);
   return instanceMenuBusy(phase, working);
 }
 

@@ -5,6 +5,7 @@ import type { Instance } from "../../bridge/records";
 import { announceContentChanged } from "../../lib/contentEvents";
 import type { ContentTab, InstanceTab } from "../../lib/routeSearch";
 import { instanceBusyReason } from "../../lib/statuses";
+import { workingJobOf } from "../../store/jobs";
 import {
   useLauncher,
   useLauncherActions,
@@ -63,10 +64,7 @@ function InstanceView({ instance }: { instance: Instance }) {
   const status = useLauncher((data) => data.statuses.get(instance.id));
   const statusError = useLauncher((data) => data.statusError);
   const versions = useLauncher((data) => data.catalog.versions);
-  const workingTitle = useLauncher(
-    (data) =>
-      data.jobs.find((job) => job.instanceId === instance.id && job.state === "working")?.title,
-  );
+  const workingTitle = useLauncher((data) => workingJobOf(data.jobs, instance.id)?.title);
   const visited = useVisitedTabs(tab);
   const runner = useBusyRunner();
   const editor = useInstanceEditor(
