@@ -1,8 +1,6 @@
 import { useBlocker, useNavigate, useParams, useSearch } from "@tanstack/react-router";
 import { useRef, useState } from "react";
-import * as commands from "../../bridge/commands";
 import type { Instance } from "../../bridge/records";
-import { announceContentChanged } from "../../lib/contentEvents";
 import type { ContentTab, InstanceTab } from "../../lib/routeSearch";
 import { instanceBusyReason } from "../../lib/statuses";
 import { workingJobOf } from "../../store/jobs";
@@ -29,6 +27,7 @@ import { InstanceSettingsForm } from "./InstanceSettings";
 import { INSTANCE_TABS, InstanceTabs, shownTab } from "./InstanceTabs";
 import { UnlinkPackDialog } from "./UnlinkPackDialog";
 import { useContentCount } from "./useContentCount";
+import { useInstanceCommands } from "./useInstanceCommands";
 import { useInstanceEditor } from "./useInstanceEditor";
 
 export function InstanceRoute() {
@@ -55,6 +54,24 @@ function useVisitedTabs(tab: InstanceTab): ReadonlySet<InstanceTab> {
   return visited;
 }
 
+/** Asks before the page is left with unsaved edits, except when `leave` has been called: the
+ * instance is gone and the edits with it. */
+function useUnsavedGuard(dirty: boolean) {
+  const leaving = useRef(false);
+  const blocker = useBlocker({
+    shouldBlockFn: ({ current, next }) =>
+      dirty && !leaving.current && current.pathname !== next.pathname,
+    enableBeforeUnload: () => dirty,
+    withResolver: true,
+  });
+  return {
+    blocker,
+    leave: () => {
+      leaving.current = true;
+    },
+  };
+}
+
 function InstanceView({ instance }: { instance: Instance }) {
   const launcher = useLauncherActions();
   const navigate = useNavigate();
@@ -76,57 +93,23 @@ function InstanceView({ instance }: { instance: Instance }) {
   const [unlinkOpen, setUnlinkOpen] = useState(false);
   const [versionOpen, setVersionOpen] = useState(false);
   const [viewBase, setViewBase] = useState(false);
-  const leaving = useRef(false);
   const { dirty } = editor;
   const busyReason = instanceBusyReason(status?.phase, statusError, workingTitle);
   const busy = runner.busy || busyReason !== undefined;
   const locked = busy || status?.phase === "running" || status?.phase === "stopping";
-  const saveBeforeLaunch = async () => {
+  const saveEdits = async () => {
     if (dirty) await editor.save();
   };
-  const verify = () =>
-    void launcher.runJob(
-      "prepare",
-      `prepare:${instance.id}`,
-      instance.name,
-      async () => {
-        try {
-          if (dirty) await editor.save();
-          launcher.setLaunchPlan(instance.id, undefined);
-          launcher.setLaunchPlan(
-            instance.id,
-            await commands.prepare({ id: instance.id, launch: false }),
-          );
-        } finally {
-          window.dispatchEvent(new Event("orvane-account-changed"));
-        }
-        return 0;
-      },
-      instance.id,
-      { success: "Instance files verified." },
-    );
-  const unlink = () =>
-    void runner.run(async () => {
-      const stored = await commands.unlinkModpack(instance.id);
-      launcher.upsert(stored);
-      launcher.setLaunchPlan(instance.id, undefined);
-      setUnlinkOpen(false);
-      announceContentChanged(instance.id);
-    });
+  const { verify, unlink } = useInstanceCommands(instance, saveEdits, runner);
   const unlinkAvailable = !!instance.pack && !locked && !dirty;
   const pack: PackControls = {
     changeDisabled: locked || dirty,
     onChangeVersion: () => setVersionOpen(true),
     onUnlink: unlinkAvailable ? () => setUnlinkOpen(true) : undefined,
   };
-  const blocker = useBlocker({
-    shouldBlockFn: ({ current, next }) =>
-      dirty && !leaving.current && current.pathname !== next.pathname,
-    enableBeforeUnload: () => dirty,
-    withResolver: true,
-  });
+  const { blocker, leave } = useUnsavedGuard(dirty);
   const removed = () => {
-    leaving.current = true;
+    leave();
     void launcher.refresh();
     void navigate({ to: "/" });
   };
@@ -149,7 +132,7 @@ function InstanceView({ instance }: { instance: Instance }) {
             <LaunchButton
               instance={instance}
               withMenu
-              beforeLaunch={saveBeforeLaunch}
+              beforeLaunch={saveEdits}
               disabled={runner.busy}
             />
             <InstancePageMenu
@@ -178,7 +161,7 @@ function InstanceView({ instance }: { instance: Instance }) {
         visited.has(entry.id) ? (
           <div key={entry.id} className="instance-tab-panel" hidden={entry.id !== tab}>
             {entry.id === "overview" ? (
-              <InstanceOverview instance={instance} beforeLaunch={saveBeforeLaunch} />
+              <InstanceOverview instance={instance} beforeLaunch={saveEdits} />
             ) : null}
             {entry.id === "mods" ? (
               <InstanceContentTab
@@ -250,7 +233,7 @@ function InstanceView({ instance }: { instance: Instance }) {
         open={unlinkOpen}
         busy={runner.busy}
         onClose={() => setUnlinkOpen(false)}
-        onUnlink={unlink}
+        onUnlink={() => unlink(() => setUnlinkOpen(false))}
       />
       <ConfirmDialog
         open={blocker.status === "blocked"}
