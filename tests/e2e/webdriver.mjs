@@ -169,9 +169,7 @@ export async function exited(pids, timeout) {
   const running = (pid) => {
     try {
       const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      return (
-        stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z"
-      );
+      return stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z";
     } catch {
       return false;
     }
