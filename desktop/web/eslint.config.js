@@ -22,4 +22,29 @@ export default tseslint.config(
       ],
     },
   },
+  // Imports run one way: app/ composes the features into the window; a feature uses others and
+  // the shared layers below it; bridge/ stands on nothing of ours.
+  importsBelow("src/{features,preview}/**", ["app"]),
+  importsBelow("src/{ui,lib,store}/**", ["app", "features", "preview"]),
+  importsBelow("src/bridge/**", ["app", "features", "preview", "ui", "lib", "store"]),
 );
+
+/** Forbids the files under `files` to import from the top-level folders `above`. */
+function importsBelow(files, above) {
+  return {
+    files: [`${files}/*.{ts,tsx}`],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              regex: `^(\\.\\./)+(${above.join("|")})(/|$)`,
+              message: `Files here stand below ${above.join(", ")}: move what they need down.`,
+            },
+          ],
+        },
+      ],
+    },
+  };
+}

@@ -97,17 +97,13 @@ test("the player browses screenshots and moves one to the trash", async () => {
     await session.execute(
       `document.querySelector('button[aria-label="View 2024-05-02_09.00.00.png from Survival"]').click()`,
     );
-    await session.until("return document.body.innerText.includes('2 / 3')", {
-      what: "the viewer on the second shot",
-    });
+    await session.untilText("2 / 3", { what: "the viewer on the second shot" });
     await shoot(session, "screenshots-viewer");
     await session.execute(
       `document.querySelector('.screenshot-viewer button[aria-label="Delete screenshot"]').click()`,
     );
     await session.clickButton("Delete");
-    await session.until("return document.body.innerText.includes('2 / 2')", {
-      what: "the viewer on the next shot",
-    });
+    await session.untilText("2 / 2", { what: "the viewer on the next shot" });
     assert.deepEqual(readdirSync(folder).sort(), [names[0], names[2]]);
     const trash = join(process.env.XDG_DATA_HOME ?? "", "Trash", "files");
     assert.ok(
@@ -131,19 +127,9 @@ test("settings are applied, and discarded edits leave them as they were", async 
     );
     await shoot(session, "settings");
     await session.execute(`${restoreSwitch}.click()`);
-    await session.until(
-      "return document.body.innerText.includes('Unsaved changes')",
-      {
-        what: "the unsaved mark",
-      },
-    );
+    await session.untilText("Unsaved changes", { what: "the unsaved mark" });
     await session.clickButton("Apply changes");
-    await session.until(
-      "return document.body.innerText.includes('Changes saved.')",
-      {
-        what: "the saved settings",
-      },
-    );
+    await session.untilText("Changes saved.", { what: "the saved settings" });
     const applied = (await session.call("launcher_settings")).value;
     assert.equal(applied.restoreOnExit, !before.restoreOnExit);
 
@@ -151,12 +137,9 @@ test("settings are applied, and discarded edits leave them as they were", async 
     await session.execute(
       `document.querySelector('.close-button[aria-label="Close settings"]').click()`,
     );
-    await session.until(
-      "return document.body.innerText.includes('Discard unsaved changes?')",
-      {
-        what: "the discard confirmation",
-      },
-    );
+    await session.untilText("Discard unsaved changes?", {
+      what: "the discard confirmation",
+    });
     await shoot(session, "settings-discard");
     await session.clickButton("Discard changes");
     await session.until(

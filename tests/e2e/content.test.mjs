@@ -125,10 +125,11 @@ test("the player installs a mod with its dependency, switches it off, removes it
       await session.execute('window.dispatchEvent(new Event("online"))');
 
       await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
-      await session.until(
-        "return document.querySelector('.mods-panel .collection-empty')?.textContent.includes('No mods installed')",
-        { what: "the empty mods list", timeout: 40000 },
-      );
+      await session.untilText("No mods installed", {
+        within: ".mods-panel .collection-empty",
+        what: "the empty mods list",
+        timeout: 40000,
+      });
       await shoot(session, "content-empty");
 
       // Discover for this instance: search, open the project, install it.
@@ -136,10 +137,7 @@ test("the player installs a mod with its dependency, switches it off, removes it
       await new Promise((resolve) => setTimeout(resolve, 6000));
       await shoot(session, "discover-opened");
       await session
-        .until("return document.body.textContent.includes('Swift Mod')", {
-          what: "the search result",
-          timeout: 40000,
-        })
+        .untilText("Swift Mod", { what: "the search result", timeout: 40000 })
         .catch(async (error) => {
           await shoot(session, "discover-failed");
           throw error;
@@ -175,10 +173,10 @@ test("the player installs a mod with its dependency, switches it off, removes it
       await session.execute(
         "document.querySelector('[aria-label=\"Enable swiftmod-1.0.0.jar\"]').click()",
       );
-      await session.until(
-        "return document.querySelector('.mods-row[data-disabled]')?.textContent.includes('swiftmod')",
-        { what: "the switched-off row" },
-      );
+      await session.untilText("swiftmod", {
+        within: ".mods-row[data-disabled]",
+        what: "the switched-off row",
+      });
       const listing = await session.call("content_listing", {
         id,
         kind: "mod",
@@ -206,10 +204,7 @@ test("the player installs a mod with its dependency, switches it off, removes it
         "[...document.querySelectorAll('.remove-content-dialog label')].find((l) => l.textContent.includes('this dependency')).click()",
       );
       await session.clickButton("Remove 2 mods");
-      await session.until(
-        "return document.body.textContent.includes('Removed 2 items')",
-        { what: "the removal toast" },
-      );
+      await session.untilText("Removed 2 items", { what: "the removal toast" });
       await session.until(
         "return document.querySelectorAll('.mods-row').length === 0",
         {
@@ -218,12 +213,9 @@ test("the player installs a mod with its dependency, switches it off, removes it
       );
       await shoot(session, "content-removed-toast");
       await session.clickButton("Undo");
-      await session.until(
-        "return document.body.textContent.includes('Restored 2 items')",
-        {
-          what: "the restore toast",
-        },
-      );
+      await session.untilText("Restored 2 items", {
+        what: "the restore toast",
+      });
       await session.until(
         "return document.querySelectorAll('.mods-row').length === 2",
         {
@@ -234,16 +226,16 @@ test("the player installs a mod with its dependency, switches it off, removes it
 
       // The finished install stays among the completed tasks until it is cleared.
       await session.execute('location.hash = "#/activity"');
-      await session.until(
-        "return document.querySelector('.activity-page')?.textContent.includes('Completed')",
-        { what: "the completed install in the activity view" },
-      );
+      await session.untilText("Completed", {
+        within: ".activity-page",
+        what: "the completed install in the activity view",
+      });
       await shoot(session, "activity");
       await session.clickButton("Clear completed");
-      await session.until(
-        "return document.querySelector('.activity-page')?.textContent.includes('No downloads or activity')",
-        { what: "the emptied activity view" },
-      );
+      await session.untilText("No downloads or activity", {
+        within: ".activity-page",
+        what: "the emptied activity view",
+      });
     },
   );
 });
@@ -302,13 +294,10 @@ test("the player updates an installed mod to its newer release", async () => {
          return true;`,
         { what: "the enabled Update all button", timeout: 40000 },
       );
-      await session.until(
-        "return document.body.textContent.includes('Mod updated')",
-        {
-          what: "the update toast",
-          timeout: 40000,
-        },
-      );
+      await session.untilText("Mod updated", {
+        what: "the update toast",
+        timeout: 40000,
+      });
       const listing = await session.call("content_listing", {
         id,
         kind: "mod",

@@ -74,12 +74,9 @@ test("the player creates an instance of the latest release from the home view", 
       },
     );
     await session.type('input[placeholder="e.g. Survival"]', "Survival");
-    await session.until(
-      "return document.body.textContent.includes('1.21.4 (latest release)')",
-      {
-        what: "the versions of the manifest",
-      },
-    );
+    await session.untilText("1.21.4 (latest release)", {
+      what: "the versions of the manifest",
+    });
     await session.clickButton("Create instance");
 
     const created = await session.until(

@@ -184,12 +184,7 @@ export async function createInstance(session, name, version) {
     },
   );
   await session.type(field, name);
-  await session.until(
-    `return document.body.textContent.includes(${JSON.stringify(version)})`,
-    {
-      what: "the served version",
-    },
-  );
+  await session.untilText(version, { what: "the served version" });
   await session.clickButton("Create instance");
   await session.until("return location.href.includes('/instances/')", {
     what: "the instance page",
@@ -206,10 +201,11 @@ export async function openStorageReport(session) {
   await session.execute(
     "document.querySelector('[data-section=storage]').scrollIntoView()",
   );
-  await session.until(
-    "return document.querySelector('.storage-report-content[data-visible]')?.innerText.includes('Total used')",
-    { what: "the storage report", timeout: 60000 },
-  );
+  await session.untilText("Total used", {
+    within: ".storage-report-content[data-visible]",
+    what: "the storage report",
+    timeout: 60000,
+  });
 }
 
 /** Owns the desktop's tray host name until stopped. */

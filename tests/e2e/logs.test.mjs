@@ -21,10 +21,11 @@ test("50,000 streaming lines reach the live log, which keeps only the lines in v
       await createInstance(session, "Chatty", "1.21");
       await session.click("button", "Play Chatty");
       await session.click(".instance-tabs a", "Logs");
-      await session.until(
-        "return document.querySelector('.log-viewport')?.textContent.includes('Opened world New World')",
-        { what: "the last line of the game in view", timeout: 120000 },
-      );
+      await session.untilText("Opened world New World", {
+        within: ".log-viewport",
+        what: "the last line of the game in view",
+        timeout: 120000,
+      });
       const rendered = await session.execute(
         `return [...document.querySelectorAll(".log-entry")].map((entry) => entry.textContent)`,
       );

@@ -274,10 +274,11 @@ async function installHarbour(session, number) {
   await openInstallDialog(session, "Harbour Pack");
   // The newest version is offered first.
   const chosen = (version) =>
-    session.until(
-      `return document.querySelector('.dialog .searchable-select')?.textContent.includes(${JSON.stringify(version)})`,
-      { what: `version ${version} chosen`, timeout: 30000 },
-    );
+    session.untilText(version, {
+      within: ".dialog .searchable-select",
+      what: `version ${version} chosen`,
+      timeout: 30000,
+    });
   await chosen("2.0.0");
   if (number !== "2.0.0") {
     await session.press(".dialog .searchable-select");
@@ -300,15 +301,16 @@ async function pauseWhileHeld(session, services, path, name) {
   });
   await shoot(session, name);
   await session.clickButton("Pause installation");
-  await session.until(
-    "return document.querySelector('.pack-install-summary')?.textContent.includes('Pausing…')",
-    { what: "the pause asked for" },
-  );
+  await session.untilText("Pausing…", {
+    within: ".pack-install-summary",
+    what: "the pause asked for",
+  });
   assert.equal(await services.ask(`release ${CDN} ${path}`), true);
-  await session.until(
-    "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
-    { what: "the paused install", timeout: 30000 },
-  );
+  await session.untilText("Installation paused", {
+    within: ".pack-install-summary",
+    what: "the paused install",
+    timeout: 30000,
+  });
   await session.until(
     "return [...document.querySelectorAll('button')].some((b) => b.textContent === 'Resume installation')",
     { what: "the offer to resume" },
@@ -352,10 +354,11 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
       // A new start on the same data directory finds the paused install and resumes it.
       await withLauncher({ services, dataDir, env }, async (session) => {
         await session.execute(`location.hash = "#/instances/${id}"`);
-        await session.until(
-          "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
-          { what: "the paused install after the restart", timeout: 30000 },
-        );
+        await session.untilText("Installation paused", {
+          within: ".pack-install-summary",
+          what: "the paused install after the restart",
+          timeout: 30000,
+        });
         await shoot(session, "pack-paused-restarted");
         await session.clickButton("Resume installation");
         await instanceShown(session, "Harbour Pack");
@@ -378,10 +381,10 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
         // Play it with the stand-in game, then stop it: a running instance keeps its version.
         await session.click("button", "Play Harbour Pack");
         await session.click(".instance-tabs a", "Logs");
-        await session.until(
-          "return document.body.textContent.includes('Opened world New World')",
-          { what: "the game's own lines in the live log", timeout: 60000 },
-        );
+        await session.untilText("Opened world New World", {
+          what: "the game's own lines in the live log",
+          timeout: 60000,
+        });
         await session.click("button", "Stop Harbour Pack", { timeout: 30000 });
         await session.until(
           `return [...document.querySelectorAll("button")].some((b) =>
@@ -400,10 +403,11 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
         );
         await shoot(session, "pack-change-version");
         await session.clickButton("Change version");
-        await session.until(
-          "return document.querySelector('.instance-pack-version')?.textContent.includes('Pack 2.0.0')",
-          { what: "the instance on its new version", timeout: 60000 },
-        );
+        await session.untilText("Pack 2.0.0", {
+          within: ".instance-pack-version",
+          what: "the instance on its new version",
+          timeout: 60000,
+        });
         const moved = await instanceRecord(session, id);
         assert.equal(moved.pack.version, "2.0.0");
         assert.equal(moved.pack.release_id, "HarbV2");
@@ -431,10 +435,11 @@ test("a CurseForge pack that must be downloaded by hand installs once it is in D
     withLauncher({ services, env }, async (session) => {
       await openInstallDialog(session, "Ember Pack");
       const id = await confirmInstall(session);
-      await session.until(
-        "return document.querySelector('.pack-manual-card')?.textContent.includes('ember-pack-1.0.zip')",
-        { what: "the manual download", timeout: 40000 },
-      );
+      await session.untilText("ember-pack-1.0.zip", {
+        within: ".pack-manual-card",
+        what: "the manual download",
+        timeout: 40000,
+      });
       assert.match(await status(session), /Waiting for manual downloads/);
       await shoot(session, "pack-manual");
 
@@ -514,24 +519,26 @@ test("a version change paused and cut off by a restart leaves the instance whole
 
     await withLauncher({ services, dataDir, env }, async (session) => {
       await session.execute(`location.hash = "#/instances/${id}"`);
-      await session.until(
-        "return document.querySelector('.pack-install-summary')?.textContent.includes('Installation paused')",
-        { what: "the paused version change after the restart", timeout: 30000 },
-      );
+      await session.untilText("Installation paused", {
+        within: ".pack-install-summary",
+        what: "the paused version change after the restart",
+        timeout: 30000,
+      });
       const before = await instanceRecord(session, id);
       assert.equal(before.pack.version, "1.0.0");
       // Resumed from the toolbar's downloads, where the paused change is listed.
       await session.click("button.pack-download-trigger");
-      await session.until(
-        "return document.querySelector('.pack-download-row')?.textContent.includes('Installation paused')",
-        { what: "the paused change among the downloads" },
-      );
+      await session.untilText("Installation paused", {
+        within: ".pack-download-row",
+        what: "the paused change among the downloads",
+      });
       await shoot(session, "pack-downloads");
       await session.click(".pack-download-row button", "Resume Harbour Pack");
-      await session.until(
-        "return document.querySelector('.instance-pack-version')?.textContent.includes('Pack 2.0.0')",
-        { what: "the instance on its new version", timeout: 60000 },
-      );
+      await session.untilText("Pack 2.0.0", {
+        within: ".instance-pack-version",
+        what: "the instance on its new version",
+        timeout: 60000,
+      });
       const moved = await instanceRecord(session, id);
       assert.equal(moved.pack.release_id, "HarbV2");
       assert.equal(

@@ -39,13 +39,10 @@ test("the player signs in, plays, stops and finds it all again after a restart",
       // Without a tray the window stays while the game runs.
       await session.click("button", "Play Survival");
       await session.click(".instance-tabs a", "Logs");
-      await session.until(
-        "return document.body.textContent.includes('Opened world New World')",
-        {
-          what: "the game's own lines in the live log",
-          timeout: 60000,
-        },
-      );
+      await session.untilText("Opened world New World", {
+        what: "the game's own lines in the live log",
+        timeout: 60000,
+      });
       const states = await session.execute("return window.__launchStates");
       assert.ok(
         states.some((state) => state.progress && state.text !== ""),
@@ -58,10 +55,10 @@ test("the player signs in, plays, stops and finds it all again after a restart",
            b.getAttribute("aria-label") === "Play Survival")`,
         { what: "Play again once the game has stopped", timeout: 30000 },
       );
-      await session.until(
-        "return document.querySelector('.instance-playtime')?.textContent.includes('played')",
-        { what: "the recorded play time" },
-      );
+      await session.untilText("played", {
+        within: ".instance-playtime",
+        what: "the recorded play time",
+      });
 
       await session.click("a.brand-link");
       await session.until("return document.querySelector('.overview-layout')", {

@@ -249,10 +249,11 @@ test(
         assert.equal(setup.packageFetches(), 0);
         await session.click(".launcher-update-trigger");
         await session.click(".update-notice-action", "Download update");
-        await session.until(
-          "return document.querySelector('.update-notice-action')?.textContent.includes('Restart to update')",
-          { what: "the downloaded update", timeout: 60000 },
-        );
+        await session.untilText("Restart to update", {
+          within: ".update-notice-action",
+          what: "the downloaded update",
+          timeout: 60000,
+        });
         assert.equal((await status(session)).version, nextVersion);
       });
       assert.equal(setup.packageFetches(), 1);

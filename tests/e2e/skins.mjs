@@ -22,8 +22,7 @@ export async function offerNotASkin(session) {
     "notes.png",
     Buffer.from("GIF89a..."),
   );
-  await session.until(
-    "return document.body.innerText.includes('Choose a 64 × 64 or 64 × 32 Minecraft skin PNG.')",
-    { what: "the refusal of a file that is no skin" },
-  );
+  await session.untilText("Choose a 64 × 64 or 64 × 32 Minecraft skin PNG.", {
+    what: "the refusal of a file that is no skin",
+  });
 }

@@ -68,9 +68,7 @@ test("cleaning up removes a modpack archive that nothing uses, and keeps the ins
       timeout: 60000,
     });
     await session.clickButton("Remove archives");
-    await session.until("return document.body.innerText.includes('Freed ')", {
-      what: "the freed space",
-    });
+    await session.untilText("Freed ", { what: "the freed space" });
     await shoot(session, "storage-cleaned", { settle: 600 });
     assert.equal(existsSync(archive), false, "the archive is removed");
     assert.equal(existsSync(options), true, "the instance keeps its files");

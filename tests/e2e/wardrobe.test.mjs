@@ -156,12 +156,9 @@ test("a skin and cape applied in the wardrobe are worn, and still there after a 
         "delay_next api.minecraftservices.com /minecraft/profile/skins 0",
       );
       await session.clickButton("Apply");
-      await session.until(
-        "return document.body.innerText.includes('Couldn’t update appearance')",
-        {
-          what: "the failed save",
-        },
-      );
+      await session.untilText("Couldn’t update appearance", {
+        what: "the failed save",
+      });
       await picture(session, "wardrobe-save-failed");
       assert.equal((await profile(session)).skin?.url ?? null, null);
       await session.until(
@@ -170,12 +167,9 @@ test("a skin and cape applied in the wardrobe are worn, and still there after a 
         { what: "the choice kept after the failure" },
       );
       await session.clickButton("Apply");
-      await session.until(
-        "return document.body.innerText.includes('Appearance updated')",
-        {
-          what: "the applied appearance",
-        },
-      );
+      await session.untilText("Appearance updated", {
+        what: "the applied appearance",
+      });
       const worn = await profile(session);
       assert.equal(worn.skin.model, "classic");
       assert.deepEqual(

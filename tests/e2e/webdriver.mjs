@@ -41,6 +41,22 @@ export class Session {
     }
   }
 
+  /** Waits until the first element that matches `within` (the whole page by default) shows
+   * `text`; resolves to true. */
+  untilText(
+    text,
+    { within = "body", timeout, what = `the text ${text}` } = {},
+  ) {
+    return this.until(
+      {
+        script:
+          "return document.querySelector(arguments[0])?.textContent.includes(arguments[1]) ?? false",
+        args: [within, text],
+      },
+      { timeout, what },
+    );
+  }
+
   /** The first element that matches the CSS selector. */
   async find(selector) {
     const element = await this.command("POST", "/element", {

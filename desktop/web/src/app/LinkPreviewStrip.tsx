@@ -4,6 +4,7 @@ import { errorText } from "../bridge/errors";
 import { linkPreviewOf, type LinkPreview } from "../lib/linkPreview";
 import { errorToast, keyboardMode } from "../ui/feedback";
 import { ActionIcon } from "../ui/icons";
+import { pointAnchor } from "../ui/menus";
 
 const HOVER_DELAY_MS = 220;
 
@@ -27,10 +28,6 @@ interface LinkMenu {
   y: number;
   fromKeyboard: boolean;
 }
-
-const anchorAt = (x: number, y: number) => ({
-  getBoundingClientRect: () => DOMRect.fromRect({ x, y, width: 0, height: 0 }),
-});
 
 const copyLinkAddress = (address: string) =>
   navigator.clipboard
@@ -169,7 +166,7 @@ export function LinkPreviewStrip() {
         <Menu.Portal>
           <Menu.Positioner
             className="instance-menu-positioner"
-            anchor={menu ? anchorAt(menu.x, menu.y) : null}
+            anchor={menu ? pointAnchor(menu.x, menu.y) : null}
             side="bottom"
             align="start"
             sideOffset={2}

@@ -15,6 +15,7 @@ import {
   useKeyboardNavigationMarker,
 } from "./documentListeners";
 import { createLauncherRouter } from "./routes";
+import { useStartupProgress } from "./startup";
 
 const THEME_KEY = "orvane-theme";
 
@@ -31,8 +32,10 @@ function LauncherRoot() {
   );
 }
 
+/** The detached log window: it stands complete as soon as it is drawn. */
 function LogRoot({ instanceId }: { instanceId: string }) {
   useKeyboardNavigationMarker();
+  useStartupProgress(1);
   return (
     <TooltipProvider>
       <LogWindow instanceId={instanceId} />

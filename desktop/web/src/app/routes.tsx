@@ -8,7 +8,7 @@ import {
 import { HomeView } from "../features/home/HomeView";
 import { discoverSearch, homeSearch, instanceSearch, screenshotsSearch } from "../lib/routeSearch";
 import { createFragmentHistory } from "./fragmentHistory";
-import { NotFoundView } from "./NotFoundView";
+import { NotFoundView } from "../ui/NotFoundView";
 import { RootLayout } from "./RootLayout";
 import { SettingsRoute } from "./SettingsRoute";
 

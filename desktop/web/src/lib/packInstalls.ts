@@ -54,6 +54,14 @@ export function freshProgress(checkpoint?: { bytes: number; total: number }): Pa
 export const installKey = (install: { target?: string | undefined; source: PackSource }) =>
   install.target !== undefined ? `update:${install.target}` : JSON.stringify(install.source);
 
+/** The installs still under way: working, paused or failed. */
+export const unfinishedInstalls = (packs: readonly PackInstall[]) =>
+  packs.filter((install) => install.state !== "done");
+
+/** The catalogue an install comes from, or null for a local archive. */
+export const sourceProvider = (install: Pick<PackInstall, "source">) =>
+  "local" in install.source ? null : "curseforge" in install.source ? "curseforge" : "modrinth";
+
 export const missingManualFiles = (install: PackInstall) =>
   (install.progress.manual_files ?? []).filter((file) => !file.verified).length;
 

@@ -25,6 +25,10 @@ export interface JobOptions {
 }
 
 /** The done message of a job that resolved to a count or an instance record. */
+/** The first task that works on the instance now, if any. */
+export const workingJobOf = (jobs: readonly Job[], instanceId: string) =>
+  jobs.find((job) => job.instanceId === instanceId && job.state === "working");
+
 export function doneMessage(result: unknown, success: string | undefined): string {
   if (success !== undefined) return success;
   if (typeof result === "number") return `${result} new mods installed, including dependencies.`;

@@ -6,6 +6,11 @@ type Placement = Pick<
   "align" | "alignOffset" | "side" | "sideOffset" | "collisionPadding"
 >;
 
+/** An anchor at a point of the window, for a menu opened where the pointer was. */
+export const pointAnchor = (x: number, y: number) => ({
+  getBoundingClientRect: () => DOMRect.fromRect({ x, y, width: 0, height: 0 }),
+});
+
 /** The floating panel of a launcher menu: positioned beside its trigger, in the menu style. */
 export function MenuPanel({
   className,

@@ -1,32 +1,13 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { RouterProvider } from "@tanstack/react-router";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { createLauncherRouter } from "../../app/routes";
-import { installPreviewBridge } from "../../preview/fakeBridge";
-import { LauncherProvider } from "../../store/provider";
-import { ToastHost } from "../../ui/feedback";
+import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
 
-type Handler = (args: Record<string, unknown>) => unknown;
-
-/** The sample launcher on the home view, some commands answered by the test. */
-function startHome(overrides: Record<string, Handler> = {}) {
-  installPreviewBridge("full");
-  const bridge = window.__ORVANE__!;
-  const sample = bridge.invoke.bind(bridge);
-  const changes: unknown[] = [];
-  bridge.invoke = async (name, args) => {
-    if (name === "social_change") changes.push(args.action);
-    const handler = overrides[name];
-    return handler ? handler(args) : sample(name, args);
-  };
-  window.history.replaceState(null, "", "/index.html#/");
-  render(
-    <LauncherProvider>
-      <RouterProvider router={createLauncherRouter()} />
-      <ToastHost />
-    </LauncherProvider>,
-  );
-  return { changes };
+/** The sample launcher on the home view, some commands answered by the test; `changes` are the
+ * social changes asked for so far. */
+function startHome(overrides: Parameters<typeof sampleBridge>[0] = {}) {
+  const calls = sampleBridge(overrides);
+  renderLauncher("/");
+  return { changes: () => calls("social_change").map((call) => call.args.action) };
 }
 
 /** The nameplate, once the account is shown on it. */
@@ -60,11 +41,11 @@ describe("nameplate", () => {
     const status = await openStatus();
     fireEvent.click(within(status).getByRole("menuitemradio", { name: "Online" }));
     await waitFor(() => expect(screen.queryByRole("menu", { name: "Status" })).toBeNull());
-    expect(changes).toEqual([]);
+    expect(changes()).toEqual([]);
 
     fireEvent.click(await openStatus().then((menu) => within(menu).getByText("Busy")));
     await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
-    expect(changes).toEqual([{ type: "set_availability", status: "busy" }]);
+    expect(changes()).toEqual([{ type: "set_availability", status: "busy" }]);
   });
 
   it("tells the player when their status could not be changed", async () => {
@@ -93,6 +74,6 @@ describe("nameplate", () => {
     expect(
       screen.getByText("Status changes need the updated Friends service."),
     ).toBeInTheDocument();
-    expect(changes).toEqual([]);
+    expect(changes()).toEqual([]);
   });
 });

@@ -1,6 +1,6 @@
 import { Menu } from "@base-ui/react/menu";
 import { useRef } from "react";
-import { useOpenSettings } from "../../app/settingsContext";
+import { useOpenSettings } from "../settings/settingsContext";
 import { PREVIEW_ACCOUNTS, selectionBlocked } from "../../store/auth";
 import {
   isDesignPreview,

@@ -8,10 +8,10 @@ import {
   packProgressPercent,
   packStatusLabel,
   packTransferRate,
+  sourceProvider,
   type PackInstall,
 } from "../../lib/packInstalls";
 import type { Job } from "../../store/jobs";
-import { PACK_JOB_PREFIX } from "../../store/launcher";
 import {
   useLauncher,
   useLauncherActions,
@@ -23,10 +23,10 @@ import { CollapsibleSection, CrossfadeText, EmptyState, ProgressBar } from "../.
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, ActivityArt, InstanceArtwork } from "../../ui/icons";
 import { ProviderBadge } from "../../ui/tags";
-import { sourceProvider } from "../packs/PackInstallPage";
 import { PackActionButton } from "../notifications/installPieces";
+import { activityGroups } from "./activityGroups";
 
-export const JOB_LABELS: Record<Job["kind"], string> = {
+const JOB_LABELS: Record<Job["kind"], string> = {
   launch: "Launch",
   stop: "Stop",
   prepare: "Verify files",
@@ -48,43 +48,6 @@ const PHASE_LABELS: Record<string, string> = {
   exited: "Game closed",
   failed: "Launch failed",
 };
-
-export interface ActivityGroups {
-  downloads: PackInstall[];
-  tasks: Job[];
-  instances: Instance[];
-  completed: Job[];
-}
-
-export function activityGroups(
-  packs: readonly PackInstall[],
-  jobs: readonly Job[],
-  instances: readonly Instance[],
-  statuses: ReadonlyMap<string, Status>,
-): ActivityGroups {
-  const rows = [...jobs]
-    .reverse()
-    .filter((job) => !(job.key.startsWith(PACK_JOB_PREFIX) && job.state !== "done"));
-  const phase = (job: Job) =>
-    job.instanceId !== undefined ? statuses.get(job.instanceId)?.phase : undefined;
-  return {
-    downloads: packs.filter((install) => install.state !== "done"),
-    tasks: rows.filter(
-      (job) =>
-        job.state !== "done" &&
-        !(
-          job.state === "working" &&
-          (((job.kind === "launch" || job.kind === "prepare") && phase(job) === "preparing") ||
-            (job.kind === "stop" && phase(job) === "stopping"))
-        ),
-    ),
-    instances: instances.filter((instance) => {
-      const status = statuses.get(instance.id);
-      return status !== undefined && status.phase !== "idle";
-    }),
-    completed: rows.filter((job) => job.state === "done"),
-  };
-}
 
 export function ActivityView() {
   const launcher = useLauncherActions();

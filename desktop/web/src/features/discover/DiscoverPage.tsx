@@ -6,7 +6,7 @@ import { Link, useNavigate, useParams, useRouterState, useSearch } from "@tansta
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { openFiles } from "../../bridge/shell";
 import type { Instance } from "../../bridge/records";
-import { NotFoundView } from "../../app/NotFoundView";
+import { NotFoundView } from "../../ui/NotFoundView";
 import {
   defaultDiscoverSearch,
   effectiveProviders,
@@ -30,7 +30,8 @@ import { DiscoverSearchField } from "./DiscoverSearchField";
 import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
 import { FilterSidebar } from "./FilterSidebar";
 import type { Release } from "./installChecks";
-import { ImportPacksDialog, InstallDialog } from "./InstallDialog";
+import { ImportPacksDialog } from "./ImportPacksDialog";
+import { InstallDialog } from "./InstallDialog";
 import { ProjectPage } from "./ProjectPage";
 import { ResultsCard } from "./ResultsCard";
 import { useCategoryCatalogue } from "./useCategoryCatalogue";

@@ -1,6 +1,6 @@
 // The home view's second column: friends, the player's own skin, and news.
 import { Link } from "@tanstack/react-router";
-import { useOpenSettings } from "../../app/settingsContext";
+import { useOpenSettings } from "../settings/settingsContext";
 import { PREVIEW_ACCOUNTS } from "../../store/auth";
 import { isDesignPreview, useAuth, useShownProfile } from "../../store/provider";
 import { EmptyState } from "../../ui/display";

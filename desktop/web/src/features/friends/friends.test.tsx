@@ -1,32 +1,12 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { RouterProvider } from "@tanstack/react-router";
+import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { createLauncherRouter } from "../../app/routes";
-import { installPreviewBridge } from "../../preview/fakeBridge";
-import { LauncherProvider } from "../../store/provider";
-import { ToastHost } from "../../ui/feedback";
-
-type Handler = (args: Record<string, unknown>) => unknown;
+import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
 
 /** The sample launcher with some commands answered by the test; every call is recorded. */
-function startLauncher(route: string, overrides: Record<string, Handler> = {}) {
-  installPreviewBridge("full");
-  const bridge = window.__ORVANE__!;
-  const sample = bridge.invoke.bind(bridge);
-  const calls: { name: string; args: Record<string, unknown> }[] = [];
-  bridge.invoke = async (name, args) => {
-    calls.push({ name, args });
-    const handler = overrides[name];
-    return handler ? handler(args) : sample(name, args);
-  };
-  window.history.replaceState(null, "", `/index.html#${route}`);
-  render(
-    <LauncherProvider>
-      <RouterProvider router={createLauncherRouter()} />
-      <ToastHost />
-    </LauncherProvider>,
-  );
-  return { calls: (name: string) => calls.filter((call) => call.name === name) };
+function startLauncher(route: string, overrides: Parameters<typeof sampleBridge>[0] = {}) {
+  const calls = sampleBridge(overrides);
+  renderLauncher(route);
+  return { calls };
 }
 
 const wait = (ms: number) => act(() => new Promise((resolve) => setTimeout(resolve, ms)));

@@ -1,9 +1,7 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { RouterProvider } from "@tanstack/react-router";
-import { createLauncherRouter } from "../../app/routes";
+import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { installPreviewBridge } from "../../preview/fakeBridge";
 import { GROUPS_KEY } from "../../store/launcher";
-import { LauncherProvider } from "../../store/provider";
+import { renderLauncher } from "../../testing/launcherWindow";
 import { fakeBoardLayout } from "../../testing/boardLayout";
 
 // The design preview's instances: 1 Modern PvP and 2 Survival (1.21.4), 3 Skyblock Classic
@@ -12,12 +10,7 @@ const id = (n: number) => `0b8f6f0e-${n}`;
 
 /** Opens the launcher on the home view, as it starts after a restart. */
 async function startLauncher(route = "/") {
-  window.history.replaceState(null, "", `/index.html#${route}`);
-  render(
-    <LauncherProvider>
-      <RouterProvider router={createLauncherRouter()} />
-    </LauncherProvider>,
-  );
+  renderLauncher(route);
   await screen.findAllByRole("button", { name: /^Reorder / });
 }
 

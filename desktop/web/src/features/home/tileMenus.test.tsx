@@ -1,19 +1,12 @@
-import { cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { RouterProvider } from "@tanstack/react-router";
-import { createLauncherRouter } from "../../app/routes";
 import { installPreviewBridge } from "../../preview/fakeBridge";
-import { LauncherProvider } from "../../store/provider";
+import { renderLauncher } from "../../testing/launcherWindow";
 
 // The tiles share one right-click menu, one more-actions menu and one delete dialog: each must
 // act on the tile it was opened from.
 async function startLauncher() {
-  window.history.replaceState(null, "", "/index.html#/");
-  render(
-    <LauncherProvider>
-      <RouterProvider router={createLauncherRouter()} />
-    </LauncherProvider>,
-  );
+  renderLauncher("/");
   await screen.findAllByRole("button", { name: /^Reorder / });
 }
 

@@ -1,6 +1,7 @@
 import { useNavigate } from "@tanstack/react-router";
-import { useRef, useState } from "react";
+import { useRef, useState, type RefObject } from "react";
 import * as commands from "../../bridge/commands";
+import type { GameVersion } from "../../bridge/records";
 import { isNative } from "../../bridge/wire";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import { Button, Select, TextField } from "../../ui/controls";
@@ -20,12 +21,6 @@ export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose
   const releases = catalog.versions.filter((entry) => entry.kind === "release");
   const newest = releases[0]?.id ?? "";
   const chosen = version || newest;
-  const options = releases.map((entry, index) => ({
-    value: entry.id,
-    label: index === 0 ? `${entry.id} (latest release)` : entry.id,
-  }));
-  if (chosen && !releases.some((entry) => entry.id === chosen))
-    options.unshift({ value: chosen, label: chosen });
   const canCreate = !busy && name.trim() !== "" && releases.some((entry) => entry.id === chosen);
   const requestClose = () => {
     if (busy) return;
@@ -61,46 +56,19 @@ export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose
         }}
       >
         {isNative() ? (
-          <form
-            onSubmit={(event) => {
-              event.preventDefault();
-              if (canCreate) submit();
-            }}
-          >
-            <TextField
-              ref={nameField}
-              label="Instance name"
-              required
-              placeholder="e.g. Survival"
-              disabled={busy}
-              value={name}
-              onChange={(event) => setName(event.target.value)}
-            />
-            <Select
-              label="Minecraft version"
-              showLabel
-              value={chosen}
-              options={options}
-              onValueChange={setVersion}
-              disabled={busy || releases.length === 0 || (catalog.loading && options.length === 0)}
-              placeholder={catalog.loading ? "Loading versions…" : "Select a version"}
-            />
-            {error ? (
-              <p className="error" role="alert">
-                {error}
-              </p>
-            ) : null}
-            {catalog.error ? (
-              <p className="error" role="alert">
-                {catalog.error}
-              </p>
-            ) : null}
-            <div className="actions">
-              <Button variant="primary" type="submit" disabled={!canCreate}>
-                {busy ? "Creating…" : "Create instance"}
-              </Button>
-            </div>
-          </form>
+          <CreateInstanceForm
+            nameField={nameField}
+            name={name}
+            chosen={chosen}
+            releases={releases}
+            catalog={catalog}
+            busy={busy}
+            error={error}
+            onNameChange={setName}
+            onVersionChange={setVersion}
+            onSubmit={submit}
+            canCreate={canCreate}
+          />
         ) : (
           <p className="notice">Open the desktop app to create an instance.</p>
         )}
@@ -116,5 +84,87 @@ export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose
         }}
       />
     </>
+  );
+}
+
+/** The release versions offered, newest first and marked so; a chosen version that is no longer
+ * listed stays on top. */
+function versionOptions(releases: readonly GameVersion[], chosen: string) {
+  const options = releases.map((entry, index) => ({
+    value: entry.id,
+    label: index === 0 ? `${entry.id} (latest release)` : entry.id,
+  }));
+  if (chosen && !releases.some((entry) => entry.id === chosen))
+    options.unshift({ value: chosen, label: chosen });
+  return options;
+}
+
+function CreateInstanceForm({
+  nameField,
+  name,
+  chosen,
+  releases,
+  catalog,
+  busy,
+  error,
+  canCreate,
+  onNameChange,
+  onVersionChange,
+  onSubmit,
+}: {
+  nameField: RefObject<HTMLInputElement | null>;
+  name: string;
+  chosen: string;
+  releases: readonly GameVersion[];
+  catalog: { loading: boolean; error: string };
+  busy: boolean;
+  error: string;
+  canCreate: boolean;
+  onNameChange: (name: string) => void;
+  onVersionChange: (version: string) => void;
+  onSubmit: () => void;
+}) {
+  const options = versionOptions(releases, chosen);
+  return (
+    <form
+      onSubmit={(event) => {
+        event.preventDefault();
+        if (canCreate) onSubmit();
+      }}
+    >
+      <TextField
+        ref={nameField}
+        label="Instance name"
+        required
+        placeholder="e.g. Survival"
+        disabled={busy}
+        value={name}
+        onChange={(event) => onNameChange(event.target.value)}
+      />
+      <Select
+        label="Minecraft version"
+        showLabel
+        value={chosen}
+        options={options}
+        onValueChange={onVersionChange}
+        disabled={busy || releases.length === 0 || (catalog.loading && options.length === 0)}
+        placeholder={catalog.loading ? "Loading versions…" : "Select a version"}
+      />
+      {error ? (
+        <p className="error" role="alert">
+          {error}
+        </p>
+      ) : null}
+      {catalog.error ? (
+        <p className="error" role="alert">
+          {catalog.error}
+        </p>
+      ) : null}
+      <div className="actions">
+        <Button variant="primary" type="submit" disabled={!canCreate}>
+          {busy ? "Creating…" : "Create instance"}
+        </Button>
+      </div>
+    </form>
   );
 }

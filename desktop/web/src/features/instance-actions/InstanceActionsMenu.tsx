@@ -1,4 +1,4 @@
-import { MenuPanel } from "../../ui/menus";
+import { MenuPanel, pointAnchor } from "../../ui/menus";
 import { Menu } from "@base-ui/react/menu";
 import {
   createContext,
@@ -13,8 +13,9 @@ import {
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { Instance } from "../../bridge/records";
-import { useOpenSettings } from "../../app/settingsContext";
+import { useOpenSettings } from "../settings/settingsContext";
 import { instanceMenuBusy } from "../../lib/launch";
+import { workingJobOf } from "../../store/jobs";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import { errorToast } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
@@ -68,9 +69,7 @@ function usePlayEntry(instance: Instance | undefined, recent: string | undefined
 /** Whether the instance's menu entries that change it are locked: it runs or is being worked on. */
 function useInstanceBusy(id: string): boolean {
   const phase = useLauncher((data) => data.statuses.get(id)?.phase);
-  const working = useLauncher((data) =>
-    data.jobs.some((job) => job.instanceId === id && job.state === "working"),
-  );
+  const working = useLauncher((data) => workingJobOf(data.jobs, id) !== undefined);
   return instanceMenuBusy(phase, working);
 }
 
@@ -142,10 +141,6 @@ function MenuItems({ target, onDelete }: { target: MenuTarget; onDelete: () => v
 }
 
 /** A zero-size anchor at the point where the context menu was asked for. */
-const pointAnchor = (x: number, y: number) => ({
-  getBoundingClientRect: () => new DOMRect(x, y, 0, 0),
-});
-
 /** Holds the instance menus of the tiles and cards inside it (right-click menu, more-actions
  * menu and delete dialog). */
 export function InstanceMenuHost({ children }: { children: ReactNode }) {

@@ -1,9 +1,7 @@
 // An instance's settings form: general, memory, game window, Java and files, with a side
 // navigation that follows the scroll position and a bar that saves or reverts the changes.
-import { useEffect, useRef, useState } from "react";
-import * as commands from "../../bridge/commands";
+import { useRef, useState } from "react";
 import type { GameVersion, Instance, LoaderVersion } from "../../bridge/records";
-import { isNative } from "../../bridge/wire";
 import { Button, SettingRow, Switch } from "../../ui/controls";
 import { GameWindowControl } from "../../ui/gameSettings";
 import { ActionIcon, AssetIcon } from "../../ui/icons";
@@ -157,45 +155,4 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
       </div>
     </form>
   );
-}
-
-/** Loader versions of the edited pair, asked once the Settings tab has been opened. */
-export function useLoaderVersions(
-  edited: Instance,
-  enabled: boolean,
-  onFresh: (pair: string, versions: LoaderVersion[]) => void,
-  onError: (text: string) => void,
-) {
-  const [loaded, setLoaded] = useState<{ pair: string; versions: LoaderVersion[] }>();
-  const [loading, setLoading] = useState(false);
-  const kind = edited.loader.kind;
-  const game = edited.game_version;
-  const previousPair = useRef<string | undefined>(undefined);
-  useEffect(() => {
-    setLoaded(undefined);
-    if (!enabled || kind === "vanilla" || !isNative()) return;
-    const pair = `${game}:${kind}`;
-    let alive = true;
-    setLoading(true);
-    commands
-      .loaderVersions(game, kind)
-      .then(
-        (versions) => {
-          if (!alive) return;
-          setLoaded({ pair, versions });
-          if (previousPair.current !== undefined && previousPair.current !== pair)
-            onFresh(pair, versions);
-          previousPair.current = pair;
-        },
-        (error: unknown) =>
-          alive && onError(String(error instanceof Error ? error.message : error)),
-      )
-      .finally(() => alive && setLoading(false));
-    return () => {
-      alive = false;
-    };
-    // The pair alone decides a new request.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [game, kind, enabled]);
-  return { loaded, loading };
 }

@@ -3,7 +3,7 @@ import { Menu } from "@base-ui/react/menu";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { Instance } from "../../bridge/records";
-import { useOpenSettings } from "../../app/settingsContext";
+import { useOpenSettings } from "../settings/settingsContext";
 import { launchState } from "../../lib/launch";
 import { useAuth, useLauncher, useLauncherActions } from "../../store/provider";
 import { CrossfadeText } from "../../ui/display";

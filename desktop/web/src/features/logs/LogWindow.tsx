@@ -1,5 +1,4 @@
 import { useEffect, useState } from "react";
-import { useStartupProgress } from "../../app/startup";
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { Status } from "../../bridge/records";
@@ -9,7 +8,6 @@ import { LogPanel } from "./LogPanel";
 
 /** The detached log window of one instance. */
 export function LogWindow({ instanceId }: { instanceId: string }) {
-  useStartupProgress(1);
   const [status, setStatus] = useState<Status | undefined>();
   const [error, setError] = useState("");
   useEffect(() => {

@@ -1,6 +1,6 @@
 import { act, render, screen } from "@testing-library/react";
 import { LauncherProvider } from "../../store/provider";
-import { RequiredFilesDialog } from "./NotificationCenter";
+import { RequiredFilesDialog } from "./RequiredFilesDialog";
 import { fakeNativeSide, nativeLauncher } from "../../testing/nativeSide";
 
 describe("the required files of a modpack install", () => {

@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import type { PackLink } from "../../bridge/records";
-import { PackVersion } from "./PackInstallPage";
+import { PackVersion } from "./PackVersion";
 
 describe("the pack version in an instance's heading", () => {
   it.each<[string, PackLink, string, string]>([

@@ -1,112 +1,14 @@
 import { Dialog } from "@base-ui/react/dialog";
 import { useBlocker } from "@tanstack/react-router";
-import { useEffect, useRef, useState, type ReactNode } from "react";
-import * as commands from "../../bridge/commands";
-import { errorText } from "../../bridge/errors";
-import type { Settings } from "../../bridge/records";
-import { isNative } from "../../bridge/wire";
-import {
-  DEFAULT_SETTINGS,
-  currentSection,
-  editPrivacy,
-  listedGroups,
-  settingsDirty,
-  shownPrivacy,
-  type PrivacyPatch,
-  splitArguments,
-  type SettingsGroup,
-} from "../../lib/settings";
-import { isDesignPreview, useLauncherActions, useSocial } from "../../store/provider";
+import { useEffect, useRef, useState, type RefObject } from "react";
+import { currentSection, listedGroups, type SettingsGroup } from "../../lib/settings";
 import { Button, SearchField } from "../../ui/controls";
 import { ConfirmDialog } from "../../ui/dialogs";
-import { ActionIcon, AssetIcon, type AssetKey } from "../../ui/icons";
-import {
-  JavaSection,
-  LaunchSection,
-  MemorySection,
-  PrivacySection,
-  StorageSection,
-  UpdatesSection,
-  WindowSection,
-  type SectionProps,
-} from "./SettingsSections";
+import { AssetIcon } from "../../ui/icons";
 import { AddAccountDialog } from "../account/AddAccountDialog";
-import { AccountManagement } from "./AccountManagement";
-
-interface SectionView {
-  icon: AssetKey | "verify";
-  render: (props: SectionProps) => ReactNode;
-}
-
-/** The sections this dialog shows, by id. */
-const SECTION_VIEWS: Record<string, SectionView> = {
-  accounts: { icon: "settings/imgAccountCircle.svg", render: () => <AccountManagement /> },
-  privacy: { icon: "verify", render: (props) => <PrivacySection {...props} /> },
-  launch: { icon: "settings/imgRocketLaunch.svg", render: (props) => <LaunchSection {...props} /> },
-  memory: { icon: "settings/imgMemory.svg", render: (props) => <MemorySection {...props} /> },
-  window: { icon: "settings/imgRocketLaunch.svg", render: (props) => <WindowSection {...props} /> },
-  java: {
-    icon: "settings/imgLocalCafe.svg",
-    render: (props) => <JavaSection key={props.javaKey} {...props} />,
-  },
-  storage: { icon: "settings/imgHardDrive.svg", render: (props) => <StorageSection {...props} /> },
-  updates: {
-    icon: "settings/imgBrowserUpdated.svg",
-    render: (props) => <UpdatesSection {...props} />,
-  },
-};
-
-const GROUPS: SettingsGroup[] = [
-  {
-    title: "General",
-    sections: [
-      { id: "accounts", title: "Accounts", keywords: "microsoft sign in password" },
-      { id: "privacy", title: "Privacy", keywords: "friends online invisible requests" },
-      {
-        id: "launch",
-        title: "Launch",
-        keywords: "keep open minimize close quit restore behavior exit",
-      },
-    ],
-  },
-  {
-    title: "Instances",
-    sections: [
-      { id: "memory", title: "Memory", keywords: "ram allocation minimum maximum defaults" },
-      {
-        id: "window",
-        title: "Game window",
-        keywords: "resolution fullscreen width height defaults",
-      },
-      { id: "java", title: "Java", keywords: "runtime jvm arguments automatic custom executable" },
-    ],
-  },
-  {
-    title: "Storage",
-    sections: [
-      {
-        id: "storage",
-        title: "Storage & cleanup",
-        keywords: "cache retention optimization shared disk usage space location",
-      },
-    ],
-  },
-  {
-    title: "Updates",
-    sections: [
-      {
-        id: "updates",
-        title: "Updates",
-        keywords:
-          "current version channel stable preview development automatic download release notes",
-      },
-    ],
-  },
-];
-
-function SectionIcon({ icon }: { icon: SectionView["icon"] }) {
-  return icon === "verify" ? <ActionIcon name="verify" /> : <AssetIcon icon={icon} />;
-}
+import { GROUPS, SECTION_VIEWS, SectionIcon } from "./settingsCatalogue";
+import type { SectionProps } from "./SettingsSections";
+import { useSettingsEdit } from "./useSettingsEdit";
 
 export function LauncherSettingsDialog({
   open,
@@ -154,55 +56,13 @@ function SettingsBody({
   onClose: () => void;
   closeRequest: { current: () => void };
 }) {
-  const launcher = useLauncherActions();
-  const native = isNative();
-  const preview = isDesignPreview();
-  const [saved, setSaved] = useState<Settings | null>(preview || !native ? DEFAULT_SETTINGS : null);
-  const [edited, setEdited] = useState<Settings>(DEFAULT_SETTINGS);
-  const [jvmText, setJvmText] = useState("");
-  const [error, setError] = useState("");
-  const [saving, setSaving] = useState(false);
-  const [status, setStatus] = useState("");
+  const edit = useSettingsEdit();
+  const { native, saved, error, saving, unsaved, canApply, apply, reset, sectionProps } = edit;
   const [confirming, setConfirming] = useState(false);
   const [query, setQuery] = useState("");
-  const [current, setCurrent] = useState("accounts");
-  const [javaKey, setJavaKey] = useState(0);
-  const social = useSocial();
-  const [privacyPatch, setPrivacyPatch] = useState<PrivacyPatch | undefined>(undefined);
-  const [patchAccount, setPatchAccount] = useState(social.account);
-  if (patchAccount !== social.account) {
-    setPatchAccount(social.account);
-    setPrivacyPatch(undefined);
-  }
   const scroll = useRef<HTMLDivElement>(null);
+  const { current, jump, onScroll } = useSectionInView(scroll);
   const search = useRef<HTMLInputElement>(null);
-
-  useEffect(() => {
-    if (!native) return;
-    let live = true;
-    commands.launcherSettings().then(
-      (settings) => {
-        if (!live) return;
-        setSaved(settings);
-        setEdited(settings);
-        setJvmText(settings.jvmArgs.join("\n"));
-      },
-      (failure: unknown) => live && setError(errorText(failure)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [native]);
-
-  const privacy = shownPrivacy(social.data?.privacy, privacyPatch);
-  const privacyDirty = privacy?.dirty === true;
-  const settingsChanged = settingsDirty(saved, edited, jvmText);
-  const unsaved = settingsChanged || privacyDirty;
-  const canApply =
-    unsaved &&
-    saved !== null &&
-    !saving &&
-    (!privacyDirty || (social.data !== undefined && !social.busy));
   const blocker = useBlocker({
     shouldBlockFn: () => unsaved && !saving,
     enableBeforeUnload: () => unsaved,
@@ -221,134 +81,18 @@ function SettingsBody({
     closeRequest.current = requestClose;
   });
 
-  const apply = async () => {
-    if (!canApply) return;
-    setSaving(true);
-    setError("");
-    try {
-      if (settingsChanged) {
-        const settings = { ...edited, jvmArgs: splitArguments(jvmText) };
-        const result = native ? await commands.saveLauncherSettings(settings) : settings;
-        const previous = saved;
-        setSaved(result);
-        setEdited(result);
-        setJvmText(result.jvmArgs.join("\n"));
-        if (
-          native &&
-          previous &&
-          (previous.updateChannel !== result.updateChannel ||
-            previous.automaticUpdateDownloads !== result.automaticUpdateDownloads)
-        )
-          void launcher.updateAction("check");
-      }
-      if (privacy && privacyDirty) {
-        await social.change({ type: "privacy", ...privacy.shown });
-        setPrivacyPatch(undefined);
-      }
-      setStatus(native ? "Changes saved." : "Preview updated for this session.");
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setSaving(false);
-    }
-  };
-
-  const reset = () => {
-    setPrivacyPatch(undefined);
-    if (!saved) return;
-    setJavaKey((n) => n + 1);
-    setEdited(saved);
-    setJvmText(saved.jvmArgs.join("\n"));
-    setError("");
-  };
-
   const groups = listedGroups(GROUPS, query);
-  const jump = (id: string) => {
-    setCurrent(id);
-    const area = scroll.current;
-    const target = area?.querySelector<HTMLElement>(`[data-section="${id}"]`);
-    if (area && target)
-      area.scrollTop += target.getBoundingClientRect().top - area.getBoundingClientRect().top - 24;
-  };
-  const onScroll = () => {
-    const area = scroll.current;
-    if (!area) return;
-    const top = area.getBoundingClientRect().top;
-    const tops = [...area.querySelectorAll<HTMLElement>("[data-section]")].map((element) => ({
-      id: element.dataset.section!,
-      top: element.getBoundingClientRect().top - top,
-    }));
-    const id = currentSection(tops);
-    if (id) setCurrent(id);
-  };
-  const sectionProps: SectionProps & { javaKey: number } = {
-    edited,
-    patch: (changes) => {
-      setEdited((held) => ({ ...held, ...changes }));
-      setStatus("");
-    },
-    jvmText,
-    setJvmText: (text) => {
-      setJvmText(text);
-      setStatus("");
-    },
-    setError,
-    javaKey,
-    privacy: {
-      shown: privacy?.shown,
-      disabled: saving || social.busy || social.data === undefined,
-      note: !social.signedIn
-        ? "Sign in to manage privacy."
-        : social.unavailable
-          ? "Friends service unavailable."
-          : "Loading privacy settings…",
-      edit: (changes) => {
-        const baseline = social.data?.privacy ?? privacyPatch?.baseline;
-        if (!social.account || !baseline) return;
-        setPrivacyPatch((held) => editPrivacy(held, social.account!, baseline, changes));
-        setStatus("");
-      },
-    },
-  };
-  const saveStatus =
-    privacyDirty && social.data === undefined
-      ? "Reconnect to apply privacy changes."
-      : unsaved
-        ? "Unsaved changes"
-        : status;
-
   return (
     <>
       <Dialog.Popup className="launcher-settings-dialog" initialFocus={search}>
-        <aside className="settings-sidebar">
-          <SearchField
-            ref={search}
-            className="settings-search"
-            aria-label="Search settings"
-            placeholder="Search…"
-            value={query}
-            onValueChange={setQuery}
-          />
-          <nav aria-label="Settings sections">
-            {groups.map((group) => (
-              <div key={group.title} className="settings-nav-group">
-                <span className="settings-nav-title">{group.title}</span>
-                {group.sections.map((section) => (
-                  <button
-                    key={section.id}
-                    type="button"
-                    className="settings-section-button"
-                    aria-current={current === section.id ? "location" : undefined}
-                    onClick={() => jump(section.id)}
-                  >
-                    <SectionIcon icon={SECTION_VIEWS[section.id]!.icon} />
-                    {section.title}
-                  </button>
-                ))}
-              </div>
-            ))}
-          </nav>
-        </aside>
+        <SettingsSidebar
+          search={search}
+          query={query}
+          onQueryChange={setQuery}
+          groups={groups}
+          current={current}
+          onJump={jump}
+        />
         <form
           className="settings-main"
           onSubmit={(event) => {
@@ -383,34 +127,7 @@ function SettingsBody({
             ) : null}
             <fieldset className="settings-fields" disabled={!saved || saving}>
               {groups.map((group) => (
-                <section key={group.title} className="settings-category">
-                  <h2 className="settings-category-heading">
-                    {group.title}
-                    <span aria-hidden="true" />
-                  </h2>
-                  {group.sections.map((section) => (
-                    <section
-                      key={section.id}
-                      className="settings-entry"
-                      data-section={section.id}
-                      aria-labelledby={`settings-${section.id}`}
-                    >
-                      <h3 id={`settings-${section.id}`}>
-                        <SectionIcon icon={SECTION_VIEWS[section.id]!.icon} />
-                        {section.title}
-                      </h3>
-                      <div
-                        className={
-                          section.id === "accounts"
-                            ? "settings-controls settings-account"
-                            : "settings-controls"
-                        }
-                      >
-                        {SECTION_VIEWS[section.id]!.render(sectionProps)}
-                      </div>
-                    </section>
-                  ))}
-                </section>
+                <SettingsCategory key={group.title} group={group} sectionProps={sectionProps} />
               ))}
             </fieldset>
           </div>
@@ -421,7 +138,7 @@ function SettingsBody({
               </p>
             ) : null}
             <div className="settings-save-row">
-              <span role="status">{saveStatus}</span>
+              <span role="status">{edit.saveStatus}</span>
               <Button disabled={!unsaved || saving} onClick={reset}>
                 Reset changes
               </Button>
@@ -450,4 +167,115 @@ function SettingsBody({
       />
     </>
   );
+}
+
+/** The search field and the list of sections, which jumps to the section chosen. */
+function SettingsSidebar({
+  search,
+  query,
+  onQueryChange,
+  groups,
+  current,
+  onJump,
+}: {
+  search: RefObject<HTMLInputElement | null>;
+  query: string;
+  onQueryChange: (query: string) => void;
+  groups: readonly SettingsGroup[];
+  current: string;
+  onJump: (id: string) => void;
+}) {
+  return (
+    <aside className="settings-sidebar">
+      <SearchField
+        ref={search}
+        className="settings-search"
+        aria-label="Search settings"
+        placeholder="Search…"
+        value={query}
+        onValueChange={onQueryChange}
+      />
+      <nav aria-label="Settings sections">
+        {groups.map((group) => (
+          <div key={group.title} className="settings-nav-group">
+            <span className="settings-nav-title">{group.title}</span>
+            {group.sections.map((section) => (
+              <button
+                key={section.id}
+                type="button"
+                className="settings-section-button"
+                aria-current={current === section.id ? "location" : undefined}
+                onClick={() => onJump(section.id)}
+              >
+                <SectionIcon icon={SECTION_VIEWS[section.id]!.icon} />
+                {section.title}
+              </button>
+            ))}
+          </div>
+        ))}
+      </nav>
+    </aside>
+  );
+}
+
+/** One heading of the settings with the forms of its sections. */
+function SettingsCategory({
+  group,
+  sectionProps,
+}: {
+  group: SettingsGroup;
+  sectionProps: SectionProps & { javaKey: number };
+}) {
+  return (
+    <section className="settings-category">
+      <h2 className="settings-category-heading">
+        {group.title}
+        <span aria-hidden="true" />
+      </h2>
+      {group.sections.map((section) => (
+        <section
+          key={section.id}
+          className="settings-entry"
+          data-section={section.id}
+          aria-labelledby={`settings-${section.id}`}
+        >
+          <h3 id={`settings-${section.id}`}>
+            <SectionIcon icon={SECTION_VIEWS[section.id]!.icon} />
+            {section.title}
+          </h3>
+          <div
+            className={
+              section.id === "accounts" ? "settings-controls settings-account" : "settings-controls"
+            }
+          >
+            {SECTION_VIEWS[section.id]!.render(sectionProps)}
+          </div>
+        </section>
+      ))}
+    </section>
+  );
+}
+
+/** The section at the top of the scrolled settings, and a jump that brings one there. */
+function useSectionInView(scroll: RefObject<HTMLDivElement | null>) {
+  const [current, setCurrent] = useState("accounts");
+  const jump = (id: string) => {
+    setCurrent(id);
+    const area = scroll.current;
+    const target = area?.querySelector<HTMLElement>(`[data-section="${id}"]`);
+    if (area && target)
+      area.scrollTop += target.getBoundingClientRect().top - area.getBoundingClientRect().top - 24;
+  };
+  const onScroll = () => {
+    const area = scroll.current;
+    if (!area) return;
+    const top = area.getBoundingClientRect().top;
+    const tops = [...area.querySelectorAll<HTMLElement>("[data-section]")].map((element) => ({
+      id: element.dataset.section!,
+      top: element.getBoundingClientRect().top - top,
+    }));
+    const id = currentSection(tops);
+    if (id) setCurrent(id);
+  };
+  return { current, jump, onScroll };
 }

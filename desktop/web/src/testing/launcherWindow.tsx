@@ -1,0 +1,43 @@
+// The whole launcher window over the design preview's sample launcher, for tests of what the
+// player sees across views.
+import { render } from "@testing-library/react";
+import { RouterProvider } from "@tanstack/react-router";
+import { createLauncherRouter } from "../app/routes";
+import { installPreviewBridge } from "../preview/fakeBridge";
+import { LauncherProvider } from "../store/provider";
+import { ToastHost } from "../ui/feedback";
+
+type Handler = (args: Record<string, unknown>) => unknown;
+
+export interface BridgeCall {
+  name: string;
+  args: Record<string, unknown>;
+}
+
+/** Puts the sample launcher behind the bridge, with the named commands answered by the test's
+ * handlers instead. Returns the calls of one command so far, in order. */
+export function sampleBridge(
+  overrides: Record<string, Handler> = {},
+): (name: string) => BridgeCall[] {
+  installPreviewBridge("full");
+  const bridge = window.__ORVANE__!;
+  const sample = bridge.invoke.bind(bridge);
+  const calls: BridgeCall[] = [];
+  bridge.invoke = async (name, args) => {
+    calls.push({ name, args });
+    const handler = overrides[name];
+    return handler ? handler(args) : sample(name, args);
+  };
+  return (name) => calls.filter((call) => call.name === name);
+}
+
+/** Renders the launcher window at `route`, such as "/" or "/settings", with its toasts. */
+export function renderLauncher(route = "/") {
+  window.history.replaceState(null, "", `/index.html#${route}`);
+  return render(
+    <LauncherProvider>
+      <RouterProvider router={createLauncherRouter()} />
+      <ToastHost />
+    </LauncherProvider>,
+  );
+}
