@@ -190,6 +190,17 @@ bool startup_candidate(const updates::Facility& facility, const std::filesystem:
                                                        version);
 }
 
+/// The end-to-end program started with `ORVANE_REPORT_STARTUP` prints on its own line, for the
+/// start-up measurement, when the main window's interface first stood complete behind the
+/// start-up screen: the wall clock in milliseconds since the epoch, as the page's mark has it.
+void report_startup(shell::Window& window) {
+    if (!orvane::build::test_build() || !std::getenv("ORVANE_REPORT_STARTUP")) return;
+    window.when_marked("startup-interface-ready", [](double time) {
+        std::printf("%.1f\n", time);
+        std::fflush(stdout);
+    });
+}
+
 void handle_menu(shell::Shell& shell, const std::string& id) {
     if (id == "reopen-launcher") {
         if (auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>())
@@ -299,6 +310,7 @@ void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& confi
     if (sizes) sizes->restore(config, window_size::primary_monitor(shell));
     window_size::fit_to_screen(config, window_size::primary_monitor(shell));
     auto& window = shell.build(config);
+    if (main) report_startup(window);
     if (sizes) {
         shell.post([&shell, sizes, ref = shell::WindowRef{window.serial()}] {
             if (auto* built = shell.find(ref)) window_size::watch(sizes, *built);

@@ -100,6 +100,11 @@ public:
     /// Runs `script` in the page (the launcher's own pages only).
     void run_script(const std::string& script);
 
+    /// Calls `done` once the page that this window is loading has set the user-timing mark
+    /// `mark`, with the wall-clock time of the mark in milliseconds since the epoch. Nothing is
+    /// called when the page fails to load or the window goes first.
+    void when_marked(const std::string& mark, std::function<void(double)> done);
+
 private:
     friend class Shell;
     Window(Shell& shell, std::string label, std::uint64_t serial, bool launcher_page);

@@ -1,5 +1,8 @@
 #include "shell/gtk.hpp"
 
+#include <memory>
+#include <string_view>
+
 namespace orvane_desktop::shell {
 
 Window::Window(Shell& shell, std::string label, std::uint64_t serial, bool launcher_page)
@@ -103,6 +106,65 @@ std::optional<std::pair<double, double>> Shell::primary_monitor() const {
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area); // in logical pixels, less the desktop's panels
     return std::pair{static_cast<double>(area.width), static_cast<double>(area.height)};
+}
+
+namespace {
+
+/// Resolves, in the page, to the time of the user-timing mark `mark` once the page has set it.
+constexpr std::string_view mark_time = R"(return await new Promise((resolve) => {
+  const observer = new PerformanceObserver((list) => {
+    const [entry] = list.getEntriesByName(mark, "mark");
+    if (!entry) return;
+    observer.disconnect();
+    resolve(performance.timeOrigin + entry.startTime);
+  });
+  observer.observe({ type: "mark", buffered: true });
+});)";
+
+struct MarkWatch {
+    std::string mark;
+    std::function<void(double)> done;
+    gulong handler = 0;
+};
+using HeldWatch = std::shared_ptr<MarkWatch>;
+
+void forget_watch(gpointer data, GClosure*) {
+    delete static_cast<HeldWatch*>(data);
+}
+
+void read_mark_time(GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<HeldWatch> watch(static_cast<HeldWatch*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
+    if (!value) {
+        g_clear_error(&error);
+        return;
+    }
+    if (jsc_value_is_number(value)) (*watch)->done(jsc_value_to_double(value));
+    g_object_unref(value);
+}
+
+void ask_mark_time(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    const auto watch = *static_cast<HeldWatch*>(data);
+    g_signal_handler_disconnect(view, watch->handler); // frees `data`
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "mark", "s", watch->mark.c_str());
+    webkit_web_view_call_async_javascript_function(view, mark_time.data(),
+                                                   static_cast<gssize>(mark_time.size()),
+                                                   g_variant_dict_end(&arguments), nullptr, nullptr,
+                                                   nullptr, read_mark_time, new HeldWatch(watch));
+}
+
+} // namespace
+
+void Window::when_marked(const std::string& mark, std::function<void(double)> done) {
+    // The page is asked once it has loaded: the mark may have been set before.
+    auto watch = std::make_shared<MarkWatch>(MarkWatch{mark, std::move(done)});
+    watch->handler = g_signal_connect_data(view_, "load-changed", to_callback(ask_mark_time),
+                                           new HeldWatch(watch), forget_watch, GConnectFlags{});
 }
 
 } // namespace orvane_desktop::shell

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <latch>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -274,6 +275,29 @@ TEST_F(Bridge, AWindowDestroyedWithCallsPendingCrashesNothing) {
     run([&] { shell->build({.label = "main", .url = "index.html"}); },
         [&] { return reported("alive"); });
     EXPECT_TRUE(reported("alive"));
+}
+
+TEST_F(Bridge, AMarkOfThePageIsReadWhetherItCameBeforeOrAfterTheLoad) {
+    start(R"(<script>
+        performance.mark("early");
+        setTimeout(() => performance.mark("late"), 300);
+        </script>)");
+    const auto now = [] { return g_get_real_time() / 1000.0; };
+    const double began = now();
+    std::optional<double> early;
+    std::optional<double> late;
+    run(
+        [&] {
+            auto& window = shell->build({.label = "main", .url = "index.html"});
+            window.when_marked("early", [&](double time) { early = time; });
+            window.when_marked("late", [&](double time) { late = time; });
+        },
+        [&] { return early && late; });
+    ASSERT_TRUE(early && late);
+    // Wall clock times of this run, in the order and at the distance the page set them.
+    EXPECT_GT(*early, began);
+    EXPECT_GE(*late - *early, 290);
+    EXPECT_LT(*late, now());
 }
 
 } // namespace

@@ -4,7 +4,15 @@ import { defaultCollisionDetection, type CollisionDetector } from "@dnd-kit/coll
 import { PointerActivationConstraints } from "@dnd-kit/dom";
 import { DragDropProvider, KeyboardSensor, PointerSensor, useDroppable } from "@dnd-kit/react";
 import { isSortable, useSortable } from "@dnd-kit/react/sortable";
-import type { ReactNode } from "react";
+import {
+  useCallback,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ReactNode,
+  type RefObject,
+} from "react";
+import { flushSync } from "react-dom";
 import {
   decideDrop,
   headingPassed,
@@ -88,27 +96,59 @@ function GroupActionsMenu({ group }: { group: InstanceGroup }) {
   );
 }
 
+/** A tile's place in the drag-and-drop: registered only once the board is armed. */
+function TileDrag({
+  id,
+  index,
+  group,
+  element,
+  handle,
+}: {
+  id: string;
+  index: number;
+  group: string;
+  element: RefObject<HTMLDivElement | null>;
+  handle: RefObject<Element | null>;
+}) {
+  const { isDropTarget } = useSortable({
+    id,
+    index,
+    type: "instance",
+    accept: "instance",
+    group,
+    element,
+    handle,
+  });
+  useLayoutEffect(() => {
+    element.current?.toggleAttribute("data-insert-before", isDropTarget);
+  }, [element, isDropTarget]);
+  return null;
+}
+
 function SortableTile({
   tile,
   index,
   group,
   render,
+  armed,
 }: {
   tile: Tile;
   index: number;
   group: string;
   render: TileRenderer;
+  armed: boolean;
 }) {
-  const { ref, handleRef, isDropTarget } = useSortable({
-    id: tile.id,
-    index,
-    type: "instance",
-    accept: "instance",
-    group,
-  });
+  const element = useRef<HTMLDivElement>(null);
+  const handle = useRef<Element | null>(null);
+  const setHandle = useCallback((found: Element | null) => {
+    handle.current = found;
+  }, []);
   return (
-    <div ref={ref} className="sortable-instance" data-insert-before={isDropTarget ? "" : undefined}>
-      {render(tile, handleRef)}
+    <div ref={element} className="sortable-instance">
+      {render(tile, setHandle)}
+      {armed ? (
+        <TileDrag id={tile.id} index={index} group={group} element={element} handle={handle} />
+      ) : null}
     </div>
   );
 }
@@ -117,10 +157,12 @@ function GroupSection({
   section,
   index,
   render,
+  armed,
 }: {
   section: Section<Tile>;
   index: number;
   render: TileRenderer;
+  armed: boolean;
 }) {
   const launcher = useLauncherActions();
   const { group } = section;
@@ -174,6 +216,7 @@ function GroupSection({
                 index={tileIndex}
                 group={group.id}
                 render={render}
+                armed={armed}
               />
             ))}
           </div>
@@ -183,7 +226,9 @@ function GroupSection({
   );
 }
 
-/** Groups and tiles that reorder by dragging, with the pointer or the keyboard. */
+/** Groups and tiles that reorder by dragging, with the pointer or the keyboard. The tiles take
+ * their part in the dragging only once the pointer or the focus first comes to the board: the
+ * first view of a large library sets none of it up. */
 export function InstanceGroupsBoard({
   sections,
   render,
@@ -195,6 +240,11 @@ export function InstanceGroupsBoard({
   onGroupMove: (groupId: string, targetGroupId: string) => void;
   onInstanceMove: (instanceId: string, groupId: string, index: number) => void;
 }) {
+  const [armed, setArmed] = useState(false);
+  // At once, before the event goes on to the tile: its drag starts with this very press.
+  const arm = () => {
+    if (!armed) flushSync(() => setArmed(true));
+  };
   return (
     <DragDropProvider
       sensors={sensors}
@@ -248,9 +298,21 @@ export function InstanceGroupsBoard({
           onInstanceMove(result.instanceId, result.groupId, result.index);
       }}
     >
-      <div className="overview-groups">
+      <div
+        className="overview-groups"
+        onPointerOverCapture={arm}
+        onPointerDownCapture={arm}
+        onFocusCapture={arm}
+        onKeyDownCapture={arm}
+      >
         {sections.map((section, index) => (
-          <GroupSection key={section.group.id} section={section} index={index} render={render} />
+          <GroupSection
+            key={section.group.id}
+            section={section}
+            index={index}
+            render={render}
+            armed={armed}
+          />
         ))}
       </div>
     </DragDropProvider>

@@ -117,6 +117,18 @@ describe("instance groups on the home view", () => {
     expect(headings()).toEqual(["Modded", "PvP", "Ungrouped"]);
   });
 
+  it("moves a tile by pointer into another group, the board's first press starting the drag", async () => {
+    await startLauncher();
+    // No pointer came over the board before this press.
+    const modern = within(tileOf("PvP", "Modern PvP")).getAllByRole("button")[0]!;
+    await pointer("pointerDown", modern, 490, 160);
+    await pointer("pointerMove", document, 490, 180);
+    await pointer("pointerMove", document, 60, 460);
+    expect(document.querySelector("[data-dnd-dragging]")).not.toBeNull();
+    await pointer("pointerUp", document, 60, 460);
+    expect(stored()).toEqual([`g1:${id(2)},${id(3)}`, `g2:${id(1)},${id(4)}`, "ungrouped:"]);
+  });
+
   it("drops a tile under a search just before the same tile of the full group", async () => {
     // "1.21.4" shows Modern PvP and then Survival of PvP; Skyblock Classic stays hidden.
     await startLauncher("/?q=1.21.4");
