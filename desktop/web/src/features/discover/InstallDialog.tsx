@@ -371,7 +371,7 @@ export function InstallDialog({
         </div>
       </div>
       {body}
-      <div className="dialog-actions">
+      <div className="actions">
         <Button className="secondary" onClick={close}>
           Cancel
         </Button>
@@ -417,7 +417,7 @@ export function ImportPacksDialog({
           <li key={path}>{fileName(path)}</li>
         ))}
       </ul>
-      <div className="dialog-actions">
+      <div className="actions">
         <Button className="secondary" onClick={onClose}>
           Cancel
         </Button>
