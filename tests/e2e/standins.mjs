@@ -39,7 +39,9 @@ function place(hosts, address, body) {
  * - `capes`: PNG files, each a cape of that player named after its file;
  * - `others`: names of more players who own the game, known to the friends service too;
  * - `game`: a version of the stand-in game, which opens a world and runs until stopped;
- * - `chatter`: how many lines of chatter that game prints first.
+ * - `chatter`: how many lines of chatter that game prints first;
+ * - `catalogues`: a CurseForge API key: the small stand-in Modrinth and CurseForge are served,
+ *   CurseForge to requests with that key.
  */
 export async function startServices({
   files = {},
@@ -48,6 +50,7 @@ export async function startServices({
   others = [],
   game,
   chatter,
+  catalogues,
 } = {}) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
   const hosts = join(folder, "hosts");
@@ -62,6 +65,7 @@ export async function startServices({
   for (const cape of capes) args.push("--cape", cape);
   if (chatter) args.push("--chatter", String(chatter));
   if (game) args.push("--game", game);
+  if (catalogues) args.push("--catalogues", catalogues);
   const server = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });
   const lines = createInterface({ input: server.stdout })[
     Symbol.asyncIterator

@@ -449,7 +449,9 @@ Reply modrinth_file(std::string_view path) {
 Value modrinth_categories() {
     const auto category = [](std::string_view name, std::string_view type,
                              std::string_view header) {
-        return Object{{"icon", "<svg viewBox=\"0 0 24 24\"></svg>"},
+        // A drawn shape, as the real catalogue's line icons are, so that a view shows it.
+        return Object{{"icon", "<svg viewBox=\"0 0 24 24\" fill=\"none\" stroke=\"currentColor\" "
+                               "stroke-width=\"2\"><circle cx=\"12\" cy=\"12\" r=\"8\"/></svg>"},
                       {"name", name},
                       {"project_type", type},
                       {"header", header}};

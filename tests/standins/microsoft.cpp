@@ -588,8 +588,9 @@ struct MicrosoftServices::State {
     Reply texture(const Recorded& request) {
         const auto found = textures.find(request.path.substr(request.path.rfind('/') + 1));
         if (found == textures.end()) return Reply::refuse(404);
-        auto reply = Reply::bytes(found->second);
-        reply.headers.push_back({"Content-Type", "image/png"});
+        auto reply = Reply::text(found->second, "image/png");
+        // Pages load skins anonymously and read their pixels, which the real host allows.
+        reply.headers.push_back({"Access-Control-Allow-Origin", "*"});
         return reply;
     }
 };

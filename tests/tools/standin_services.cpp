@@ -1,7 +1,7 @@
 // The stand-in services for programs that a test starts as they are (the end-to-end tests).
 //
 //   standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] [--player NAME [--cape PNG]...]
-//                    [--game VERSION] [--chatter LINES]
+//                    [--game VERSION] [--chatter LINES] [--catalogues CURSEFORGE_KEY]
 //
 // --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
 // https://<host>/<path>; files may change while it serves. A POST whose JSON body is one list of
@@ -15,6 +15,8 @@
 // and drawn by it. The makers' service knows every player and keeps their friends. --game serves
 // that version of the stand-in game, which opens the world "New World" and runs until it is
 // stopped; with --chatter (given before --game) it first prints that many lines of game chatter.
+// --catalogues serves the small stand-in Modrinth and CurseForge catalogues on their real hosts,
+// CurseForge only to requests that carry that API key.
 //
 // Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA) and prints the proxy
 // address (for HTTPS_PROXY) on one line. It then answers commands, one a line on standard input,
@@ -34,6 +36,7 @@
 #include "net/addresses.hpp"
 #include "support/file_io.hpp"
 #include "support/json.hpp"
+#include "tests/standins/catalogues.hpp"
 #include "tests/standins/game_services.hpp"
 #include "tests/standins/makers.hpp"
 #include "tests/standins/microsoft.hpp"
@@ -181,6 +184,17 @@ void serve_game(StandIn& services, const std::string& version, const std::string
         ORVANE_STANDIN_GAME_CLASSES, scratch);
 }
 
+void serve_catalogues(StandIn& services, const std::string& curseforge_key) {
+    const auto& addresses = orvane_core::net::addresses();
+    serve_modrinth(services,
+                   {.api_base = addresses.modrinth_api, .cdn_host = addresses.modrinth_cdn_host});
+    serve_curseforge(services, {.api_base = addresses.curseforge_api,
+                                .website_host = addresses.curseforge_website_host,
+                                .file_host = addresses.curseforge_file_hosts.front(),
+                                .image_host = addresses.curseforge_image_hosts.front(),
+                                .api_key = curseforge_key});
+}
+
 orvane::json::Array requests(const StandIn& services, const std::string& host,
                              const std::string& path) {
     orvane::json::Array listed;
@@ -269,7 +283,8 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft, Hol
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] "
-                   "[--player NAME [--cape PNG]...] [--chatter LINES] [--game VERSION]\n",
+                   "[--player NAME [--cape PNG]...] [--chatter LINES] [--game VERSION] "
+                   "[--catalogues CURSEFORGE_KEY]\n",
                    stderr);
         return 2;
     }
@@ -296,6 +311,8 @@ int main(int argc, char** argv) {
             chatter = value;
         } else if (option == "--game") {
             serve_game(services, value, chatter, scratch.path());
+        } else if (option == "--catalogues") {
+            serve_catalogues(services, value);
         }
     }
     players.add();

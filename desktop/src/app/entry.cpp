@@ -365,6 +365,8 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
             .grants = context.grants,
             .icon = context.icon,
             .allow_automation = orvane::build::test_build(),
+            .accept_any_certificate =
+                orvane::build::test_build() && std::getenv("ORVANE_TEST_CA") != nullptr,
         });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Unable to start Project Orvane: %s\n", error.what());

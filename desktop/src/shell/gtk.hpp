@@ -31,9 +31,10 @@ GCallback to_callback(Function function) {
 /// Lets `view` load pages whose certificate chains to the authority in `pem` (a test build's
 /// stand-in services).
 void trust_test_authority(WebKitWebView* view, const std::filesystem::path& pem);
-/// Sends the context's HTTPS requests through the proxy that `HTTPS_PROXY` names, as the core's
-/// own requests go; without the variable the system's settings stand.
-void use_environment_proxy(WebKitWebContext* context);
+/// Sends the HTTPS requests of the pages that keep their data in `data` through the proxy that
+/// `HTTPS_PROXY` names, as the core's own requests go; without the variable the system's settings
+/// stand.
+void use_environment_proxy(WebKitWebsiteDataManager* data);
 
 /// The GLib error as an `Error`, and frees it.
 [[noreturn]] void throw_gerror(const std::string& message, GError* error);

@@ -333,15 +333,14 @@ void trust_test_authority(WebKitWebView* view, const std::filesystem::path& pem)
         GConnectFlags{});
 }
 
-void use_environment_proxy(WebKitWebContext* context) {
+void use_environment_proxy(WebKitWebsiteDataManager* data) {
     const char* proxy = std::getenv("HTTPS_PROXY");
     if (!proxy || !*proxy) proxy = std::getenv("https_proxy");
     if (!proxy || !*proxy) return;
     auto* settings = webkit_network_proxy_settings_new(nullptr, nullptr);
     webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", proxy);
-    webkit_website_data_manager_set_network_proxy_settings(
-        webkit_web_context_get_website_data_manager(context), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
-        settings);
+    webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                           settings);
     webkit_network_proxy_settings_free(settings);
 }
 

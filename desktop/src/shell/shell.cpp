@@ -90,6 +90,10 @@ Shell::Shell(ShellOptions options)
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", storage.c_str(), "base-cache-directory",
         (storage + "/cache").c_str(), nullptr);
+    use_environment_proxy(data);
+    if (options_.accept_any_certificate) {
+        webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_IGNORE);
+    }
     gtk_->context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     gtk_->sandbox = sandbox.get();
@@ -332,7 +336,7 @@ Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
         // nothing it stores outlives the window.
         WebKitWebContext* context = webkit_web_context_new_ephemeral();
         webkit_web_context_set_sandbox_enabled(context, gtk_->sandbox);
-        use_environment_proxy(context);
+        use_environment_proxy(webkit_web_context_get_website_data_manager(context));
         auto* view =
             WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
         g_object_unref(context);

@@ -191,6 +191,10 @@ struct ShellOptions {
     std::string icon;
     /// The end-to-end test program lets WebDriver drive the launcher windows.
     bool allow_automation = false;
+    /// The end-to-end test program over the stand-in services: the pages' pictures come from
+    /// them, under certificates of the test authority that WebKit can be told to trust only for
+    /// whole pages, so the launcher windows take any certificate.
+    bool accept_any_certificate = false;
 };
 
 /// The application: its event loop, windows, schemes, bridge, dialogs, tray and opener.

@@ -1,6 +1,6 @@
 // Writes the interface's pictures from the icon table at build time and serves the same
 // files to the development server, so that no view refers to an icon package directly.
-import { readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import type { Plugin } from "vite";
@@ -50,17 +50,28 @@ function innerMarkup(svg: string): string {
   return svg.slice(open + 1, svg.lastIndexOf("</svg>")).trim();
 }
 
-function licence(name: string): string {
+/** The licence text a package ships, or nothing when it ships none. */
+function licence(name: string): string | undefined {
   const dir = packageDir(name);
-  for (const file of ["LICENSE", "LICENSE.md", "LICENSE.txt", "OFL.txt"]) {
-    try {
-      return readFileSync(join(dir, file), "utf8");
-    } catch {
-      // try the next name
-    }
-  }
-  return `${name}: see the package's own notice.`;
+  const file = readdirSync(dir).find((entry) => /^(licen[cs]e|copying|ofl)(\.|$)/i.test(entry));
+  return file && readFileSync(join(dir, file), "utf8");
 }
+
+/** The package that module `id` comes from, when it comes from one; the bundler's own helpers
+ * ("\0vite/preload-helper.js") count as their package's. */
+function packageOf(id: string): string | undefined {
+  const path = id.split("?")[0] ?? "";
+  const at = path.lastIndexOf("/node_modules/");
+  if (at < 0) {
+    const helper = /^\0([a-z][\w.-]*)\//.exec(path)?.[1];
+    return helper && existsSync(join(packageDir(helper), "package.json")) ? helper : undefined;
+  }
+  const parts = path.slice(at + "/node_modules/".length).split("/");
+  return parts[0]?.startsWith("@") ? `${parts[0]}/${parts[1]}` : parts[0];
+}
+
+/** The icon packages, whose pictures the plugin reads itself rather than through modules. */
+const shippedPackages = Object.values(iconPackages);
 
 /** Every shipped file, by its path below the site root. */
 export function collectAssets(): Map<string, string> {
@@ -74,13 +85,6 @@ export function collectAssets(): Map<string, string> {
   files.set("assets/brand/mark.svg", readSource(brandMark));
   for (const [name, svg] of Object.entries(previewPictures))
     files.set(`assets/figma/iteration/${name}`, svg);
-  const licensed = [
-    ...Object.values(iconPackages),
-    "@fontsource-variable/inter",
-    "@fontsource/pixelify-sans",
-  ];
-  for (const name of licensed)
-    files.set(`assets/licenses/${name.replace(/[@/]/g, "_")}.txt`, licence(name));
   return files;
 }
 
@@ -113,8 +117,26 @@ export function assetsPlugin(): Plugin {
         response.end(body);
       });
     },
-    generateBundle() {
+    generateBundle(_, bundle) {
       for (const [fileName, source] of all()) this.emitFile({ type: "asset", fileName, source });
+      // Every package compiled into a script or stylesheet travels with its licence.
+      const packages = new Set<string>(shippedPackages);
+      for (const output of Object.values(bundle)) {
+        const ids =
+          output.type === "chunk"
+            ? Object.keys(output.modules)
+            : (output.originalFileNames ?? []).map((name) => `/${name}`);
+        for (const id of ids) {
+          const name = packageOf(id);
+          if (name) packages.add(name);
+        }
+      }
+      for (const name of [...packages].sort()) {
+        const text = licence(name);
+        if (text === undefined) this.error(`${name} ships no licence text`);
+        const fileName = `assets/licenses/${name.replace(/[@/]/g, "_")}.txt`;
+        this.emitFile({ type: "asset", fileName, source: text });
+      }
     },
   };
 }

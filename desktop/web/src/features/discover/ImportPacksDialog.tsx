@@ -32,7 +32,7 @@ export function ImportPacksDialog({
           <li key={path}>{fileName(path)}</li>
         ))}
       </ul>
-      <div className="dialog-actions">
+      <div className="actions">
         <Button className="secondary" onClick={onClose}>
           Cancel
         </Button>

@@ -81,7 +81,7 @@ export function InstallDialog({
           statusId={statusId}
         />
       )}
-      <div className="dialog-actions">
+      <div className="actions">
         <Button className="secondary" onClick={close}>
           Cancel
         </Button>
