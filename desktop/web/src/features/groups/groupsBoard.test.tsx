@@ -10,8 +10,10 @@ import { fakeBoardLayout } from "../../testing/boardLayout";
 // (1.8.9), 4 Create: Above the Clouds (1.20.1).
 const id = (n: number) => `0b8f6f0e-${n}`;
 
-/** Opens the launcher on the home view, as it starts after a restart. */
+/** Opens the launcher on the home view, as it starts after a restart. The drag machinery then
+ * runs on the test's clock: each step takes its frames and timers, however slow the machine. */
 async function startLauncher(route = "/") {
+  vi.useRealTimers();
   window.history.replaceState(null, "", `/index.html#${route}`);
   render(
     <LauncherProvider>
@@ -19,6 +21,7 @@ async function startLauncher(route = "/") {
     </LauncherProvider>,
   );
   await screen.findAllByRole("button", { name: /^Reorder / });
+  vi.useFakeTimers();
 }
 
 async function restart(route = "/") {
@@ -48,7 +51,7 @@ const tileNames = (group: string) => tilesOf(group).map(nameOf);
 const tileOf = (group: string, name: string) =>
   tilesOf(group).find((tile) => nameOf(tile) === name)!;
 
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 30)));
+const settle = () => act(() => vi.advanceTimersByTimeAsync(30));
 async function press(target: Element | Document, code: string) {
   fireEvent.keyDown(target, { key: code === "Space" ? " " : code, code });
   await settle();
@@ -86,6 +89,7 @@ describe("instance groups on the home view", () => {
     restoreLayout = fakeBoardLayout();
   });
   afterEach(() => {
+    vi.useRealTimers();
     cleanup();
     restoreLayout();
     delete window.__ORVANE__;
