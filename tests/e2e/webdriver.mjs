@@ -1,6 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { execFileSync, spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
@@ -188,6 +188,15 @@ function freePort() {
   });
 }
 
+/** Why no program can start a session, when the machine itself is the cause: a file
+ * /.flatpak-info at the root (even an empty one left by a sandbox's setup) makes GLib and WebKit
+ * act as if they ran inside a sandbox, and the desktop portal then refuses the browser. */
+function sandboxHint() {
+  return existsSync("/.flatpak-info")
+    ? " (/.flatpak-info is at the root: GLib and WebKit act as if sandboxed until it goes)"
+    : "";
+}
+
 /** Starts WebKitWebDriver and a session of the end-to-end program. */
 export async function start({ binary, port, env = {} }) {
   port ??= await freePort();
@@ -216,7 +225,9 @@ export async function start({ binary, port, env = {} }) {
   });
   const answer = await response.json();
   if (!response.ok)
-    throw new Error(`no session: ${JSON.stringify(answer.value)}`);
+    throw new Error(
+      `no session: ${JSON.stringify(answer.value)}${sandboxHint()}`,
+    );
   const session = new Session(base, answer.value.sessionId);
   session.driver = driver;
   return session;
