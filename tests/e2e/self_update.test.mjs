@@ -19,6 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serveFiles } from "./standins.mjs";
 import { eventually, withLauncher } from "./launcher.mjs";
+import { running } from "./webdriver.mjs";
 
 const binary = process.env.ORVANE_E2E_BINARY;
 const nextBinary = process.env.ORVANE_E2E_NEXT_BINARY;
@@ -130,16 +131,22 @@ function windowsOf(pid) {
   }
 }
 
-/** Ends what runs the copy, by process id, and waits until it is gone. */
+/** Ends what runs the copy, by process id, and waits until it is gone: a copy whose main thread
+ * has ended no longer names its program file, but it holds the data directory until its last
+ * thread has ended. */
 async function stopCopies(program) {
-  for (const pid of runningCopies(program)) {
+  const copies = runningCopies(program);
+  for (const pid of copies) {
     try {
       process.kill(pid, "SIGTERM");
     } catch {
       // ended meanwhile
     }
   }
-  await until(() => runningCopies(program).length === 0, "the program to end");
+  await until(
+    () => runningCopies(program).length === 0 && !copies.some(running),
+    "the program to end",
+  );
 }
 
 /** Runs `work` with the copy's window under WebDriver, then closes it. */
