@@ -318,12 +318,45 @@ async function pauseWhileHeld(session, services, path, name) {
   await shoot(session, `${name}-paused`);
 }
 
+/** Waits as `session.until` does; a timeout also tells what the page showed of the install
+ * and the instance then. */
+async function untilShown(session, script, options) {
+  try {
+    return await session.until(script, options);
+  } catch (error) {
+    const shown = await session
+      .execute(
+        `const text = (selector) => document.querySelector(selector)?.textContent;
+         return JSON.stringify({
+           page: location.hash,
+           install: text(".pack-install-summary"),
+           failure: text(".pack-install-card [role=alert]"),
+           heading: text(".instance-heading h1"),
+           version: text(".instance-pack-version"),
+         });`,
+      )
+      .catch(() => "nothing");
+    error.message += ` (the page showed ${shown})`;
+    throw error;
+  }
+}
+
 /** Waits until the install page has made way for the page of the instance `name`. */
 function instanceShown(session, name) {
-  return session.until(
+  return untilShown(
+    session,
     `return !document.querySelector('.pack-install-page') &&
        document.querySelector('.instance-heading h1')?.textContent === ${JSON.stringify(name)}`,
     { what: `the instance page of ${name}`, timeout: 60000 },
+  );
+}
+
+/** Waits until the instance's heading names pack version `version`. */
+function versionShown(session, version) {
+  return untilShown(
+    session,
+    `return document.querySelector('.instance-pack-version')?.textContent.includes(${JSON.stringify(`Pack ${version}`)})`,
+    { what: "the instance on its new version", timeout: 60000 },
   );
 }
 
@@ -403,11 +436,7 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
         );
         await shoot(session, "pack-change-version");
         await session.clickButton("Change version");
-        await session.untilText("Pack 2.0.0", {
-          within: ".instance-pack-version",
-          what: "the instance on its new version",
-          timeout: 60000,
-        });
+        await versionShown(session, "2.0.0");
         const moved = await instanceRecord(session, id);
         assert.equal(moved.pack.version, "2.0.0");
         assert.equal(moved.pack.release_id, "HarbV2");
@@ -534,11 +563,7 @@ test("a version change paused and cut off by a restart leaves the instance whole
       });
       await shoot(session, "pack-downloads");
       await session.click(".pack-download-row button", "Resume Harbour Pack");
-      await session.untilText("Pack 2.0.0", {
-        within: ".instance-pack-version",
-        what: "the instance on its new version",
-        timeout: 60000,
-      });
+      await versionShown(session, "2.0.0");
       const moved = await instanceRecord(session, id);
       assert.equal(moved.pack.release_id, "HarbV2");
       assert.equal(

@@ -19,6 +19,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { serveFiles } from "./standins.mjs";
 import { eventually, withLauncher } from "./launcher.mjs";
+import { running } from "./webdriver.mjs";
 
 const binary = process.env.ORVANE_E2E_BINARY;
 const nextBinary = process.env.ORVANE_E2E_NEXT_BINARY;
@@ -130,16 +131,22 @@ function windowsOf(pid) {
   }
 }
 
-/** Ends what runs the copy, by process id, and waits until it is gone. */
+/** Ends what runs the copy, by process id, and waits until it is gone: a copy whose main thread
+ * has ended no longer names its program file, but it holds the data directory until its last
+ * thread has ended. */
 async function stopCopies(program) {
-  for (const pid of runningCopies(program)) {
+  const copies = runningCopies(program);
+  for (const pid of copies) {
     try {
       process.kill(pid, "SIGTERM");
     } catch {
       // ended meanwhile
     }
   }
-  await until(() => runningCopies(program).length === 0, "the program to end");
+  await until(
+    () => runningCopies(program).length === 0 && !copies.some(running),
+    "the program to end",
+  );
 }
 
 /** Runs `work` with the copy's window under WebDriver, then closes it. */
@@ -165,21 +172,36 @@ function launch(setup) {
   return { child, stderr: () => stderr };
 }
 
-/** Waits until process `pid` shows its window while running the program file `bytes`. */
-function runsWithWindow(setup, pid, bytes) {
-  return until(() => {
-    let exe;
-    try {
-      exe = readlinkSync(`/proc/${pid}/exe`);
-    } catch {
-      throw new Error("the program ended");
-    }
-    return (
-      exe === setup.program &&
-      readFileSync(setup.program).equals(bytes) &&
-      windowsOf(pid).length > 0
-    );
-  }, "the program's window");
+/** What process `pid` shows now: "ended", "running <file>" while it runs another file, "no
+ * window", "a window of other bytes" when the program file holds other bytes than `bytes`, or
+ * "shown". The program file is read only once a window is there: it is large, and the program
+ * may be writing it. */
+function shownState(setup, pid, bytes) {
+  let exe;
+  try {
+    exe = readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return "ended";
+  }
+  if (exe !== setup.program) return `running ${exe}`;
+  if (windowsOf(pid).length === 0) return "no window";
+  return readFileSync(setup.program).equals(bytes) ? "shown" : "a window of other bytes";
+}
+
+/** Waits until the program that `run` started shows its window while running the program file
+ * `bytes`; a failure tells what it showed last and what the program wrote to its error output. */
+async function runsWithWindow(setup, run, bytes) {
+  let seen = "nothing";
+  try {
+    await until(() => {
+      seen = shownState(setup, run.child.pid, bytes);
+      if (seen === "ended") throw new Error("the program ended");
+      return seen === "shown";
+    }, "the program's window");
+  } catch (error) {
+    error.message += ` (last seen: ${seen}; error output: ${run.stderr() || "none"})`;
+    throw error;
+  }
 }
 
 async function status(session) {
@@ -214,7 +236,7 @@ test(
       assert.equal(setup.packageFetches(), 1);
 
       const run = launch(setup);
-      await runsWithWindow(setup, run.child.pid, setup.next);
+      await runsWithWindow(setup, run, setup.next);
       // The start-up error has a window of the same title: the new program must not show it.
       assert.doesNotMatch(run.stderr(), /startup failed|Could not restart/);
       assert.equal(setup.packageFetches(), 1, "the saved package is installed");
@@ -341,7 +363,7 @@ test("a saved package altered on disk is not installed at start-up", { skip }, a
       () => /Discarding invalid saved launcher update: /.test(run.stderr()),
       "the discard",
     );
-    await runsWithWindow(setup, run.child.pid, original);
+    await runsWithWindow(setup, run, original);
     assert.doesNotMatch(run.stderr(), /startup failed/);
     assert.ok(!existsSync(saved), "the altered package is removed");
   } finally {
@@ -363,7 +385,7 @@ test(
 
       const failed = launch(setup);
       await until(() => receipt(setup).attempted, "the install to be tried");
-      await runsWithWindow(setup, failed.child.pid, original);
+      await runsWithWindow(setup, failed, original);
       assert.doesNotMatch(failed.stderr(), /startup failed/);
       await stopCopies(setup.program);
 

@@ -1,6 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { execFileSync, spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
@@ -144,14 +144,16 @@ export class Session {
     return this.command("DELETE", "");
   }
 
-  /** Ends the session, the driver and the launcher it started, whatever state they are in. */
+  /** Ends the session, the driver and the launcher it started, whatever state they are in;
+   * resolves once the launcher has ended, and fails when it does not. */
   async end() {
     const launched = childrenOf(this.driver.pid);
     await this.close().catch(() => {});
     // The launcher quits by itself once its session is closed; the next one on the same data
     // directory can start only after it let go of it.
-    await exited(launched, 5000);
+    const quit = await exited(launched, 5000);
     this.driver.kill();
+    if (quit) return;
     for (const pid of launched) {
       try {
         process.kill(pid);
@@ -159,23 +161,35 @@ export class Session {
         // already gone
       }
     }
-    await exited(launched, 5000);
+    if (!(await exited(launched, 30000)))
+      throw new Error(
+        `the launcher (process ${launched.filter(running).join(", ")}) did not end`,
+      );
   }
 }
 
-/** Waits until none of `pids` runs any more (a process that ended but was not reaped yet
- * counts as ended), at most `timeout` ms. */
+/** Whether process `pid` still runs. One that ended but was not reaped yet has ended, but only
+ * once every one of its threads has: its main thread turns into a zombie as soon as it has
+ * exited, while the others may take a while longer, and the process keeps its files, and the
+ * locks on them, until the last of them has gone. */
+export function running(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const state = stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3);
+    return state !== "Z" || readdirSync(`/proc/${pid}/task`).length > 1;
+  } catch {
+    return false;
+  }
+}
+
+/** Waits until none of `pids` runs any more, at most `timeout` ms; whether none does. */
 export async function exited(pids, timeout) {
-  const running = (pid) => {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      return stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z";
-    } catch {
-      return false;
-    }
-  };
   const deadline = Date.now() + timeout;
-  while (pids.some(running) && Date.now() < deadline) await delay(50);
+  while (pids.some(running)) {
+    if (Date.now() > deadline) return false;
+    await delay(50);
+  }
+  return true;
 }
 
 /** The process ids whose parent is `pid`. */
@@ -202,6 +216,15 @@ function freePort() {
       server.close(() => resolve(port));
     });
   });
+}
+
+/** Why no program can start a session, when the machine itself is the cause: a file
+ * /.flatpak-info at the root (even an empty one left by a sandbox's setup) makes GLib and WebKit
+ * act as if they ran inside a sandbox, and the desktop portal then refuses the browser. */
+function sandboxHint() {
+  return existsSync("/.flatpak-info")
+    ? " (/.flatpak-info is at the root: GLib and WebKit act as if sandboxed until it goes)"
+    : "";
 }
 
 /** Starts WebKitWebDriver and a session of the end-to-end program. */
@@ -232,7 +255,9 @@ export async function start({ binary, port, env = {} }) {
   });
   const answer = await response.json();
   if (!response.ok)
-    throw new Error(`no session: ${JSON.stringify(answer.value)}`);
+    throw new Error(
+      `no session: ${JSON.stringify(answer.value)}${sandboxHint()}`,
+    );
   const session = new Session(base, answer.value.sessionId);
   session.driver = driver;
   return session;

@@ -40,10 +40,11 @@ describe("the link menu", () => {
     expect(link).toHaveAttribute("data-link-menu-open");
     fireEvent.click(screen.getByRole("menuitem", { name: "Copy link address" }));
     expect(writeText).toHaveBeenCalledWith(ADDRESS);
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
-    expect(screen.queryByRole("menu", { name: "Link actions" })).not.toBeInTheDocument();
+    await waitFor(() => {
+      expect(screen.queryByRole("menu", { name: "Link actions" })).not.toBeInTheDocument();
+      expect(link).toHaveFocus();
+    });
     expect(link).not.toHaveAttribute("data-link-menu-open");
-    expect(link).toHaveFocus();
   });
 
   it("opens from the keyboard and tells when the clipboard refuses", async () => {

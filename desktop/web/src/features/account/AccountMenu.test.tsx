@@ -34,9 +34,9 @@ describe("nameplate", () => {
   it("describes the player's status once signed in and sets another one", async () => {
     const { changes } = startHome();
     const plate = await nameplate();
-    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    // The status is described once the launcher has read it.
+    await waitFor(() => expect(plate).toHaveAttribute("aria-description", "Online"));
     expect(plate).toHaveAttribute("aria-label", "Account menu for Wayfarer");
-    expect(plate).toHaveAttribute("aria-description", "Online");
 
     const status = await openStatus();
     fireEvent.click(within(status).getByRole("menuitemradio", { name: "Online" }));

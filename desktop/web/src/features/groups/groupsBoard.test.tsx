@@ -8,10 +8,13 @@ import { fakeBoardLayout } from "../../testing/boardLayout";
 // (1.8.9), 4 Create: Above the Clouds (1.20.1).
 const id = (n: number) => `0b8f6f0e-${n}`;
 
-/** Opens the launcher on the home view, as it starts after a restart. */
+/** Opens the launcher on the home view, as it starts after a restart. The drag machinery then
+ * runs on the test's clock: each step takes its frames and timers, however slow the machine. */
 async function startLauncher(route = "/") {
+  vi.useRealTimers();
   renderLauncher(route);
   await screen.findAllByRole("button", { name: /^Reorder / });
+  vi.useFakeTimers();
 }
 
 async function restart(route = "/") {
@@ -41,7 +44,7 @@ const tileNames = (group: string) => tilesOf(group).map(nameOf);
 const tileOf = (group: string, name: string) =>
   tilesOf(group).find((tile) => nameOf(tile) === name)!;
 
-const settle = () => act(() => new Promise((resolve) => setTimeout(resolve, 30)));
+const settle = () => act(() => vi.advanceTimersByTimeAsync(30));
 async function press(target: Element | Document, code: string) {
   fireEvent.keyDown(target, { key: code === "Space" ? " " : code, code });
   await settle();
@@ -79,6 +82,7 @@ describe("instance groups on the home view", () => {
     restoreLayout = fakeBoardLayout();
   });
   afterEach(() => {
+    vi.useRealTimers();
     cleanup();
     restoreLayout();
     delete window.__ORVANE__;
