@@ -1,8 +1,11 @@
 # Compiler cache, linker and warnings shared by every target.
 find_program(CCACHE ccache)
 if(CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
+  # ccache takes a source compiled against a precompiled header only when told to ignore the
+  # header's defines and time macros; the header itself is part of what it hashes.
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 find_program(MOLD mold)
@@ -22,4 +25,7 @@ if(ORVANE_SANITIZE)
     add_compile_options(-fsanitize-recover=vptr)
   endif()
   add_link_options(-fsanitize=${sanitizers})
+  # Light optimisation runs the tests several times faster under the sanitizers, and line tables
+  # are all their reports need; both follow the build type's own flags, so they win.
+  add_compile_options(-O1 -g1)
 endif()
