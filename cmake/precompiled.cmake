@@ -16,6 +16,12 @@ function(orvane_precompile target)
   if(NOT ORVANE_PRECOMPILE_HEADERS)
     return()
   endif()
+  # GCC 12 takes its own string copies, inlined from a precompiled header, for reads and writes
+  # out of bounds; the address sanitizer checks the real ones.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread
+                                             -Wno-stringop-overflow)
+  endif()
   if(ARG_TESTS)
     target_precompile_headers(${target} PRIVATE ${orvane_test_headers})
   else()

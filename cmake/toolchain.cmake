@@ -25,7 +25,6 @@ if(ORVANE_SANITIZE)
     add_compile_options(-fsanitize-recover=vptr)
   endif()
   add_link_options(-fsanitize=${sanitizers})
-  # Light optimisation runs the tests several times faster under the sanitizers, and line tables
-  # are all their reports need; both follow the build type's own flags, so they win.
-  add_compile_options(-O1 -g1)
+  # Line tables are all the sanitizers' reports need; this follows the build type's -g, so it wins.
+  add_compile_options(-g1)
 endif()

@@ -28,10 +28,9 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 }
 
 std::string decoded(std::string_view line, std::size_t size, const char* what) {
-    // Text that is not base64 reads as empty, which no expected size matches.
-    auto bytes = base64_decode(line).value_or(std::string());
-    if (bytes.size() != size) throw Error(std::string("Invalid minisign ") + what);
-    return bytes;
+    auto bytes = base64_decode(line);
+    if (!bytes || bytes->size() != size) throw Error(std::string("Invalid minisign ") + what);
+    return std::move(*bytes);
 }
 
 template <std::size_t N>
