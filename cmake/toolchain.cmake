@@ -1,8 +1,11 @@
 # Compiler cache, linker and warnings shared by every target.
 find_program(CCACHE ccache)
 if(CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE})
+  # ccache takes a source compiled against a precompiled header only when told to ignore the
+  # header's defines and time macros; the header itself is part of what it hashes.
+  set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 find_program(MOLD mold)
@@ -22,4 +25,6 @@ if(ORVANE_SANITIZE)
     add_compile_options(-fsanitize-recover=vptr)
   endif()
   add_link_options(-fsanitize=${sanitizers})
+  # Line tables are all the sanitizers' reports need; this follows the build type's -g, so it wins.
+  add_compile_options(-g1)
 endif()
