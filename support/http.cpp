@@ -51,13 +51,24 @@ int add_certificates(X509_STORE* store, std::string_view pem) {
     return added;
 }
 
-Store trust_store(const ClientOptions& options) {
+Store new_store() {
     Store store(X509_STORE_new());
     if (!store) throw Error("Could not build the trusted certificates");
-    add_certificates(store.get(), detail::trusted_roots_pem);
-    if (!options.extra_authority_pem.empty() &&
-        add_certificates(store.get(), options.extra_authority_pem) == 0)
+    return store;
+}
+
+/// Refuses an extra authority that holds no certificate, before any request is made.
+void check_extra_authority(const ClientOptions& options) {
+    if (options.extra_authority_pem.empty()) return;
+    if (add_certificates(new_store().get(), options.extra_authority_pem) == 0)
         throw Error("The extra trusted authority is not a PEM certificate");
+}
+
+Store trust_store(const ClientOptions& options) {
+    auto store = new_store();
+    add_certificates(store.get(), detail::trusted_roots_pem);
+    if (!options.extra_authority_pem.empty())
+        add_certificates(store.get(), options.extra_authority_pem);
     return store;
 }
 
@@ -65,12 +76,16 @@ Store trust_store(const ClientOptions& options) {
 
 struct Client::State {
     ClientOptions options;
+    // Reading the built-in roots is most of what a client costs to start: it waits for the
+    // first transfer, which a program that never goes online never makes.
+    std::once_flag store_built;
     Store store;
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     Guarded<std::vector<CURL*>> idle;
 
-    explicit State(ClientOptions given) : options(std::move(given)), store(trust_store(options)) {
+    explicit State(ClientOptions given) : options(std::move(given)) {
+        check_extra_authority(options);
         share = curl_share_init();
         if (!share) throw Error("Could not start the HTTP client");
         curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &State::lock);
@@ -83,6 +98,11 @@ struct Client::State {
     ~State() {
         for (CURL* handle : *idle.lock()) curl_easy_cleanup(handle);
         curl_share_cleanup(share);
+    }
+
+    X509_STORE* trusted() {
+        std::call_once(store_built, [this] { store = trust_store(options); });
+        return store.get();
     }
 
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -349,7 +369,7 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
     State::Lease lease(*state_);
     CURL* handle = lease.get();
     const int redirects = request.max_redirects.value_or(options.max_redirects);
-    configure(handle, options, state_->store.get(), request, redirects);
+    configure(handle, options, state_->trusted(), request, redirects);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list);
 
     Transfer transfer;
