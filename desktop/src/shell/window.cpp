@@ -152,10 +152,12 @@ void ask_mark_time(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "mark", "s", watch->mark.c_str());
-    webkit_web_view_call_async_javascript_function(view, mark_time.data(),
-                                                   static_cast<gssize>(mark_time.size()),
-                                                   g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                   nullptr, read_mark_time, new HeldWatch(watch));
+    // The arguments are held here until the call returns, whether or not it takes its own hold.
+    GVariant* held = g_variant_ref_sink(g_variant_dict_end(&arguments));
+    webkit_web_view_call_async_javascript_function(
+        view, mark_time.data(), static_cast<gssize>(mark_time.size()), held, nullptr, nullptr,
+        nullptr, read_mark_time, new HeldWatch(watch));
+    g_variant_unref(held);
 }
 
 } // namespace
