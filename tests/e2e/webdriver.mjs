@@ -147,10 +147,11 @@ export class Session {
   /** Ends the session, the driver and the launcher it started, whatever state they are in;
    * resolves once the launcher has ended, and fails when it does not. */
   async end() {
-    const launched = childrenOf(this.driver.pid);
+    // The launcher with its web and network processes, which write to the data directory too.
+    const launched = descendantsOf(this.driver.pid);
     await this.close().catch(() => {});
-    // The launcher quits by itself once its session is closed; the next one on the same data
-    // directory can start only after it let go of it.
+    // The launcher quits by itself once its session is closed, and its helper processes with
+    // it; the next one on the same data directory can start only after they let go of it.
     const quit = await exited(launched, 5000);
     this.driver.kill();
     if (quit) return;
@@ -175,7 +176,10 @@ export class Session {
 export function running(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const state = stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3);
+    const state = stat.slice(
+      stat.lastIndexOf(")") + 2,
+      stat.lastIndexOf(")") + 3,
+    );
     return state !== "Z" || readdirSync(`/proc/${pid}/task`).length > 1;
   } catch {
     return false;
@@ -190,6 +194,14 @@ export async function exited(pids, timeout) {
     await delay(50);
   }
   return true;
+}
+
+/** The process ids below `pid`: its children, theirs, and so on. */
+function descendantsOf(pid) {
+  const found = [];
+  for (let next = childrenOf(pid); next.length; next = next.flatMap(childrenOf))
+    found.push(...next);
+  return found;
 }
 
 /** The process ids whose parent is `pid`. */
