@@ -35,6 +35,11 @@ inline std::uint64_t word_at(std::string_view text, std::size_t at) noexcept {
     return word;
 }
 
+/// Whether `c` is an ASCII letter or digit, whatever the locale holds.
+constexpr bool ascii_alnum(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 /// `text` with A-Z lowered; other bytes unchanged.
 std::string ascii_lower(std::string_view text);
 
