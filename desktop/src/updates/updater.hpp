@@ -30,6 +30,10 @@ struct Config {
     bool require_signed_version = false;
 };
 
+/// The configuration of the entry "updater" among the application context's `plugins`; none
+/// when the entry is missing.
+std::optional<Config> configured(const orvane::json::Object& plugins);
+
 /// True when `version` is a higher semantic version than `running`; leading "v"s are ignored.
 /// Fails when either is no semantic version.
 bool newer(std::string_view version, std::string_view running);
