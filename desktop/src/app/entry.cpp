@@ -281,9 +281,7 @@ void initialize(shell::Shell& shell, const Context& context, OpeningCore& core) 
             start_up_update(shell, context,
                             {.launcher = launcher,
                              .facility = facility,
-                             .publish = [&shell](const updates::View& view) {
-                                 shell.emit("launcher-update", orvane::json::to_value(view));
-                             }});
+                             .publish = updates::emit_to_windows(shell)});
             return;
         }
         open_launcher_windows(shell, context);
