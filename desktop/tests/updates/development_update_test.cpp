@@ -173,5 +173,30 @@ TEST_F(DevelopmentUpdate, AChangeOfAccountMakesADevelopmentDownloadFailInsteadOf
     EXPECT_FALSE(updates->lock()->download) << "nothing held for a restart";
 }
 
+TEST_F(DevelopmentUpdate, LosingDevelopmentAccessWithdrawsOnlyADevelopmentUpdate) {
+    follow_development(true);
+    check(*updates, environment, false, false);
+    ASSERT_EQ(view().phase, Phase::ready) << view().error.value_or("");
+    const auto revision = view().revision;
+    EXPECT_TRUE(development_access(*updates, environment));
+    EXPECT_EQ(view().revision, revision) << "a granted access changes nothing";
+
+    makers.revoke_development(*orvane::parse_uuid_any_form(alex));
+    EXPECT_FALSE(development_access(*updates, environment));
+    EXPECT_EQ(view().phase, Phase::error);
+    EXPECT_EQ(view().error,
+              "Development access is not available for the selected Minecraft account.");
+    EXPECT_FALSE(view().version);
+    EXPECT_FALSE(view().notes);
+    EXPECT_FALSE(updates->lock()->download) << "the package is dropped";
+
+    // On another channel the answer only republishes the view.
+    updates = std::make_unique<Updates>("1.0.0", true);
+    EXPECT_FALSE(development_access(*updates, environment));
+    EXPECT_EQ(view().revision, 1u);
+    EXPECT_EQ(view().phase, Phase::current);
+    EXPECT_FALSE(view().error);
+}
+
 } // namespace
 } // namespace orvane_desktop::updates

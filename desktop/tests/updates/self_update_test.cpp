@@ -194,6 +194,48 @@ TEST_F(SelfUpdate, ASavedPackageThatNoLongerVerifiesIsDiscarded) {
     EXPECT_EQ(package_requests(), 2u) << "fetched again";
 }
 
+TEST_F(SelfUpdate, ASavedUpdateThatCanBeNeitherRestoredNorRemovedIsReportedAndFetchedAgain) {
+    offer("the new launcher 1.1.0");
+    check(*updates, environment, false, false);
+    // A folder with a file in it where the package should be: unreadable and not removable.
+    fs::remove(cache.path("package.bin"));
+    fs::create_directories(cache.path("package.bin") / "inside");
+    restart_launcher();
+    testing::internal::CaptureStderr();
+    check(*updates, environment, false, false);
+    const auto printed = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(printed, ::testing::HasSubstr("Discarding invalid saved launcher update: "));
+    EXPECT_THAT(printed, ::testing::HasSubstr("Couldn't remove saved launcher update: "));
+    EXPECT_EQ(view().phase, Phase::ready);
+    EXPECT_EQ(package_requests(), 2u);
+}
+
+TEST_F(SelfUpdate, AFailedDownloadShowsItsStatusAndAFailedSaveStillMakesTheUpdateReady) {
+    offer("the new launcher 1.1.0");
+    const auto folder = launcher->root() / "launcher-update";
+    for (const auto& [status, text] :
+         {std::pair{404, "404 Not Found"}, std::pair{410, "410 Gone"}}) {
+        makers.fail_next(package_path, Reply::refuse(status));
+        check(*updates, environment, true, false);
+        EXPECT_EQ(view().phase, Phase::error);
+        EXPECT_EQ(view().error, std::string("Couldn't check or download the launcher update: "
+                                            "`Download request failed with status: ") +
+                                    text + "`");
+        EXPECT_FALSE(fs::exists(folder)) << "nothing saved";
+    }
+
+    // A file where the folder should be: the package cannot be saved, yet it is held.
+    std::ofstream(folder) << "";
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().phase, Phase::ready);
+    EXPECT_THAT(view().error,
+                ::testing::Optional(::testing::AllOf(
+                    ::testing::StartsWith("Couldn't save the update for next startup: "),
+                    ::testing::EndsWith(". You can still restart to update now."))));
+    ASSERT_TRUE(updates->lock()->download);
+    EXPECT_FALSE(updates->lock()->download->saved);
+}
+
 TEST(UpdateSignatures, BothMinisignFormsVerifyAndTheSignedVersionMustMatch) {
     if (!MinisignSigner::available()) GTEST_SKIP() << "minisign is not installed";
     const MinisignSigner signer;
