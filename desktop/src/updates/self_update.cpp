@@ -38,13 +38,9 @@ decltype(auto) wholly(Work&& work) {
     }
 }
 
+/// The channel's name as the settings store it: "stable", "preview" or "development".
 std::string channel_name(Channel channel) {
-    switch (channel) {
-    case Channel::stable: return "stable";
-    case Channel::preview: return "preview";
-    case Channel::development: return "development";
-    }
-    return "preview";
+    return std::string(orvane::json::to_value(channel).as_string());
 }
 
 std::optional<std::string> active_account(orvane_core::Launcher& launcher) {

@@ -191,33 +191,40 @@ std::optional<updates::Release> latest(const http::Client& client, const Query& 
     return release;
 }
 
-std::string
-download(const http::Client& client, const updates::Release& release, const Config& config,
-         const std::function<void(std::uint64_t, std::optional<std::uint64_t>)>& chunk) {
+namespace {
+
+/// The whole body of the package request, at most `package_limit` bytes, each piece reported.
+std::string receive_package(const http::Client& client, const updates::Release& release,
+                            const Progress& chunk) {
     std::string package;
     std::optional<std::uint64_t> total;
-    const auto response =
-        client.stream({.method = "GET",
-                       .url = release.url,
-                       .headers = headers_of(release.headers, "application/octet-stream"),
-                       .time_limit = release.download_limit},
-                      {[&](const http::Response& head) {
-                           if (!head.success()) {
-                               throw Error("`Download request failed with status: " +
-                                           status_line(head.status) + "`");
-                           }
-                           total = head.content_length();
-                           if (total && *total > package_limit)
-                               throw Error("The update package is too large");
-                       },
-                       [&](std::string_view piece) {
-                           if (package.size() + piece.size() > package_limit) {
-                               throw Error("The update package is too large");
-                           }
-                           package.append(piece);
-                           chunk(package.size(), total);
-                       }});
-    (void)response;
+    const auto check_head = [&](const http::Response& head) {
+        if (!head.success()) {
+            throw Error("`Download request failed with status: " + status_line(head.status) + "`");
+        }
+        total = head.content_length();
+        if (total && *total > package_limit) throw Error("The update package is too large");
+    };
+    const auto take_piece = [&](std::string_view piece) {
+        if (package.size() + piece.size() > package_limit) {
+            throw Error("The update package is too large");
+        }
+        package.append(piece);
+        chunk(package.size(), total);
+    };
+    client.stream({.method = "GET",
+                   .url = release.url,
+                   .headers = headers_of(release.headers, "application/octet-stream"),
+                   .time_limit = release.download_limit},
+                  {check_head, take_piece});
+    return package;
+}
+
+} // namespace
+
+std::string download(const http::Client& client, const updates::Release& release,
+                     const Config& config, const Progress& chunk) {
+    auto package = receive_package(client, release, chunk);
     const auto signature = update_cache::verified(package, release.signature, config.pubkey);
     const auto signed_as = update_cache::signed_version(signature.trusted_comment);
     if (signed_as && compare(parse_version(*signed_as), parse_version(release.version)) != 0) {
