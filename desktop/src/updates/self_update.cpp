@@ -110,10 +110,6 @@ Download take_download(Updates& updates, const Environment& environment) {
     return taken;
 }
 
-} // namespace
-
-namespace {
-
 /// The development session that goes with every development-channel request. At start-up the
 /// selected account's saved session is restored first.
 orvane_core::development::Session development_session_for(orvane_core::Launcher& launcher,
