@@ -173,7 +173,34 @@ TEST_F(DevelopmentUpdate, AChangeOfAccountMakesADevelopmentDownloadFailInsteadOf
     EXPECT_FALSE(updates->lock()->download) << "nothing held for a restart";
 }
 
-TEST_F(DevelopmentUpdate, LosingDevelopmentAccessWithdrawsOnlyADevelopmentUpdate) {
+TEST_F(DevelopmentUpdate, OnlyTheDevelopmentChannelAsksForASessionAndSendsItsToken) {
+    follow_development(false);
+    check(*updates, environment, false, false);
+    ASSERT_EQ(view().phase, Phase::available) << view().error.value_or("");
+    EXPECT_TRUE(updates->lock()->account);
+
+    auto settings = Settings::load(launcher->root());
+    settings.update_channel = Channel::stable;
+    settings.save(launcher->root());
+    makers.release("stable", R"({"version":"1.0.0","url":"https://x/y","signature":"s"})");
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().phase, Phase::current) << view().error.value_or("");
+    EXPECT_FALSE(updates->lock()->account) << "cleared on another channel";
+    const auto stable = services.requests(makers_host, "/channels/stable/latest.json");
+    ASSERT_EQ(stable.size(), 1u);
+    EXPECT_FALSE(stable[0].header("Authorization"));
+
+    makers.revoke_development(*orvane::parse_uuid_any_form(alex));
+    follow_development(false);
+    const auto asked = services.requests(makers_host, "/channels/development/latest.json").size();
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().error, "Couldn't check or download the launcher update: Development access "
+                            "is not available for the selected Minecraft account.");
+    EXPECT_EQ(services.requests(makers_host, "/channels/development/latest.json").size(), asked)
+        << "no request without a session";
+}
+
+TEST_F(DevelopmentUpdate, LosingDevelopmentAccessStopsADownloadAndWithdrawsOnlyADevelopmentUpdate) {
     follow_development(true);
     check(*updates, environment, false, false);
     ASSERT_EQ(view().phase, Phase::ready) << view().error.value_or("");
@@ -182,6 +209,11 @@ TEST_F(DevelopmentUpdate, LosingDevelopmentAccessWithdrawsOnlyADevelopmentUpdate
     EXPECT_EQ(view().revision, revision) << "a granted access changes nothing";
 
     makers.revoke_development(*orvane::parse_uuid_any_form(alex));
+    const auto held = updates->lock()->download->update;
+    EXPECT_THAT([&] { download(*updates, environment, held); },
+                FailsWith("Development access is no longer available for this account"));
+    EXPECT_EQ(package_requests().size(), 1u) << "no byte requested without access";
+
     EXPECT_FALSE(development_access(*updates, environment));
     EXPECT_EQ(view().phase, Phase::error);
     EXPECT_EQ(view().error,
