@@ -200,6 +200,25 @@ TEST_F(DevelopmentUpdate, OnlyTheDevelopmentChannelAsksForASessionAndSendsItsTok
         << "no request without a session";
 }
 
+TEST_F(DevelopmentUpdate, ADevelopmentPackageMustComeFromTheServersReleasePath) {
+    follow_development(false);
+    const std::string host = makers_host;
+    for (const auto& url :
+         {"https://" + host + ":8443" + package_path, "http://" + host + package_path,
+          "https://dev@" + host + package_path, "https://" + host + package_path + "?mirror=1",
+          "https://" + host + package_path + "#top",
+          "https://" + host + "/packages/orvane-desktop-1.1.0"}) {
+        offer(url);
+        check(*updates, environment, true, false);
+        EXPECT_EQ(view().error,
+                  "Couldn't check or download the launcher update: Invalid private update URL")
+            << url;
+    }
+    offer("https://" + host + ":443" + package_path);
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().phase, Phase::available) << view().error.value_or("");
+}
+
 TEST_F(DevelopmentUpdate, LosingDevelopmentAccessStopsADownloadAndWithdrawsOnlyADevelopmentUpdate) {
     follow_development(true);
     check(*updates, environment, false, false);
