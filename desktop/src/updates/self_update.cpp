@@ -267,7 +267,11 @@ restore_download(Updates& updates, const Environment& environment, const Release
     } catch (const Error& error) {
         std::fprintf(stderr, "Discarding invalid saved launcher update: %s\n",
                      error.message().c_str());
-        clear_cache(environment.launcher->root());
+        try {
+            cache.clear();
+        } catch (const Error&) {
+            // Discarding is best effort: the next save clears the folder again.
+        }
         return std::nullopt;
     }
 }

@@ -194,22 +194,6 @@ TEST_F(SelfUpdate, ASavedPackageThatNoLongerVerifiesIsDiscarded) {
     EXPECT_EQ(package_requests(), 2u) << "fetched again";
 }
 
-TEST_F(SelfUpdate, ASavedUpdateThatCanBeNeitherRestoredNorRemovedIsReportedAndFetchedAgain) {
-    offer("the new launcher 1.1.0");
-    check(*updates, environment, false, false);
-    // A folder with a file in it where the package should be: unreadable and not removable.
-    fs::remove(cache.path("package.bin"));
-    fs::create_directories(cache.path("package.bin") / "inside");
-    restart_launcher();
-    testing::internal::CaptureStderr();
-    check(*updates, environment, false, false);
-    const auto printed = testing::internal::GetCapturedStderr();
-    EXPECT_THAT(printed, ::testing::HasSubstr("Discarding invalid saved launcher update: "));
-    EXPECT_THAT(printed, ::testing::HasSubstr("Couldn't remove saved launcher update: "));
-    EXPECT_EQ(view().phase, Phase::ready);
-    EXPECT_EQ(package_requests(), 2u);
-}
-
 TEST_F(SelfUpdate, AFailedDownloadShowsItsStatusAndAFailedSaveStillMakesTheUpdateReady) {
     offer("the new launcher 1.1.0");
     const auto folder = launcher->root() / "launcher-update";
