@@ -84,7 +84,13 @@ TEST_F(SelfUpdate, DownloadsKeepsAcrossARestartWithoutFetchingAgainAndReplacesTh
     EXPECT_EQ(view().version, "1.1.0");
     EXPECT_EQ(view().downloaded, package.size());
     EXPECT_EQ(package_requests(), 1u);
-    EXPECT_EQ(published.at(0).phase, Phase::checking);
+    // A quick download shows no progress: straight from "downloading" to "ready".
+    std::vector<Phase> phases;
+    for (const auto& published_view : published) phases.push_back(published_view.phase);
+    EXPECT_THAT(phases, ::testing::ElementsAre(Phase::checking, Phase::downloading, Phase::ready));
+    for (std::size_t i = 1; i < published.size(); ++i) {
+        EXPECT_GT(published[i].revision, published[i - 1].revision);
+    }
 
     restart_launcher();
     ASSERT_TRUE(cache.startup_candidate("preview", program, "1.0.0"));
