@@ -1,3 +1,4 @@
+#include "content/curseforge_downloads.hpp"
 #include "content/linking.hpp"
 #include "content/mod_details.hpp"
 #include "files/paths.hpp"
@@ -423,10 +424,8 @@ PackPreview Launcher::preview_pack(const std::optional<std::string>& version,
         const curseforge::CurseForge client(network_);
         const auto file = client.file(*version);
         const auto& downloads = curseforge_downloads();
-        if (auto missing = curseforge_pack::manual_downloads(client, downloads, {file}, root_);
-            !missing.empty()) {
+        if (auto missing = curseforge::manual_downloads(client, {file}, root_); !missing.empty())
             return {.files = {}, .missing = std::move(missing)};
-        }
         file.validate();
         const auto sha1 = file.sha1();
         if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
@@ -461,7 +460,7 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
         auto plan = curseforge_pack::plan(client, archive, optional);
         std::vector<curseforge::File> files;
         for (auto& [target, file] : plan.files) files.push_back(std::move(file));
-        return curseforge_pack::manual_downloads(client, downloads, files, root_);
+        return curseforge::manual_downloads(client, files, root_);
     };
     if (path) return planned(*path);
     if (id) {
@@ -470,14 +469,12 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
         const auto added = resolve_install(instance, *version, true, instance_content::Kind::Mod);
         std::vector<std::uint64_t> ids;
         for (const auto& resolved : added) ids.push_back(curseforge::numeric(resolved.id));
-        return curseforge_pack::manual_downloads(client, downloads, client.files(ids), root_);
+        return curseforge::manual_downloads(client, client.files(ids), root_);
     }
     if (!version) throw Error("Missing file ID");
     const auto file = client.file(*version);
-    if (auto missing = curseforge_pack::manual_downloads(client, downloads, {file}, root_);
-        !missing.empty()) {
+    if (auto missing = curseforge::manual_downloads(client, {file}, root_); !missing.empty())
         return missing;
-    }
     file.validate();
     const auto archive = content_store_.fetch_sha1_with_progress(
         root_, file.sha1(), file.file_length, curseforge_pack::lazy_opener(downloads, client, file),

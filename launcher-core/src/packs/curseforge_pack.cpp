@@ -136,30 +136,6 @@ bool is_pack_archive(const orvane::archive::ZipReader& archive) {
     }
 }
 
-std::vector<curseforge::ManualDownload> manual_downloads(const curseforge::CurseForge& client,
-                                                         const Downloads& downloads,
-                                                         const std::vector<curseforge::File>& files,
-                                                         const fs::path& root) {
-    std::vector<const curseforge::File*> missing;
-    for (const auto& file : files) {
-        file.validate();
-        if (file.download_url && !file.download_url->empty()) continue;
-        if (file.sha1().empty()) throw Error("CurseForge file has no SHA-1 checksum");
-        if (!content::cached_sha1(root, file.sha1(), file.file_length)) missing.push_back(&file);
-    }
-    if (missing.empty()) return {};
-    std::vector<std::uint64_t> projects;
-    for (const auto* file : missing) projects.push_back(file->mod_id);
-    const auto found = client.content_projects(projects);
-    std::vector<curseforge::ManualDownload> records;
-    for (const auto* file : missing) {
-        const auto project = found.find(file->mod_id);
-        if (project == found.end()) throw Error("Unexpected CurseForge project");
-        records.push_back(downloads.describe(project->second, *file, false));
-    }
-    return records;
-}
-
 PackPlan plan(const curseforge::CurseForge& client, const fs::path& archive,
               const modpack::OptionalFiles& optional) {
     auto pack = modpack::read_manifest<Manifest>(archive, std::string(manifest_entry));

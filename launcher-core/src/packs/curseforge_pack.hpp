@@ -70,13 +70,6 @@ struct Downloads {
     manual_files::Describe describe;
 };
 
-/// The files of the list that have no download address and are not stored yet, in list order,
-/// as the records of their browser downloads.
-std::vector<curseforge::ManualDownload> manual_downloads(const curseforge::CurseForge& client,
-                                                         const Downloads& downloads,
-                                                         const std::vector<curseforge::File>& files,
-                                                         const std::filesystem::path& root);
-
 /// The downloads of the CurseForge client itself: its file-host download and its records of
 /// browser downloads.
 Downloads file_host_downloads();

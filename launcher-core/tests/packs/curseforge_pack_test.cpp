@@ -1,5 +1,6 @@
 #include "content/linking.hpp"
 #include "launcher-core/tests/packs/pack_world.hpp"
+#include "launcher-core/tests/providers/test_services.hpp"
 #include "providers/curseforge.hpp"
 #include "support/http.hpp"
 #include "tests/standins/catalogues.hpp"
@@ -28,6 +29,8 @@ struct CurseForgeWorld : PackWorld {
         ~Key() { ::unsetenv(key_variable); }
     } key;
     orvane::http::Client client{services.client_options()};
+    std::string curseforge_host = test_services::host_of(net::addresses().curseforge_api);
+    std::string api = test_services::base_path(net::addresses().curseforge_api);
 
     CurseForgeWorld() {
         const auto& addresses = net::addresses();
@@ -175,6 +178,15 @@ TEST(CurseForgePack, ListsTheBrowserDownloadsOfTheChosenFiles) {
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].id, fmt::format("cf:{}", cf::hearth_manual));
     EXPECT_FALSE(chosen[0].verified);
+    // Each file's project is looked up on its own and must be the file's, for Minecraft.
+    world.services.route(
+        "GET", world.curseforge_host, world.api + "/mods/" + std::to_string(cf::hearth),
+        orvane::standins::Reply::json(fmt::format(
+            R"({{"data":{{"id":{},"gameId":1,"name":"n","summary":"s","authors":[],)"
+            R"("categories":[],"downloadCount":1,"dateModified":"d","links":{{"websiteUrl":"w"}}}}}})",
+            cf::hearth)));
+    EXPECT_THAT([&] { needed(fmt::format(R"(["{}"])", cf::hearth_manual).c_str()); },
+                FailsWith("Unexpected CurseForge project"));
     EXPECT_THAT([&] { world.launcher->preview_pack("1", pack, false); },
                 FailsWith("Choose a pack version or a .mrpack or CurseForge .zip archive"));
     EXPECT_THAT([&] { world.launcher->preview_pack(std::nullopt, world.dir / "pack.ZIP", false); },
