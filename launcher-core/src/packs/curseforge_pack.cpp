@@ -1,6 +1,6 @@
 #include "packs/curseforge_pack.hpp"
 
-#include "content/linking.hpp"
+#include "content/curseforge_downloads.hpp"
 #include "model/instance.hpp"
 #include "providers/version_rules.hpp"
 #include "support/error.hpp"
@@ -92,26 +92,6 @@ std::string default_overrides() {
     return "overrides";
 }
 
-Downloads file_host_downloads() {
-    return {.open =
-                [](const curseforge::CurseForge& client, const curseforge::File& file) {
-                    return content::Opener([client, file](const orvane::http::Receiver& receiver) {
-                        client.open_download(file, receiver);
-                    });
-                },
-            .describe =
-                [](const curseforge::Mod& project, const curseforge::File& file, bool verified) {
-                    return curseforge::manual_download(project, file, verified);
-                }};
-}
-
-content::Opener lazy_opener(const Downloads& downloads, const curseforge::CurseForge& client,
-                            const curseforge::File& file) {
-    return [&downloads, &client, file](const orvane::http::Receiver& receiver) {
-        downloads.open(client, file)(receiver);
-    };
-}
-
 modpack::StringMap Manifest::dependencies() const {
     if (manifest_type != "minecraftModpack" || manifest_version != 1) {
         throw Error("Unsupported CurseForge manifest");
@@ -193,8 +173,8 @@ PackPlan plan(const curseforge::CurseForge& client, const fs::path& archive,
     return result;
 }
 
-modpack::StagedPack stage_plan(const curseforge::CurseForge& client, const Downloads& downloads,
-                               content::ContentStore& store, const fs::path& root, PackPlan plan,
+modpack::StagedPack stage_plan(const curseforge::CurseForge& client, content::ContentStore& store,
+                               const fs::path& root, PackPlan plan,
                                const modpack::OptionalFiles& optional,
                                pack_install::Install& install, const ManualMode& manual) {
     const auto [game, loader] = modpack::pack_loader(plan.index.dependencies);
@@ -202,18 +182,13 @@ modpack::StagedPack stage_plan(const curseforge::CurseForge& client, const Downl
     modpack::CurseForgeRecords records{.files = plan.files, .manual = std::nullopt};
     if (manual.on) {
         records.manual = modpack::CurseForgeRecords::Manual{.projects = plan.projects,
-                                                            .downloads = manual.downloads,
-                                                            .describe = downloads.describe};
+                                                            .downloads = manual.downloads};
     }
     const auto fetch = [&, game = game](const modpack::PackFile& file,
                                         pack_install::Install& reporter) {
         const auto& record = records.files.at(file.path);
-        record.validate();
-        const auto sha1 = record.sha1();
-        if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
-        auto object = store.fetch_sha1_with_progress(
-            root, sha1, record.file_length, lazy_opener(downloads, client, record),
-            reporter.file_progress(file.path, std::nullopt));
+        auto object = curseforge::fetch_with_progress(
+            client, record, store, root, reporter.file_progress(file.path, std::nullopt));
         modpack::Fetched fetched{.object = std::move(object), .version = std::nullopt};
         if (file.path.starts_with("mods/")) {
             auto version = record.version();

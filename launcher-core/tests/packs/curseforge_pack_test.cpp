@@ -21,14 +21,12 @@ namespace cf = orvane::standins::curseforge_catalogue;
 constexpr auto key_variable = "ORVANE_CURSEFORGE_API_KEY";
 constexpr auto api_key = "stand-in-curseforge-key";
 
-/// A launcher over the stand-in CurseForge, with the file-host download and the browser
-/// download records the launcher is given.
+/// A launcher over the stand-in CurseForge, its API, website and file host.
 struct CurseForgeWorld : PackWorld {
     struct Key {
         Key() { ::setenv(key_variable, api_key, 1); }
         ~Key() { ::unsetenv(key_variable); }
     } key;
-    orvane::http::Client client{services.client_options()};
     std::string curseforge_host = test_services::host_of(net::addresses().curseforge_api);
     std::string api = test_services::base_path(net::addresses().curseforge_api);
 
@@ -40,30 +38,6 @@ struct CurseForgeWorld : PackWorld {
                                             .file_host = addresses.curseforge_file_hosts.front(),
                                             .image_host = addresses.curseforge_image_hosts.front(),
                                             .api_key = api_key});
-        launcher->use_curseforge_downloads({
-            .open = [this](const curseforge::CurseForge&,
-                           const curseforge::File& file) -> content::Opener {
-                if (!file.download_url || file.download_url->empty()) {
-                    throw orvane::Error(fmt::format(
-                        "{} requires a manual download from CurseForge. Select Install again to "
-                        "choose the downloaded file. No instance files were changed.",
-                        file.file_name));
-                }
-                return [this, url = *file.download_url](const orvane::http::Receiver& receiver) {
-                    client.stream({.url = url}, receiver);
-                };
-            },
-            .describe =
-                [](const curseforge::Mod& mod, const curseforge::File& file, bool verified) {
-                    return curseforge::ManualDownload{.id = fmt::format("cf:{}", file.id),
-                                                      .filename = file.file_name,
-                                                      .name = mod.name,
-                                                      .icon = std::nullopt,
-                                                      .verified = verified,
-                                                      .url = mod.links.website_url + "/download/" +
-                                                             std::to_string(file.id)};
-                },
-        });
     }
 
     fs::path pack(const std::string& files,
