@@ -92,7 +92,6 @@ public:
     bool running(const orvane::Uuid& instance) const override {
         return processes_->running(instance);
     }
-    bool any_running() const override { return processes_->has_running_game(); }
     void launcher_log(const orvane::Uuid& instance, const std::string& line) override {
         processes_->launcher_log(instance, line);
     }
