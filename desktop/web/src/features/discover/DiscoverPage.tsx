@@ -20,11 +20,13 @@ import {
   type CatalogueHit,
   type DiscoverSearch,
   type Kind,
+  type Sort,
 } from "../../lib/catalogue";
 import { MEMBERSHIP_ERROR, useMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
 import { useLauncher } from "../../store/provider";
 import { Button, Select } from "../../ui/controls";
+import { ActionIcon, type ActionIconName } from "../../ui/icons";
 import { ProjectInstallButton, type InstallState } from "./DiscoverResults";
 import { DiscoverSearchField } from "./DiscoverSearchField";
 import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
@@ -285,6 +287,14 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
   );
 }
 
+const SORT_ICONS: Record<Sort, ActionIconName> = {
+  relevance: "relevance",
+  downloads: "download",
+  follows: "heart",
+  newest: "newest",
+  updated: "updated",
+};
+
 /** The text search, the sort and the page size. CurseForge knows no follows and few sizes. */
 function DiscoverToolbar({
   search,
@@ -300,6 +310,7 @@ function DiscoverToolbar({
     (sort) => ({
       value: sort,
       label: sort === "relevance" && onlyCurseForge ? "Popularity" : SORT_LABELS[sort],
+      icon: <ActionIcon name={SORT_ICONS[sort]} />,
     }),
   );
   const sizes = curseForgeEffective ? [20, 40] : [20, 40, 60];
