@@ -312,7 +312,11 @@ function CategoryFilters({
                 }
                 onClick={() => navigate({ categories: toggled(chosen, category.name) })}
               >
-                <CategoryIcon svg={category.icon} />
+                {category.icon ? (
+                  <CategoryIcon svg={category.icon} />
+                ) : (
+                  <span className="filter-category-space" aria-hidden="true" />
+                )}
                 {category.title}
               </button>
             );
