@@ -229,9 +229,8 @@ function VersionFilters({ search, navigate }: FilterProps) {
 }
 
 function LoaderFilters({ search, navigate, instance }: FilterProps) {
-  const loaders = instance
-    ? [instance.loader.kind].filter((kind) => kind !== "vanilla")
-    : [...LOADER_FILTERS];
+  // An instance's page shows the instance's own loader as its fixed choice, vanilla included.
+  const loaders: string[] = instance ? [instance.loader.kind] : [...LOADER_FILTERS];
   return (
     <FilterGroup title="Loader">
       <div role="group" aria-label="Mod loader">
@@ -240,7 +239,7 @@ function LoaderFilters({ search, navigate, instance }: FilterProps) {
             key={loader}
             type="button"
             className="filter-option"
-            aria-pressed={search.loaders.includes(loader)}
+            aria-pressed={!!instance || search.loaders.includes(loader)}
             disabled={!!instance}
             onClick={() => navigate({ loaders: toggled(search.loaders, loader) })}
           >
