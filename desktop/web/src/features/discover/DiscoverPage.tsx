@@ -27,12 +27,13 @@ import { prefetchDiscoverSearch } from "../../lib/prefetch";
 import { useLauncher } from "../../store/provider";
 import { Button, Select } from "../../ui/controls";
 import { ActionIcon, type ActionIconName } from "../../ui/icons";
-import { ProjectInstallButton, type InstallState } from "./DiscoverResults";
+import { ProjectInstallButton } from "./DiscoverResults";
 import { DiscoverSearchField } from "./DiscoverSearchField";
 import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
 import { FilterSidebar } from "./FilterSidebar";
 import type { Release } from "./installChecks";
 import { ImportPacksDialog } from "./ImportPacksDialog";
+import { hitInstallState } from "./installState";
 import { InstallDialog } from "./InstallDialog";
 import { ProjectPage } from "./ProjectPage";
 import { ResultsCard } from "./ResultsCard";
@@ -128,24 +129,14 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
   }, [project, opened]);
 
   const hits = results.data?.hits ?? [];
-  const installStateOf = (hit: CatalogueHit): InstallState => {
-    const members = membersOf(hit);
-    const vanillaMods = search.type === "mod" && instance?.loader.kind === "vanilla";
-    return {
-      checking: membership.loading,
-      installed:
-        search.type !== "modpack" &&
-        members.some((member) => membership.projects.has(member.project_id)),
-      working: jobs.some(
-        (job) =>
-          job.state === "working" &&
-          job.title === hit.title &&
-          (job.kind === "install" || job.kind === "pack" || job.kind === "update") &&
-          (!instance || job.instanceId === instance.id),
-      ),
-      install: vanillaMods ? undefined : () => setTarget({ hit }),
-    };
-  };
+  const installStateOf = (hit: CatalogueHit) =>
+    hitInstallState(hit, {
+      kind: search.type,
+      instance,
+      membership,
+      jobs,
+      install: () => setTarget({ hit }),
+    });
 
   const openProject = (hit: CatalogueHit, button: HTMLButtonElement) => {
     setOpened({ hit, button });
