@@ -68,6 +68,48 @@ export function CrossfadeText({
   );
 }
 
+/**
+ * A placeholder over the content while `loading`. The content shown when loading last ended stays
+ * under the placeholder, so the new content fades in only once loading ends.
+ */
+export function LoadingCrossfade({
+  loading,
+  placeholder,
+  className,
+  children,
+}: {
+  loading: boolean;
+  placeholder?: ReactNode;
+  className?: string;
+  children: ReactNode;
+}) {
+  const [held, setHeld] = useState<ReactNode>(loading ? null : children);
+  if (!loading && held !== children) setHeld(children);
+  return (
+    <div
+      className={`loading-crossfade loading-crossfade-layers ${className ?? ""}`}
+      aria-busy={loading}
+    >
+      <div
+        className="loading-crossfade-placeholder"
+        data-visible={String(loading)}
+        aria-hidden="true"
+        inert
+      >
+        {placeholder}
+      </div>
+      <div
+        className="loading-crossfade-content"
+        data-visible={String(!loading)}
+        aria-hidden={loading || undefined}
+        inert={loading}
+      >
+        {loading ? held : children}
+      </div>
+    </div>
+  );
+}
+
 export interface Meter {
   value: number;
   max: number;
