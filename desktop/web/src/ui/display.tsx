@@ -1,6 +1,8 @@
 // Display blocks: empty states, cross-fades, progress, collapsible sections and inline search.
 import { Collapsible } from "@base-ui/react/collapsible";
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import type { LaunchProgress } from "../bridge/records";
+import { launchCaption } from "../lib/format";
 import { IconButton } from "./controls";
 import { Tooltip } from "./feedback";
 import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName, LineGlyph } from "./icons";
@@ -106,6 +108,21 @@ export function LoadingCrossfade({
       >
         {loading ? held : children}
       </div>
+    </div>
+  );
+}
+
+/** How far the preparation of a launch has come: a bar, indeterminate without a known total,
+ * and its caption. */
+export function LaunchProgressBar({ progress }: { progress?: LaunchProgress | null }) {
+  const total = progress?.total ?? 0;
+  return (
+    <div className="download-progress">
+      <progress
+        aria-label={progress?.label ?? "Preparing Minecraft"}
+        {...(progress && total ? { max: total, value: Math.min(progress.completed, total) } : {})}
+      />
+      {progress ? <p className="hint">{launchCaption(progress)}</p> : null}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { cleanup, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { LoadingCrossfade } from "./display";
+import { LaunchProgressBar, LoadingCrossfade } from "./display";
 
 afterEach(cleanup);
 
@@ -34,5 +34,29 @@ describe("loading cross-fade", () => {
     rerender(view(false, "second"));
     expect(layers().content).toHaveTextContent("second");
     expect(layers().content).not.toHaveAttribute("aria-hidden");
+  });
+});
+
+describe("launch progress bar", () => {
+  it("fills to the known total and stays indeterminate without one", () => {
+    const { rerender } = render(<LaunchProgressBar progress={null} />);
+    const bar = screen.getByRole("progressbar", { name: "Preparing Minecraft" });
+    expect(bar).not.toHaveAttribute("value");
+    expect(document.querySelector(".download-progress .hint")).toBeNull();
+
+    rerender(
+      <LaunchProgressBar
+        progress={{ label: "Libraries", completed: 900, total: 600, unit: "files" }}
+      />,
+    );
+    const filled = screen.getByRole("progressbar", { name: "Libraries" });
+    expect(filled).toHaveAttribute("max", "600");
+    expect(filled).toHaveAttribute("value", "600");
+
+    rerender(
+      <LaunchProgressBar progress={{ label: "Java", completed: 5, total: null, unit: "bytes" }} />,
+    );
+    expect(screen.getByRole("progressbar", { name: "Java" })).not.toHaveAttribute("value");
+    expect(screen.getByText("Java · 0.0 MiB")).toBeInTheDocument();
   });
 });
