@@ -98,6 +98,9 @@ describe("memory band", () => {
     expect(feedback).toHaveTextContent("Memory allocation 0.5–14 GiB");
     expect(feedback).toHaveTextContent("Leaves less than 3.25 GiB for the system and other apps.");
     expect(feedback).toHaveAttribute("data-warning");
+    expect(screen.getByRole("slider", { name: "Maximum memory" })).toHaveAccessibleDescription(
+      /Leaves less than 3\.25 GiB/,
+    );
     fireEvent.keyDown(slider, { key: "Escape" });
     await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
     expect(screen.queryByRole("tooltip")).not.toBeInTheDocument();

@@ -330,7 +330,7 @@ function MemorySlider({
       </Slider.Root>
       {feedback ? (
         <BaseTooltip.Root open={open}>
-          <BaseTooltip.Portal>
+          <BaseTooltip.Portal keepMounted>
             <BaseTooltip.Positioner
               className="tooltip-positioner"
               anchor={control}
