@@ -98,6 +98,10 @@ describe("memory band", () => {
     expect(feedback).toHaveTextContent("Memory allocation 0.5–14 GiB");
     expect(feedback).toHaveTextContent("Leaves less than 3.25 GiB for the system and other apps.");
     expect(feedback).toHaveAttribute("data-warning");
+    expect(screen.getByRole("slider", { name: "Minimum memory" })).toHaveAttribute(
+      "aria-valuetext",
+      "0.5 GiB minimum",
+    );
     expect(screen.getByRole("slider", { name: "Maximum memory" })).toHaveAccessibleDescription(
       /Leaves less than 3\.25 GiB/,
     );

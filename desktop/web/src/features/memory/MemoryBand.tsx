@@ -286,13 +286,13 @@ function MemorySlider({
     };
   }, [held]);
   const open = feedback !== undefined && (hovered || focused || held);
-  const thumb = (index: 0 | 1, which: "Minimum" | "Maximum") => (
+  const thumb = (index: 0 | 1, which: string, valueText: (gib: string) => string) => (
     <Slider.Thumb
       className="memory-slider-thumb"
       index={index}
       aria-label={`${which} memory`}
       aria-describedby={feedback ? feedbackId : undefined}
-      getAriaValueText={(_formatted, value) => `${gibText(value)} GiB ${which.toLowerCase()}`}
+      getAriaValueText={(_formatted, value) => valueText(gibText(value))}
       onFocus={() => setFocused(keyboardMode())}
       onBlur={() => setFocused(false)}
     />
@@ -323,8 +323,8 @@ function MemorySlider({
         <Slider.Control className="memory-slider-control" ref={control}>
           <Slider.Track className="memory-slider-track">
             <Slider.Indicator className="memory-slider-range" />
-            {thumb(0, "Minimum")}
-            {thumb(1, "Maximum")}
+            {thumb(0, "Minimum", (gib) => `${gib} GiB minimum`)}
+            {thumb(1, "Maximum", (gib) => `${gib} GiB maximum`)}
           </Slider.Track>
         </Slider.Control>
       </Slider.Root>
