@@ -26,8 +26,8 @@ function LauncherRoot() {
     <TooltipProvider>
       <LauncherProvider>
         <RouterProvider router={router} />
+        <ToastHost />
       </LauncherProvider>
-      <ToastHost />
     </TooltipProvider>
   );
 }
