@@ -4,6 +4,7 @@ import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useRef } from "react";
 import type { Instance } from "../../bridge/records";
 import { fuzzyFilter } from "../../lib/fuzzyFilter";
+import { unfinishedInstalls } from "../../lib/packInstalls";
 import {
   buildSections,
   dropPlacement,
@@ -12,14 +13,19 @@ import {
   type Section,
 } from "../../lib/groups";
 import { SAMPLE_INSTANCES } from "../../preview/samples";
-import { isDesignPreview, useLauncher, useLauncherActions } from "../../store/provider";
+import {
+  isDesignPreview,
+  useLauncher,
+  useLauncherActions,
+  usePackInstalls,
+} from "../../store/provider";
 import { Button, IconButton } from "../../ui/controls";
 import { CollapsibleSection, EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { InstanceGroupsBoard } from "../groups/InstanceGroupsBoard";
 import { InstanceActionsMenu } from "../instance-actions/InstanceActionsMenu";
-import { instanceTiles } from "./entries";
+import { instanceTiles, libraryTiles } from "./entries";
 import { InstanceTile, type Tile } from "./InstanceTile";
 import { NewGroupRow } from "./NewGroupRow";
 
@@ -42,10 +48,12 @@ export function InstancesSection({
   const groups = useLauncher((data) => data.groups);
   const edit = useLauncher((data) => data.groupEdit);
   const newGroupButton = useRef<HTMLButtonElement>(null);
+  const packs = usePackInstalls((state) => state.packs);
   const tiles = useMemo<Tile[]>(
-    () => (preview ? SAMPLE_INSTANCES : instanceTiles(instances)),
-    [preview, instances],
+    () => libraryTiles(packs, preview ? SAMPLE_INSTANCES : instanceTiles(instances)),
+    [preview, packs, instances],
   );
+  const pending = unfinishedInstalls(packs).length > 0;
   const sections = useMemo(() => buildSections(groups, tiles), [groups, tiles]);
   const searching = q.trim() !== "";
   const shownSections = useMemo(
@@ -129,7 +137,7 @@ export function InstancesSection({
           onReturnFocus={() => newGroupButton.current?.focus({ preventScroll: true })}
         />
       ) : null}
-      {loading ? (
+      {loading && !pending ? (
         <p role="status">Loading your library…</p>
       ) : tiles.length > 0 || sections.length > 0 ? (
         <div className="instance-results">
