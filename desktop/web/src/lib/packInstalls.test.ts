@@ -197,6 +197,18 @@ function tracker(storage = memoryStorage()) {
   return { packs: new PackInstallTracker(options), options };
 }
 
+const pending = (id: string, fields: Partial<PendingPackInstall> = {}): PendingPackInstall => ({
+  id,
+  source: { modrinth: id },
+  title: id,
+  update: null,
+  version: null,
+  icon: null,
+  checkpoint: null,
+  last_requested_ms: 0,
+  ...fields,
+});
+
 const held = (packs: PackInstallTracker, id: string) =>
   packs.store.get().packs.find((entry) => entry.id === id)!;
 
@@ -246,17 +258,6 @@ describe("the pack install tracker", () => {
   });
 
   it("restores each interrupted install once, paused from its checkpoint, before the others", async () => {
-    const pending = (id: string, fields: Partial<PendingPackInstall>): PendingPackInstall => ({
-      id,
-      source: { modrinth: id },
-      title: id,
-      update: null,
-      version: null,
-      icon: null,
-      checkpoint: null,
-      last_requested_ms: 0,
-      ...fields,
-    });
     nativePacks({
       pending_pack_installs: () => [
         pending("a", { source: { modrinth: "v1" } }),
@@ -287,16 +288,9 @@ describe("the pack install tracker", () => {
   ])("features %s", async (_case, stored, featured) => {
     nativePacks({
       pending_pack_installs: () =>
-        ["a", "b", "c"].map((id, position) => ({
-          id,
-          source: { modrinth: id },
-          title: id,
-          update: null,
-          version: null,
-          icon: null,
-          checkpoint: null,
-          last_requested_ms: position === 0 ? 1 : 5,
-        })),
+        ["a", "b", "c"].map((id, position) =>
+          pending(id, { last_requested_ms: position === 0 ? 1 : 5 }),
+        ),
     });
     const storage = memoryStorage();
     storage.write(FEATURED_KEY, stored);
