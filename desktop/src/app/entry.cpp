@@ -147,10 +147,7 @@ void install_status_listener(shell::Shell& shell, orvane_core::process::Processe
 /// and the restart that ends the event loop, after which the process is replaced.
 std::shared_ptr<updates::Facility> updater_facility(shell::Shell& shell, const Context& context) {
     auto facility = std::make_shared<updates::Facility>();
-    if (const auto* updater = context.plugins.if_contains("updater")) {
-        facility->config = updater::Config{.pubkey = std::string(updater->at("pubkey").as_string()),
-                                           .require_signed_version = false};
-    }
+    facility->config = updater::configured(context.plugins);
     facility->executable = orvane_desktop::shell::running_executable();
     facility->connection = connection();
     facility->restart = [&shell](update_activity::Restart restart) {
@@ -284,9 +281,7 @@ void initialize(shell::Shell& shell, const Context& context, OpeningCore& core) 
             start_up_update(shell, context,
                             {.launcher = launcher,
                              .facility = facility,
-                             .publish = [&shell](const updates::View& view) {
-                                 shell.emit("launcher-update", orvane::json::to_value(view));
-                             }});
+                             .publish = updates::emit_to_windows(shell)});
             return;
         }
         open_launcher_windows(shell, context);
