@@ -10,6 +10,7 @@ import {
   dropPlacement,
   filterSections,
   withBuiltIn,
+  type InstanceGroup,
   type Section,
 } from "../../lib/groups";
 import { SAMPLE_INSTANCES } from "../../preview/samples";
@@ -77,23 +78,7 @@ export function InstancesSection({
     if (searching) setQ("");
     launcher.setGroupEdit({ kind: "create" });
   };
-  const moveInstance = (instanceId: string, groupId: string, index: number) => {
-    const full = sections.find((section) => section.group.id === groupId);
-    if (!full) return;
-    const shown = shownSections.find((section) => section.group.id === groupId) ?? full;
-    const placement = dropPlacement(
-      full.tiles.map((tile) => tile.id),
-      shown.tiles.map((tile) => tile.id),
-      instanceId,
-      index,
-    );
-    launcher.moveToGroup(instanceId, groupId, placement);
-  };
-  const moveGroup = (groupId: string, targetId: string) =>
-    launcher.reorderGroup(
-      groupId,
-      withBuiltIn(groups).findIndex((group) => group.id === targetId),
-    );
+  const { moveInstance, moveGroup } = useBoardMoves(groups, sections, shownSections);
   const renderTile = (tile: Tile, handle: (element: Element | null) => void) => (
     <InstanceActionsMenu
       instance={byId.get(tile.id)}
@@ -175,6 +160,35 @@ export function InstancesSection({
       )}
     </CollapsibleSection>
   );
+}
+
+/** What the board's drops store: a tile lands before the tile it was dropped on in the full
+ * group, also while a search hides some; a heading takes the place of the group it was dropped
+ * on. */
+function useBoardMoves(
+  groups: readonly InstanceGroup[],
+  sections: readonly Section<Tile>[],
+  shownSections: readonly Section<Tile>[],
+) {
+  const launcher = useLauncherActions();
+  const moveInstance = (instanceId: string, groupId: string, index: number) => {
+    const full = sections.find((section) => section.group.id === groupId);
+    if (!full) return;
+    const shown = shownSections.find((section) => section.group.id === groupId) ?? full;
+    const placement = dropPlacement(
+      full.tiles.map((tile) => tile.id),
+      shown.tiles.map((tile) => tile.id),
+      instanceId,
+      index,
+    );
+    launcher.moveToGroup(instanceId, groupId, placement);
+  };
+  const moveGroup = (groupId: string, targetId: string) =>
+    launcher.reorderGroup(
+      groupId,
+      withBuiltIn(groups).findIndex((group) => group.id === targetId),
+    );
+  return { moveInstance, moveGroup };
 }
 
 /** An invisible copy of the unfiltered groups under a search, which keeps the section as tall
