@@ -547,6 +547,17 @@ test("a version change paused and cut off by a restart leaves the instance whole
     });
 
     await withLauncher({ services, dataDir, env }, async (session) => {
+      // Home shows the paused change as the instance's one tile, with its percent.
+      await session.untilText("Installation paused", {
+        within: ".instance-tile",
+        what: "the paused version change in place of its instance's tile",
+        timeout: 30000,
+      });
+      assert.equal(
+        await session.execute('return document.querySelectorAll(".instance-tile").length'),
+        1,
+      );
+      await shoot(session, "pack-update-home");
       await session.execute(`location.hash = "#/instances/${id}"`);
       await session.untilText("Installation paused", {
         within: ".pack-install-summary",

@@ -1,6 +1,7 @@
 import type { ContentFile } from "../bridge/records";
 import { detailsByName, sizeLabel, sortsFor, visibleRows, type ContentSort } from "./contentRows";
-import { versionChoiceName, versionHighlight } from "./modUpdates";
+import { versionHighlight } from "./modUpdates";
+import { versionName } from "./tags";
 
 const row = (filename: string, size = 10, enabled = true, bundled = false): ContentFile => ({
   filename,
@@ -81,16 +82,18 @@ describe("version labels of mod updates", () => {
 
   it("cuts a trailing loader and game version off a version name only when both match", () => {
     const version = (name: string, number = "") => ({
-      id: "v",
       name,
       version_number: number,
       loaders: ["Fabric"],
       game_versions: ["1.20.1"],
     });
-    expect(versionChoiceName(version("Sodium 0.5 for fabric 1.20.1"))).toBe("Sodium 0.5");
-    expect(versionChoiceName(version("Sodium 0.5 for forge 1.20.1"))).toBe(
+    const named = "Sodium 0.5 for fabric 1.20.1";
+    expect(versionName(version(named), "instance")).toBe("Sodium 0.5");
+    expect(versionName(version(named, named), "instance")).toBe("Sodium 0.5");
+    expect(versionName(version("Sodium 0.5 for forge 1.20.1"), "instance")).toBe(
       "Sodium 0.5 for forge 1.20.1",
     );
-    expect(versionChoiceName(version("Sodium 0.5 for fabric 1.20.1", "0.5.3"))).toBe("0.5.3");
+    expect(versionName(version(named, "0.5.3"), "instance")).toBe("0.5.3");
+    expect(versionName(version(named, "0.5.3"), "pack")).toBe(named);
   });
 });

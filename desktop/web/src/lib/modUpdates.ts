@@ -5,7 +5,7 @@ import * as commands from "../bridge/commands";
 import type { ModUpdateReview, VersionRecord } from "../bridge/records";
 import { ExpiringCache } from "./expiringCache";
 import { PeriodicTask } from "./periodicTask";
-import { labelForm } from "./tags";
+import { labelForm, versionName } from "./tags";
 import { onContentChanged } from "./contentEvents";
 
 const reviews = new ExpiringCache<string, ModUpdateReview>(
@@ -60,21 +60,8 @@ export function useModUpdateReview(
   return enabled && shown?.id === id ? shown.review : undefined;
 }
 
-/** A version's number, else its name without a trailing " for {loader} {game version}". */
-export function versionChoiceName(version: VersionRecord): string {
-  if (version.version_number) return version.version_number;
-  const match = /^(.*)\s+for\s+(\S+)\s+(\S+)$/i.exec(version.name);
-  if (
-    match &&
-    (version.loaders ?? []).some((loader) => loader.toLowerCase() === match[2]!.toLowerCase()) &&
-    (version.game_versions ?? []).includes(match[3]!)
-  )
-    return match[1]!;
-  return version.name;
-}
-
 export const versionChoiceLabel = (version: VersionRecord) =>
-  `${versionChoiceName(version)} · ${labelForm(version.version_type ?? "release")}`;
+  `${versionName(version, "instance")} · ${labelForm(version.version_type ?? "release")}`;
 
 export interface HighlightPart {
   text: string;

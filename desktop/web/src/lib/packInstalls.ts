@@ -85,6 +85,10 @@ export function packStatusLabel(install: PackInstall): string {
   return progress.stage;
 }
 
+/** The state text of views that name a failure apart from its error text. */
+export const packStateText = (install: PackInstall): string =>
+  install.state === "failed" ? "Installation failed" : packStatusLabel(install);
+
 const fraction = (a: number, b: number | null | undefined) =>
   !b || b <= 0 ? 0 : Math.min(1, Math.max(0, a / b));
 
@@ -115,6 +119,12 @@ export interface PackMeter {
   value: number;
   max: number;
   label: string;
+}
+
+/** The whole-percent meter of an install, labelled "{n}% installed". */
+export function packPercentMeter(install: PackInstall): PackMeter {
+  const percent = packProgressPercent(install);
+  return { value: percent, max: 100, label: `${percent}% installed` };
 }
 
 const bytes = (value: number) => formatBytes(value, "fixed");

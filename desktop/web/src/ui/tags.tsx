@@ -2,7 +2,7 @@
 import type { ReactNode } from "react";
 import type { SelectOption } from "./controls";
 import { LoaderIcon, ProviderIcon } from "./icons";
-import { KNOWN_LOADERS, labelForm } from "../lib/tags";
+import { KNOWN_LOADERS, labelForm, versionName } from "../lib/tags";
 
 import type { VersionRecord } from "../bridge/records";
 
@@ -55,19 +55,6 @@ export function ReleaseTypeTag({ type }: { type?: string | null }) {
       {labelForm(type)}
     </span>
   );
-}
-
-/** The shown name of a version in a picker ("pack" for modpacks, "instance" otherwise). */
-export function versionName(version: VersionRecord, mode: "pack" | "instance"): string {
-  if (mode === "pack") return version.name;
-  const shown = version.version_number || version.name;
-  if (shown !== version.name) return shown;
-  const match = /(\s+for (\S+) (\S+))$/i.exec(shown);
-  if (!match) return shown;
-  const loader = match[2]!.toLowerCase();
-  const fitsLoader = (version.loaders ?? []).some((entry) => entry.toLowerCase() === loader);
-  const fitsGame = (version.game_versions ?? []).includes(match[3]!);
-  return fitsLoader && fitsGame ? shown.slice(0, -match[1]!.length) : shown;
 }
 
 export function versionOption(version: VersionRecord, mode: "pack" | "instance"): SelectOption {

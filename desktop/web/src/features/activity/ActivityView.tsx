@@ -4,9 +4,9 @@ import { Link } from "@tanstack/react-router";
 import type { ReactNode } from "react";
 import type { Instance, Status } from "../../bridge/records";
 import {
+  packPercentMeter,
   packProgressBar,
-  packProgressPercent,
-  packStatusLabel,
+  packStateText,
   packTransferRate,
   sourceProvider,
   type PackInstall,
@@ -171,8 +171,8 @@ function DownloadRow({ install }: { install: PackInstall }) {
   const working = install.state === "working";
   const meter = packProgressBar(install);
   const rate = packTransferRate(install);
-  const percent = packProgressPercent(install);
-  const phaseText = install.state === "failed" ? "Installation failed" : packStatusLabel(install);
+  const percent = packPercentMeter(install);
+  const phaseText = packStateText(install);
   const numbers = [meter?.label, rate?.speed, rate?.left].filter(Boolean).join(" · ");
   return (
     <li className="activity-row activity-transfer" data-state={install.state}>
@@ -185,14 +185,11 @@ function DownloadRow({ install }: { install: PackInstall }) {
         </span>
       </div>
       <div className="activity-actions">
-        <span className="transfer-percent">{percent}%</span>
+        <span className="transfer-percent">{percent.value}%</span>
         <PackActionButton install={install} />
       </div>
       <div className="transfer-detail">
-        <ProgressBar
-          meter={{ value: percent, max: 100, label: `${percent}% installed` }}
-          paused={!working}
-        />
+        <ProgressBar meter={percent} paused={!working} />
         <div className="transfer-caption hint">
           <span className="transfer-phase">
             <CrossfadeText value={phaseText} />

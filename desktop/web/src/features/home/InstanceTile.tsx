@@ -27,12 +27,7 @@ export function InstanceTile({
       <button type="button" className="instance-tile-open" ref={openRef} onClick={onOpen}>
         <span className="instance-tile-art" aria-hidden="true">
           <InstanceArtwork source={tile.icon} fallback={<DesignAsset name="imgImagesmode.svg" />} />
-          {tile.progress ? (
-            <span className="instance-tile-transfer" aria-hidden="true">
-              {Math.floor((100 * tile.progress.value) / tile.progress.max)}%
-              <ProgressBar meter={tile.progress} paused={tile.paused} />
-            </span>
-          ) : null}
+          {tile.progress ? <TransferOverlay meter={tile.progress} paused={tile.paused} /> : null}
         </span>
         <span className="instance-tile-copy">
           <strong>{tile.name}</strong>
@@ -42,5 +37,15 @@ export function InstanceTile({
       </button>
       {action ? <div className="instance-tile-action">{action}</div> : null}
     </div>
+  );
+}
+
+/** The percent and bar laid over the art of an instance whose modpack is being installed. */
+export function TransferOverlay({ meter, paused }: { meter: Meter; paused?: boolean | undefined }) {
+  return (
+    <span className="instance-tile-transfer" aria-hidden="true">
+      {Math.floor((100 * meter.value) / meter.max)}%
+      <ProgressBar meter={meter} paused={paused} />
+    </span>
   );
 }

@@ -4,22 +4,29 @@ import { Link, useNavigate, useSearch } from "@tanstack/react-router";
 import { useMemo, useRef } from "react";
 import type { Instance } from "../../bridge/records";
 import { fuzzyFilter } from "../../lib/fuzzyFilter";
+import { unfinishedInstalls } from "../../lib/packInstalls";
 import {
   buildSections,
   dropPlacement,
   filterSections,
   withBuiltIn,
+  type InstanceGroup,
   type Section,
 } from "../../lib/groups";
 import { SAMPLE_INSTANCES } from "../../preview/samples";
-import { isDesignPreview, useLauncher, useLauncherActions } from "../../store/provider";
+import {
+  isDesignPreview,
+  useLauncher,
+  useLauncherActions,
+  usePackInstalls,
+} from "../../store/provider";
 import { Button, IconButton } from "../../ui/controls";
 import { CollapsibleSection, EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
 import { InstanceGroupsBoard } from "../groups/InstanceGroupsBoard";
 import { InstanceActionsMenu } from "../instance-actions/InstanceActionsMenu";
-import { instanceTiles } from "./entries";
+import { instanceTiles, libraryTiles } from "./entries";
 import { InstanceTile, type Tile } from "./InstanceTile";
 import { NewGroupRow } from "./NewGroupRow";
 
@@ -42,10 +49,12 @@ export function InstancesSection({
   const groups = useLauncher((data) => data.groups);
   const edit = useLauncher((data) => data.groupEdit);
   const newGroupButton = useRef<HTMLButtonElement>(null);
+  const packs = usePackInstalls((state) => state.packs);
   const tiles = useMemo<Tile[]>(
-    () => (preview ? SAMPLE_INSTANCES : instanceTiles(instances)),
-    [preview, instances],
+    () => libraryTiles(packs, preview ? SAMPLE_INSTANCES : instanceTiles(instances)),
+    [preview, packs, instances],
   );
+  const pending = unfinishedInstalls(packs).length > 0;
   const sections = useMemo(() => buildSections(groups, tiles), [groups, tiles]);
   const searching = q.trim() !== "";
   const shownSections = useMemo(
@@ -69,23 +78,7 @@ export function InstancesSection({
     if (searching) setQ("");
     launcher.setGroupEdit({ kind: "create" });
   };
-  const moveInstance = (instanceId: string, groupId: string, index: number) => {
-    const full = sections.find((section) => section.group.id === groupId);
-    if (!full) return;
-    const shown = shownSections.find((section) => section.group.id === groupId) ?? full;
-    const placement = dropPlacement(
-      full.tiles.map((tile) => tile.id),
-      shown.tiles.map((tile) => tile.id),
-      instanceId,
-      index,
-    );
-    launcher.moveToGroup(instanceId, groupId, placement);
-  };
-  const moveGroup = (groupId: string, targetId: string) =>
-    launcher.reorderGroup(
-      groupId,
-      withBuiltIn(groups).findIndex((group) => group.id === targetId),
-    );
+  const { moveInstance, moveGroup } = useBoardMoves(groups, sections, shownSections);
   const renderTile = (tile: Tile, handle: (element: Element | null) => void) => (
     <InstanceActionsMenu
       instance={byId.get(tile.id)}
@@ -129,7 +122,7 @@ export function InstancesSection({
           onReturnFocus={() => newGroupButton.current?.focus({ preventScroll: true })}
         />
       ) : null}
-      {loading ? (
+      {loading && !pending ? (
         <p role="status">Loading your library…</p>
       ) : tiles.length > 0 || sections.length > 0 ? (
         <div className="instance-results">
@@ -167,6 +160,35 @@ export function InstancesSection({
       )}
     </CollapsibleSection>
   );
+}
+
+/** What the board's drops store: a tile lands before the tile it was dropped on in the full
+ * group, also while a search hides some; a heading takes the place of the group it was dropped
+ * on. */
+function useBoardMoves(
+  groups: readonly InstanceGroup[],
+  sections: readonly Section<Tile>[],
+  shownSections: readonly Section<Tile>[],
+) {
+  const launcher = useLauncherActions();
+  const moveInstance = (instanceId: string, groupId: string, index: number) => {
+    const full = sections.find((section) => section.group.id === groupId);
+    if (!full) return;
+    const shown = shownSections.find((section) => section.group.id === groupId) ?? full;
+    const placement = dropPlacement(
+      full.tiles.map((tile) => tile.id),
+      shown.tiles.map((tile) => tile.id),
+      instanceId,
+      index,
+    );
+    launcher.moveToGroup(instanceId, groupId, placement);
+  };
+  const moveGroup = (groupId: string, targetId: string) =>
+    launcher.reorderGroup(
+      groupId,
+      withBuiltIn(groups).findIndex((group) => group.id === targetId),
+    );
+  return { moveInstance, moveGroup };
 }
 
 /** An invisible copy of the unfiltered groups under a search, which keeps the section as tall

@@ -1,6 +1,12 @@
 // The home view's Quick Play entries and tiles, from instances and recent plays.
 import type { Instance, RecentPlay } from "../../bridge/records";
 import { formatTimeAgo } from "../../lib/format";
+import {
+  packPercentMeter,
+  packStateText,
+  unfinishedInstalls,
+  type PackInstall,
+} from "../../lib/packInstalls";
 import { loaderAndVersion } from "../../lib/tags";
 import type { QuickPlayEntry } from "../quick-play/QuickPlayCard";
 import type { Tile } from "./InstanceTile";
@@ -46,6 +52,21 @@ export const instanceTiles = (instances: readonly Instance[]): Tile[] =>
     icon: instance.icon_url ?? null,
     description: loaderAndVersion(instance),
   }));
+
+/** The library's tiles: the unfinished modpack installs first, each standing in for the instance
+ * it creates or updates, then the other instances (or tiles). */
+export function libraryTiles(packs: readonly PackInstall[], instances: readonly Tile[]): Tile[] {
+  const pending = unfinishedInstalls(packs).map((install): Tile => ({
+    id: install.id,
+    name: install.title,
+    icon: install.icon ?? null,
+    description: packStateText(install),
+    progress: packPercentMeter(install),
+    paused: install.state !== "working",
+  }));
+  const held = new Set(pending.map((tile) => tile.id));
+  return [...pending, ...instances.filter((tile) => !held.has(tile.id))];
+}
 
 export const quickPlayDetails = (entry: QuickPlayEntry) =>
   [entry.description, entry.address].filter(Boolean).join(" ");

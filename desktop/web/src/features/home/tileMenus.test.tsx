@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installPreviewBridge } from "../../preview/fakeBridge";
 import { renderLauncher } from "../../testing/launcherWindow";
@@ -16,7 +16,11 @@ const tileButton = (name: string) =>
     .find(
       (button) =>
         button.classList.contains("instance-tile-open") && button.textContent?.includes(name),
-    )!;
+    ) ?? fail(`No tile ${name}`);
+
+const fail = (message: string): never => {
+  throw new Error(message);
+};
 
 describe("the instance menus of the home tiles", () => {
   beforeEach(() => {
@@ -46,5 +50,18 @@ describe("the instance menus of the home tiles", () => {
     const menu = await screen.findByRole("menu");
     await userEvent.click(within(menu).getByRole("menuitem", { name: "Manage Instance" }));
     expect(await screen.findByRole("heading", { name: "Survival" })).toBeVisible();
+  });
+
+  it("shows an interrupted modpack install as a tile whose menu waits for its instance", async () => {
+    await startLauncher();
+    const open = await waitFor(() => tileButton("Valley Life"));
+    expect(open.textContent).toContain("44% installedInstallation paused");
+    fireEvent.contextMenu(open, { clientX: 40, clientY: 60 });
+    const menu = await screen.findByRole("menu");
+    const enabled = within(menu)
+      .getAllByRole("menuitem")
+      .filter((item) => item.getAttribute("aria-disabled") !== "true")
+      .map((item) => item.textContent?.trim());
+    expect(enabled).toEqual(["Manage Instance", "Move to group"]);
   });
 });

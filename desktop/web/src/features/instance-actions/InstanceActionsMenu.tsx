@@ -13,13 +13,14 @@ import {
 import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { Instance } from "../../bridge/records";
-import { useOpenSettings } from "../settings/settingsContext";
 import { instanceMenuBusy } from "../../lib/launch";
 import { workingJobOf } from "../../store/jobs";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import { errorToast } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
 import { MoveToGroupMenu } from "../groups/MoveToGroupMenu";
+import { useLaunchDeps } from "../launch/LaunchButton";
+import { menuPlayClick } from "../launch/launchAction";
 import { DeleteInstanceDialog } from "./DeleteInstanceDialog";
 
 export const openFolder = (id: string) =>
@@ -35,35 +36,18 @@ export const copyPath = (path: string) =>
 /** The Play entry of the menus: starts only, never stops, without before-launch hook. */
 function usePlayEntry(instance: Instance | undefined, recent: string | undefined, busy: boolean) {
   const launcher = useLauncherActions();
-  const openSettings = useOpenSettings();
   const native = useLauncher((data) => data.native);
-  return async () => {
-    const clickedAt = Date.now();
-    if (!instance || !native || busy) return;
-    if (!(await launcher.auth.waitForSwitch())) return;
-    const auth = launcher.auth.store.get();
-    if (!auth.session?.account && !auth.restoring && !auth.switching) return openSettings();
-    await launcher.runJob(
-      "launch",
-      `launch:${instance.id}`,
-      instance.name,
-      async () => {
-        try {
-          await commands.prepare({
-            id: instance.id,
-            launch: true,
-            ...(recent ? { recent } : {}),
-            clickedAt,
-          });
-        } finally {
-          window.dispatchEvent(new Event("orvane-account-changed"));
-        }
-        return 0;
+  const deps = useLaunchDeps();
+  return () =>
+    menuPlayClick(deps, {
+      instance,
+      ...(recent ? { recent } : {}),
+      disabled: !native || busy,
+      needsSignIn: () => {
+        const auth = launcher.auth.store.get();
+        return !auth.session?.account && !auth.restoring && !auth.switching;
       },
-      instance.id,
-      { success: "Minecraft launched.", failureTitle: `Couldn’t launch ${instance.name}` },
-    );
-  };
+    });
 }
 
 /** Whether the instance's menu entries that change it are locked: it runs or is being worked on. */

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { launchClick, type LaunchDeps } from "./launchAction";
+import { launchClick, menuPlayClick, type LaunchDeps } from "./launchAction";
 
 function deps(overrides: Partial<LaunchDeps> = {}): LaunchDeps {
   return {
@@ -81,5 +81,46 @@ describe("the Play control", () => {
     const held = deps();
     await launchClick(held, { instance, recent: "r", state: { ...idle, heldByRecent: true } });
     expect(held.runJob).not.toHaveBeenCalled();
+  });
+});
+
+describe("the Play entry of the instance menus", () => {
+  it("asks about sign-in only once the pending switch has ended", async () => {
+    let signedOut = false;
+    let finishSwitch!: (ok: boolean) => void;
+    const d = deps({ waitForSwitch: () => new Promise((resolve) => (finishSwitch = resolve)) });
+    const click = menuPlayClick(d, {
+      instance,
+      disabled: false,
+      needsSignIn: () => signedOut,
+    });
+    signedOut = true;
+    finishSwitch(true);
+    await click;
+    expect(d.openSettings).toHaveBeenCalled();
+    expect(d.runJob).not.toHaveBeenCalled();
+  });
+
+  it("launches the recent play with the time of the click and never stops", async () => {
+    const d = deps();
+    await menuPlayClick(d, { instance, recent: "r1", disabled: false, needsSignIn: () => false });
+    expect(d.stop).not.toHaveBeenCalled();
+    expect(d.prepare).toHaveBeenCalledWith({
+      id: "i1",
+      launch: true,
+      recent: "r1",
+      clickedAt: 1_000,
+    });
+    expect(d.accountChanged).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["no instance record", undefined, false],
+    ["a disabled entry", instance, true],
+  ])("does nothing for %s", async (_case, target, disabled) => {
+    const d = deps();
+    await menuPlayClick(d, { instance: target, disabled, needsSignIn: () => false });
+    expect(d.runJob).not.toHaveBeenCalled();
+    expect(d.openSettings).not.toHaveBeenCalled();
   });
 });

@@ -54,7 +54,44 @@ export async function launchClick(deps: LaunchDeps, request: LaunchRequest): Pro
     );
     return;
   }
-  await deps.runJob(
+  await launchJob(deps, request, clickedAt);
+}
+
+/** The Play entry of the instance menus: it only starts, without before-launch hook or options,
+ * and asks whether sign-in is needed once a pending account switch has ended. */
+export async function menuPlayClick(
+  deps: LaunchDeps,
+  request: {
+    instance: { id: string; name: string } | undefined;
+    recent?: string;
+    disabled: boolean;
+    needsSignIn: () => boolean;
+  },
+): Promise<void> {
+  const clickedAt = deps.now();
+  const { instance } = request;
+  if (!instance || request.disabled) return;
+  if (!(await deps.waitForSwitch())) return;
+  if (request.needsSignIn()) {
+    deps.openSettings();
+    return;
+  }
+  await launchJob(
+    deps,
+    { instance, ...(request.recent !== undefined ? { recent: request.recent } : {}) },
+    clickedAt,
+  );
+}
+
+/** Runs the launch job: the before-launch hook, the log window and the repair when asked, then
+ * the launch, rereading the account whatever the outcome. */
+function launchJob(
+  deps: LaunchDeps,
+  request: Omit<LaunchRequest, "state">,
+  clickedAt: number,
+): Promise<unknown> {
+  const { instance } = request;
+  return deps.runJob(
     "launch",
     `launch:${instance.id}`,
     instance.name,

@@ -4,9 +4,9 @@ import { Popover } from "@base-ui/react/popover";
 import { Link } from "@tanstack/react-router";
 import { useState } from "react";
 import {
+  packPercentMeter,
   packProgressBar,
-  packProgressPercent,
-  packStatusLabel,
+  packStateText,
   packTransferRate,
   unfinishedInstalls,
   type PackInstall,
@@ -46,8 +46,8 @@ export function DownloadsPopup() {
   const featured = featuredInstall(packs, featuredId);
   if (!featured) return null;
   const word = stateWord(featured);
-  const percent = packProgressPercent(featured);
-  const detail = [word, `${percent}%`].filter(Boolean).join(" · ");
+  const meter = packPercentMeter(featured);
+  const detail = [word, `${meter.value}%`].filter(Boolean).join(" · ");
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger
@@ -70,13 +70,10 @@ export function DownloadsPopup() {
                 <span aria-hidden="true"> · </span>
               </>
             ) : null}
-            {percent}%
+            {meter.value}%
           </span>
         </span>
-        <ProgressBar
-          meter={{ value: percent, max: 100, label: `${percent}% installed` }}
-          paused={featured.state !== "working"}
-        />
+        <ProgressBar meter={meter} paused={featured.state !== "working"} />
       </Popover.Trigger>
       <Popover.Portal>
         <ToolbarPositioner>
@@ -108,9 +105,7 @@ function DownloadRow({ install, onOpen }: { install: PackInstall; onOpen: () => 
         </Link>
         <PackActionButton install={install} />
       </div>
-      <small className="hint">
-        {install.state === "failed" ? "Installation failed" : packStatusLabel(install)}
-      </small>
+      <small className="hint">{packStateText(install)}</small>
       <ProgressBar meter={meter} paused={install.state !== "working"} />
       {meter || rate ? (
         <div className="pack-download-numbers hint">

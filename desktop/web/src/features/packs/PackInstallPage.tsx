@@ -3,9 +3,9 @@
 import { useNavigate } from "@tanstack/react-router";
 import {
   missingManualFiles,
+  packPercentMeter,
   packProgressBar,
-  packProgressPercent,
-  packStatusLabel,
+  packStateText,
   packTransferRate,
   sourceProvider,
   type PackInstall,
@@ -16,6 +16,7 @@ import { ProgressBar } from "../../ui/display";
 import { DesignAsset, InstanceArtwork } from "../../ui/icons";
 import { ProviderBadge } from "../../ui/tags";
 import { InstanceMoreMenu } from "../instance-actions/InstanceActionsMenu";
+import { TransferOverlay } from "../home/InstanceTile";
 import { ManualFilesList } from "../notifications/installPieces";
 
 export function PackInstallPage({ install }: { install: PackInstall }) {
@@ -47,7 +48,6 @@ function PackInstallHeading({ install }: { install: PackInstall }) {
   const launcher = useLauncherActions();
   const navigate = useNavigate();
   const working = install.state === "working";
-  const percent = packProgressPercent(install);
   const phase = install.progress.phase;
   const remove = async () => {
     const removed = await launcher.packs.dismiss(install.id);
@@ -61,10 +61,7 @@ function PackInstallHeading({ install }: { install: PackInstall }) {
             source={install.icon}
             fallback={<DesignAsset name="imgImagesmode.svg" />}
           />
-          <span className="instance-tile-transfer">
-            {percent}%
-            <ProgressBar meter={{ value: percent, max: 100, label: "" }} paused={!working} />
-          </span>
+          <TransferOverlay meter={packPercentMeter(install)} paused={!working} />
         </span>
         <div className="instance-title-copy">
           <h1>{install.title}</h1>
@@ -105,7 +102,7 @@ function PackInstallSummary({ install }: { install: PackInstall }) {
   const working = install.state === "working";
   const meter = packProgressBar(install);
   const rate = packTransferRate(install);
-  const statusText = install.state === "failed" ? "Installation failed" : packStatusLabel(install);
+  const statusText = packStateText(install);
   return (
     <section className="pack-install-card" aria-label="Pack installation">
       <div className="pack-install-summary">
