@@ -24,6 +24,7 @@
 #include <boost/json.hpp>
 #include <boost/mp11.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <concepts>
@@ -523,20 +524,35 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> : detai
         });
     }
 
+    /// Reads the members in the order the object gives them, so that the first wrong or repeated
+    /// member is the one named; a required member that is absent is named only after them.
     static T read_object(const Object& object, std::string_view skip = {}) {
-        if constexpr (Rules<T>::deny_unknown) refuse_unknown(object, skip);
+        constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
+        static const std::vector<std::string> keys = detail::keys_of<T>();
         T record{};
-        boost::mp11::mp_for_each<detail::members<T>>([&](auto member) {
-            auto& field = record.*member.pointer;
-            using Field = std::remove_cvref_t<decltype(field)>;
-            const auto key = detail::key_of<T>(member.name);
-            if (detail::repeated(object, key)) throw Invalid("duplicate field `" + key + "`");
-            const auto* found = object.if_contains(key);
-            if (!found) {
-                if (detail::is_optional<Field>::value || detail::defaulted<T>(member.name)) return;
-                throw Invalid("missing field `" + key + "`");
+        std::array<bool, count> seen{};
+        for (const auto& [key, item] : object) {
+            if (key == detail::duplicates_key) continue;
+            const auto index = static_cast<std::size_t>(
+                std::find(keys.begin(), keys.end(), std::string_view(key)) - keys.begin());
+            if (index == count) {
+                if constexpr (Rules<T>::deny_unknown) {
+                    if (key != skip) throw unknown_field(key);
+                }
+                continue;
             }
-            field = detail::at(key, [&] { return Codec<Field>::read(*found); });
+            if (detail::repeated(object, key))
+                throw Invalid("duplicate field `" + keys[index] + "`");
+            if constexpr (count > 0) read_member(record, index, keys[index], item);
+            seen[index] = true;
+        }
+        boost::mp11::mp_for_each<boost::mp11::mp_iota_c<count>>([&](auto index) {
+            using Member = boost::mp11::mp_at_c<detail::members<T>, index>;
+            using Field = std::remove_cvref_t<decltype(record.*Member::pointer)>;
+            if (seen[index] || detail::is_optional<Field>::value ||
+                detail::defaulted<T>(Member::name))
+                return;
+            throw Invalid("missing field `" + keys[index] + "`");
         });
         return record;
     }
@@ -564,22 +580,30 @@ requires boost::describe::has_describe_members<T>::value struct Codec<T> : detai
     }
 
 private:
+    /// Reads the value of the member at `index` in declaration order, under `key`, into `record`.
+    static void read_member(T& record, std::size_t index, const std::string& key,
+                            const Value& item) {
+        constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
+        boost::mp11::mp_with_index<count>(index, [&](auto position) {
+            using Member = boost::mp11::mp_at_c<detail::members<T>, position>;
+            auto& field = record.*Member::pointer;
+            using Field = std::remove_cvref_t<decltype(field)>;
+            field = detail::at(key, [&] { return Codec<Field>::read(item); });
+        });
+    }
+
+    static Invalid unknown_field(std::string_view key) {
+        const auto keys = detail::keys_of<T>();
+        std::vector<std::string_view> names(keys.begin(), keys.end());
+        return Invalid("unknown field `" + std::string(key) + "`, expected " +
+                       detail::one_of(names));
+    }
+
     static Invalid wrong_length(std::size_t size) {
         constexpr std::size_t count = boost::mp11::mp_size<detail::members<T>>::value;
         return Invalid("invalid length " + std::to_string(size) + ", expected " +
                        detail::record_name<T>() + " with " + std::to_string(count) +
                        (count == 1 ? " element" : " elements"));
-    }
-
-    static void refuse_unknown(const Object& object, std::string_view skip) {
-        const auto keys = detail::keys_of<T>();
-        for (const auto& [key, item] : object) {
-            if (key == detail::duplicates_key || key == skip) continue;
-            if (std::find(keys.begin(), keys.end(), std::string_view(key)) != keys.end()) continue;
-            std::vector<std::string_view> names(keys.begin(), keys.end());
-            throw Invalid("unknown field `" + std::string(key) + "`, expected " +
-                          detail::one_of(names));
-        }
     }
 };
 

@@ -119,6 +119,22 @@ TEST(Json, RefusesWhatTheRecordDoesNotAllow) {
                 FailsWith("missing field `path` at entries[1]"));
 }
 
+TEST(Json, NamesTheFirstFaultyMemberInTheObjectsOrderAndAnAbsentOneOnlyAfterThem) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"({"size":"big"})", "invalid type: string \"big\""},
+        {R"({"kind":"shader","path":"a","size":-1})", "unknown variant `shader`"},
+        {R"({"size":-1,"kind":"shader","path":"a"})", "invalid value: integer `-1`"},
+        {R"({"kept":true,"size":2})", "missing field `path`"},
+    };
+    for (const auto& [text, message] : cases) {
+        EXPECT_THAT([&] { parse<Entry>(text); }, FailsWith(std::string(message))) << text;
+    }
+    EXPECT_THAT([] { parse<Strict>(R"({"name":5,"other":1})"); },
+                FailsWith("invalid type: integer `5`"));
+    EXPECT_THAT([] { parse<Strict>(R"({"other":1,"name":5})"); },
+                FailsWith("unknown field `other`"));
+}
+
 TEST(Json, RecordsReadFromArraysInFieldOrder) {
     const auto entry = parse<Entry>(R"(["a",true,7,"resourcepack"])");
     EXPECT_EQ(entry.path, "a");

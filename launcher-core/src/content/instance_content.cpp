@@ -44,11 +44,16 @@ bool accepts_directory(Kind kind, const fs::path& folder) {
 
 namespace {
 
-std::optional<std::size_t> find_entry(const orvane::archive::ZipReader& zip, auto&& matches) {
+bool has_root_marker(const orvane::archive::ZipReader& zip) {
+    const auto marker = zip.find("pack.mcmeta");
+    return marker && zip.opens(*marker);
+}
+
+bool has_shaders_folder(const orvane::archive::ZipReader& zip) {
     for (std::size_t index = 0; index < zip.size(); ++index) {
-        if (matches(zip.entry(index).name)) return index;
+        if (zip.entry(index).name.starts_with("shaders/")) return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 } // namespace
@@ -58,20 +63,12 @@ void validate_archive(Kind kind, const fs::path& archive) {
     const auto zip = orvane::with_context("Invalid content archive",
                                           [&] { return orvane::archive::ZipReader(archive); });
     if (zip.size() == 0) throw Error("Empty content archive");
-    const auto discard = orvane::open_file("/dev/null", O_WRONLY);
-    if (kind == Kind::ResourcePack || kind == Kind::DataPack) {
-        const auto marker =
-            find_entry(zip, [](const std::string& name) { return name == "pack.mcmeta"; });
-        try {
-            if (!marker) throw Error("missing");
-            zip.copy_to(*marker, discard.get());
-        } catch (const Error&) {
-            throw Error("Pack is missing pack.mcmeta at its root");
-        }
-    }
-    if (kind == Kind::Shader &&
-        !find_entry(zip, [](const std::string& name) { return name.starts_with("shaders/"); }))
+    if ((kind == Kind::ResourcePack || kind == Kind::DataPack) && !has_root_marker(zip))
+        throw Error("Pack is missing pack.mcmeta at its root");
+    if (kind == Kind::Shader && !has_shaders_folder(zip))
         throw Error("Shader pack is missing its shaders folder");
+    // Reading every entry to its end is what finds a damaged or encrypted one.
+    const auto discard = orvane::open_file("/dev/null", O_WRONLY);
     for (std::size_t index = 0; index < zip.size(); ++index) zip.copy_to(index, discard.get());
 }
 

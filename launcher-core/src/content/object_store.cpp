@@ -152,54 +152,54 @@ DownloadPermit ContentStore::permit(const Progress& progress) {
 fs::path ContentStore::single_flight(const std::string& key, const Progress& progress,
                                      const std::function<fs::path()>& lead) {
     for (;;) {
-        std::shared_ptr<Flight> flight;
-        bool leader = false;
-        {
-            auto table = flights_.lock();
-            std::erase_if(*table, [](const auto& entry) { return entry.second.expired(); });
-            if (const auto found = table->find(key); found != table->end())
-                flight = found->second.lock();
-            if (!flight) {
-                flight = std::make_shared<Flight>();
-                table->insert_or_assign(key, flight);
-                leader = true;
-            }
-        }
-        if (!leader) {
-            const auto outcome = flight->await(progress);
-            if (const auto* path = std::get_if<fs::path>(&outcome)) return *path;
-            if (const auto* text = std::get_if<std::string>(&outcome)) throw Error(*text);
-            continue; // the leader paused: one of the waiters leads now
-        }
-
-        std::exception_ptr failure;
-        fs::path path;
-        try {
-            path = unwrap_progress_errors(lead);
-        } catch (const Error&) {
-            failure = std::current_exception();
-        } catch (...) {
-            failure = std::make_exception_ptr(Error("Content download worker failed"));
-        }
-        if (!failure) {
-            flight->publish(path);
-            return path;
-        }
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Error& error) {
-            if (error.find<Paused>()) {
-                flights_.with([&](auto& table) {
-                    const auto found = table.find(key);
-                    if (found != table.end() && found->second.lock() == flight) table.erase(found);
-                });
-                flight->publish(Flight::PausedOutcome{});
-            } else {
-                flight->publish(error.text());
-            }
-            throw;
-        }
+        const auto [flight, leader] = join_flight(key);
+        if (leader) return lead_flight(key, *flight, lead);
+        const auto outcome = flight->await(progress);
+        if (const auto* path = std::get_if<fs::path>(&outcome)) return *path;
+        if (const auto* text = std::get_if<std::string>(&outcome)) throw Error(*text);
+        // the leader paused: one of the waiters leads now
     }
+}
+
+std::pair<std::shared_ptr<ContentStore::Flight>, bool>
+ContentStore::join_flight(const std::string& key) {
+    auto table = flights_.lock();
+    std::erase_if(*table, [](const auto& entry) { return entry.second.expired(); });
+    if (const auto found = table->find(key); found != table->end()) {
+        if (auto flight = found->second.lock()) return {std::move(flight), false};
+    }
+    auto flight = std::make_shared<Flight>();
+    table->insert_or_assign(key, flight);
+    return {std::move(flight), true};
+}
+
+fs::path ContentStore::lead_flight(const std::string& key, Flight& flight,
+                                   const std::function<fs::path()>& lead) {
+    fs::path path;
+    try {
+        path = unwrap_progress_errors(lead);
+    } catch (const Error& error) {
+        abandon_flight(key, flight, error);
+        throw;
+    } catch (...) {
+        const Error failure("Content download worker failed");
+        abandon_flight(key, flight, failure);
+        throw failure;
+    }
+    flight.publish(path);
+    return path;
+}
+
+void ContentStore::abandon_flight(const std::string& key, Flight& flight, const Error& error) {
+    if (!error.find<Paused>()) {
+        flight.publish(error.text());
+        return;
+    }
+    flights_.with([&](auto& table) {
+        const auto found = table.find(key);
+        if (found != table.end() && found->second.lock().get() == &flight) table.erase(found);
+    });
+    flight.publish(Flight::PausedOutcome{});
 }
 
 fs::path ContentStore::fetch_with_progress(const fs::path& root, const net::Network& network,

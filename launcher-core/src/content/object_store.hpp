@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orvane_core::content {
@@ -93,6 +94,14 @@ private:
     /// Runs `lead` once for all concurrent callers of `key` and gives each the object path.
     std::filesystem::path single_flight(const std::string& key, const Progress& progress,
                                         const std::function<std::filesystem::path()>& lead);
+    /// The flight under way for `key` and false, or a new one that the caller leads and true.
+    std::pair<std::shared_ptr<Flight>, bool> join_flight(const std::string& key);
+    /// Runs `lead` for the flight and gives its waiters the outcome.
+    std::filesystem::path lead_flight(const std::string& key, Flight& flight,
+                                      const std::function<std::filesystem::path()>& lead);
+    /// Ends a flight whose leader failed: a pause lets one of the waiters lead a new flight,
+    /// any other error is theirs too.
+    void abandon_flight(const std::string& key, Flight& flight, const orvane::Error& error);
     void release_slot();
 
     orvane::Guarded<std::unordered_map<std::string, std::weak_ptr<Flight>>> flights_;

@@ -2,13 +2,13 @@
 
 #include "files/atomic_write.hpp"
 #include "files/paths.hpp"
+#include "files/reading.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
 
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace orvane_core::verification {
 
@@ -29,13 +29,13 @@ std::optional<Fingerprint> try_fingerprint(const fs::path& path) {
     }
 }
 
-std::optional<std::string> read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return buffer.str();
+/// The receipts of the file; a file that is missing, unreadable or malformed holds none.
+ReceiptMap read_receipt_file(const fs::path& path) {
+    try {
+        return read_receipts(store::read_file(path));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 fs::path canonical_path(const fs::path& path) {
@@ -84,8 +84,7 @@ std::shared_ptr<const ReceiptMap> Cache::latest(std::optional<Snapshot>& snapsho
     const auto fingerprint = try_fingerprint(file);
     if (snapshot && snapshot->path == file && snapshot->fingerprint == fingerprint)
         return snapshot->receipts;
-    const auto text = read_whole(file);
-    auto receipts = std::make_shared<const ReceiptMap>(text ? read_receipts(*text) : ReceiptMap{});
+    auto receipts = std::make_shared<const ReceiptMap>(read_receipt_file(file));
     snapshot = Snapshot{file, fingerprint, receipts};
     return receipts;
 }

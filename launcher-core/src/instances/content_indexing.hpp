@@ -10,6 +10,7 @@
 #include "providers/modrinth_records.hpp"
 #include "support/guarded.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -78,9 +79,12 @@ identify_modrinth_projects(Services& services, const std::vector<std::string>& h
 /// ends when `reach` gives none.
 void index_all(const std::function<std::optional<Services>()>& reach);
 
+/// How long the content indexer rests between two passes.
+inline constexpr std::chrono::seconds pause_between_passes{60};
+
 /// Starts the content indexer: a thread that walks every instance and kind, refreshing and
-/// identifying, then sleeps 60 s and starts over. It holds the owner only during one step and
-/// ends once the owner is gone. `reach` gives the services of a live owner.
+/// identifying, then rests and starts over. It holds the owner only during one step and ends
+/// once the owner is gone. `reach` gives the services of a live owner.
 template <class Owner, class Reach>
 void start_content_indexer(const std::shared_ptr<Owner>& owner, Reach reach) {
     std::thread([weak = std::weak_ptr<Owner>(owner), reach] {
@@ -93,7 +97,7 @@ void start_content_indexer(const std::shared_ptr<Owner>& owner, Reach reach) {
                 return services;
             });
             if (weak.expired()) return;
-            std::this_thread::sleep_for(std::chrono::seconds(60));
+            std::this_thread::sleep_for(pause_between_passes);
             if (weak.expired()) return;
         }
     }).detach();

@@ -122,7 +122,8 @@ public:
     /// preparation or a storage walk is in the way. With a scope (the instance it changes), it
     /// also refuses while that instance has content installs queued or its game runs, and
     /// afterwards, whether the change succeeded or not, re-indexes the content kinds whose
-    /// folders it changed (or forgets the instance when it is gone).
+    /// folders it changed (or forgets the instance when it is gone). An instance that an
+    /// unscoped change creates and returns is indexed in full.
     template <class Change>
     std::invoke_result_t<Change&, store::Store&> mutate(const std::optional<orvane::Uuid>& scope,
                                                         Change&& change);
@@ -459,7 +460,7 @@ private:
     struct ChangeEnd {
         Launcher& launcher;
         Admission& locks;
-        const std::optional<orvane::Uuid>& scope;
+        std::optional<orvane::Uuid> scope;
         std::optional<std::map<instance_content::Kind, std::string>> before;
         ~ChangeEnd();
     };
@@ -559,8 +560,15 @@ template <class Change>
 std::invoke_result_t<Change&, store::Store&>
 Launcher::mutate(const std::optional<orvane::Uuid>& scope, Change&& change) {
     auto locks = admit_change(scope);
-    const ChangeEnd end{*this, locks, scope, scope ? content_before_change(*scope) : std::nullopt};
-    return store_.with(change);
+    ChangeEnd end{*this, locks, scope, scope ? content_before_change(*scope) : std::nullopt};
+    if constexpr (std::is_same_v<std::invoke_result_t<Change&, store::Store&>, model::Instance>) {
+        auto result = store_.with(change);
+        // A new instance is indexed whole right away, without stamps from before.
+        if (!end.scope) end.scope = result.id;
+        return result;
+    } else {
+        return store_.with(change);
+    }
 }
 
 template <class Work>

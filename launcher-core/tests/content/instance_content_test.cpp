@@ -88,6 +88,9 @@ TEST(ContentKinds, RefuseArchivesThatAreNotWhatTheirKindNeeds) {
     write_zip(dir / "damaged.zip",
               {file_entry("pack.mcmeta", "{}"), file_entry("last.txt", std::string(4000, 'q'))});
     corrupt_last_entry(dir / "damaged.zip");
+    write_zip(dir / "damaged-marker.zip",
+              {file_entry("a.txt", "x"), file_entry("pack.mcmeta", std::string(4000, '{'))});
+    corrupt_last_entry(dir / "damaged-marker.zip");
 
     EXPECT_THAT([&] { validate_archive(Kind::Mod, dir / "text.zip"); },
                 FailsWith("Invalid content archive: "));
@@ -101,6 +104,11 @@ TEST(ContentKinds, RefuseArchivesThatAreNotWhatTheirKindNeeds) {
     EXPECT_NO_THROW(validate_archive(Kind::Shader, dir / "good.zip"));
     EXPECT_NO_THROW(validate_archive(Kind::Mod, dir / "nested.zip"));
     EXPECT_THROW(validate_archive(Kind::ResourcePack, dir / "damaged.zip"), orvane::Error);
+    // A marker that is there but damaged is the reader's failure, not a missing marker.
+    const auto damaged_marker = orvane::testing::error_of(
+        [&] { validate_archive(Kind::ResourcePack, dir / "damaged-marker.zip"); });
+    EXPECT_FALSE(damaged_marker.empty());
+    EXPECT_EQ(damaged_marker.find("pack.mcmeta"), std::string::npos) << damaged_marker;
 }
 
 TEST(IdentityCache, HashesAgainOnlyAChangedFileAndEmptiesItselfWhenFull) {

@@ -123,6 +123,24 @@ TEST(Verification, SavesOfTwoOperationsMergeAndADroppedReceiptLeavesTheFile) {
     EXPECT_EQ(kept.size(), 2u);
 }
 
+TEST(Verification, ARepairDropsAFalseReceiptEvenWhenAnotherOperationKeptIt) {
+    Fixture f;
+    const auto wrong = digest_hex(DigestKind::sha512, "other content");
+    write_file(f.data / "cache/verification-v1.json",
+               write_receipts({{f.key(), {Receipt{wrong, Fingerprint::read(f.file)}}}}));
+    auto repair = f.open(true);
+    auto other = f.open();
+    EXPECT_TRUE(other->check_sized(f.file, wrong, std::nullopt)); // trusted as stored
+    EXPECT_TRUE(other->check_sized(f.file, f.sha256, std::nullopt));
+    other->save();
+
+    EXPECT_FALSE(repair->check_sized(f.file, wrong, std::nullopt));
+    repair->save();
+    const auto kept = f.stored().at(f.key());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].expected, f.sha256);
+}
+
 TEST(Verification, ReadsMalformedFilesAsEmptyAndSkipsNamesThatAreNotUtf8) {
     for (const auto* text :
          {"", "[]", "{\"/a\": [{\"expected\": \"ab\"}]}", "{\"/a\": [], \"/a\": []}"}) {

@@ -55,8 +55,11 @@ struct LauncherContent : ::testing::Test, LauncherFixture {
 };
 
 TEST_F(LauncherContent, AnInstanceChangeReindexesWhatItChangedEvenWhenItFails) {
+    EXPECT_EQ(launcher->indexed_project_matches(Kind::Mod, curseforge_only),
+              (std::map<orvane::Uuid, bool>{{instance.id, false}}))
+        << "a new instance is indexed as it is created";
     write_file(mods / "a.jar", "a");
-    EXPECT_FALSE(indexed()) << "nothing has indexed the instance yet";
+    EXPECT_FALSE(indexed()) << "a file written behind the launcher's back leaves the scope stale";
 
     launcher->mutate(instance.id, [&](store::Store& store) {
         store.change_mod(instance.id, "a.jar", "disable");
@@ -118,6 +121,9 @@ TEST(LauncherStartUp, TheContentIndexerIndexesAndLetsTheLauncherGo) {
     const auto instance = launcher->mutate(std::nullopt, [](store::Store& store) {
         return store.create_version("Game", "1.21", [](model::Instance&) {});
     });
+    write_file(instance.directory / "mods/a.jar", "a"); // only a pass of the indexer sees it
+    ASSERT_FALSE(
+        launcher->indexed_project_matches(Kind::Mod, curseforge_only).contains(instance.id));
     Launcher::start_content_indexer(launcher);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!launcher->indexed_project_matches(Kind::Mod, curseforge_only).contains(instance.id)) {

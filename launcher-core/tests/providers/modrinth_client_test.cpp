@@ -254,6 +254,21 @@ TEST(ModrinthPages, ServeTheProjectsIconTeamDetailsAndChangelog) {
     EXPECT_EQ(f.client.version_changelog("quiet"), "");
 }
 
+TEST(ModrinthPages, TellAProjectsContentKindAndRefuseWhatIsNoContent) {
+    Fixture f;
+    f.route("GET", "/project/packed", Reply::json(R"({"project_type":"resourcepack","id":"p"})"));
+    EXPECT_EQ(f.client.project_kind("packed"), instance_content::Kind::ResourcePack);
+    f.route("GET", "/project/bundle", Reply::json(R"({"project_type":"modpack"})"));
+    EXPECT_THAT([&] { f.client.project_kind("bundle"); }, FailsWith("unknown variant `modpack`"));
+    f.route("GET", "/project/odd", Reply::json("3"));
+    EXPECT_THAT([&] { f.client.project_kind("odd"); }, FailsWith("expected struct ProjectKind"));
+    EXPECT_THAT([&] { f.client.project_icon("odd"); }, FailsWith("expected struct Artwork"));
+    f.route("GET", "/version/odd", Reply::json("3"));
+    EXPECT_THAT([&] { f.client.version_changelog("odd"); },
+                FailsWith("expected struct ReleaseNotes"));
+    EXPECT_THAT([&] { f.client.project_kind("a/b"); }, FailsWith("Invalid version identifier"));
+}
+
 TEST(ModrinthPages, RefuseBadIdentifiersAndForeignIconsAndKeepTheClientsStatusForIcons) {
     Fixture f;
     std::vector<std::string> many(101, "a");
