@@ -24,7 +24,8 @@ import {
 import { MEMBERSHIP_ERROR, useMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
 import { useLauncher } from "../../store/provider";
-import { Button, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { ProjectInstallButton, type InstallState } from "./DiscoverResults";
 import { DiscoverSearchField } from "./DiscoverSearchField";
 import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";

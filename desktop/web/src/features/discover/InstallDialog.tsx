@@ -7,7 +7,8 @@ import {
   type DiscoverSearch,
   type Provider,
 } from "../../lib/catalogue";
-import { Button, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure } from "../../ui/feedback";
 import { versionOption } from "../../ui/tags";

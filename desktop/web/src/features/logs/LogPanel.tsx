@@ -8,7 +8,8 @@ import {
   type LogEntry,
   type LogLevel,
 } from "../../lib/logs";
-import { Button, IconButton, SearchField, Select, TextField } from "../../ui/controls";
+import { Button, IconButton, SearchField, TextField } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
