@@ -9,6 +9,9 @@
 #include <openssl/params.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+
 namespace orvane {
 
 struct Hasher::Context {
@@ -53,10 +56,14 @@ std::string Hasher::hex() {
     return to_hex(bytes());
 }
 
+bool is_hex(std::string_view text) noexcept {
+    return std::ranges::all_of(text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+}
+
 std::optional<DigestKind> digest_kind_of(std::string_view hex) {
-    for (const char c : hex) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    }
+    if (!is_hex(hex)) return std::nullopt;
     switch (hex.size()) {
     case 40: return DigestKind::sha1;
     case 64: return DigestKind::sha256;

@@ -69,6 +69,9 @@ std::string digest_file(DigestKind kind, const std::filesystem::path& path);
 /// Lower-case hexadecimal of raw bytes.
 std::string to_hex(std::string_view bytes);
 
+/// True when every character is an ASCII hexadecimal digit, in either case; true for "".
+bool is_hex(std::string_view text) noexcept;
+
 /// True when two hexadecimal texts are equal ignoring letter case.
 bool same_hex(std::string_view a, std::string_view b) noexcept;
 

@@ -76,6 +76,10 @@ private:
     long status_;
 };
 
+/// The standard reason phrase of `status` ("Not Found" for 404); empty for a status that has
+/// none.
+std::string_view reason_phrase(long status);
+
 /// The error of a response whose status is not a success.
 StatusError status_error(const Response& response);
 /// Throws `status_error` unless the response's status is a success.

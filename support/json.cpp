@@ -1,5 +1,7 @@
 #include "support/json.hpp"
 
+#include "support/text.hpp"
+
 #include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/value_stack.hpp>
 #include <fmt/format.h>
@@ -118,10 +120,23 @@ bool needs_escape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
+/// Whether any of the eight bytes of `word` needs escaping: a game's log line is long and
+/// almost never does, so it is scanned a word at a time.
+bool any_needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    const auto has_byte_below = [](std::uint64_t v, std::uint64_t limit) {
+        return (v - ones * limit) & ~v & highs;
+    };
+    return (has_byte_below(word, 0x20) | has_byte_below(word ^ (ones * '"'), 1) |
+            has_byte_below(word ^ (ones * '\\'), 1)) != 0;
+}
+
 void write_text(std::string_view text, std::string& out) {
     out += '"';
     std::size_t plain = 0; // start of the run of bytes copied as they are
     for (std::size_t i = 0; i < text.size(); ++i) {
+        while (i + 8 <= text.size() && !any_needs_escape(word_at(text, i))) i += 8;
+        if (i == text.size()) break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (!needs_escape(c)) continue;
         out.append(text.data() + plain, i - plain);

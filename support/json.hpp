@@ -279,6 +279,12 @@ std::string write(const T& value) {
     return out;
 }
 
+/// Appends compact JSON to `out`, for a writer that gathers many records in one buffer.
+template <class T>
+void write(const T& value, std::string& out) {
+    detail::append(value, out);
+}
+
 /// Writes pretty-printed JSON.
 template <class T>
 std::string pretty(const T& value) {

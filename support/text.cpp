@@ -56,6 +56,11 @@ std::string utf8_lossy(std::string_view text) {
     out.reserve(text.size());
     std::size_t good = 0; // start of the well-formed run not yet copied
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, most of any text, are passed over a word at a time.
+        if (i + 8 <= text.size() && (word_at(text, i) & 0x8080808080808080) == 0) {
+            i += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;

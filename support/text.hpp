@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,19 @@ std::string_view trim(std::string_view text) noexcept;
 
 /// The longest start of `text` of at most `limit` bytes that does not split a character.
 std::string_view utf8_prefix(std::string_view text, std::size_t limit) noexcept;
+
+/// The eight bytes of `text` from `at`, which must have eight left: scans of long text pass over
+/// plain runs a word at a time.
+inline std::uint64_t word_at(std::string_view text, std::size_t at) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+/// Whether `c` is an ASCII letter or digit, whatever the locale holds.
+constexpr bool ascii_alnum(char c) noexcept {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 /// `text` with A-Z lowered; other bytes unchanged.
 std::string ascii_lower(std::string_view text);

@@ -173,6 +173,25 @@ TEST(Json, WritesNumbersAndTextAsTheyRead) {
     EXPECT_THAT([&] { parse_value(deep); }, FailsWith("too deep"));
 }
 
+TEST(Json, EscapesEveryByteThatNeedsItWhereverItFalls) {
+    // Text is scanned a word at a time: each byte to escape is tried at every place in and
+    // around a word, beside bytes that stay as they are.
+    const struct {
+        char byte;
+        std::string_view escaped;
+    } cases[] = {{'"', R"(\")"},        {'\\', R"(\\)"},  {'\n', R"(\n)"}, {'\x01', R"(\u0001)"},
+                 {'\x1f', R"(\u001f)"}, {'\x7f', "\x7f"}, {' ', " "},      {'\xc3', "\xc3"}};
+    for (const auto& [byte, escaped] : cases) {
+        for (std::size_t at = 0; at < 18; ++at) {
+            std::string text(19, 'a');
+            text[at] = byte;
+            const auto expected =
+                '"' + text.substr(0, at) + std::string(escaped) + text.substr(at + 1) + '"';
+            EXPECT_EQ(write(text), expected) << int(byte) << " at " << at;
+        }
+    }
+}
+
 TEST(Json, UuidsAndPaths) {
     for (const auto* text :
          {R"("0F8FAD5B-D9CB-469F-A165-70867728950E")", R"("0f8fad5bd9cb469fa16570867728950e")",

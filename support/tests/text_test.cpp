@@ -5,6 +5,19 @@
 namespace orvane {
 namespace {
 
+TEST(Text, Utf8LossyReplacesOnlyMalformedBytesWhereverTheyFall) {
+    // ASCII runs are passed over a word at a time: a stray byte at every place in and around a
+    // word, and a well-formed character beside it, must come out right.
+    for (std::size_t at = 0; at < 18; ++at) {
+        std::string text(19, 'a');
+        text[at] = '\xff';
+        EXPECT_EQ(utf8_lossy(text), text.substr(0, at) + "\xEF\xBF\xBD" + text.substr(at + 1))
+            << at;
+        text.replace(at, 1, "\xc3\xa9");
+        EXPECT_EQ(utf8_lossy(text), text) << at;
+    }
+}
+
 TEST(Text, Utf8PrefixNeverSplitsACharacter) {
     const struct {
         std::string_view text;

@@ -50,6 +50,9 @@ TEST(Digest, HashesAndNamesKindsByLength) {
     EXPECT_EQ(digest_kind_of(std::string(128, 'f')), DigestKind::sha512);
     EXPECT_FALSE(digest_kind_of(std::string(64, 'g')));
     EXPECT_FALSE(digest_kind_of("abc"));
+    EXPECT_TRUE(is_hex("09afAF"));
+    EXPECT_FALSE(is_hex("0x1"));
+    EXPECT_FALSE(is_hex("\xb9"));
     EXPECT_TRUE(same_hex("ABcd", "abCD"));
     EXPECT_FALSE(same_hex("abcd", "abce"));
 }

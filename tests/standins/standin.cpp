@@ -35,25 +35,10 @@ constexpr std::size_t piece_size = 64 * 1024;
 /// A connection that went away or broke the protocol; ends its thread quietly.
 struct Closed {};
 
-const char* reason(int status) {
-    switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 421: return "Misdirected Request";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-    }
+/// A status line carries a reason phrase; one without a standard phrase says "Status".
+std::string_view reason(int status) {
+    const auto phrase = http::reason_phrase(status);
+    return phrase.empty() ? "Status" : phrase;
 }
 
 /// Bytes in and out of one connection: plain until `secure` starts TLS.
@@ -327,8 +312,8 @@ struct StandIn::State {
 
     void send(Channel& channel, const Recorded& request, const Reply& reply) {
         if (reply.delay.count() > 0) wait(reply.delay);
-        std::string head =
-            "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+        std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
+                           std::string(reason(reply.status)) + "\r\n";
         const auto size = reply.body_size();
         const bool has_body = request.method != "HEAD";
         head += "Content-Length: " + std::to_string(size) + "\r\n";

@@ -92,7 +92,6 @@ public:
     bool running(const orvane::Uuid& instance) const override {
         return processes_->running(instance);
     }
-    bool any_running() const override { return processes_->has_running_game(); }
     void launcher_log(const orvane::Uuid& instance, const std::string& line) override {
         processes_->launcher_log(instance, line);
     }
@@ -147,10 +146,7 @@ void install_status_listener(shell::Shell& shell, orvane_core::process::Processe
 /// and the restart that ends the event loop, after which the process is replaced.
 std::shared_ptr<updates::Facility> updater_facility(shell::Shell& shell, const Context& context) {
     auto facility = std::make_shared<updates::Facility>();
-    if (const auto* updater = context.plugins.if_contains("updater")) {
-        facility->config = updater::Config{.pubkey = std::string(updater->at("pubkey").as_string()),
-                                           .require_signed_version = false};
-    }
+    facility->config = updater::configured(context.plugins);
     facility->executable = orvane_desktop::shell::running_executable();
     facility->connection = connection();
     facility->restart = [&shell](update_activity::Restart restart) {
@@ -221,22 +217,22 @@ void handle_menu(shell::Shell& shell, const std::string& id) {
     }
 }
 
-/// Puts things in order before the process ends: the last window size is written, and no game
-/// outlives the launcher (each stopped game's play time is recorded).
-void handle_exit(shell::Shell& shell) {
+} // namespace
+
+void put_in_order_before_exit(shell::Shell& shell) {
     if (auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>()) {
         lifecycle->stop_monitor();
     }
     if (auto sizes = shell.states().find<window_size::WindowSize>()) sizes->flush(true);
-    if (auto heartbeat = shell.states().find<presence::Heartbeat>()) heartbeat->stop();
     if (auto launcher = shell.states().find<orvane_core::Launcher>()) {
         launcher->social_shutdown();
         launcher->processes()->clear_status_listener();
         launcher->processes()->stop_all();
     }
+    // Last: a pass under way may wait on the backend for its whole time limit, and the closed
+    // session store already keeps it from sending anything more.
+    if (auto heartbeat = shell.states().find<presence::Heartbeat>()) heartbeat->stop();
 }
-
-} // namespace
 
 OpeningCore open_core(const Context& context) {
     return std::async(std::launch::async, [identifier = context.identifier] {
@@ -284,9 +280,7 @@ void initialize(shell::Shell& shell, const Context& context, OpeningCore& core) 
             start_up_update(shell, context,
                             {.launcher = launcher,
                              .facility = facility,
-                             .publish = [&shell](const updates::View& view) {
-                                 shell.emit("launcher-update", orvane::json::to_value(view));
-                             }});
+                             .publish = updates::emit_to_windows(shell)});
             return;
         }
         open_launcher_windows(shell, context);
@@ -388,7 +382,7 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
             lifecycle->window_destroyed();
         }
     };
-    shell->on_exit = [&] { handle_exit(*shell); };
+    shell->on_exit = [&] { put_in_order_before_exit(*shell); };
     const int code = shell->run([&] { initialize(*shell, context, core); });
     if (replacing) {
         // The data directory's lock goes with the core, before the new executable starts.

@@ -38,6 +38,11 @@ void open_launcher_windows(shell::Shell& shell, const Context& context);
 /// Builds one configured window; "main" opens at its saved size and has its size followed.
 void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& config);
 
+/// Puts things in order before the process ends: the last window size is written, every backend
+/// session is revoked and no game outlives the launcher (each stopped game's play time is
+/// recorded). Each step is skipped when what it needs was never registered.
+void put_in_order_before_exit(shell::Shell& shell);
+
 /// Shows a fatal start-up error; the process ends with code 1 once it is dismissed.
 void startup_error(shell::Shell& shell, const orvane::Error& error);
 

@@ -32,10 +32,8 @@ std::string_view content_type(Format format) {
 
 /// The name that `key` stands for; fails unless it is unpadded base64url of UTF-8 text.
 std::string decode_key(std::string_view key) {
-    const bool url_alphabet = std::ranges::all_of(key, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '_';
-    });
+    const bool url_alphabet = std::ranges::all_of(
+        key, [](char c) { return orvane::ascii_alnum(c) || c == '-' || c == '_'; });
     const auto name = url_alphabet ? orvane::base64_decode(key) : std::nullopt;
     if (!name) throw Error("The screenshot key is not unpadded base64url");
     if (!orvane::is_utf8(*name)) throw Error("The screenshot name is not valid UTF-8");

@@ -37,13 +37,6 @@ void RedirectChannel::Sender::try_send(std::optional<std::string> item) const {
     state_->changed.notify_all();
 }
 
-std::optional<std::string> RedirectChannel::receive() {
-    std::unique_lock lock(state_->mutex);
-    state_->changed.wait(lock, [&] { return state_->item || state_->senders == 0; });
-    if (!state_->item) return std::nullopt;
-    return *std::exchange(state_->item, std::optional<std::string>{});
-}
-
 std::optional<std::optional<std::string>>
 RedirectChannel::receive_for(std::chrono::milliseconds limit) {
     std::unique_lock lock(state_->mutex);

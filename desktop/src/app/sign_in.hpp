@@ -35,9 +35,8 @@ public:
 
     RedirectChannel();
     Sender sender() const { return Sender(state_); }
-    /// Waits for the item; nothing once every sender is gone without one.
-    std::optional<std::string> receive();
-    /// The same, giving up after `limit`: the outer value is empty when the limit passed.
+    /// Waits at most `limit` for the item: the outer value is empty when the limit passed, the
+    /// inner one when every sender went without sending.
     std::optional<std::optional<std::string>> receive_for(std::chrono::milliseconds limit);
 
 private:

@@ -85,7 +85,6 @@ Picture decode_jpeg(std::string_view bytes, std::size_t memory_limit) {
     failure.manager.error_exit = jpeg_fail;
     failure.manager.emit_message = jpeg_quiet;
     Picture picture;
-    std::vector<JSAMPROW> rows;
     bool sized = true;
     const bool read = jpeg_guarded(failure, [&] {
         jpeg_create_decompress(&info);

@@ -19,7 +19,6 @@ public:
     virtual ~Games() = default;
     /// True while a game of the instance runs.
     virtual bool running(const orvane::Uuid& instance) const = 0;
-    virtual bool any_running() const = 0;
     /// Appends a line of the launcher's own to the instance's game log.
     virtual void launcher_log(const orvane::Uuid& instance, const std::string& line) = 0;
 };
@@ -66,8 +65,6 @@ public:
     /// the window once the awaited game has ended. Starts its own thread.
     void start_monitor();
     void stop_monitor();
-
-    Games* games() const { return games_.get(); }
 
     ~Lifecycle();
 

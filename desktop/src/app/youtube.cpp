@@ -2,6 +2,7 @@
 
 #include "platform/build_settings.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/url.hpp"
 
 #include <httplib.h>
@@ -75,8 +76,8 @@ httplib::Server::HandlerResponse route_request(const httplib::Request& request,
 } // namespace
 
 bool valid_id(std::string_view id) {
-    return id.size() == 11 && std::ranges::all_of(id, [](unsigned char c) {
-               return std::isalnum(c) || c == '_' || c == '-';
+    return id.size() == 11 && std::ranges::all_of(id, [](char c) {
+               return orvane::ascii_alnum(c) || c == '_' || c == '-';
            });
 }
 

@@ -5,8 +5,6 @@
 #include "auth/failure.hpp"
 #include "auth/microsoft.hpp"
 #include "auth/sisu.hpp"
-#include "auth/wardrobe.hpp"
-#include "commands/skin_export.hpp"
 #include "launcher/launcher.hpp"
 #include "support/url.hpp"
 #include "updates/update_activity.hpp"
@@ -183,28 +181,6 @@ void add_account_commands(Commands& commands, shell::Shell& shell) {
         }
         return signed_in;
     });
-
-    namespace wardrobe = orvane_core::auth::wardrobe;
-    commands.add("lookup_skin", keys("username"), [](LauncherRef app, std::string username) {
-        return wardrobe::lookup_skin(app->network(), username);
-    });
-    commands.add("lookup_player", keys("username"), [](LauncherRef app, std::string username) {
-        return wardrobe::lookup_player(app->network(), username);
-    });
-    commands.add("player_skin", keys("id"), [](LauncherRef app, orvane::Uuid id) {
-        return wardrobe::player_skin(app->network(), id);
-    });
-    commands.add("skin_png", keys("skin"), [](LauncherRef app, orvane_core::auth::SkinView skin) {
-        return wardrobe::skin_png(app->network(), skin);
-    });
-    add_skin_export_command(commands, shell);
-    commands.add("change_wardrobe", labelled("saving your wardrobe changes"),
-                 keys("uuid", "change"),
-                 [](LauncherRef app, std::string uuid, wardrobe::WardrobeChange change) {
-                     return app->accounts().with([&](Accounts& accounts) {
-                         return accounts.change_wardrobe(app->network(), uuid, change);
-                     });
-                 });
 }
 
 } // namespace orvane_desktop

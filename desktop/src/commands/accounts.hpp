@@ -5,7 +5,7 @@
 
 namespace orvane_desktop {
 
-/// The account catalogue, signing in through the Microsoft sign-in window, and skins.
+/// The account catalogue and signing in through the Microsoft sign-in window.
 void add_account_commands(Commands& commands, shell::Shell& shell);
 
 } // namespace orvane_desktop

@@ -12,6 +12,7 @@
 #include "commands/modrinth.hpp"
 #include "commands/screenshots.hpp"
 #include "commands/settings.hpp"
+#include "commands/skins.hpp"
 #include "commands/social.hpp"
 #include "commands/storage.hpp"
 #include "commands/updates.hpp"
@@ -30,6 +31,7 @@ void add_all_commands(Commands& commands, shell::Shell& shell) {
     add_mod_update_commands(commands);
     add_launch_commands(commands);
     add_account_commands(commands, shell);
+    add_skin_commands(commands, shell);
     add_screenshot_commands(commands);
     add_update_commands(commands, shell);
     add_settings_commands(commands, shell);

@@ -230,12 +230,15 @@ Commands::Run Commands::reader(std::string name, const Runs& runs, Keys<N> keys,
                 return Params{read(std::integral_constant<std::size_t, I>())...};
             }
             (std::make_index_sequence<count>());
-            const auto operation = label ? begin_operation(*label) : nullptr;
+            auto operation = label ? begin_operation(*label) : nullptr;
             if constexpr (std::is_void_v<Result>) {
                 std::apply(body, std::move(params));
                 return nullptr;
             } else {
-                return detail::serialised(std::apply(body, std::move(params)));
+                auto result = std::apply(body, std::move(params));
+                // The operation ends with the work: a restart need not wait for the answer.
+                operation.reset();
+                return detail::serialised(result);
             }
         };
         if constexpr (replies_itself) {

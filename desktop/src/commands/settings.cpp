@@ -22,10 +22,7 @@ updates::PreferenceServices preference_services(shell::Shell& shell,
                 if (const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>())
                     cleanup->settings_changed(retention);
             },
-        .publish =
-            [&shell](const updates::View& view) {
-                shell.emit("launcher-update", orvane::json::to_value(view));
-            }};
+        .publish = updates::emit_to_windows(shell)};
 }
 
 } // namespace

@@ -13,9 +13,7 @@ using FacilityRef = std::shared_ptr<updates::Facility>;
 updates::Environment environment(shell::Shell& shell, LauncherRef app, FacilityRef facility) {
     return {.launcher = std::move(app),
             .facility = std::move(facility),
-            .publish = [&shell](const updates::View& view) {
-                shell.emit("launcher-update", orvane::json::to_value(view));
-            }};
+            .publish = updates::emit_to_windows(shell)};
 }
 
 } // namespace

@@ -42,30 +42,23 @@ Settings save_preferences(Updates& updates, const PreferenceServices& services, 
         require_development_access(services);
     }
 
-    // Held across the settings write and the removal of the saved update, so that no check,
-    // download or install changes the state in between.
-    auto inner = updates.lock();
-    const bool preferences_changed =
-        next.update_channel != current.update_channel ||
-        next.automatic_update_downloads != current.automatic_update_downloads;
-    if (preferences_changed && busy(inner->view.phase)) {
-        throw Error("Wait for the update operation to finish before changing its preferences");
-    }
-    orvane::with_top_sentence([&] { next.save(services.data_directory); });
-    services.retention_saved(next.cache_retention_days);
-    if (preferences_changed) {
-        clear_cache(services.data_directory);
-        discard_update(*inner);
-    }
-    inner->view.channel = next.update_channel;
-    ++inner->view.revision;
-    const auto view = inner->view;
-    inner.lock().unlock();
-    try {
-        services.publish(view);
-    } catch (...) {
-        // As for every change: the page asks for the status again when it opens.
-    }
+    // One change of the update state, its lock held across the settings write and the removal
+    // of the saved update, so that no check, download or install changes the state in between.
+    updates.change(services.publish, [&](Inner& inner) {
+        const bool preferences_changed =
+            next.update_channel != current.update_channel ||
+            next.automatic_update_downloads != current.automatic_update_downloads;
+        if (preferences_changed && busy(inner.view.phase)) {
+            throw Error("Wait for the update operation to finish before changing its preferences");
+        }
+        orvane::with_top_sentence([&] { next.save(services.data_directory); });
+        services.retention_saved(next.cache_retention_days);
+        if (preferences_changed) {
+            clear_cache(services.data_directory);
+            discard_update(inner);
+        }
+        inner.view.channel = next.update_channel;
+    });
     return next;
 }
 

@@ -22,6 +22,7 @@ namespace {
 constexpr auto startup_limit = 10s;
 constexpr auto query_limit = 20s;
 constexpr auto progress_interval = 250ms;
+constexpr auto package_download_limit = 600s;
 
 constexpr auto not_available =
     "Development access is not available for the selected Minecraft account.";
@@ -37,13 +38,9 @@ decltype(auto) wholly(Work&& work) {
     }
 }
 
+/// The channel's name as the settings store it: "stable", "preview" or "development".
 std::string channel_name(Channel channel) {
-    switch (channel) {
-    case Channel::stable: return "stable";
-    case Channel::preview: return "preview";
-    case Channel::development: return "development";
-    }
-    return "preview";
+    return std::string(orvane::json::to_value(channel).as_string());
 }
 
 std::optional<std::string> active_account(orvane_core::Launcher& launcher) {
@@ -113,6 +110,34 @@ Download take_download(Updates& updates, const Environment& environment) {
     return taken;
 }
 
+/// The development session that goes with every development-channel request. At start-up the
+/// selected account's saved session is restored first.
+orvane_core::development::Session development_session_for(orvane_core::Launcher& launcher,
+                                                          bool startup) {
+    if (startup) {
+        wholly([&] {
+            launcher.accounts().lock()->restore(orvane_core::auth::Microsoft(launcher.network()));
+        });
+    }
+    auto session = wholly([&] { return launcher.development_session(); });
+    if (!session) throw Error(not_available);
+    return std::move(*session);
+}
+
+/// The query of `channel`'s endpoint on the update server, with the development bearer token
+/// when there is a session.
+updater::Query channel_query(Channel channel,
+                             const std::optional<orvane_core::development::Session>& session,
+                             bool startup) {
+    updater::Query query{.endpoint = "https://" + std::string(orvane::build::service_host()) +
+                                     "/channels/" + channel_name(channel) + "/latest.json",
+                         .headers = {},
+                         .limit = startup ? std::chrono::milliseconds(startup_limit)
+                                          : std::chrono::milliseconds(query_limit)};
+    if (session) query.headers.emplace_back("Authorization", bearer(session->token));
+    return query;
+}
+
 } // namespace
 
 Latest latest(Updates& updates, const Environment& environment, bool startup) {
@@ -121,26 +146,11 @@ Latest latest(Updates& updates, const Environment& environment, bool startup) {
         orvane::with_top_sentence([&] { return Settings::load(launcher.root()); });
     const bool development = settings.update_channel == Channel::development;
     std::optional<orvane_core::development::Session> session;
-    if (development) {
-        if (startup) {
-            wholly([&] {
-                launcher.accounts().lock()->restore(
-                    orvane_core::auth::Microsoft(launcher.network()));
-            });
-        }
-        session = wholly([&] { return launcher.development_session(); });
-        if (!session) throw Error(not_available);
-    }
+    if (development) session = development_session_for(launcher, startup);
     updates.lock()->account =
         session ? std::optional(session->account) : std::optional<std::string>();
 
-    updater::Query query{.endpoint = "https://" + std::string(orvane::build::service_host()) +
-                                     "/channels/" + channel_name(settings.update_channel) +
-                                     "/latest.json",
-                         .headers = {},
-                         .limit = startup ? std::chrono::milliseconds(startup_limit)
-                                          : std::chrono::milliseconds(query_limit)};
-    if (session) query.headers.emplace_back("Authorization", bearer(session->token));
+    const auto query = channel_query(settings.update_channel, session, startup);
     const orvane::http::Client client(updater::client_options(environment.facility->connection));
     const auto started = std::chrono::steady_clock::now();
     std::optional<Release> found;
@@ -156,7 +166,7 @@ Latest latest(Updates& updates, const Environment& environment, bool startup) {
     if (found && development && !private_package(found->url)) {
         throw Error("Invalid private update URL");
     }
-    if (found) found->download_limit = std::chrono::seconds(600);
+    if (found) found->download_limit = package_download_limit;
     return {std::move(found), settings.automatic_update_downloads};
 }
 
@@ -185,36 +195,52 @@ update_cache::Release cached_release(Updates& updates, const Environment& enviro
             .executable = executable.string()};
 }
 
-void download(Updates& updates, const Environment& environment, Release release) {
-    const auto account = updates.lock()->account;
-    if (account) {
-        const auto session = wholly([&] { return environment.launcher->development_session(); });
-        if (!session || session->account != *account) {
-            throw Error("Development access is no longer available for this account");
-        }
-        set_header(release, "Authorization", bearer(session->token));
-    }
+namespace {
 
-    auto last_report = std::chrono::steady_clock::now();
-    const orvane::http::Client client(updater::client_options(environment.facility->connection));
-    auto bytes = updater::download(client, release, *environment.facility->config,
-                                   [&](std::uint64_t received, std::optional<std::uint64_t> total) {
-                                       const auto now = std::chrono::steady_clock::now();
-                                       if (now - last_report < progress_interval) return;
-                                       last_report = now;
-                                       updates.change(environment.publish, [&](Inner& inner) {
-                                           inner.view.downloaded = received;
-                                           inner.view.total = total;
-                                       });
-                                   });
-    require_development_account(updates, environment, false);
-    const auto identity = cached_release(updates, environment, release);
-    std::optional<std::string> save_failure;
-    try {
-        update_cache::Cache(environment.launcher->root()).save(identity, bytes);
-    } catch (const Error& error) {
-        save_failure = error.message();
+/// Gives a development download the bearer token of a session taken now, for the account that
+/// the release was fetched for.
+void authorise_development_download(const Environment& environment, const std::string& account,
+                                    Release& release) {
+    const auto session = wholly([&] { return environment.launcher->development_session(); });
+    if (!session || session->account != account) {
+        throw Error("Development access is no longer available for this account");
     }
+    set_header(release, "Authorization", bearer(session->token));
+}
+
+/// Keeps the package for the next start; the message of the failure when it could not.
+std::optional<std::string> save_for_next_start(const Environment& environment,
+                                               const update_cache::Release& identity,
+                                               std::string_view package) {
+    try {
+        update_cache::Cache(environment.launcher->root()).save(identity, package);
+        return std::nullopt;
+    } catch (const Error& error) {
+        return error.message();
+    }
+}
+
+} // namespace
+
+void download(Updates& updates, const Environment& environment, Release release) {
+    if (const auto account = updates.lock()->account) {
+        authorise_development_download(environment, *account, release);
+    }
+    auto last_report = std::chrono::steady_clock::now();
+    const auto report_progress = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_report < progress_interval) return;
+        last_report = now;
+        updates.change(environment.publish, [&](Inner& inner) {
+            inner.view.downloaded = received;
+            inner.view.total = total;
+        });
+    };
+    const orvane::http::Client client(updater::client_options(environment.facility->connection));
+    auto bytes = updater::download(client, release, *environment.facility->config, report_progress);
+    require_development_account(updates, environment, false);
+    const auto save_failure =
+        save_for_next_start(environment, cached_release(updates, environment, release), bytes);
     require_development_account(updates, environment, false);
     updates.change(environment.publish, [&](Inner& inner) {
         inner.view.phase = Phase::ready;
@@ -244,6 +270,7 @@ restore_download(Updates& updates, const Environment& environment, const Release
         try {
             cache.clear();
         } catch (const Error&) {
+            // Discarding is best effort: the next save clears the folder again.
         }
         return std::nullopt;
     }

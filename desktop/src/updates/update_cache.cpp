@@ -34,6 +34,18 @@ std::string decoded_text(std::string_view base64, const char* what) {
     return std::move(*text);
 }
 
+struct Decoded {
+    orvane::minisign::PublicKey key;
+    orvane::minisign::Signature signature;
+};
+
+/// The key and the signature read from their base64 texts; a failure is the decoder's or the
+/// parser's own.
+Decoded decoded(std::string_view signature, std::string_view public_key) {
+    return {orvane::minisign::parse_public_key(decoded_text(public_key, "public key")),
+            orvane::minisign::parse_signature(decoded_text(signature, "signature"))};
+}
+
 std::string_view without_leading_v(std::string_view version) {
     while (version.starts_with('v')) version.remove_prefix(1);
     return version;
@@ -53,10 +65,9 @@ std::optional<std::string_view> signed_version(std::string_view comment) {
 
 orvane::minisign::Signature verified(std::string_view package, std::string_view signature,
                                      std::string_view public_key) {
-    const auto key = orvane::minisign::parse_public_key(decoded_text(public_key, "public key"));
-    auto parsed = orvane::minisign::parse_signature(decoded_text(signature, "signature"));
-    orvane::minisign::verify(key, parsed, package);
-    return parsed;
+    auto read = decoded(signature, public_key);
+    orvane::minisign::verify(read.key, read.signature, package);
+    return std::move(read.signature);
 }
 
 bool Release::same_as(const Release& other) const {
@@ -140,11 +151,10 @@ bool Cache::startup_candidate(std::string_view channel, const fs::path& executab
 
 void verify(std::string_view package, std::string_view signature, std::string_view public_key,
             std::string_view version, bool require_signed_version) {
-    const auto key = orvane::minisign::parse_public_key(decoded_text(public_key, "public key"));
-    const auto parsed = orvane::minisign::parse_signature(decoded_text(signature, "signature"));
+    const auto read = decoded(signature, public_key);
     orvane::with_context("Saved update signature is invalid",
-                         [&] { orvane::minisign::verify(key, parsed, package); });
-    const auto signed_as = signed_version(parsed.trusted_comment);
+                         [&] { orvane::minisign::verify(read.key, read.signature, package); });
+    const auto signed_as = signed_version(read.signature.trusted_comment);
     if (!signed_as) {
         if (require_signed_version) throw Error("Saved update has no signed version");
         return;

@@ -1,6 +1,13 @@
 #include "updates/update_state.hpp"
 
+#include "shell/shell.hpp"
+
 namespace orvane_desktop::updates {
+
+Publish emit_to_windows(shell::Shell& shell) {
+    return
+        [&shell](const View& view) { shell.emit("launcher-update", orvane::json::to_value(view)); };
+}
 
 Updates::Updates(std::string current_version, bool updater) {
     auto inner = inner_.lock();

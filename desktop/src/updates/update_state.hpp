@@ -12,6 +12,10 @@
 #include <utility>
 #include <vector>
 
+namespace orvane_desktop::shell {
+class Shell;
+}
+
 // The one shared record of the launcher's self-update, and the view of it that the page gets.
 namespace orvane_desktop::updates {
 
@@ -74,6 +78,9 @@ struct Inner {
 /// Sends a view to every launcher page as "launcher-update".
 using Publish = std::function<void(const View&)>;
 
+/// The publisher of the running program: emits each view through `shell` to every window.
+Publish emit_to_windows(shell::Shell& shell);
+
 /// The update state, registered as application state from setup to exit.
 class Updates {
 public:
@@ -84,7 +91,8 @@ public:
     void set_initial_channel(Channel channel);
 
     /// Applies `change` under the lock, raises the revision, then publishes the view outside
-    /// the lock. An empty change republishes the view under a new revision.
+    /// the lock. An empty change republishes the view under a new revision; a change that
+    /// throws raises nothing and publishes nothing.
     void change(const Publish& publish, const std::function<void(Inner&)>& change);
 
     /// Starts a check when the phase admits one and, unless `force`, enough time has passed
@@ -96,8 +104,8 @@ public:
     /// A copy of the view, taken under the lock.
     View status() const;
 
-    /// The lock itself, for the few steps that must keep it across a file change (saving the
-    /// update preferences). Never take the operation registry's lock while holding it.
+    /// The lock itself, for the few steps that read or take part of the state without
+    /// publishing. Never take the operation registry's lock while holding it.
     auto lock() { return inner_.lock(); }
 
 private:

@@ -150,21 +150,21 @@ http::Headers headers_of(const std::vector<std::pair<std::string, std::string>>&
     return headers;
 }
 
-std::string reason(long status) {
-    switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "";
-    }
+/// "404 Not Found": the status with its standard reason phrase, when it has one.
+std::string status_line(long status) {
+    const auto phrase = http::reason_phrase(status);
+    return std::to_string(status) + (phrase.empty() ? "" : " ") + std::string(phrase);
 }
 
 } // namespace
+
+std::optional<Config> configured(const json::Object& plugins) {
+    const auto* entry = plugins.if_contains("updater");
+    if (!entry) return std::nullopt;
+    const auto* required = entry->as_object().if_contains("requireSignedVersion");
+    return Config{.pubkey = std::string(entry->at("pubkey").as_string()),
+                  .require_signed_version = required && required->is_bool() && required->as_bool()};
+}
 
 bool newer(std::string_view version, std::string_view running) {
     return compare(parse_version(version), parse_version(running)) > 0;
@@ -191,32 +191,40 @@ std::optional<updates::Release> latest(const http::Client& client, const Query& 
     return release;
 }
 
-std::string
-download(const http::Client& client, const updates::Release& release, const Config& config,
-         const std::function<void(std::uint64_t, std::optional<std::uint64_t>)>& chunk) {
+namespace {
+
+/// The whole body of the package request, at most `package_limit` bytes, each piece reported.
+std::string receive_package(const http::Client& client, const updates::Release& release,
+                            const Progress& chunk) {
     std::string package;
     std::optional<std::uint64_t> total;
-    const auto response = client.stream(
-        {.method = "GET",
-         .url = release.url,
-         .headers = headers_of(release.headers, "application/octet-stream"),
-         .time_limit = release.download_limit},
-        {[&](const http::Response& head) {
-             if (!head.success()) {
-                 throw Error("`Download request failed with status: " +
-                             std::to_string(head.status) + " " + reason(head.status) + "`");
-             }
-             total = head.content_length();
-             if (total && *total > package_limit) throw Error("The update package is too large");
-         },
-         [&](std::string_view piece) {
-             if (package.size() + piece.size() > package_limit) {
-                 throw Error("The update package is too large");
-             }
-             package.append(piece);
-             chunk(package.size(), total);
-         }});
-    (void)response;
+    const auto check_head = [&](const http::Response& head) {
+        if (!head.success()) {
+            throw Error("`Download request failed with status: " + status_line(head.status) + "`");
+        }
+        total = head.content_length();
+        if (total && *total > package_limit) throw Error("The update package is too large");
+    };
+    const auto take_piece = [&](std::string_view piece) {
+        if (package.size() + piece.size() > package_limit) {
+            throw Error("The update package is too large");
+        }
+        package.append(piece);
+        chunk(package.size(), total);
+    };
+    client.stream({.method = "GET",
+                   .url = release.url,
+                   .headers = headers_of(release.headers, "application/octet-stream"),
+                   .time_limit = release.download_limit},
+                  {check_head, take_piece});
+    return package;
+}
+
+} // namespace
+
+std::string download(const http::Client& client, const updates::Release& release,
+                     const Config& config, const Progress& chunk) {
+    auto package = receive_package(client, release, chunk);
     const auto signature = update_cache::verified(package, release.signature, config.pubkey);
     const auto signed_as = update_cache::signed_version(signature.trusted_comment);
     if (signed_as && compare(parse_version(*signed_as), parse_version(release.version)) != 0) {

@@ -30,6 +30,10 @@ struct Config {
     bool require_signed_version = false;
 };
 
+/// The configuration of the entry "updater" among the application context's `plugins`; none
+/// when the entry is missing.
+std::optional<Config> configured(const orvane::json::Object& plugins);
+
 /// True when `version` is a higher semantic version than `running`; leading "v"s are ignored.
 /// Fails when either is no semantic version.
 bool newer(std::string_view version, std::string_view running);
@@ -44,11 +48,13 @@ struct Query {
 std::optional<updates::Release> latest(const orvane::http::Client& client, const Query& query,
                                        std::string_view running);
 
-/// Receives the package of `release` into memory, reporting each chunk (received so far, the
-/// announced total), and verifies it against the release's signature and `config`'s key.
+/// Told after each received chunk: the bytes received so far and the announced total.
+using Progress = std::function<void(std::uint64_t, std::optional<std::uint64_t>)>;
+
+/// Receives the package of `release` into memory, reporting each chunk, and verifies it against
+/// the release's signature and `config`'s key.
 std::string download(const orvane::http::Client& client, const updates::Release& release,
-                     const Config& config,
-                     const std::function<void(std::uint64_t, std::optional<std::uint64_t>)>& chunk);
+                     const Config& config, const Progress& chunk);
 
 /// Replaces `executable` with `package`: written beside it, synced and renamed over it.
 void install(const std::filesystem::path& executable, std::string_view package);

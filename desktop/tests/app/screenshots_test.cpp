@@ -10,10 +10,8 @@
 #include <sys/stat.h>
 #include <webp/encode.h>
 
-#include <atomic>
 #include <fstream>
-#include <latch>
-#include <thread>
+#include <future>
 
 namespace orvane_desktop::screenshots {
 namespace {
@@ -283,20 +281,24 @@ TEST_F(Screenshots, ADeletionMovesTheFileToTheTrashOnlyWhileItIsTheOneShown) {
                 FailsWith("Unknown instance"));
 }
 
-TEST(Readers, AThirdRequestWaitsUntilOneOfTheFirstTwoIsDone) {
-    orvane::FairSemaphore semaphore(2);
-    std::optional<orvane::FairSemaphore::Permit> first(semaphore.acquire());
-    const auto second = semaphore.acquire();
-    std::atomic<bool> third_started = false;
-    std::jthread third([&] {
-        const auto permit = semaphore.acquire();
-        third_started = true;
-    });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(third_started);
-    first.reset();
-    third.join();
-    EXPECT_TRUE(third_started);
+TEST_F(Screenshots, AThirdRequestIsReadOnlyOnceOneOfTheFirstTwoIsDone) {
+    write(shot(first, "a.png"), png_of(gradient(4, 4)));
+    shell::States states;
+    states.add(std::make_shared<Library>(library));
+    orvane::TaskPool pool;
+    const auto serve = scheme(states, pool);
+    // Two requests are being read.
+    std::optional<orvane::FairSemaphore::Permit> reading(readers().acquire());
+    const auto also_reading = readers().acquire();
+
+    std::promise<int> answered;
+    auto status = answered.get_future();
+    serve({"/" + orvane::to_string(first.id) + "/" + key_of("a.png"), ""},
+          [&](shell::SchemeResponse response) { answered.set_value(response.status); });
+    EXPECT_EQ(status.wait_for(100ms), std::future_status::timeout);
+    reading.reset();
+    ASSERT_EQ(status.wait_for(30s), std::future_status::ready);
+    EXPECT_EQ(status.get(), 200);
 }
 
 } // namespace

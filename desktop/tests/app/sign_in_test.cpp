@@ -10,6 +10,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+/// What the channel hands over; a wait that runs out fails the test.
+std::optional<std::string> received(RedirectChannel& channel) {
+    const auto item = channel.receive_for(10s);
+    EXPECT_TRUE(item) << "nothing was received";
+    return item.value_or(std::nullopt);
+}
+
 bool is_login_redirect(std::string_view address) {
     return address.starts_with("https://login.live.com/oauth20_desktop.srf");
 }
@@ -37,7 +44,7 @@ TEST(SignInNavigation, LoadsOnlyHttpsAndHandsOverTheRedirectWithoutLoadingIt) {
     const auto sender = channel.sender();
     allow_navigation("https://login.live.com/oauth20_desktop.srf?code=M.123", is_login_redirect,
                      sender);
-    EXPECT_EQ(channel.receive(), "https://login.live.com/oauth20_desktop.srf?code=M.123");
+    EXPECT_EQ(received(channel), "https://login.live.com/oauth20_desktop.srf?code=M.123");
 }
 
 TEST(RedirectChannel, TheFirstItemWinsAndTheLastSenderGoneEndsTheWait) {
@@ -49,12 +56,12 @@ TEST(RedirectChannel, TheFirstItemWinsAndTheLastSenderGoneEndsTheWait) {
         window->try_send(std::nullopt); // the window's destruction after the redirect
         navigation.reset();
         window.reset();
-        EXPECT_EQ(channel.receive(), "https://login.live.com/oauth20_desktop.srf?code=1");
+        EXPECT_EQ(received(channel), "https://login.live.com/oauth20_desktop.srf?code=1");
     }
     {
         RedirectChannel channel;
         auto sender = std::make_optional(channel.sender());
-        auto waiting = std::async(std::launch::async, [&] { return channel.receive(); });
+        auto waiting = std::async(std::launch::async, [&] { return received(channel); });
         EXPECT_EQ(waiting.wait_for(50ms), std::future_status::timeout);
         sender.reset();
         EXPECT_EQ(waiting.get(), std::nullopt);

@@ -19,7 +19,6 @@ struct FakeGames : Games {
     std::atomic<bool> game_running = true;
     orvane::Guarded<std::vector<std::string>> log;
     bool running(const orvane::Uuid&) const override { return game_running; }
-    bool any_running() const override { return game_running; }
     void launcher_log(const orvane::Uuid&, const std::string& line) override {
         log.lock()->push_back(line);
     }
@@ -82,9 +81,15 @@ protected:
         shell.emplace(pageless_shell(data.path()));
         sizes = std::make_shared<window_size::WindowSize>(
             data.path(), [](const std::filesystem::path&, std::string_view) {});
-        lifecycle = std::make_shared<Lifecycle>(
-            *shell, games, sizes, [this] { shell->build({.label = "main", .url = "index.html"}); });
+        lifecycle = std::make_shared<Lifecycle>(*shell, games, sizes, [this] {
+            ++builds;
+            if (builds_fail) throw orvane::Error("The window could not be built");
+            shell->build({.label = "main", .url = "index.html"});
+        });
         shell->on_last_window_closed = [this] { return lifecycle->backgrounded(); };
+        shell->on_menu = [this](const std::string& id) {
+            if (id == "reopen-launcher") lifecycle->reopen();
+        };
     }
     void TearDown() override {
         if (lifecycle) lifecycle->stop_monitor();
@@ -96,6 +101,63 @@ protected:
     std::shared_ptr<window_size::WindowSize> sizes;
     std::shared_ptr<Lifecycle> lifecycle;
     const orvane::Uuid instance = orvane::random_uuid();
+    std::atomic<bool> builds_fail = false;
+    std::atomic<int> builds = 0;
+
+    /// Backgrounds the launcher for a launch and ends the game: three monitor passes later the
+    /// launcher must still be in the tray, and the tray's "Open Project Orvane" brings it back
+    /// once, however often it is chosen. `builds` counts every rebuild tried.
+    void expect_tray_until_reopened(LaunchSettings settings, int expected_builds) {
+        enum class Step { launched, ended, reopened, chosen_again, done } step = Step::launched;
+        std::chrono::steady_clock::time_point since;
+        std::uint64_t reopened_window = 0;
+        testing::run_until(
+            *shell,
+            [&] {
+                shell->build({.label = "main", .url = "index.html"});
+                lifecycle->start_monitor();
+                lifecycle->launched(instance, std::chrono::steady_clock::now(), settings);
+            },
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                auto* main = shell->find("main");
+                switch (step) {
+                case Step::launched:
+                    if (main) return false;
+                    games->game_running = false;
+                    since = now;
+                    step = Step::ended;
+                    return false;
+                case Step::ended:
+                    if (now - since < 3 * Lifecycle::monitor_interval) return false;
+                    EXPECT_FALSE(main) << "the game's end alone brings the window back";
+                    EXPECT_TRUE(std::holds_alternative<Backgrounded>(lifecycle->state()));
+                    EXPECT_FALSE(std::get<Backgrounded>(lifecycle->state()).restore);
+                    builds_fail = false;
+                    shell->on_menu("reopen-launcher");
+                    step = Step::reopened;
+                    return false;
+                case Step::reopened:
+                    if (!main || lifecycle->backgrounded()) return false;
+                    reopened_window = main->serial();
+                    shell->on_menu("reopen-launcher");
+                    since = now;
+                    step = Step::chosen_again;
+                    return false;
+                case Step::chosen_again:
+                    if (now - since < 2 * Lifecycle::monitor_interval) return false;
+                    step = Step::done;
+                    return true;
+                case Step::done: return true;
+                }
+                return true;
+            });
+        ASSERT_EQ(step, Step::done);
+        ASSERT_TRUE(shell->find("main"));
+        EXPECT_EQ(shell->find("main")->serial(), reopened_window);
+        EXPECT_TRUE(std::holds_alternative<Visible>(lifecycle->state()));
+        EXPECT_EQ(builds, expected_builds);
+    }
 };
 
 TEST_F(WindowLifecycle, WithoutATrayHostTheWindowStays) {
@@ -140,6 +202,17 @@ TEST_F(WindowLifecycle, GoesToTheTrayDuringTheGameAndComesBackWhenItEnds) {
     EXPECT_THAT(log[0], ::testing::MatchesRegex(
                             "Launcher backgrounded [0-9]+ ms after launch request \\([0-9]+ ms to "
                             "release webview\\)\\."));
+}
+
+TEST_F(WindowLifecycle, WithoutRestoreOnExitTheLauncherStaysInTheTrayUntilReopened) {
+    TrayHost host;
+    expect_tray_until_reopened({.minimize_on_launch = true, .restore_on_exit = false}, 1);
+}
+
+TEST_F(WindowLifecycle, AFailedRebuildLeavesTheTrayAndIsNotTriedAgainUntilReopened) {
+    TrayHost host;
+    builds_fail = true;
+    expect_tray_until_reopened({.minimize_on_launch = true, .restore_on_exit = true}, 2);
 }
 
 TEST_F(WindowLifecycle, StaysVisibleWhenTheSettingsDoNotAskOrTheGameHasEnded) {

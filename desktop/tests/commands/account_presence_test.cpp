@@ -2,6 +2,7 @@
 // an account that stopped being selected: accounts signed in through the Microsoft stand-in,
 // sessions opened at the makers' stand-in with the game tokens those services issued.
 
+#include "app/entry.hpp"
 #include "app/presence.hpp"
 #include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
@@ -98,6 +99,25 @@ TEST_F(AccountPresence, SwitchingRemovingOrSigningOutRevokesTheOldAccountsBacken
     page->ok("remove_account", {{"uuid", steve}});
     until_sessions_of({});
     EXPECT_EQ(revocations(), 3u);
+}
+
+TEST_F(AccountPresence, AnExitClosesTheBackendBeforeAPassUnderWaySendsPresence) {
+    heartbeat->stop();
+    heartbeat.reset();
+    const auto beating = std::make_shared<presence::Heartbeat>(launcher, presence, 1h);
+    shell->states().add(beating);
+    makers.fail_next("/api/v1/online", {.body = "3", .delay = 2s});
+    presence->wake();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (makers.log().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_THAT(makers.log(), ::testing::ElementsAre("GET /api/v1/online"));
+
+    put_in_order_before_exit(*shell);
+    EXPECT_THAT(makers.log(), ::testing::ElementsAre("GET /api/v1/online", "POST /api/v1/session",
+                                                     "DELETE /api/v1/session"))
+        << "the session the pass opened is revoked, and no presence is sent";
+    EXPECT_TRUE(makers.session_players().empty());
 }
 
 } // namespace

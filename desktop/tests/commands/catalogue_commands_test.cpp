@@ -4,26 +4,29 @@
 #include "commands/content_install.hpp"
 #include "commands/curseforge.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/mod_updates.hpp"
 #include "commands/modrinth.hpp"
+#include "desktop/tests/commands/cleanup_woken.hpp"
+#include "desktop/tests/commands/page_calls.hpp"
 #include "instances/store.hpp"
 #include "launcher-core/tests/providers/test_services.hpp"
 #include "launcher/launcher.hpp"
 #include "support/task_pool.hpp"
 #include "tests/testing/temp_dir.hpp"
+#include "updates/cache_cleanup.hpp"
 
 #include <gmock/gmock.h>
 
 #include <cstdlib>
-#include <future>
 
 namespace orvane_desktop {
 namespace {
 
-using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace json = orvane::json;
 namespace core = orvane_core;
+using namespace std::chrono_literals;
 using Served = orvane::standins::Reply;
 using core::test_services::base_path;
 namespace mr = orvane::standins::modrinth_catalogue;
@@ -37,11 +40,6 @@ struct KeyVariable {
     explicit KeyVariable(const char* value) { ::setenv("ORVANE_CURSEFORGE_API_KEY", value, 1); }
     ~KeyVariable() { ::unsetenv("ORVANE_CURSEFORGE_API_KEY"); }
 };
-
-std::string text_of(const shell::Answer& answer) {
-    return answer.value.is_string() ? std::string(answer.value.get_string())
-                                    : json::write_value(answer.value);
-}
 
 std::vector<std::string> strings(const json::Value& array, std::string_view key) {
     std::vector<std::string> values;
@@ -61,42 +59,34 @@ struct CatalogueCommands : ::testing::Test, core::test_services::Catalogues {
     orvane::testing::TempDir data;
     std::shared_ptr<core::Launcher> launcher = core::Launcher::open(
         data.path(), core::net::Connection{services.authority_pem(), services.proxy()});
+    /// Downloads unused for 0 days go at once, so every wake-up reaches the loop.
+    std::shared_ptr<cache_cleanup::CacheCleanup> cleanup =
+        std::make_shared<cache_cleanup::CacheCleanup>(0);
     orvane::TaskPool pool;
     shell::States states;
     Commands commands{pool, states};
 
     CatalogueCommands() {
         states.add(launcher);
+        states.add(cleanup);
         add_modrinth_commands(commands);
         add_curseforge_commands(commands);
         add_content_install_commands(commands);
+        add_mod_update_commands(commands);
     }
 
-    shell::Answer call(std::string name, std::string_view args = "{}") {
-        auto promise = std::make_shared<std::promise<shell::Answer>>();
-        auto answer = promise->get_future();
-        EXPECT_TRUE(commands.dispatch(Call{name, json::parse_value(args), Caller{"main", 1},
-                                           shell::Reply([promise](shell::Answer given) {
-                                               promise->set_value(std::move(given));
-                                           })}))
-            << name;
-        EXPECT_EQ(answer.wait_for(30s), std::future_status::ready) << name;
-        return answer.get();
-    }
-    json::Value value(std::string name, std::string_view args = "{}") {
-        const auto answer = call(name, args);
-        EXPECT_TRUE(answer.ok) << name << " " << args << ": " << text_of(answer);
-        return answer.value;
+    PageCalls page{commands};
+
+    json::Value value(const std::string& name, std::string_view args = "{}") {
+        return page.ok(name, json::parse_value(args));
     }
     /// The text answered by a command whose result is a string.
-    std::string text(std::string name, std::string_view args) {
+    std::string text(const std::string& name, std::string_view args) {
         const auto answer = value(name, args);
         return answer.is_string() ? std::string(answer.get_string()) : json::write_value(answer);
     }
-    std::string error(std::string name, std::string_view args = "{}") {
-        const auto answer = call(name, args);
-        EXPECT_FALSE(answer.ok) << name << " " << args;
-        return text_of(answer);
+    std::string error(const std::string& name, std::string_view args = "{}") {
+        return page.error(name, json::parse_value(args));
     }
 
     std::string instance(std::string game_version, core::model::Loader loader) {
@@ -247,9 +237,7 @@ TEST_F(CatalogueCommands, TheIdentifierFormChoosesTheCatalogueOfAnIconOrChangelo
 }
 
 TEST_F(CatalogueCommands, CurseForgeCommandsAnswerTheCataloguesRecords) {
-    const auto available = call("curseforge_available");
-    EXPECT_TRUE(available.ok);
-    EXPECT_EQ(available.value, true);
+    EXPECT_EQ(value("curseforge_available"), true);
 
     const auto search =
         value("curseforge_search", R"({"query": "", "kind": "mod", "offset": 0, "options": {}})");
@@ -398,6 +386,40 @@ TEST_F(CatalogueCommands, InstallContentAnswersTheNumberOfFilesPlaced) {
                                            R"(", "kind": "mod", "version": "x", "curseforge": false,
                                            "projects": ["1","2","3","4","5","6","7","8","9"]})"),
               "Invalid project selection");
+}
+
+TEST_F(CatalogueCommands, AModUpdateTakesOnlyThePreviewedDependenciesAndThenWakesTheCleanupLoop) {
+    const auto fabric = instance("1.21.1", core::model::Fabric{"0.16.0"});
+    const auto mod = [&](std::string_view version) {
+        return R"({"id": ")" + fabric + R"(", "kind": "mod", "version": ")" + std::string(version) +
+               R"(", "curseforge": false, "projects": null})";
+    };
+    EXPECT_EQ(value("install_content", mod(mr::lumen_release)), 1);
+    const auto installed = launcher->mods(*orvane::parse_uuid(fabric)).at(0).filename;
+    const auto selection = json::write_value(
+        json::Object{{"filename", installed}, {"from", mr::lumen_release}, {"to", mr::lumen_beta}});
+    const auto with = [&](std::string_view selected, std::string_view dependencies) {
+        return R"({"id": ")" + fabric + R"(", "selected": [)" + std::string(selected) +
+               R"(], "dependencies": )" + std::string(dependencies) + "}";
+    };
+    EXPECT_EQ(value("preview_mod_updates",
+                    R"({"id": ")" + fabric + R"(", "selected": [)" + selection + "]}")
+                  .at("dependencies"),
+              json::Array());
+
+    EXPECT_EQ(error("apply_mod_updates", with(selection, R"(["GvR1rel01"])")),
+              "Required dependencies changed. Review the updates again.");
+    EXPECT_FALSE(cleanup_woken(*cleanup, 1s)) << "a refused update leaves nothing unused";
+    EXPECT_EQ(launcher->mods(*orvane::parse_uuid(fabric)).at(0).filename, installed);
+
+    // A selection may also come as its three texts in order.
+    const auto as_array = json::write_value(json::Array{
+        json::Value(installed), json::Value(mr::lumen_release), json::Value(mr::lumen_beta)});
+    EXPECT_EQ(value("apply_mod_updates", with(as_array, "[]")), nullptr);
+    EXPECT_TRUE(cleanup_woken(*cleanup)) << "the replaced download may now be unused";
+    const auto updated = launcher->mods(*orvane::parse_uuid(fabric));
+    ASSERT_EQ(updated.size(), 1u);
+    EXPECT_NE(updated[0].filename, installed);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "commands/logs.hpp"
 #include "commands/mod_updates.hpp"
 #include "commands/settings.hpp"
+#include "commands/skins.hpp"
 #include "commands/storage.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
 #include "desktop/tests/pageless_shell.hpp"
@@ -88,6 +89,7 @@ protected:
         });
         add_log_commands(*commands, *shell);
         add_account_commands(*commands, *shell);
+        add_skin_commands(*commands, *shell);
         add_settings_commands(*commands, *shell);
         add_storage_commands(*commands);
         add_mod_update_commands(*commands);

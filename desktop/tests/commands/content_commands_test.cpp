@@ -2,6 +2,7 @@
 
 #include "commands/content.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/tests/commands/cleanup_woken.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
 #include "launcher/launcher.hpp"
 #include "support/task_pool.hpp"
@@ -12,12 +13,10 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <future>
 
 namespace orvane_desktop {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 namespace json = orvane::json;
 namespace core = orvane_core;
@@ -115,12 +114,7 @@ TEST_F(ContentCommands, ImportsAndFinishedRemovalsAnswerThroughTheDispatcher) {
     const auto removed = page.ok("remove_content", removal("tool.jar", {}));
     const json::Object finish{{"id", id}, {"batch", removed.at("batch")}};
     EXPECT_EQ(page.ok("finish_mod_removal", finish), nullptr);
-    orvane::ManualClock never_moves;
-    std::stop_source stop;
-    auto woken = std::async(std::launch::async,
-                            [&] { return cleanup->wait(never_moves, 1h, stop.get_token()); });
-    EXPECT_EQ(woken.wait_for(30s), std::future_status::ready) << "the cleanup loop looks again";
-    stop.request_stop();
+    EXPECT_TRUE(cleanup_woken(*cleanup)) << "the cleanup loop looks again";
     EXPECT_EQ(page.ok("finish_mod_removal", finish), nullptr) << "a finished batch is no failure";
     EXPECT_EQ(page.error("finish_mod_removal", {{"id", orvane::to_string(orvane::random_uuid())},
                                                 {"batch", removed.at("batch")}}),

@@ -13,6 +13,27 @@
 namespace orvane_desktop {
 namespace {
 
+/// An answer whose serialisation asks for a restart, to show which operations still run then.
+struct RestartProbe {};
+
+} // namespace
+} // namespace orvane_desktop
+
+template <>
+struct orvane::json::Codec<orvane_desktop::RestartProbe> {
+    static Value write(const orvane_desktop::RestartProbe&) {
+        try {
+            const auto granted = orvane_desktop::update_activity::restart();
+            return boost::json::string("granted");
+        } catch (const orvane::Error& refusal) {
+            return boost::json::string(refusal.text());
+        }
+    }
+};
+
+namespace orvane_desktop {
+namespace {
+
 using namespace std::chrono_literals;
 namespace json = orvane::json;
 
@@ -169,6 +190,14 @@ TEST_F(Dispatcher, LabelledWorkRunsAsAnOperationAndIsRefusedWhileARestartIsUnder
     EXPECT_EQ(text_of(refused.get()), "The launcher is restarting to update.");
     EXPECT_EQ(text_of(status.get()), "running");
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(Dispatcher, AnOperationEndsBeforeItsAnswerIsSerialised) {
+    commands.add("save_launcher_settings", labelled("saving launcher settings"),
+                 [] { return RestartProbe{}; });
+    Sent saved;
+    ASSERT_TRUE(commands.dispatch(saved.call("save_launcher_settings")));
+    EXPECT_EQ(text_of(saved.get()), "granted");
 }
 
 TEST_F(Dispatcher, AStatusPollIsAnsweredWhileManySlowCommandsRun) {

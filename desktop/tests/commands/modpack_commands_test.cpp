@@ -3,6 +3,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "commands/modpacks.hpp"
+#include "desktop/tests/commands/cleanup_woken.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
 #include "desktop/tests/pageless_shell.hpp"
 #include "launcher/launcher.hpp"
@@ -16,7 +17,6 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
-#include <future>
 #include <optional>
 
 namespace orvane_desktop {
@@ -51,18 +51,6 @@ protected:
                 {"progress", {{"channel", 7}}}};
     }
 
-    /// Whether the cleanup loop has been woken since it last looked. A wake-up is already there
-    /// when a command has answered, so a short wait shows its absence.
-    bool cleanup_woken(std::chrono::seconds patience = 30s) {
-        orvane::ManualClock never_moves;
-        std::stop_source stop;
-        auto woken = std::async(std::launch::async,
-                                [&] { return cleanup->wait(never_moves, 1h, stop.get_token()); });
-        const bool ready = woken.wait_for(patience) == std::future_status::ready;
-        stop.request_stop();
-        return ready && woken.get().has_value();
-    }
-
     orvane::testing::TempDir data;
     std::filesystem::path pack = data / "glow.mrpack";
     std::shared_ptr<core::Launcher> launcher = core::Launcher::open(data / "launcher");
@@ -81,16 +69,16 @@ TEST_F(ModpackCommands, AnInstalledPackAndADismissedInstallWakeTheCleanupLoop) {
     const auto outcome = page.ok("install_pack", install(id));
     ASSERT_TRUE(outcome.as_object().contains("installed")) << json::write_value(outcome);
     EXPECT_EQ(outcome.at("installed").at("name"), "Glow");
-    EXPECT_TRUE(cleanup_woken()) << "the installed pack's downloads may now be unused";
+    EXPECT_TRUE(cleanup_woken(*cleanup)) << "the installed pack's downloads may now be unused";
     EXPECT_EQ(page.ok("pending_pack_installs"), json::Array())
         << "an installed pack is no longer pending";
     EXPECT_THAT(page.error("install_pack", install(id)),
                 testing::HasSubstr("Instance already exists"));
-    EXPECT_FALSE(cleanup_woken(1s)) << "a refused install leaves nothing unused";
+    EXPECT_FALSE(cleanup_woken(*cleanup, 1s)) << "a refused install leaves nothing unused";
 
     EXPECT_EQ(page.ok("dismiss_pack_install", {{"id", orvane::to_string(orvane::random_uuid())}}),
               nullptr);
-    EXPECT_TRUE(cleanup_woken());
+    EXPECT_TRUE(cleanup_woken(*cleanup));
     EXPECT_EQ(page.ok("pause_pack_install", {{"id", orvane::to_string(id)}}), false)
         << "no install of that pack runs";
 }
@@ -102,7 +90,7 @@ TEST_F(ModpackCommands, ARestartToUpdateRefusesInstallsButNotReadingOrPausing) {
     EXPECT_EQ(
         page.error("dismiss_pack_install", {{"id", orvane::to_string(orvane::random_uuid())}}),
         "The launcher is restarting to update.");
-    EXPECT_FALSE(cleanup_woken(1s));
+    EXPECT_FALSE(cleanup_woken(*cleanup, 1s));
     EXPECT_EQ(page.ok("pending_pack_installs"), json::Array())
         << "a refused install records nothing";
     EXPECT_EQ(page.ok("pause_pack_install", {{"id", orvane::to_string(orvane::random_uuid())}}),

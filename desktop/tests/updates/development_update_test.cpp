@@ -173,5 +173,81 @@ TEST_F(DevelopmentUpdate, AChangeOfAccountMakesADevelopmentDownloadFailInsteadOf
     EXPECT_FALSE(updates->lock()->download) << "nothing held for a restart";
 }
 
+TEST_F(DevelopmentUpdate, OnlyTheDevelopmentChannelAsksForASessionAndSendsItsToken) {
+    follow_development(false);
+    check(*updates, environment, false, false);
+    ASSERT_EQ(view().phase, Phase::available) << view().error.value_or("");
+    EXPECT_TRUE(updates->lock()->account);
+
+    auto settings = Settings::load(launcher->root());
+    settings.update_channel = Channel::stable;
+    settings.save(launcher->root());
+    makers.release("stable", R"({"version":"1.0.0","url":"https://x/y","signature":"s"})");
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().phase, Phase::current) << view().error.value_or("");
+    EXPECT_FALSE(updates->lock()->account) << "cleared on another channel";
+    const auto stable = services.requests(makers_host, "/channels/stable/latest.json");
+    ASSERT_EQ(stable.size(), 1u);
+    EXPECT_FALSE(stable[0].header("Authorization"));
+
+    makers.revoke_development(*orvane::parse_uuid_any_form(alex));
+    follow_development(false);
+    const auto asked = services.requests(makers_host, "/channels/development/latest.json").size();
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().error, "Couldn't check or download the launcher update: Development access "
+                            "is not available for the selected Minecraft account.");
+    EXPECT_EQ(services.requests(makers_host, "/channels/development/latest.json").size(), asked)
+        << "no request without a session";
+}
+
+TEST_F(DevelopmentUpdate, ADevelopmentPackageMustComeFromTheServersReleasePath) {
+    follow_development(false);
+    const std::string host = makers_host;
+    for (const auto& url :
+         {"https://" + host + ":8443" + package_path, "http://" + host + package_path,
+          "https://dev@" + host + package_path, "https://" + host + package_path + "?mirror=1",
+          "https://" + host + package_path + "#top",
+          "https://" + host + "/packages/orvane-desktop-1.1.0"}) {
+        offer(url);
+        check(*updates, environment, true, false);
+        EXPECT_EQ(view().error,
+                  "Couldn't check or download the launcher update: Invalid private update URL")
+            << url;
+    }
+    offer("https://" + host + ":443" + package_path);
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().phase, Phase::available) << view().error.value_or("");
+}
+
+TEST_F(DevelopmentUpdate, LosingDevelopmentAccessStopsADownloadAndWithdrawsOnlyADevelopmentUpdate) {
+    follow_development(true);
+    check(*updates, environment, false, false);
+    ASSERT_EQ(view().phase, Phase::ready) << view().error.value_or("");
+    const auto revision = view().revision;
+    EXPECT_TRUE(development_access(*updates, environment));
+    EXPECT_EQ(view().revision, revision) << "a granted access changes nothing";
+
+    makers.revoke_development(*orvane::parse_uuid_any_form(alex));
+    const auto held = updates->lock()->download->update;
+    EXPECT_THAT([&] { download(*updates, environment, held); },
+                FailsWith("Development access is no longer available for this account"));
+    EXPECT_EQ(package_requests().size(), 1u) << "no byte requested without access";
+
+    EXPECT_FALSE(development_access(*updates, environment));
+    EXPECT_EQ(view().phase, Phase::error);
+    EXPECT_EQ(view().error,
+              "Development access is not available for the selected Minecraft account.");
+    EXPECT_FALSE(view().version);
+    EXPECT_FALSE(view().notes);
+    EXPECT_FALSE(updates->lock()->download) << "the package is dropped";
+
+    // On another channel the answer only republishes the view.
+    updates = std::make_unique<Updates>("1.0.0", true);
+    EXPECT_FALSE(development_access(*updates, environment));
+    EXPECT_EQ(view().revision, 1u);
+    EXPECT_EQ(view().phase, Phase::current);
+    EXPECT_FALSE(view().error);
+}
+
 } // namespace
 } // namespace orvane_desktop::updates

@@ -84,7 +84,13 @@ TEST_F(SelfUpdate, DownloadsKeepsAcrossARestartWithoutFetchingAgainAndReplacesTh
     EXPECT_EQ(view().version, "1.1.0");
     EXPECT_EQ(view().downloaded, package.size());
     EXPECT_EQ(package_requests(), 1u);
-    EXPECT_EQ(published.at(0).phase, Phase::checking);
+    // A quick download shows no progress: straight from "downloading" to "ready".
+    std::vector<Phase> phases;
+    for (const auto& published_view : published) phases.push_back(published_view.phase);
+    EXPECT_THAT(phases, ::testing::ElementsAre(Phase::checking, Phase::downloading, Phase::ready));
+    for (std::size_t i = 1; i < published.size(); ++i) {
+        EXPECT_GT(published[i].revision, published[i - 1].revision);
+    }
 
     restart_launcher();
     ASSERT_TRUE(cache.startup_candidate("preview", program, "1.0.0"));
@@ -192,6 +198,32 @@ TEST_F(SelfUpdate, ASavedPackageThatNoLongerVerifiesIsDiscarded) {
                                      "signature is invalid"));
     EXPECT_EQ(view().phase, Phase::ready);
     EXPECT_EQ(package_requests(), 2u) << "fetched again";
+}
+
+TEST_F(SelfUpdate, AFailedDownloadShowsItsStatusAndAFailedSaveStillMakesTheUpdateReady) {
+    offer("the new launcher 1.1.0");
+    const auto folder = launcher->root() / "launcher-update";
+    for (const auto& [status, text] :
+         {std::pair{404, "404 Not Found"}, std::pair{410, "410 Gone"}}) {
+        makers.fail_next(package_path, Reply::refuse(status));
+        check(*updates, environment, true, false);
+        EXPECT_EQ(view().phase, Phase::error);
+        EXPECT_EQ(view().error, std::string("Couldn't check or download the launcher update: "
+                                            "`Download request failed with status: ") +
+                                    text + "`");
+        EXPECT_FALSE(fs::exists(folder)) << "nothing saved";
+    }
+
+    // A file where the folder should be: the package cannot be saved, yet it is held.
+    std::ofstream(folder) << "";
+    check(*updates, environment, true, false);
+    EXPECT_EQ(view().phase, Phase::ready);
+    EXPECT_THAT(view().error,
+                ::testing::Optional(::testing::AllOf(
+                    ::testing::StartsWith("Couldn't save the update for next startup: "),
+                    ::testing::EndsWith(". You can still restart to update now."))));
+    ASSERT_TRUE(updates->lock()->download);
+    EXPECT_FALSE(updates->lock()->download->saved);
 }
 
 TEST(UpdateSignatures, BothMinisignFormsVerifyAndTheSignedVersionMustMatch) {

@@ -1,11 +1,9 @@
 #include "auth/account.hpp"
 
 #include "net/addresses.hpp"
+#include "support/digest.hpp"
 #include "support/text.hpp"
 #include "support/url.hpp"
-
-#include <algorithm>
-#include <cctype>
 
 namespace orvane_core::auth {
 
@@ -13,10 +11,6 @@ namespace {
 
 constexpr std::string_view texture_path = "/texture/";
 constexpr std::size_t max_texture_digits = 64;
-
-bool is_hex(std::string_view text) {
-    return std::ranges::all_of(text, [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
 
 } // namespace
 
@@ -49,7 +43,7 @@ std::optional<std::string> texture_url(std::string_view address) {
     }
     if (!url->path.starts_with(texture_path)) return std::nullopt;
     const auto digits = std::string_view(url->path).substr(texture_path.size());
-    if (digits.empty() || digits.size() > max_texture_digits || !is_hex(digits)) {
+    if (digits.empty() || digits.size() > max_texture_digits || !orvane::is_hex(digits)) {
         return std::nullopt;
     }
     return url->text();

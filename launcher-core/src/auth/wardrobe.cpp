@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace orvane_core::auth::wardrobe {
 
@@ -48,10 +47,9 @@ std::string_view model_name(SkinModel model) {
 
 std::string valid_name(std::string_view name) {
     const auto trimmed = orvane::trim(name);
-    const bool valid = !trimmed.empty() && trimmed.size() <= max_name_length &&
-                       std::ranges::all_of(trimmed, [](unsigned char c) {
-                           return std::isalnum(c) != 0 || c == '_';
-                       });
+    const bool valid =
+        !trimmed.empty() && trimmed.size() <= max_name_length &&
+        std::ranges::all_of(trimmed, [](char c) { return orvane::ascii_alnum(c) || c == '_'; });
     if (!valid) throw Error(bad_name);
     return std::string(trimmed);
 }

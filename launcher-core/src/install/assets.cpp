@@ -4,6 +4,7 @@
 #include "files/paths.hpp"
 #include "install/artifacts.hpp"
 #include "net/addresses.hpp"
+#include "support/digest.hpp"
 #include "support/file_io.hpp"
 #include "support/unique_fd.hpp"
 
@@ -57,9 +58,7 @@ std::string checked_hash(const json::Value& object) {
     const auto* hash = json::find_string(object, {"hash"});
     if (!hash) throw Error("Asset hash missing");
     const std::string text(hash->get_string());
-    if (text.size() != 40 ||
-        !std::ranges::all_of(text, [](unsigned char c) { return std::isxdigit(c) != 0; }))
-        throw Error("Invalid asset hash");
+    if (text.size() != 40 || !orvane::is_hex(text)) throw Error("Invalid asset hash");
     return text;
 }
 

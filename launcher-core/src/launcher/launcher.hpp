@@ -338,10 +338,6 @@ public:
     /// The content store every download and import of this launcher goes through.
     content::ContentStore& content_store() { return content_store_; }
 
-    /// How CurseForge files are downloaded and described for browser downloads; by default
-    /// from the CurseForge file hosts.
-    void use_curseforge_downloads(curseforge_pack::Downloads downloads);
-
     /// Installs a local ".mrpack" or CurseForge ".zip" as a new instance in one call: no
     /// journal, no progress, no pause, no manual downloads.
     model::Instance import_pack(const std::filesystem::path& path,
@@ -442,7 +438,6 @@ private:
                                                  const curseforge_pack::ManualMode& manual);
     /// Registers a staged fresh install as a new instance.
     model::Instance commit_pack(modpack::StagedPack staged);
-    const curseforge_pack::Downloads& curseforge_downloads() const { return curseforge_downloads_; }
     /// Finds CurseForge files again for a restore of a managed mod.
     mod_cache::CurseForgeLookup curseforge_lookup(const net::Network& network) const;
     /// Checks a journaled update before it registers.
@@ -558,7 +553,6 @@ private:
     /// The running journaled pack installs and their pause flags; taken after the install
     /// guard and before the install queues.
     orvane::Guarded<std::map<orvane::Uuid, std::shared_ptr<pack_install::Control>>> pack_runs_;
-    curseforge_pack::Downloads curseforge_downloads_ = curseforge_pack::file_host_downloads();
 };
 
 template <class Change>

@@ -1,9 +1,11 @@
+#include "content/curseforge_downloads.hpp"
 #include "content/linking.hpp"
 #include "content/mod_details.hpp"
 #include "files/paths.hpp"
 #include "launcher/launcher.hpp"
 #include "model/settings.hpp"
 #include "packs/launch_files.hpp"
+#include "packs/manual_files.hpp"
 #include "packs/pack_update.hpp"
 #include "providers/modrinth.hpp"
 #include "providers/version_rules.hpp"
@@ -101,23 +103,18 @@ std::string extension_of(const fs::path& path) {
 
 } // namespace
 
-void Launcher::use_curseforge_downloads(curseforge_pack::Downloads downloads) {
-    curseforge_downloads_ = std::move(downloads);
-}
-
 mod_cache::CurseForgeLookup Launcher::curseforge_lookup(const net::Network& network) const {
     return [this, network](std::uint64_t id) {
         const auto client = std::make_shared<curseforge::CurseForge>(network);
         const auto file = client->file(std::to_string(id));
         file.validate();
-        const auto& downloads = curseforge_downloads();
         return mod_cache::CurseForgeFile{
             .project = file.mod_id,
             .file = file.id,
             .sha1 = std::string(file.sha1()),
             .length = file.file_length,
-            .open = [&downloads, client, file](const orvane::http::Receiver& receiver) {
-                downloads.open(*client, file)(receiver);
+            .open = [client, file](const orvane::http::Receiver& receiver) {
+                client->open_download(file, receiver);
             }};
     };
 }
@@ -243,18 +240,14 @@ modpack::StagedPack Launcher::stage_curseforge(const std::string& file_id,
     if (!file.file_name.ends_with(".zip")) throw Error("CurseForge modpack is not a ZIP archive");
     install.check_pause();
     install.start_phase("Fetching pack archive", std::nullopt, file.file_length);
-    const auto& downloads = curseforge_downloads();
     file.validate();
     if (manual.on) {
         const auto mod = client.content_projects({file.mod_id});
-        auto pending = manual_files::Pending::prepare(root_, {file}, mod, downloads.describe);
+        auto pending = manual_files::Pending::prepare(root_, {file}, mod);
         std::move(pending).alongside(root_, manual.downloads, install, [] {});
     }
-    const auto sha1 = file.sha1();
-    if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
-    const auto archive = content_store_.fetch_sha1_with_progress(
-        root_, sha1, file.file_length, curseforge_pack::lazy_opener(downloads, client, file),
-        install.file_progress(std::string(), std::nullopt));
+    const auto archive = curseforge::fetch_with_progress(
+        client, file, content_store_, root_, install.file_progress(std::string(), std::nullopt));
     install.archive_ready(file.file_length);
     install.check_pause();
     auto staged = stage_curseforge_archive(client, archive, optional, install, manual);
@@ -281,8 +274,8 @@ modpack::StagedPack Launcher::stage_curseforge_archive(const curseforge::CurseFo
                                                        const curseforge_pack::ManualMode& manual) {
     install.stage(Phase::resolving, "Resolving pack files");
     auto plan = curseforge_pack::plan(client, archive, optional);
-    return curseforge_pack::stage_plan(client, curseforge_downloads(), content_store_, root_,
-                                       std::move(plan), optional, install, manual);
+    return curseforge_pack::stage_plan(client, content_store_, root_, std::move(plan), optional,
+                                       install, manual);
 }
 
 Instance Launcher::commit_pack(modpack::StagedPack staged) {
@@ -422,17 +415,9 @@ PackPreview Launcher::preview_pack(const std::optional<std::string>& version,
     if (version && curseforge) {
         const curseforge::CurseForge client(network_);
         const auto file = client.file(*version);
-        const auto& downloads = curseforge_downloads();
-        if (auto missing = curseforge_pack::manual_downloads(client, downloads, {file}, root_);
-            !missing.empty()) {
+        if (auto missing = curseforge::manual_downloads(client, {file}, root_); !missing.empty())
             return {.files = {}, .missing = std::move(missing)};
-        }
-        file.validate();
-        const auto sha1 = file.sha1();
-        if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
-        const auto archive = content_store_.fetch_sha1_with_progress(
-            root_, sha1, file.file_length, curseforge_pack::lazy_opener(downloads, client, file),
-            [](std::uint64_t) {});
+        const auto archive = curseforge::fetch(client, file, content_store_, root_);
         return {.files = curseforge_pack::optional_files(client, archive), .missing = {}};
     }
     if (version) {
@@ -456,12 +441,11 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
     const std::optional<fs::path>& path, const modpack::OptionalFiles& optional) {
     const std::shared_lock storage(storage_lock_);
     const curseforge::CurseForge client(network_);
-    const auto& downloads = curseforge_downloads();
     const auto planned = [&](const fs::path& archive) {
         auto plan = curseforge_pack::plan(client, archive, optional);
         std::vector<curseforge::File> files;
         for (auto& [target, file] : plan.files) files.push_back(std::move(file));
-        return curseforge_pack::manual_downloads(client, downloads, files, root_);
+        return curseforge::manual_downloads(client, files, root_);
     };
     if (path) return planned(*path);
     if (id) {
@@ -470,19 +454,13 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
         const auto added = resolve_install(instance, *version, true, instance_content::Kind::Mod);
         std::vector<std::uint64_t> ids;
         for (const auto& resolved : added) ids.push_back(curseforge::numeric(resolved.id));
-        return curseforge_pack::manual_downloads(client, downloads, client.files(ids), root_);
+        return curseforge::manual_downloads(client, client.files(ids), root_);
     }
     if (!version) throw Error("Missing file ID");
     const auto file = client.file(*version);
-    if (auto missing = curseforge_pack::manual_downloads(client, downloads, {file}, root_);
-        !missing.empty()) {
+    if (auto missing = curseforge::manual_downloads(client, {file}, root_); !missing.empty())
         return missing;
-    }
-    file.validate();
-    const auto archive = content_store_.fetch_sha1_with_progress(
-        root_, file.sha1(), file.file_length, curseforge_pack::lazy_opener(downloads, client, file),
-        [](std::uint64_t) {});
-    return planned(archive);
+    return planned(curseforge::fetch(client, file, content_store_, root_));
 }
 
 } // namespace orvane_core

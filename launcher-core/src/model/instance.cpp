@@ -3,6 +3,7 @@
 #include "backend-protocol/provider_icon.hpp"
 #include "model/jvm_args.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/unicode.hpp"
 
 #include <algorithm>
@@ -22,8 +23,7 @@ constexpr std::uint32_t min_window_height = 240;
 constexpr std::uint32_t max_window_side = 16384;
 
 bool identifier_byte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '-' || c == '.' || c == '_';
+    return orvane::ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_';
 }
 
 void check_name(const std::string& name) {

@@ -1,6 +1,6 @@
 #include "packs/curseforge_pack.hpp"
 
-#include "content/linking.hpp"
+#include "content/curseforge_downloads.hpp"
 #include "model/instance.hpp"
 #include "providers/version_rules.hpp"
 #include "support/error.hpp"
@@ -92,26 +92,6 @@ std::string default_overrides() {
     return "overrides";
 }
 
-Downloads file_host_downloads() {
-    return {.open =
-                [](const curseforge::CurseForge& client, const curseforge::File& file) {
-                    return content::Opener([client, file](const orvane::http::Receiver& receiver) {
-                        client.open_download(file, receiver);
-                    });
-                },
-            .describe =
-                [](const curseforge::Mod& project, const curseforge::File& file, bool verified) {
-                    return curseforge::manual_download(project, file, verified);
-                }};
-}
-
-content::Opener lazy_opener(const Downloads& downloads, const curseforge::CurseForge& client,
-                            const curseforge::File& file) {
-    return [&downloads, &client, file](const orvane::http::Receiver& receiver) {
-        downloads.open(client, file)(receiver);
-    };
-}
-
 modpack::StringMap Manifest::dependencies() const {
     if (manifest_type != "minecraftModpack" || manifest_version != 1) {
         throw Error("Unsupported CurseForge manifest");
@@ -134,30 +114,6 @@ bool is_pack_archive(const orvane::archive::ZipReader& archive) {
     } catch (const std::exception&) {
         return false;
     }
-}
-
-std::vector<curseforge::ManualDownload> manual_downloads(const curseforge::CurseForge& client,
-                                                         const Downloads& downloads,
-                                                         const std::vector<curseforge::File>& files,
-                                                         const fs::path& root) {
-    std::vector<const curseforge::File*> missing;
-    for (const auto& file : files) {
-        file.validate();
-        if (file.download_url && !file.download_url->empty()) continue;
-        if (file.sha1().empty()) throw Error("CurseForge file has no SHA-1 checksum");
-        if (!content::cached_sha1(root, file.sha1(), file.file_length)) missing.push_back(&file);
-    }
-    if (missing.empty()) return {};
-    std::vector<std::uint64_t> projects;
-    for (const auto* file : missing) projects.push_back(file->mod_id);
-    const auto found = client.content_projects(projects);
-    std::vector<curseforge::ManualDownload> records;
-    for (const auto* file : missing) {
-        const auto project = found.find(file->mod_id);
-        if (project == found.end()) throw Error("Unexpected CurseForge project");
-        records.push_back(downloads.describe(project->second, *file, false));
-    }
-    return records;
 }
 
 PackPlan plan(const curseforge::CurseForge& client, const fs::path& archive,
@@ -217,8 +173,8 @@ PackPlan plan(const curseforge::CurseForge& client, const fs::path& archive,
     return result;
 }
 
-modpack::StagedPack stage_plan(const curseforge::CurseForge& client, const Downloads& downloads,
-                               content::ContentStore& store, const fs::path& root, PackPlan plan,
+modpack::StagedPack stage_plan(const curseforge::CurseForge& client, content::ContentStore& store,
+                               const fs::path& root, PackPlan plan,
                                const modpack::OptionalFiles& optional,
                                pack_install::Install& install, const ManualMode& manual) {
     const auto [game, loader] = modpack::pack_loader(plan.index.dependencies);
@@ -226,18 +182,13 @@ modpack::StagedPack stage_plan(const curseforge::CurseForge& client, const Downl
     modpack::CurseForgeRecords records{.files = plan.files, .manual = std::nullopt};
     if (manual.on) {
         records.manual = modpack::CurseForgeRecords::Manual{.projects = plan.projects,
-                                                            .downloads = manual.downloads,
-                                                            .describe = downloads.describe};
+                                                            .downloads = manual.downloads};
     }
     const auto fetch = [&, game = game](const modpack::PackFile& file,
                                         pack_install::Install& reporter) {
         const auto& record = records.files.at(file.path);
-        record.validate();
-        const auto sha1 = record.sha1();
-        if (sha1.empty()) throw Error("CurseForge file has no SHA-1 checksum");
-        auto object = store.fetch_sha1_with_progress(
-            root, sha1, record.file_length, lazy_opener(downloads, client, record),
-            reporter.file_progress(file.path, std::nullopt));
+        auto object = curseforge::fetch_with_progress(
+            client, record, store, root, reporter.file_progress(file.path, std::nullopt));
         modpack::Fetched fetched{.object = std::move(object), .version = std::nullopt};
         if (file.path.starts_with("mods/")) {
             auto version = record.version();

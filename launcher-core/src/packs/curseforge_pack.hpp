@@ -5,14 +5,12 @@
 // staging procedure serves both formats.
 
 #include "content/object_store.hpp"
-#include "packs/manual_files.hpp"
 #include "packs/pack_index.hpp"
 #include "packs/staging.hpp"
 #include "providers/curseforge.hpp"
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,30 +60,6 @@ BOOST_DESCRIBE_STRUCT(Manifest, (),
 /// True when the archive holds a CurseForge modpack manifest; never fails.
 bool is_pack_archive(const orvane::archive::ZipReader& archive);
 
-/// How the launcher reaches CurseForge's files: the download of one file under the file-host
-/// rules, and the record of a file the player must download in a browser.
-struct Downloads {
-    /// The opener it returns keeps what it needs and may outlive the client.
-    std::function<content::Opener(const curseforge::CurseForge&, const curseforge::File&)> open;
-    manual_files::Describe describe;
-};
-
-/// The files of the list that have no download address and are not stored yet, in list order,
-/// as the records of their browser downloads.
-std::vector<curseforge::ManualDownload> manual_downloads(const curseforge::CurseForge& client,
-                                                         const Downloads& downloads,
-                                                         const std::vector<curseforge::File>& files,
-                                                         const std::filesystem::path& root);
-
-/// The downloads of the CurseForge client itself: its file-host download and its records of
-/// browser downloads.
-Downloads file_host_downloads();
-
-/// An opener that asks `downloads` for the file's download only when the store must fetch it,
-/// so that a file already stored needs no download address.
-content::Opener lazy_opener(const Downloads& downloads, const curseforge::CurseForge& client,
-                            const curseforge::File& file);
-
 struct PackPlan {
     modpack::Index index;
     std::string overrides;
@@ -104,9 +78,9 @@ struct ManualMode {
     std::optional<std::filesystem::path> downloads;
 };
 
-modpack::StagedPack stage_plan(const curseforge::CurseForge& client, const Downloads& downloads,
-                               content::ContentStore& store, const std::filesystem::path& root,
-                               PackPlan plan, const modpack::OptionalFiles& optional,
+modpack::StagedPack stage_plan(const curseforge::CurseForge& client, content::ContentStore& store,
+                               const std::filesystem::path& root, PackPlan plan,
+                               const modpack::OptionalFiles& optional,
                                pack_install::Install& install, const ManualMode& manual);
 
 std::vector<modpack::OptionalPackFile> optional_files(const curseforge::CurseForge& client,

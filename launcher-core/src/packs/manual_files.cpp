@@ -141,8 +141,7 @@ void FolderScan::run(fs::path folder, std::set<std::string> names) {
 }
 
 Pending Pending::prepare(const fs::path& root, const std::vector<curseforge::File>& files,
-                         const std::map<std::uint64_t, curseforge::Mod>& projects,
-                         const Describe& describe) {
+                         const std::map<std::uint64_t, curseforge::Mod>& projects) {
     Pending pending;
     for (const auto& file : files) {
         file.validate();
@@ -151,7 +150,8 @@ Pending Pending::prepare(const fs::path& root, const std::vector<curseforge::Fil
         const bool stored = content::cached_sha1(root, sha1, file.file_length).has_value();
         const auto project = projects.find(file.mod_id);
         if (project == projects.end()) throw Error("Unexpected CurseForge project");
-        pending.awaited_.push_back({file, describe(project->second, file, stored)});
+        pending.awaited_.push_back(
+            {file, curseforge::manual_download(project->second, file, stored)});
     }
     std::ranges::stable_sort(pending.awaited_, {}, [](const Entry& e) { return e.file.file_name; });
     return pending;

@@ -59,10 +59,6 @@ private:
     std::thread thread_;
 };
 
-/// Builds the record of a file the player downloads in a browser.
-using Describe = std::function<curseforge::ManualDownload(const curseforge::Mod&,
-                                                          const curseforge::File&, bool verified)>;
-
 class Pending {
 public:
     struct Entry {
@@ -74,8 +70,7 @@ public:
     /// store holds it already.
     static Pending prepare(const std::filesystem::path& root,
                            const std::vector<curseforge::File>& files,
-                           const std::map<std::uint64_t, curseforge::Mod>& projects,
-                           const Describe& describe);
+                           const std::map<std::uint64_t, curseforge::Mod>& projects);
 
     /// The file numbers still awaited.
     std::set<std::uint64_t> ids() const;

@@ -164,8 +164,7 @@ std::vector<Placed> place_everything(const StageInput& input, const Placement& p
     std::vector<curseforge::File> records;
     for (const auto& file : tables.to_place)
         records.push_back(input.curseforge->files.at(file.path));
-    auto pending =
-        manual_files::Pending::prepare(input.root, records, manual->projects, manual->describe);
+    auto pending = manual_files::Pending::prepare(input.root, records, manual->projects);
     const auto ids = pending.ids();
     std::vector<PackFile> by_hand;
     std::erase_if(tables.to_place, [&](const PackFile& file) {

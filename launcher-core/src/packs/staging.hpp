@@ -72,10 +72,6 @@ struct CurseForgeRecords {
     struct Manual {
         std::map<std::uint64_t, curseforge::Mod> projects;
         std::optional<std::filesystem::path> downloads;
-        /// Builds the record of a file the player downloads in a browser.
-        std::function<curseforge::ManualDownload(const curseforge::Mod&, const curseforge::File&,
-                                                 bool verified)>
-            describe;
     };
     std::optional<Manual> manual;
 };

@@ -2,6 +2,7 @@
 
 #include "providers/curseforge.hpp"
 #include "providers/version_rules.hpp"
+#include "support/digest.hpp"
 #include "support/error.hpp"
 
 #include <fmt/format.h>
@@ -29,12 +30,6 @@ std::uint64_t whole_count(double value) {
     if (!(value > 0)) return 0; // negative, zero or not a number
     if (value >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
     return static_cast<std::uint64_t>(value);
-}
-
-bool hexadecimal(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    });
 }
 
 const Hash* first_sha1(const std::vector<Hash>& hashes) {
@@ -107,7 +102,8 @@ void File::validate() const {
     // The name alone is judged; links on the way to the working directory do not matter.
     modrinth::portable_join(".", file_name);
     const auto checksum = sha1();
-    if (checksum.size() != 40 || !hexadecimal(checksum)) throw Error("Invalid CurseForge checksum");
+    if (checksum.size() != 40 || !orvane::is_hex(checksum))
+        throw Error("Invalid CurseForge checksum");
 }
 
 std::string_view File::sha1() const {

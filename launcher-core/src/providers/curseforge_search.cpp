@@ -16,6 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::uint64_t default_page_size = 20;
+constexpr std::string_view default_sort_key = "downloads";
 constexpr std::uint64_t max_page_size = 50;
 /// CurseForge answers no search beyond this position.
 constexpr std::uint64_t max_search_results = 10000;
@@ -62,7 +63,8 @@ modrinth::Search CurseForge::search(const std::string& query, const std::string&
     for (const auto& category : options.categories) categories.push_back(numeric(category));
     json::Array loaders;
     for (const auto& loader : options.loaders) loaders.push_back(mod_loader_type(loader));
-    const auto sort = sort_field(options.index.value_or("downloads"));
+    const auto sort =
+        sort_field(options.index && !options.index->empty() ? *options.index : default_sort_key);
     const auto wanted_class = class_id(kind);
 
     Query pairs{{"gameId", std::to_string(minecraft_game_id)},

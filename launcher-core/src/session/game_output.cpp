@@ -53,7 +53,8 @@ std::optional<std::string> fold_event(const std::string& xml) {
 std::string clean_message(std::string_view text, std::string_view token) {
     auto clean = orvane::utf8_lossy(text);
     replace_all(clean, token, "<redacted>");
-    return std::string(orvane::utf8_prefix(clean, max_message_bytes));
+    clean.resize(orvane::utf8_prefix(clean, max_message_bytes).size());
+    return clean;
 }
 
 std::optional<std::string> OutputFolder::line(std::string_view line) {

@@ -21,10 +21,10 @@ Journal Journal::create(const std::filesystem::path& folder) {
 }
 
 void Journal::append(const process::LogMessage& message) {
-    const auto record = orvane::json::write(message);
+    const auto before = unwritten_.size();
+    orvane::json::write(message, unwritten_);
     starts_.push_back(size_);
-    size_ += record.size();
-    unwritten_ += record;
+    size_ += unwritten_.size() - before;
     if (unwritten_.size() >= write_batch) flush();
 }
 

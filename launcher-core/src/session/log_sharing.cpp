@@ -3,6 +3,7 @@
 #include "net/addresses.hpp"
 #include "session/logs.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/unicode.hpp"
 
 #include <fmt/format.h>
@@ -25,9 +26,8 @@ const std::string& service() {
 }
 
 bool plain_id(std::string_view id) {
-    return !id.empty() && id.size() <= max_id_length && std::ranges::all_of(id, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
+    return !id.empty() && id.size() <= max_id_length &&
+           std::ranges::all_of(id, orvane::ascii_alnum);
 }
 
 /// The answer's JSON object; nothing when the body is not one.

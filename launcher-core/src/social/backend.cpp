@@ -1,10 +1,10 @@
 #include "social/backend.hpp"
 
 #include "platform/build_settings.hpp"
+#include "support/digest.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -41,9 +41,7 @@ http::Request authorised(std::string method, std::string url, const std::string&
 
 bool valid_grant(const protocol::Grant& grant, const Uuid& account) {
     return grant.player == account && grant.token.size() == token_length &&
-           std::ranges::all_of(grant.token, [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-           });
+           orvane::is_hex(grant.token);
 }
 
 std::optional<orvane::SteadyTime> game_start(const std::optional<process::Playing>& playing) {

@@ -2,6 +2,7 @@
 
 #include "platform/build_settings.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/uuid.hpp"
 
 #include <algorithm>
@@ -33,8 +34,7 @@ std::string endpoint(std::string_view path) {
 
 bool valid_token(std::string_view token) {
     return token.size() >= 32 && token.size() <= 128 && std::ranges::all_of(token, [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '_';
+               return orvane::ascii_alnum(c) || c == '-' || c == '_';
            });
 }
 

@@ -6,6 +6,7 @@
 #include "files/paths.hpp"
 #include "files/reading.hpp"
 #include "support/archive.hpp"
+#include "support/digest.hpp"
 #include "support/text.hpp"
 #include "support/unique_fd.hpp"
 
@@ -59,8 +60,7 @@ void keep_going(const Walk& walk) {
 }
 
 bool is_object_name(std::string_view name) {
-    return name.size() == 128 &&
-           std::ranges::all_of(name, [](unsigned char c) { return std::isxdigit(c) != 0; });
+    return name.size() == 128 && orvane::is_hex(name);
 }
 
 /// The entries of a folder sorted by file name; links are not followed.

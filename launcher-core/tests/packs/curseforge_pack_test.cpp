@@ -1,5 +1,6 @@
 #include "content/linking.hpp"
 #include "launcher-core/tests/packs/pack_world.hpp"
+#include "launcher-core/tests/providers/test_services.hpp"
 #include "providers/curseforge.hpp"
 #include "support/http.hpp"
 #include "tests/standins/catalogues.hpp"
@@ -20,14 +21,14 @@ namespace cf = orvane::standins::curseforge_catalogue;
 constexpr auto key_variable = "ORVANE_CURSEFORGE_API_KEY";
 constexpr auto api_key = "stand-in-curseforge-key";
 
-/// A launcher over the stand-in CurseForge, with the file-host download and the browser
-/// download records the launcher is given.
+/// A launcher over the stand-in CurseForge, its API, website and file host.
 struct CurseForgeWorld : PackWorld {
     struct Key {
         Key() { ::setenv(key_variable, api_key, 1); }
         ~Key() { ::unsetenv(key_variable); }
     } key;
-    orvane::http::Client client{services.client_options()};
+    std::string curseforge_host = test_services::host_of(net::addresses().curseforge_api);
+    std::string api = test_services::base_path(net::addresses().curseforge_api);
 
     CurseForgeWorld() {
         const auto& addresses = net::addresses();
@@ -37,30 +38,6 @@ struct CurseForgeWorld : PackWorld {
                                             .file_host = addresses.curseforge_file_hosts.front(),
                                             .image_host = addresses.curseforge_image_hosts.front(),
                                             .api_key = api_key});
-        launcher->use_curseforge_downloads({
-            .open = [this](const curseforge::CurseForge&,
-                           const curseforge::File& file) -> content::Opener {
-                if (!file.download_url || file.download_url->empty()) {
-                    throw orvane::Error(fmt::format(
-                        "{} requires a manual download from CurseForge. Select Install again to "
-                        "choose the downloaded file. No instance files were changed.",
-                        file.file_name));
-                }
-                return [this, url = *file.download_url](const orvane::http::Receiver& receiver) {
-                    client.stream({.url = url}, receiver);
-                };
-            },
-            .describe =
-                [](const curseforge::Mod& mod, const curseforge::File& file, bool verified) {
-                    return curseforge::ManualDownload{.id = fmt::format("cf:{}", file.id),
-                                                      .filename = file.file_name,
-                                                      .name = mod.name,
-                                                      .icon = std::nullopt,
-                                                      .verified = verified,
-                                                      .url = mod.links.website_url + "/download/" +
-                                                             std::to_string(file.id)};
-                },
-        });
     }
 
     fs::path pack(const std::string& files,
@@ -175,6 +152,15 @@ TEST(CurseForgePack, ListsTheBrowserDownloadsOfTheChosenFiles) {
     ASSERT_EQ(chosen.size(), 1u);
     EXPECT_EQ(chosen[0].id, fmt::format("cf:{}", cf::hearth_manual));
     EXPECT_FALSE(chosen[0].verified);
+    // Each file's project is looked up on its own and must be the file's, for Minecraft.
+    world.services.route(
+        "GET", world.curseforge_host, world.api + "/mods/" + std::to_string(cf::hearth),
+        orvane::standins::Reply::json(fmt::format(
+            R"({{"data":{{"id":{},"gameId":1,"name":"n","summary":"s","authors":[],)"
+            R"("categories":[],"downloadCount":1,"dateModified":"d","links":{{"websiteUrl":"w"}}}}}})",
+            cf::hearth)));
+    EXPECT_THAT([&] { needed(fmt::format(R"(["{}"])", cf::hearth_manual).c_str()); },
+                FailsWith("Unexpected CurseForge project"));
     EXPECT_THAT([&] { world.launcher->preview_pack("1", pack, false); },
                 FailsWith("Choose a pack version or a .mrpack or CurseForge .zip archive"));
     EXPECT_THAT([&] { world.launcher->preview_pack(std::nullopt, world.dir / "pack.ZIP", false); },

@@ -1,6 +1,7 @@
 #include "backend-protocol/provider_icon.hpp"
 #include "launcher-core/tests/install/samples.hpp"
 #include "launcher-core/tests/providers/test_services.hpp"
+#include "net/addresses.hpp"
 #include "platform/build_settings.hpp"
 #include "providers/curseforge.hpp"
 #include "providers/resolution.hpp"
@@ -189,6 +190,7 @@ TEST(CurseForgeSearch, RefusesOptionsInTheOrderOfItsChecks) {
         {0, {}, "plugin", "Unsupported project type"},
         {0, {.game = ".."}, "mod", "Invalid version identifier"},
         {0, {.game = ""}, "mod", ""},
+        {0, {.index = ""}, "mod", ""},
     };
     for (const auto& c : cases) {
         if (c.error.empty()) {
@@ -199,9 +201,10 @@ TEST(CurseForgeSearch, RefusesOptionsInTheOrderOfItsChecks) {
                 << c.error;
         }
     }
-    EXPECT_EQ(f.curseforge("/mods/search").size(), 3u);
-    EXPECT_THAT(f.curseforge("/mods/search").back().query,
-                testing::Not(testing::HasSubstr("gameVersion")));
+    const auto sent = f.curseforge("/mods/search");
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_THAT(sent[2].query, testing::Not(testing::HasSubstr("gameVersion")));
+    EXPECT_THAT(sent[3].query, testing::HasSubstr("&sortField=6&")) << "an empty sort key";
 }
 
 TEST(CurseForgeBrowsing, ListsCategoriesAndServesAProjectsPage) {
@@ -477,6 +480,48 @@ TEST(CurseForgeRecords, AProjectBecomesASearchHit) {
     EXPECT_THAT([&] { pack.folder(); }, FailsWith("Unsupported project type in pack: Nine"));
     pack.class_id.reset();
     EXPECT_THAT([&] { pack.folder(); }, FailsWith("Unsupported project type in pack: Nine"));
+}
+
+TEST(CurseForgeManualDownloads, SendThePlayerToTheFilesPageOnTheWebsite) {
+    const auto& addresses = net::addresses();
+    const auto site = "https://" + addresses.curseforge_website_host;
+    auto project = parse<Mod>(mod_json);
+    project.logo = Logo{"https://" + addresses.curseforge_image_hosts.front() + "/l.png"};
+    project.links.website_url = site + "/minecraft/mc-mods/nine//";
+    const auto file = parse<File>(R"({"id":77,"modId":9,"gameId":432,"displayName":"N",)"
+                                  R"("fileName":"nine.jar","fileLength":1,"hashes":[],)"
+                                  R"("gameVersions":[],"releaseType":1,"fileDate":"d",)"
+                                  R"("dependencies":[],"isAvailable":true})");
+    EXPECT_EQ(write(manual_download(project, file, true)),
+              R"({"id":"cf:77","filename":"nine.jar","name":"Nine","icon":")" + project.logo->url +
+                  R"(","verified":true,"url":")" + site +
+                  R"(/minecraft/mc-mods/nine/download/77"})");
+
+    project.logo = Logo{"https://anywhere.example/l.png"};
+    project.links.website_url = site + ":8443/minecraft/mc-mods/nine";
+    const auto elsewhere = manual_download(project, file, false);
+    EXPECT_EQ(elsewhere.icon, std::nullopt) << "a logo off the image hosts is not shown";
+    EXPECT_EQ(elsewhere.url, site + ":8443/minecraft/mc-mods/nine/download/77");
+
+    for (const auto& page :
+         {site + "/minecraft/x?page=2", site + "/minecraft/x#files",
+          "https://someone@" + addresses.curseforge_website_host + "/minecraft/x",
+          "http://" + addresses.curseforge_website_host + "/minecraft/x",
+          std::string("https://www.example.org/minecraft/x"), site + "/minecraftx/y",
+          site + "/members/x"}) {
+        project.links.website_url = page;
+        EXPECT_THAT([&] { manual_download(project, file, false); },
+                    FailsWith("Invalid CurseForge website URL"))
+            << page;
+    }
+    project.links.website_url = site + "/minecraft/x";
+    for (const auto& [id, game] : {std::pair{9ull, 1ull}, {8ull, 432ull}}) {
+        auto other = project;
+        other.id = id;
+        other.game_id = game;
+        EXPECT_THAT([&] { manual_download(other, file, false); },
+                    FailsWith("Unexpected CurseForge project"));
+    }
 }
 
 // ---- Recorded answers of the real service ----

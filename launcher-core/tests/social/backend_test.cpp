@@ -99,6 +99,11 @@ TEST(SocialHeartbeat, OpensASessionThenSendsAFullPresenceAndStaysQuietFor40Secon
     EXPECT_EQ(s.last().body, R"({"playing":null})");
     EXPECT_FALSE(s.last().header("x-orvane-game-seconds"));
     EXPECT_TRUE(s.last().header("Authorization")->starts_with("Bearer "));
+    const auto opened = s.makers.requests().at(1);
+    EXPECT_EQ(opened.header("Authorization"), "Bearer game-token-" + orvane::to_string(s.alex))
+        << "a session is opened with the token the game is launched with";
+    EXPECT_EQ(opened.header("Content-Length"), "0");
+    EXPECT_TRUE(opened.body.empty());
 
     s.clock.advance(39900ms);
     EXPECT_FALSE(s.backend.heartbeat());

@@ -30,8 +30,8 @@ function LauncherRoot() {
     <TooltipProvider>
       <LauncherProvider>
         <RouterProvider router={router} />
+        <ToastHost />
       </LauncherProvider>
-      <ToastHost />
     </TooltipProvider>
   );
 }

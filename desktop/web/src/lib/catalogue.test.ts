@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   cachedDiscoverPage,
   categorySlug,
+  mergedCategoryNames,
   nameLabel,
   normaliseDiscoverSearch,
   normaliseProviderSearch,
@@ -87,6 +88,33 @@ describe("search records", () => {
 
   it("slugs a category from its title", () => {
     expect(categorySlug({ title: " World Gen & Biomes! ", name: "406" })).toBe("world-gen-biomes");
+  });
+});
+
+describe("the merged names of a search's categories", () => {
+  const category = (name: string, sources: Record<string, string>) => ({
+    title: name,
+    name,
+    project_type: "mod",
+    header: "categories",
+    icon: null,
+    sources,
+  });
+  const catalogue = [
+    category("adventure", { modrinth: "adventure", curseforge: "422" }),
+    category("magic", { curseforge: "419" }),
+  ];
+
+  it.each([
+    [["422"], ["adventure"]],
+    [["adventure", "422"], ["adventure"]],
+    [
+      ["419", "gone"],
+      ["magic", "gone"],
+    ],
+    [[], []],
+  ])("reads %j as %j", (names, expected) => {
+    expect(mergedCategoryNames(names, catalogue)).toEqual(expected);
   });
 });
 

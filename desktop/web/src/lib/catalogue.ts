@@ -365,6 +365,24 @@ export async function translateCategories(
   return names;
 }
 
+/**
+ * The merged names of a search's categories: a provider's own name (which a search may still
+ * carry, as a CurseForge id) counts as the merged category built from it. Names that no
+ * category knows stay as they are.
+ */
+export function mergedCategoryNames(
+  names: readonly string[],
+  categories: readonly MergedCategory[],
+): string[] {
+  const merged = names.map(
+    (name) =>
+      categories.find(
+        (category) => category.name === name || Object.values(category.sources).includes(name),
+      )?.name ?? name,
+  );
+  return [...new Set(merged)];
+}
+
 // The Discover page cache and the first pages kept in local storage.
 
 export const discoverPages = new ExpiringCache<string, SearchPage>(300_000);

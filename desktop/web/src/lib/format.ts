@@ -25,6 +25,25 @@ const TIME_UNITS: [Intl.RelativeTimeFormatUnit, number][] = [
   ["minute", MINUTE],
 ];
 
+/** An amount of a launch preparation: bytes in MiB with one decimal, files with digit grouping. */
+export function launchAmount(value: number, unit: "bytes" | "files"): string {
+  return unit === "bytes"
+    ? `${(value / 1_048_576).toFixed(1)} MiB`
+    : `${new Intl.NumberFormat().format(value)} files`;
+}
+
+/** The caption under a launch preparation's bar: "Libraries · 50.0 MiB of 100.0 MiB". */
+export function launchCaption(progress: {
+  label: string;
+  completed: number;
+  total?: number | null;
+  unit: "bytes" | "files";
+}): string {
+  const done = launchAmount(progress.completed, progress.unit);
+  const total = progress.total != null ? ` of ${launchAmount(progress.total, progress.unit)}` : "";
+  return `${progress.label} · ${done}${total}`;
+}
+
 export function formatTimeAgo(time: string, now: number = Date.now(), dayWords = false): string {
   const parsed = Date.parse(time);
   if (Number.isNaN(parsed)) return "";

@@ -3,11 +3,21 @@
 // and a ResizeObserver that reports each observed element once.
 import { vi } from "vitest";
 
-export function fakeScrollLayout({ height, width }: { height: number; width: number }) {
+/** `overflow` stands for content that reaches past the declared height, such as a line that
+ * wraps before it is measured: it adds to every scroll height. */
+export function fakeScrollLayout({
+  height,
+  width,
+  overflow = 0,
+}: {
+  height: number;
+  width: number;
+  overflow?: number;
+}) {
   const scrolled = new WeakMap<Element, number>();
   const contentHeight = (element: Element) => {
     const inner = element.firstElementChild as HTMLElement | null;
-    return Math.max(height, Number.parseFloat(inner?.style.height ?? "") || 0);
+    return Math.max(height, (Number.parseFloat(inner?.style.height ?? "") || 0) + overflow);
   };
   const restore = [
     vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockImplementation(() => height),

@@ -123,6 +123,8 @@ export interface SelectOption {
   disabled?: boolean;
   content?: ReactNode;
   recommendation?: string;
+  /** A pictogram before the label, in the list and on the closed select. */
+  icon?: ReactNode;
 }
 
 const Chevron = ({ size = 12 }: { size?: number }) => (
@@ -202,7 +204,10 @@ export function Select({
           <BaseSelect.Label className="settings-select-label">{label}</BaseSelect.Label>
         ) : null}
         <BaseSelect.Trigger className="settings-select" aria-label={showLabel ? undefined : label}>
-          <span>{selected?.label ?? placeholder ?? ""}</span>
+          <span className="settings-select-value">
+            {selected?.icon}
+            {selected?.label ?? placeholder ?? ""}
+          </span>
           <Chevron />
         </BaseSelect.Trigger>
         <BaseSelect.Portal>
@@ -219,6 +224,7 @@ export function Select({
                   disabled={option.disabled}
                   className="settings-select-item"
                 >
+                  {option.icon}
                   <BaseSelect.ItemText>{option.label}</BaseSelect.ItemText>
                   <BaseSelect.ItemIndicator className="settings-select-check">
                     ✓

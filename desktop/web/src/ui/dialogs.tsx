@@ -4,8 +4,9 @@ import type { ReactNode, RefObject } from "react";
 import { Button } from "./controls";
 
 /**
- * A modal dialog with a heading and a close button. Every request to close calls `onClose`;
- * the view owns `open`, so a handler that keeps it open refuses the close.
+ * A modal dialog with a heading and a close button. Every request to close calls `onClose`,
+ * which normally sets the view's `open` to false; a handler that answers false (a busy view)
+ * refuses the close.
  */
 export function DialogFrame({
   open,
@@ -18,7 +19,8 @@ export function DialogFrame({
 }: {
   open: boolean;
   title: ReactNode;
-  onClose: () => void;
+  /** Asked for every close: Escape, a press outside, the close button. False refuses it. */
+  onClose: () => unknown;
   onClosed?: () => void;
   initialFocus?: RefObject<HTMLElement | null>;
   className?: string;
@@ -27,8 +29,8 @@ export function DialogFrame({
   return (
     <Dialog.Root
       open={open}
-      onOpenChange={(next) => {
-        if (!next) onClose();
+      onOpenChange={(next, details) => {
+        if (!next && onClose() === false) details.cancel();
       }}
       onOpenChangeComplete={(next) => {
         if (!next) onClosed?.();

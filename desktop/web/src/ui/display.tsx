@@ -1,6 +1,8 @@
 // Display blocks: empty states, cross-fades, progress, collapsible sections and inline search.
 import { Collapsible } from "@base-ui/react/collapsible";
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import type { LaunchProgress } from "../bridge/records";
+import { launchCaption } from "../lib/format";
 import { IconButton } from "./controls";
 import { Tooltip } from "./feedback";
 import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName, LineGlyph } from "./icons";
@@ -65,6 +67,63 @@ export function CrossfadeText({
         </span>
       ))}
     </span>
+  );
+}
+
+/**
+ * A placeholder over the content while `loading`. The content shown when loading last ended stays
+ * under the placeholder, so the new content fades in only once loading ends.
+ */
+export function LoadingCrossfade({
+  loading,
+  placeholder,
+  className,
+  children,
+}: {
+  loading: boolean;
+  placeholder?: ReactNode;
+  className?: string;
+  children: ReactNode;
+}) {
+  const [held, setHeld] = useState<ReactNode>(loading ? null : children);
+  if (!loading && held !== children) setHeld(children);
+  return (
+    <div
+      className={`loading-crossfade loading-crossfade-layers ${className ?? ""}`}
+      aria-busy={loading}
+    >
+      <div
+        className="loading-crossfade-placeholder"
+        data-visible={String(loading)}
+        aria-hidden="true"
+        inert
+      >
+        {placeholder}
+      </div>
+      <div
+        className="loading-crossfade-content"
+        data-visible={String(!loading)}
+        aria-hidden={loading || undefined}
+        inert={loading}
+      >
+        {loading ? held : children}
+      </div>
+    </div>
+  );
+}
+
+/** How far the preparation of a launch has come: a bar, indeterminate without a known total,
+ * and its caption. */
+export function LaunchProgressBar({ progress }: { progress?: LaunchProgress | null }) {
+  const total = progress?.total ?? 0;
+  return (
+    <div className="download-progress">
+      <progress
+        aria-label={progress?.label ?? "Preparing Minecraft"}
+        {...(progress && total ? { max: total, value: Math.min(progress.completed, total) } : {})}
+      />
+      {progress ? <p className="hint">{launchCaption(progress)}</p> : null}
+    </div>
   );
 }
 

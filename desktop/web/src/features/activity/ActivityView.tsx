@@ -19,7 +19,13 @@ import {
   usePackInstalls,
 } from "../../store/provider";
 import { Button, IconButton } from "../../ui/controls";
-import { CollapsibleSection, CrossfadeText, EmptyState, ProgressBar } from "../../ui/display";
+import {
+  CollapsibleSection,
+  CrossfadeText,
+  EmptyState,
+  LaunchProgressBar,
+  ProgressBar,
+} from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, ActivityArt, InstanceArtwork } from "../../ui/icons";
 import { ProviderBadge } from "../../ui/tags";
@@ -211,7 +217,6 @@ function DownloadRow({ install }: { install: PackInstall }) {
 }
 
 function InstanceRow({ instance, status }: { instance: Instance; status: Status }) {
-  const progress = status.progress;
   return (
     <li className="activity-row" data-state={status.phase}>
       <ActivityArt source={instance.icon_url} fallback="play" />
@@ -235,13 +240,7 @@ function InstanceRow({ instance, status }: { instance: Instance; status: Status 
       </div>
       {status.phase === "preparing" ? (
         <div className="transfer-detail">
-          <ProgressBar
-            meter={
-              progress?.total
-                ? { value: progress.completed, max: progress.total, label: progress.label }
-                : undefined
-            }
-          />
+          <LaunchProgressBar progress={status.progress} />
         </div>
       ) : null}
     </li>

@@ -20,18 +20,21 @@ import {
   type CatalogueHit,
   type DiscoverSearch,
   type Kind,
+  type Sort,
 } from "../../lib/catalogue";
 import { MEMBERSHIP_ERROR, useMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
 import { useLauncher } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { Select } from "../../ui/choices";
-import { ProjectInstallButton, type InstallState } from "./DiscoverResults";
+import { ActionIcon, type ActionIconName } from "../../ui/icons";
+import { ProjectInstallButton } from "./DiscoverResults";
 import { DiscoverSearchField } from "./DiscoverSearchField";
 import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
 import { FilterSidebar } from "./FilterSidebar";
 import type { Release } from "./installChecks";
 import { ImportPacksDialog } from "./ImportPacksDialog";
+import { hitInstallState } from "./installState";
 import { InstallDialog } from "./InstallDialog";
 import { ProjectPage } from "./ProjectPage";
 import { ResultsCard } from "./ResultsCard";
@@ -127,24 +130,14 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
   }, [project, opened]);
 
   const hits = results.data?.hits ?? [];
-  const installStateOf = (hit: CatalogueHit): InstallState => {
-    const members = membersOf(hit);
-    const vanillaMods = search.type === "mod" && instance?.loader.kind === "vanilla";
-    return {
-      checking: membership.loading,
-      installed:
-        search.type !== "modpack" &&
-        members.some((member) => membership.projects.has(member.project_id)),
-      working: jobs.some(
-        (job) =>
-          job.state === "working" &&
-          job.title === hit.title &&
-          (job.kind === "install" || job.kind === "pack" || job.kind === "update") &&
-          (!instance || job.instanceId === instance.id),
-      ),
-      install: vanillaMods ? undefined : () => setTarget({ hit }),
-    };
-  };
+  const installStateOf = (hit: CatalogueHit) =>
+    hitInstallState(hit, {
+      kind: search.type,
+      instance,
+      membership,
+      jobs,
+      install: () => setTarget({ hit }),
+    });
 
   const openProject = (hit: CatalogueHit, button: HTMLButtonElement) => {
     setOpened({ hit, button });
@@ -286,6 +279,14 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
   );
 }
 
+const SORT_ICONS: Record<Sort, ActionIconName> = {
+  relevance: "relevance",
+  downloads: "download",
+  follows: "heart",
+  newest: "newest",
+  updated: "updated",
+};
+
 /** The text search, the sort and the page size. CurseForge knows no follows and few sizes. */
 function DiscoverToolbar({
   search,
@@ -301,6 +302,7 @@ function DiscoverToolbar({
     (sort) => ({
       value: sort,
       label: sort === "relevance" && onlyCurseForge ? "Popularity" : SORT_LABELS[sort],
+      icon: <ActionIcon name={SORT_ICONS[sort]} />,
     }),
   );
   const sizes = curseForgeEffective ? [20, 40] : [20, 40, 60];

@@ -17,15 +17,9 @@ import { CrossfadeText } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, AssetIcon, LoaderIcon } from "../../ui/icons";
 import { CategoryIcon } from "../../ui/tags";
+import type { InstallState } from "./installState";
 
 const MAX_TAGS = 4;
-
-export interface InstallState {
-  installed: boolean;
-  checking: boolean;
-  working: boolean;
-  install?: (() => void) | undefined;
-}
 
 export function ProjectIcon({ hit }: { hit: CatalogueHit }) {
   const icon = acceptProviderIcon(hit.icon_url);

@@ -6,6 +6,7 @@ import type { Instance } from "../../bridge/records";
 import {
   effectiveProviders,
   LOADER_FILTERS,
+  mergedCategoryNames,
   nameLabel,
   NOT_CONFIGURED,
   PROVIDER_NAMES,
@@ -229,9 +230,8 @@ function VersionFilters({ search, navigate }: FilterProps) {
 }
 
 function LoaderFilters({ search, navigate, instance }: FilterProps) {
-  const loaders = instance
-    ? [instance.loader.kind].filter((kind) => kind !== "vanilla")
-    : [...LOADER_FILTERS];
+  // An instance's page shows the instance's own loader as its fixed choice, vanilla included.
+  const loaders: string[] = instance ? [instance.loader.kind] : [...LOADER_FILTERS];
   return (
     <FilterGroup title="Loader">
       <div role="group" aria-label="Mod loader">
@@ -240,7 +240,7 @@ function LoaderFilters({ search, navigate, instance }: FilterProps) {
             key={loader}
             type="button"
             className="filter-option"
-            aria-pressed={search.loaders.includes(loader)}
+            aria-pressed={!!instance || search.loaders.includes(loader)}
             disabled={!!instance}
             onClick={() => navigate({ loaders: toggled(search.loaders, loader) })}
           >
@@ -269,9 +269,8 @@ function CategoryFilters({
   const headers = [...new Set(categories.map((category) => category.header || "categories"))];
   const shownHeaders =
     headers.length > 0 ? headers : (DEFAULT_HEADERS[search.type] ?? ["categories"]);
-  const missing = search.categories.filter(
-    (name) => !categories.some((category) => category.name === name),
-  );
+  const chosen = mergedCategoryNames(search.categories, categories);
+  const missing = chosen.filter((name) => !categories.some((category) => category.name === name));
   return shownHeaders.map((header) => {
     const own = categories.filter((category) => (category.header || "categories") === header);
     const extra = header === "categories" ? missing : [];
@@ -301,7 +300,7 @@ function CategoryFilters({
             })),
             ...extra.map((name) => ({ name, title: nameLabel(name), icon: null })),
           ].map((category) => {
-            const selected = search.categories.includes(category.name);
+            const selected = chosen.includes(category.name);
             return (
               <button
                 key={category.name}
@@ -309,13 +308,15 @@ function CategoryFilters({
                 className="filter-option"
                 aria-pressed={selected}
                 disabled={
-                  curseForgeEffective &&
-                  !selected &&
-                  search.categories.length >= CURSEFORGE_CATEGORY_LIMIT
+                  curseForgeEffective && !selected && chosen.length >= CURSEFORGE_CATEGORY_LIMIT
                 }
-                onClick={() => navigate({ categories: toggled(search.categories, category.name) })}
+                onClick={() => navigate({ categories: toggled(chosen, category.name) })}
               >
-                <CategoryIcon svg={category.icon} />
+                {category.icon ? (
+                  <CategoryIcon svg={category.icon} />
+                ) : (
+                  <span className="filter-category-space" aria-hidden="true" />
+                )}
                 {category.title}
               </button>
             );

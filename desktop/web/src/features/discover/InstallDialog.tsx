@@ -1,12 +1,8 @@
 // Installs a catalogue project: for content, into an instance it fits (ranked, checked and
 // previewed here); for a modpack, as a new instance through the pack tracker.
+import { Link } from "@tanstack/react-router";
 import { useId } from "react";
-import {
-  PROVIDER_NAMES,
-  type CatalogueHit,
-  type DiscoverSearch,
-  type Provider,
-} from "../../lib/catalogue";
+import type { CatalogueHit, DiscoverSearch, Provider } from "../../lib/catalogue";
 import { Button } from "../../ui/controls";
 import { Select } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
@@ -16,6 +12,7 @@ import { DependencyArtworkList } from "../content/artwork";
 import { ProjectIcon } from "./DiscoverResults";
 import type { Release } from "./installChecks";
 import { targetOption } from "./InstallTargetOption";
+import { providerOptions } from "./VersionsView";
 import { useInstallChoice } from "./useInstallChoice";
 
 const NOUNS: Record<string, string> = {
@@ -69,9 +66,9 @@ export function InstallDialog({
               ? "Create a modded instance to install mods."
               : "Create an instance to install content."}
           </p>
-          <Button className="secondary" onClick={choice.goToLibrary}>
+          <Link to="/" className="button secondary" onClick={close}>
             Go to library
-          </Button>
+          </Link>
         </>
       ) : (
         <InstallFields
@@ -126,10 +123,7 @@ function InstallFields({
           showLabel
           value={provider}
           disabled={!!release}
-          options={members.map((entry) => ({
-            value: entry.provider,
-            label: PROVIDER_NAMES[entry.provider],
-          }))}
+          options={providerOptions(members)}
           onValueChange={(value) => choice.setProvider(value as Provider)}
         />
       ) : null}

@@ -29,7 +29,7 @@ function GalleryCard({ image, index }: { image: GalleryImage; index: number }) {
       <span className="project-gallery-frame loading-crossfade">
         {state === "failed" ? (
           <span role="img" aria-label="Image unavailable">
-            <ActionIcon name="grid" />
+            <ActionIcon name="image" />
           </span>
         ) : (
           <img

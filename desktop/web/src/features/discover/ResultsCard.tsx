@@ -11,8 +11,9 @@ import {
 import { Button } from "../../ui/controls";
 import { CrossfadeText, EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
-import { DiscoverResultRow, type InstallState } from "./DiscoverResults";
+import { DiscoverResultRow } from "./DiscoverResults";
 import type { DiscoverNavigate } from "./discoverScope";
+import type { InstallState } from "./installState";
 import { Pagination } from "./Pagination";
 import type { DiscoverResults } from "./useDiscoverResults";
 

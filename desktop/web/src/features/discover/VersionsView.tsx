@@ -3,10 +3,18 @@
 import { useState } from "react";
 import { PROVIDER_NAMES, type CatalogueHit, type Provider } from "../../lib/catalogue";
 import { Select } from "../../ui/choices";
-import type { Release } from "./installChecks";
-
+import { ProviderIcon } from "../../ui/icons";
 import { ChangelogTimeline } from "./ChangelogTimeline";
+import type { Release } from "./installChecks";
 import { VersionsTable } from "./VersionsTable";
+
+/** The choices of a select between the catalogues that publish one project. */
+export const providerOptions = (members: readonly CatalogueHit[]) =>
+  members.map((entry) => ({
+    value: entry.provider,
+    label: PROVIDER_NAMES[entry.provider],
+    icon: <ProviderIcon provider={entry.provider} />,
+  }));
 
 export function VersionsView({
   view,
@@ -26,10 +34,7 @@ export function VersionsView({
           <Select
             label="Version provider"
             value={provider}
-            options={members.map((entry) => ({
-              value: entry.provider,
-              label: PROVIDER_NAMES[entry.provider],
-            }))}
+            options={providerOptions(members)}
             onValueChange={(value) => setProvider(value as Provider)}
           />
         </div>

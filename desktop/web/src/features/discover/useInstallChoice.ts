@@ -195,9 +195,5 @@ export function useInstallChoice({
     open,
     close,
     install,
-    goToLibrary: () => {
-      close();
-      void routerNavigate({ to: "/" });
-    },
   };
 }

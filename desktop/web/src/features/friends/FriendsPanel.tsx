@@ -9,7 +9,7 @@ import {
   useShownProfile,
   useSocial,
 } from "../../store/provider";
-import { InlineSearch } from "../../ui/display";
+import { InlineSearch, LoadingCrossfade } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
 import { AddFriendSearch } from "./AddFriendSearch";
@@ -114,31 +114,26 @@ export function FriendsPanel() {
         style={listHeight.style}
       >
         <div className="friends-viewport">
-          <div
-            className="friends-roster-transition loading-crossfade"
-            data-ready={loading ? undefined : ""}
-          >
-            {loading ? null : (
-              <ul
-                ref={listHeight.list}
-                className="friends-list"
-                aria-label={adding ? "Minecraft player search results" : "Friends"}
-              >
-                {adding ? (
-                  <AddFriendSearch
-                    query={addQuery}
-                    social={social}
-                    profileId={profileId}
-                    key={profileId}
-                  />
-                ) : preview ? (
-                  <PreviewRoster query={filterQuery} />
-                ) : (
-                  <Roster social={social} query={filterQuery} />
-                )}
-              </ul>
-            )}
-          </div>
+          <LoadingCrossfade className="friends-roster-transition" loading={loading}>
+            <ul
+              ref={listHeight.list}
+              className="friends-list"
+              aria-label={adding ? "Minecraft player search results" : "Friends"}
+            >
+              {adding ? (
+                <AddFriendSearch
+                  query={addQuery}
+                  social={social}
+                  profileId={profileId}
+                  key={profileId}
+                />
+              ) : preview ? (
+                <PreviewRoster query={filterQuery} />
+              ) : (
+                <Roster social={social} query={filterQuery} />
+              )}
+            </ul>
+          </LoadingCrossfade>
         </div>
       </Collapsible.Panel>
     </Collapsible.Root>

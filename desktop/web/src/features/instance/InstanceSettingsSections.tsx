@@ -101,7 +101,10 @@ export function GeneralFields({
             label="Loader"
             showLabel
             value={edited.loader.kind}
-            options={LOADERS}
+            options={LOADERS.map((loader) => ({
+              ...loader,
+              icon: <LoaderIcon loader={loader.value} />,
+            }))}
             onValueChange={(kind) =>
               patch({
                 loader:

@@ -6,6 +6,7 @@ import {
   pickLoaderVersion,
   recordToSave,
   textsOf,
+  withFreshLoaderVersion,
 } from "./editorRules";
 import { sampleInstance } from "../../preview/builders";
 
@@ -40,5 +41,32 @@ describe("instance editor", () => {
     expect(loaderSelectionPending(record, record, undefined)).toBe(false);
     expect(pickLoaderVersion("47.2", versions)).toBe("47.2");
     expect(pickLoaderVersion("", [])).toBe("");
+  });
+
+  it("takes back the saved loader version when the loader is switched away and back", () => {
+    const fabricVersions = [
+      { version: "0.16.5", latest: true, recommended: true },
+      { version: "0.16.0", latest: false, recommended: false },
+    ];
+    const forge = withFreshLoaderVersion(
+      { ...record, loader: { kind: "forge", version: "" } },
+      record,
+      versions,
+    );
+    expect(forge.loader).toEqual({ kind: "forge", version: "47.1" });
+    const back = withFreshLoaderVersion(
+      { ...forge, loader: { kind: "fabric", version: "" } },
+      record,
+      fabricVersions,
+    );
+    expect(back.loader).toEqual(record.loader);
+    expect(isDirty(record, back, textsOf(record))).toBe(false);
+    // A saved version the list no longer has gives way to the recommended one.
+    const gone = withFreshLoaderVersion(
+      { ...forge, loader: { kind: "fabric", version: "" } },
+      record,
+      fabricVersions.slice(0, 1),
+    );
+    expect(gone.loader.version).toBe("0.16.5");
   });
 });

@@ -55,6 +55,26 @@ export function pickLoaderVersion(
   );
 }
 
+/**
+ * The edited copy once the loader versions of its new game version and loader have arrived:
+ * its own version when the list has it, else the saved one when the pair is back at the saved
+ * pair, else the recommended, latest or first. A copy back at the saved record stays as it is.
+ */
+export function withFreshLoaderVersion(
+  edited: Instance,
+  record: Instance,
+  versions: readonly LoaderVersion[],
+): Instance {
+  const atSavedPair =
+    edited.game_version === record.game_version && edited.loader.kind === record.loader.kind;
+  if (atSavedPair && edited.loader.version === record.loader.version) return edited;
+  const held = edited.loader.version || (atSavedPair ? record.loader.version : undefined);
+  return {
+    ...edited,
+    loader: { kind: edited.loader.kind, version: pickLoaderVersion(held, versions) },
+  };
+}
+
 export const recordToSave = (edited: Instance, texts: EditorTexts): Instance => ({
   ...edited,
   preset_jvm_args: splitArguments(texts.preset),

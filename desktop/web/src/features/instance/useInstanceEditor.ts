@@ -9,9 +9,9 @@ import {
   isDirty,
   loaderSelectionPending,
   pairOf,
-  pickLoaderVersion,
   recordToSave,
   textsOf,
+  withFreshLoaderVersion,
   type EditorTexts,
 } from "./editorRules";
 
@@ -35,18 +35,9 @@ export function useInstanceEditor(
   }
   const onFresh = useCallback(
     (pair: string, list: LoaderVersion[]) =>
-      setEdited((held) => {
-        if (pairOf(held) !== pair) return held;
-        const atRecord =
-          held.game_version === instance.game_version &&
-          held.loader.kind === instance.loader.kind &&
-          held.loader.version === instance.loader.version;
-        if (atRecord) return held;
-        return {
-          ...held,
-          loader: { kind: held.loader.kind, version: pickLoaderVersion(held.loader.version, list) },
-        };
-      }),
+      setEdited((held) =>
+        pairOf(held) === pair ? withFreshLoaderVersion(held, instance, list) : held,
+      ),
     [instance],
   );
   const { loaded, loading } = useLoaderVersions(edited, loadVersions, onFresh, onError);

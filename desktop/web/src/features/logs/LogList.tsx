@@ -97,8 +97,10 @@ export function LogList({
   const onScroll = () => {
     const element = viewport.current;
     if (!element) return;
+    // Measured against the list's own content box: an entry that has grown since it was last
+    // measured (a line that wraps) may reach past it until the next layout.
     const atBottom =
-      element.scrollHeight - element.scrollTop - element.clientHeight <= FOLLOW_SLACK_PX;
+      bottomPosition(layout.total, element.clientHeight) - element.scrollTop <= FOLLOW_SLACK_PX;
     followingRef.current = atBottom;
     setFollowing(atBottom);
     setScrollTop(element.scrollTop);

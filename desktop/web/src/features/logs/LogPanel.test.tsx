@@ -88,3 +88,59 @@ describe("the live log of a long game session", () => {
     expect(document.querySelectorAll(".log-entry").length).toBeLessThanOrEqual(38);
   });
 });
+
+describe("sharing a log", () => {
+  afterEach(() => {
+    delete window.__ORVANE__;
+  });
+
+  /** A native side with one line of live output whose `share_log` answers when the test says. */
+  function sharingGame() {
+    const shares: { args: Record<string, unknown>; answer: (link: string) => void }[] = [];
+    fakeNativeSide(async (name, args) => {
+      if (name === "log_files") return [];
+      if (name === "live_log_page")
+        return {
+          session: args.session,
+          next: 1,
+          total: 1,
+          messages: [{ source: "game", text: "[12:00:00] [main/INFO]: ready", timestamp: null }],
+        };
+      if (name === "share_log")
+        return new Promise((resolve) => shares.push({ args, answer: resolve }));
+      throw new Error(`unexpected ${name}`);
+    });
+    return shares;
+  }
+
+  it("keeps the shared link's dialog when the clipboard refuses, and asks to copy by hand", async () => {
+    const shares = sharingGame();
+    const writeText = vi.fn(() => Promise.reject(new Error("denied")));
+    Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
+    render(<LogPanel instanceId="a" active native phase="running" session={3} />);
+    await screen.findByText(/main\/INFO\]: ready/);
+    fireEvent.click(screen.getByRole("button", { name: "Share log" }));
+    await act(async () => shares[0]!.answer("https://paste.example/abc"));
+    expect(shares[0]!.args).toEqual({ id: "a", source: { live: { session: 3 } } });
+
+    fireEvent.click(await screen.findByRole("button", { name: "Copy link" }));
+    expect(await screen.findByText("Select the link and copy it manually.")).toBeInTheDocument();
+    expect(screen.getByRole("dialog", { name: "Log shared" })).toBeInTheDocument();
+    expect(screen.getByLabelText("Share link")).toHaveValue("https://paste.example/abc");
+  });
+
+  it("drops an upload of the previous session once a new session has begun", async () => {
+    const shares = sharingGame();
+    const { rerender } = render(
+      <LogPanel instanceId="a" active native phase="running" session={3} />,
+    );
+    await screen.findByText(/main\/INFO\]: ready/);
+    fireEvent.click(screen.getByRole("button", { name: "Share log" }));
+    expect(await screen.findByRole("button", { name: "Sharing…" })).toBeDisabled();
+
+    rerender(<LogPanel instanceId="a" active native phase="running" session={4} />);
+    await act(async () => shares[0]!.answer("https://paste.example/old"));
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+    expect(await screen.findByRole("button", { name: "Share log" })).toBeEnabled();
+  });
+});

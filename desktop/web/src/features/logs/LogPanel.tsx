@@ -8,13 +8,11 @@ import {
   type LogEntry,
   type LogLevel,
 } from "../../lib/logs";
-import { Button, IconButton, SearchField, TextField } from "../../ui/controls";
+import { Button, SearchField } from "../../ui/controls";
 import { Select } from "../../ui/choices";
-import { DialogFrame } from "../../ui/dialogs";
-import { Tooltip } from "../../ui/feedback";
-import { ActionIcon } from "../../ui/icons";
 import { LiveLogPager, type PagerState } from "./liveLogPager";
 import { LogSessionView } from "./LogSessionView";
+import { ShareLogButton } from "./ShareLogButton";
 
 const LEVELS: { level: LogLevel; label: string }[] = [
   { level: "error", label: "Error" },
@@ -40,113 +38,6 @@ function useLivePager(instanceId: string, session: number, enabled: boolean) {
     else pager.current?.stop();
   }, [enabled, instanceId, session]);
   return { ...state, retry: () => pager.current?.retry() };
-}
-
-function ShareLogButton({
-  instanceId,
-  source,
-  session,
-  disabled,
-}: {
-  instanceId: string;
-  source: string;
-  session: number;
-  disabled: boolean;
-}) {
-  const [uploading, setUploading] = useState(false);
-  const [link, setLink] = useState("");
-  const [error, setError] = useState("");
-  const [copied, setCopied] = useState(false);
-  const [open, setOpen] = useState(false);
-  useEffect(() => {
-    setLink("");
-    setError("");
-    setCopied(false);
-  }, [instanceId, source, session]);
-  const share = async () => {
-    setLink("");
-    setCopied(false);
-    setError("");
-    setUploading(true);
-    try {
-      setLink(
-        await commands.shareLog(
-          instanceId,
-          source ? { saved: { name: source } } : { live: { session } },
-        ),
-      );
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setUploading(false);
-      setOpen(true);
-    }
-  };
-  return (
-    <>
-      <Tooltip content="Uploads the log to a public paste service">
-        <Button aria-busy={uploading} disabled={disabled || uploading} onClick={() => void share()}>
-          <ActionIcon name="share" />
-          {uploading ? "Sharing…" : "Share log"}
-        </Button>
-      </Tooltip>
-      <DialogFrame
-        open={open}
-        title={error ? "Couldn’t share log" : "Log shared"}
-        onClose={() => setOpen(false)}
-      >
-        {error && !link ? (
-          <>
-            <p className="error" role="alert">
-              {error}
-            </p>
-            <div className="actions">
-              <Button onClick={() => setOpen(false)}>Close</Button>
-              <Button
-                variant="primary"
-                onClick={() => {
-                  setOpen(false);
-                  void share();
-                }}
-              >
-                Retry
-              </Button>
-            </div>
-          </>
-        ) : (
-          <div className="share-link-row">
-            <TextField
-              label="Share link"
-              readOnly
-              value={link}
-              onFocus={(event) => event.currentTarget.select()}
-            />
-            <Tooltip content={copied ? "Copied" : "Copy link"}>
-              <IconButton
-                aria-label={copied ? "Copied" : "Copy link"}
-                onClick={() =>
-                  navigator.clipboard.writeText(link).then(
-                    () => setCopied(true),
-                    () => setError("Select the link and copy it manually."),
-                  )
-                }
-              >
-                <ActionIcon name={copied ? "check" : "copy"} />
-              </IconButton>
-            </Tooltip>
-            <span className="sr-only" role="status">
-              {copied ? "Link copied" : ""}
-            </span>
-            {error ? (
-              <p className="error" role="alert">
-                {error}
-              </p>
-            ) : null}
-          </div>
-        )}
-      </DialogFrame>
-    </>
-  );
 }
 
 const toMessages = (log: SavedLog): LogMessage[] =>
@@ -244,7 +135,9 @@ export function LogPanel({
     () => (source !== "" ? (savedEntries ?? []) : native ? live.entries : statusEntries),
     [source, savedEntries, native, live.entries, statusEntries],
   );
-  const error = source !== "" ? (saved?.error ?? "") : live.error || filesError;
+  const sourceError = source !== "" ? (saved?.error ?? "") : live.error;
+  const error = sourceError || filesError;
+  const viewKey = `${instanceId}:${source || `live:${session}`}`;
   const shown = useMemo(() => filterLogEntries(entries, levels, query), [entries, levels, query]);
   const loadingSaved = source !== "" && (saved?.loading ?? true);
   const emptyText = loadingSaved
@@ -287,10 +180,11 @@ export function LogPanel({
           popupClassName="log-source-popup"
         />
         <ShareLogButton
+          key={viewKey}
           instanceId={instanceId}
           source={source}
           session={session}
-          disabled={!native || entries.length === 0 || error !== ""}
+          disabled={!native || entries.length === 0 || sourceError !== ""}
         />
       </div>
       {error ? (
@@ -334,7 +228,7 @@ export function LogPanel({
         ))}
       </div>
       <LogSessionView
-        viewKey={`${instanceId}:${source || `live:${session}`}`}
+        viewKey={viewKey}
         ready={source !== "" ? !loadingSaved : !native || live.ready}
         entries={shown}
         grouped={source === ""}

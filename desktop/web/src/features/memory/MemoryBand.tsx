@@ -1,5 +1,7 @@
+import { NumberField as BaseNumberField } from "@base-ui/react/number-field";
 import { Slider } from "@base-ui/react/slider";
-import { useEffect, useState } from "react";
+import { Tooltip as BaseTooltip } from "@base-ui/react/tooltip";
+import { useEffect, useId, useRef, useState } from "react";
 import * as commands from "../../bridge/commands";
 import type { MemoryAdvice } from "../../bridge/records";
 import { isNative } from "../../bridge/wire";
@@ -17,9 +19,11 @@ import { isDesignPreview } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { Select } from "../../ui/choices";
 import { CrossfadeText } from "../../ui/display";
-import { Tooltip } from "../../ui/feedback";
+import { keyboardMode, Tooltip } from "../../ui/feedback";
 
 const MAX_MB = 262_144;
+/** GiB with at most three decimals and no digit grouping. */
+const GIB_FORMAT: Intl.NumberFormatOptions = { maximumFractionDigits: 3, useGrouping: false };
 const requests = new Map<string, Promise<MemoryAdvice>>();
 const answers = new Map<string, MemoryAdvice>();
 
@@ -144,72 +148,28 @@ export function MemoryBand({
         )}
       </div>
       <div className="disclosure-panel memory-custom" hidden={!custom} inert={!custom}>
-        <div className="memory-fields" role="group" aria-label="Memory allocation in GiB">
-          {(["Minimum", "Maximum"] as const).map((which) => {
-            const value = which === "Minimum" ? minimum : maximum;
-            const bounds =
-              which === "Minimum"
-                ? { min: 0.25, max: Math.min(maximum, ceiling ?? MAX_MB) / 1024 }
-                : {
-                    min: Math.min(minimum, ceiling ?? MAX_MB) / 1024,
-                    max: (ceiling ?? MAX_MB) / 1024,
-                  };
-            return (
-              <label key={which} className="memory-value">
-                {which}
-                <input
-                  type="number"
-                  step={0.25}
-                  {...bounds}
-                  aria-label={`${which} memory (GiB)`}
-                  title={`${which} memory (GiB)`}
-                  disabled={disabled || !custom}
-                  defaultValue={gibText(value)}
-                  key={value}
-                  onChange={(event) => {
-                    if (event.target.value === "") return;
-                    const mib = mibFromGib(Number(event.target.value));
-                    onChange(which === "Minimum" ? [mib, maximum] : [Math.min(minimum, mib), mib]);
-                  }}
-                />
-                <span className="memory-unit">GiB</span>
-              </label>
-            );
-          })}
-        </div>
-        <Slider.Root
-          className="memory-slider"
-          value={[Math.min(minimum, sliderMax), Math.min(maximum, sliderMax)]}
-          min={256}
+        <GibFields
+          minimum={minimum}
+          maximum={maximum}
+          ceiling={ceiling}
+          disabled={disabled || !custom}
+          onChange={onChange}
+        />
+        <MemorySlider
+          minimum={minimum}
+          maximum={maximum}
           max={sliderMax}
-          step={256}
-          largeStep={1024}
           disabled={disabled || !custom || ceiling === undefined || exceeds}
-          onValueChange={(value) => {
-            if (Array.isArray(value)) onChange([value[0]!, value[1]!]);
-          }}
-        >
-          <Slider.Control
-            className="memory-slider-control"
-            title={note ?? (advice ? `${label}: ${gibText(advice.maximum)} GiB.` : undefined)}
-          >
-            <Slider.Track className="memory-slider-track">
-              <Slider.Indicator className="memory-slider-range" />
-              <Slider.Thumb
-                className="memory-slider-thumb"
-                index={0}
-                aria-label="Minimum memory"
-                getAriaValueText={(_f, v) => `${gibText(v)} GiB minimum`}
-              />
-              <Slider.Thumb
-                className="memory-slider-thumb"
-                index={1}
-                aria-label="Maximum memory"
-                getAriaValueText={(_f, v) => `${gibText(v)} GiB maximum`}
-              />
-            </Slider.Track>
-          </Slider.Control>
-        </Slider.Root>
+          feedback={
+            custom && !disabled && advice
+              ? {
+                  warning: note !== undefined,
+                  text: note ?? `${label}: ${gibText(advice.maximum)} GiB.`,
+                }
+              : undefined
+          }
+          onChange={onChange}
+        />
         <div className="memory-range-limits">
           <span>256 MiB</span>
           <span>{advice ? `${gibText(advice.total)} GiB installed` : "—"}</span>
@@ -217,7 +177,7 @@ export function MemoryBand({
       </div>
       {(custom || (advice && overBudget(advice))) && note ? (
         <p className="memory-status" role="status">
-          {note}
+          <CrossfadeText value={note} />
         </p>
       ) : null}
       {failed ? (
@@ -228,5 +188,176 @@ export function MemoryBand({
         </p>
       ) : null}
     </div>
+  );
+}
+
+/** The allocation typed in GiB; the text being typed stays until the field loses focus. */
+function GibFields({
+  minimum,
+  maximum,
+  ceiling,
+  disabled,
+  onChange,
+}: {
+  minimum: number;
+  maximum: number;
+  ceiling: number | undefined;
+  disabled: boolean;
+  onChange: (range: [number, number]) => void;
+}) {
+  const top = ceiling ?? MAX_MB;
+  const fields = [
+    {
+      which: "Minimum",
+      value: minimum,
+      min: 0.25,
+      max: Math.min(maximum, top) / 1024,
+      send: (mib: number): [number, number] => [mib, maximum],
+    },
+    {
+      which: "Maximum",
+      value: maximum,
+      min: Math.min(minimum, top) / 1024,
+      max: top / 1024,
+      send: (mib: number): [number, number] => [Math.min(minimum, mib), mib],
+    },
+  ] as const;
+  return (
+    <div className="memory-fields" role="group" aria-label="Memory allocation in GiB">
+      {fields.map((field) => (
+        <BaseNumberField.Root
+          key={field.which}
+          className="memory-value"
+          value={field.value / 1024}
+          min={field.min}
+          max={field.max}
+          step={0.25}
+          smallStep={0.25}
+          largeStep={1}
+          format={GIB_FORMAT}
+          disabled={disabled}
+          onValueChange={(gib) => {
+            if (gib !== null) onChange(field.send(mibFromGib(gib)));
+          }}
+        >
+          <span aria-hidden="true">{field.which}</span>
+          <BaseNumberField.Input
+            aria-label={`${field.which} memory (GiB)`}
+            title={`${field.which} memory (GiB)`}
+          />
+          <span className="memory-unit">GiB</span>
+        </BaseNumberField.Root>
+      ))}
+    </div>
+  );
+}
+
+/**
+ * The two-thumb slider with its feedback: shown above it while the pointer is over it or held
+ * down, or a thumb has keyboard focus; Escape closes it.
+ */
+function MemorySlider({
+  minimum,
+  maximum,
+  max,
+  disabled,
+  feedback,
+  onChange,
+}: {
+  minimum: number;
+  maximum: number;
+  max: number;
+  disabled: boolean;
+  feedback: { warning: boolean; text: string } | undefined;
+  onChange: (range: [number, number]) => void;
+}) {
+  const control = useRef<HTMLDivElement>(null);
+  const feedbackId = useId();
+  const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
+  const [held, setHeld] = useState(false);
+  useEffect(() => {
+    if (!held) return;
+    const release = () => setHeld(false);
+    window.addEventListener("pointerup", release);
+    window.addEventListener("pointercancel", release);
+    return () => {
+      window.removeEventListener("pointerup", release);
+      window.removeEventListener("pointercancel", release);
+    };
+  }, [held]);
+  const open = feedback !== undefined && (hovered || focused || held);
+  const thumb = (index: 0 | 1, which: string, valueText: (gib: string) => string) => (
+    <Slider.Thumb
+      className="memory-slider-thumb"
+      index={index}
+      aria-label={`${which} memory`}
+      aria-describedby={feedback ? feedbackId : undefined}
+      getAriaValueText={(_formatted, value) => valueText(gibText(value))}
+      onFocus={() => setFocused(keyboardMode())}
+      onBlur={() => setFocused(false)}
+    />
+  );
+  return (
+    <>
+      <Slider.Root
+        className="memory-slider"
+        value={[Math.min(minimum, max), Math.min(maximum, max)]}
+        min={256}
+        max={max}
+        step={256}
+        largeStep={1024}
+        disabled={disabled}
+        onValueChange={(value) => {
+          if (Array.isArray(value)) onChange([value[0]!, value[1]!]);
+        }}
+        onPointerEnter={() => setHovered(true)}
+        onPointerLeave={() => setHovered(false)}
+        onPointerDown={() => setHeld(true)}
+        onKeyDown={(event) => {
+          if (event.key !== "Escape") return;
+          setHovered(false);
+          setFocused(false);
+          setHeld(false);
+        }}
+      >
+        <Slider.Control className="memory-slider-control" ref={control}>
+          <Slider.Track className="memory-slider-track">
+            <Slider.Indicator className="memory-slider-range" />
+            {thumb(0, "Minimum", (gib) => `${gib} GiB minimum`)}
+            {thumb(1, "Maximum", (gib) => `${gib} GiB maximum`)}
+          </Slider.Track>
+        </Slider.Control>
+      </Slider.Root>
+      {feedback ? (
+        <BaseTooltip.Root open={open}>
+          <BaseTooltip.Portal keepMounted>
+            <BaseTooltip.Positioner
+              className="tooltip-positioner"
+              anchor={control}
+              side="top"
+              align="center"
+              sideOffset={10}
+              collisionPadding={12}
+            >
+              <BaseTooltip.Popup
+                id={feedbackId}
+                role="tooltip"
+                className="tooltip-content memory-feedback"
+                data-warning={feedback.warning ? "" : undefined}
+              >
+                <span className="memory-feedback-heading">
+                  Memory allocation{" "}
+                  <strong>
+                    {gibText(minimum)}–{gibText(maximum)} GiB
+                  </strong>
+                </span>
+                <span className="memory-feedback-description">{feedback.text}</span>
+              </BaseTooltip.Popup>
+            </BaseTooltip.Positioner>
+          </BaseTooltip.Portal>
+        </BaseTooltip.Root>
+      ) : null}
+    </>
   );
 }

@@ -1,16 +1,15 @@
-// The skin viewer with its rotation control, the flat front view that stands in when 3D
-// cannot be shown, and the library's thumbnails drawn in turn by one shared renderer.
+// The interactive 3D skin viewer with its rotation control; the flat front view stands in when
+// 3D cannot be shown.
 import "./skins.css";
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { SkinView } from "../../bridge/records";
 import { parseCssDuration } from "../../lib/format";
 import { DEFAULT_ROTATION, rotationDegrees } from "../../lib/skinTexture";
-import { Button } from "../../ui/controls";
 import { prefersReducedMotion } from "../../ui/feedback";
 import type { SkinRenderer } from "./skinRenderer";
+import { FlatSkinView } from "./FlatSkinView";
 import {
   createRenderer,
-  drawFlatSkin,
   isAbort,
   loadRendererScript,
   loadSkinImage,
@@ -230,139 +229,5 @@ function crossfadeCanvases(main: HTMLCanvasElement, old: HTMLCanvasElement) {
       { opacity: 1, filter: "blur(0px)" },
     ],
     timing,
-  );
-}
-
-export function FlatSkinView({
-  skin,
-  name,
-  thumbnail = false,
-}: {
-  skin: SkinView;
-  name: string;
-  thumbnail?: boolean;
-}) {
-  const [state, setState] = useState<"loading" | "ready" | "failed">("loading");
-  const [attempt, setAttempt] = useState(0);
-  const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => {
-    const abort = new AbortController();
-    setState("loading");
-    loadSkinImage(skin.url, abort.signal)
-      .then((image) => {
-        if (!canvas.current) return;
-        drawFlatSkin(canvas.current, image, skin.model === "slim");
-        setState("ready");
-      })
-      .catch((error: unknown) => !isAbort(error) && setState("failed"));
-    return () => abort.abort();
-  }, [skin.url, skin.model, attempt]);
-  const size = thumbnail ? [48, 96] : [192, 384];
-  return (
-    <div
-      className={thumbnail ? "wardrobe-skin-thumbnail flat-skin" : "player-skin flat-skin"}
-      aria-hidden={thumbnail ? true : undefined}
-      data-state={state}
-    >
-      <canvas
-        ref={canvas}
-        width={size[0]}
-        height={size[1]}
-        role={thumbnail ? undefined : "img"}
-        aria-label={thumbnail ? undefined : `${name}’s Minecraft skin, front view`}
-        hidden={state !== "ready"}
-      />
-      {state === "loading" && !thumbnail ? <p role="status">Loading your skin…</p> : null}
-      {state === "failed" ? (
-        thumbnail ? (
-          <span className="skin-preview-unavailable">Preview unavailable</span>
-        ) : (
-          <p role="status">
-            Couldn’t load your skin.{" "}
-            <Button variant="text" onClick={() => setAttempt((n) => n + 1)}>
-              Retry skin
-            </Button>
-          </p>
-        )
-      ) : null}
-    </div>
-  );
-}
-
-/** The page's shared thumbnail renderer, disposed with the page. */
-export class ThumbnailStudio {
-  private held: Promise<{ canvas: HTMLCanvasElement; renderer: SkinRenderer }> | undefined;
-  private queue: Promise<unknown> = Promise.resolve();
-
-  private studio() {
-    this.held ??= (async () => {
-      const canvas = document.createElement("canvas");
-      canvas.width = THUMBNAIL_SIZE[0];
-      canvas.height = THUMBNAIL_SIZE[1];
-      const renderer = await createRenderer(canvas, () => (this.held = undefined), "thumbnail");
-      return { canvas, renderer };
-    })();
-    this.held.catch(() => (this.held = undefined));
-    return this.held;
-  }
-
-  /** Draws one skin into a card's canvas; the drawings run one at a time. */
-  draw(target: HTMLCanvasElement, image: HTMLImageElement, slim: boolean): Promise<void> {
-    const run = this.queue.then(async () => {
-      const prepared = prepareSkinTexture(image);
-      const { canvas, renderer } = await this.studio();
-      renderer.setSkin(prepared.texture, slim, prepared.legacy);
-      const context = target.getContext("2d");
-      if (!context) throw new Error("Canvas unavailable");
-      context.clearRect(0, 0, target.width, target.height);
-      context.drawImage(canvas, 0, 0);
-    });
-    this.queue = run.catch(() => undefined);
-    return run;
-  }
-
-  dispose() {
-    const held = this.held;
-    this.held = undefined;
-    void held?.then(
-      ({ renderer }) => renderer.dispose(),
-      () => undefined,
-    );
-  }
-}
-
-const THUMBNAIL_SIZE = [192, 264] as const;
-
-export function SkinThumbnail({
-  skin,
-  name,
-  studio,
-}: {
-  skin: SkinView;
-  name: string;
-  studio: ThumbnailStudio;
-}) {
-  const [failed, setFailed] = useState(false);
-  const canvas = useRef<HTMLCanvasElement>(null);
-  useEffect(() => {
-    const abort = new AbortController();
-    setFailed(false);
-    Promise.all([loadSkinImage(skin.url, abort.signal), loadRendererScript()])
-      .then(([image]) => {
-        if (abort.signal.aborted || !canvas.current) return;
-        return studio.draw(canvas.current, image, skin.model === "slim");
-      })
-      .catch((error: unknown) => !isAbort(error) && !abort.signal.aborted && setFailed(true));
-    return () => abort.abort();
-  }, [skin.url, skin.model, studio]);
-  if (failed) return <FlatSkinView skin={skin} name={name} thumbnail />;
-  return (
-    <canvas
-      ref={canvas}
-      className="wardrobe-skin-thumbnail"
-      width={THUMBNAIL_SIZE[0]}
-      height={THUMBNAIL_SIZE[1]}
-      aria-hidden="true"
-    />
   );
 }

@@ -6,7 +6,7 @@ import { useRef } from "react";
 import { IconButton } from "../../ui/controls";
 import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MenuPanel } from "../../ui/menus";
-import { SkinThumbnail, type ThumbnailStudio } from "../skins/SkinViewer";
+import { SkinThumbnail, type ThumbnailStudio } from "../skins/SkinThumbnail";
 import type { SavedSkin } from "./skinLibrary";
 
 export function SkinCard({

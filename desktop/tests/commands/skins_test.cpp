@@ -1,4 +1,4 @@
-#include "commands/skin_export.hpp"
+#include "commands/skins.hpp"
 #include "tests/testing/matchers.hpp"
 
 #include <gmock/gmock.h>

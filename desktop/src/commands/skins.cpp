@@ -1,7 +1,8 @@
-#include "commands/skin_export.hpp"
+#include "commands/skins.hpp"
 
 #include "auth/wardrobe.hpp"
 #include "files/atomic_write.hpp"
+#include "launcher/launcher.hpp"
 #include "support/error.hpp"
 #include "support/url.hpp"
 
@@ -85,17 +86,40 @@ std::filesystem::path path_of_file_url(std::string_view url) {
     return *path;
 }
 
-void add_skin_export_command(Commands& commands, shell::Shell& shell) {
+void add_skin_commands(Commands& commands, shell::Shell& shell) {
+    namespace wardrobe = orvane_core::auth::wardrobe;
+    using LauncherRef = std::shared_ptr<orvane_core::Launcher>;
+    commands.add("lookup_skin", keys("username"), [](LauncherRef app, std::string username) {
+        return wardrobe::lookup_skin(app->network(), username);
+    });
+    commands.add("lookup_player", keys("username"), [](LauncherRef app, std::string username) {
+        return wardrobe::lookup_player(app->network(), username);
+    });
+    commands.add("player_skin", keys("id"), [](LauncherRef app, orvane::Uuid id) {
+        return wardrobe::player_skin(app->network(), id);
+    });
+    commands.add("skin_png", keys("skin"), [](LauncherRef app, orvane_core::auth::SkinView skin) {
+        return wardrobe::skin_png(app->network(), skin);
+    });
     commands.add("export_skin_png", labelled("exporting a skin"), keys("name", "model", "png"),
                  [&shell](shell::Caller caller, std::string name,
                           orvane_core::auth::SkinModel model, std::vector<std::uint8_t> png) {
                      const std::string_view bytes(reinterpret_cast<const char*>(png.data()),
                                                   png.size());
-                     orvane_core::auth::wardrobe::validate_skin_png(bytes, model);
+                     wardrobe::validate_skin_png(bytes, model);
                      const auto location = ask_where(shell, caller, skin_file_name(name));
                      if (!location) return; // cancelled: nothing is written
                      orvane_core::store::atomic_write(path_of_file_url(*location), bytes);
                  });
+    // The account mutex is held across the renewal and the profile requests, so no other
+    // account call sees the change half made.
+    commands.add(
+        "change_wardrobe", labelled("saving your wardrobe changes"), keys("uuid", "change"),
+        [](LauncherRef app, std::string uuid, wardrobe::WardrobeChange change) {
+            return app->accounts().with([&](orvane_core::auth::accounts::Accounts& accounts) {
+                return accounts.change_wardrobe(app->network(), uuid, change);
+            });
+        });
 }
 
 } // namespace orvane_desktop

@@ -17,7 +17,9 @@ std::string skin_file_name(std::string_view name);
 /// The path of a "file:" URL; fails with "URL is not a valid path" for any other location.
 std::filesystem::path path_of_file_url(std::string_view url);
 
-/// Saving a skin's PNG where the player chooses, through the save dialog of the calling window.
-void add_skin_export_command(Commands& commands, shell::Shell& shell);
+/// Players' public skins and profiles, skin pictures, saving a skin's PNG where the player
+/// chooses (through the save dialog of the calling window), and the signed-in account's skin and
+/// cape.
+void add_skin_commands(Commands& commands, shell::Shell& shell);
 
 } // namespace orvane_desktop

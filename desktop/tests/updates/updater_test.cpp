@@ -1,0 +1,131 @@
+// The updater facility's release query against a stand-in server (which documents offer an
+// update, which answers fail and how), its version order and its configuration.
+
+#include "support/json.hpp"
+#include "tests/standins/standin.hpp"
+#include "tests/testing/matchers.hpp"
+#include "updates/updater.hpp"
+
+#include <gmock/gmock.h>
+
+namespace orvane_desktop::updater {
+namespace {
+
+using orvane::standins::Reply;
+using orvane::testing::FailsWith;
+
+constexpr auto host = "updates.orvane.invalid";
+constexpr auto path = "/channels/preview/latest.json";
+
+std::string entry(const std::string& name) {
+    return R"({"url":"https://)" + std::string(host) + "/" + name + R"(","signature":"sig-)" +
+           name + R"("})";
+}
+
+struct ReleaseQuery : ::testing::Test {
+    std::optional<updates::Release> ask(Reply reply) {
+        services.route("GET", host, path, std::move(reply));
+        return latest(client, {.endpoint = std::string("https://") + host + path}, "1.0.0");
+    }
+    std::optional<updates::Release> ask(const std::string& document) {
+        return ask(Reply::json(document));
+    }
+
+    orvane::standins::StandIn services;
+    orvane::http::Client client{client_options({services.authority_pem(), services.proxy()})};
+};
+
+TEST_F(ReleaseQuery, OffersOnlyAHigherVersionAndReadsItsPlatformEntry) {
+    const auto platforms = [](const std::string& entries) {
+        return R"({"version":"v1.1.0","notes":"Faster starts","platforms":{)" + entries + "}}";
+    };
+    struct Case {
+        std::string document;
+        std::optional<std::string> url; // none: no update
+    };
+    const std::vector<Case> cases{
+        {platforms(R"("linux-x86_64":)" + entry("plain")), "plain"},
+        {platforms(R"("linux-x86_64":)" + entry("plain") + R"(,"linux-x86_64-app":)" +
+                   entry("app")),
+         "app"},
+        {platforms(R"("linux-x86_64-app":{"url":"https://x/y"},"linux-x86_64":)" + entry("plain")),
+         "plain"},
+        {R"({"name":"1.1.0","url":"https://updates.orvane.invalid/top","signature":"sig-top"})",
+         "top"},
+        {R"({"version":"1.0.0","url":"https://x/y","signature":"s"})", std::nullopt},
+        {R"({"version":"0.9.0","url":"https://x/y","signature":"s"})", std::nullopt},
+    };
+    for (const auto& [document, url] : cases) {
+        const auto found = ask(document);
+        ASSERT_EQ(found.has_value(), url.has_value()) << document;
+        if (!found) continue;
+        EXPECT_EQ(found->version, "1.1.0") << document;
+        EXPECT_EQ(found->url, std::string("https://") + host + "/" + *url) << document;
+        EXPECT_EQ(found->signature, "sig-" + *url) << document;
+        EXPECT_EQ(found->target, "linux");
+    }
+    const auto request = services.requests(host, path).back();
+    EXPECT_EQ(request.header("Accept"), "application/json");
+    EXPECT_FALSE(request.header("Authorization"));
+}
+
+TEST_F(ReleaseQuery, NoContentIsNoUpdateAndOtherFailuresSayWhatIsWrong) {
+    EXPECT_FALSE(ask(Reply::refuse(204)));
+    for (const int status : {404, 500}) {
+        EXPECT_THAT([&] { ask(Reply::refuse(status)); },
+                    FailsWith("Could not fetch a valid release JSON from the remote"))
+            << status;
+    }
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"({"version":"1.1","url":"https://x/y","signature":"s"})", "Invalid semantic version"},
+        {R"({"version":"1.1.0","pub_date":"soon","url":"https://x/y","signature":"s"})",
+         "invalid value for `pub_date`: soon"},
+        {R"({"version":"1.1.0","signature":"s"})",
+         "the `url` field was not set on the updater response"},
+        {R"({"version":"1.1.0","url":"https://x/y"})",
+         "the `signature` field was not set on the updater response"},
+        {R"({"version":"1.1.0","platforms":{"darwin-x86_64":)" + entry("mac") + "}}",
+         R"(None of the fallback platforms `["linux-x86_64-app", "linux-x86_64"]` were found )"
+         "in the response `platforms` object"},
+    };
+    for (const auto& [document, failure] : cases) {
+        EXPECT_THAT([&] { ask(document); }, FailsWith(failure)) << document;
+    }
+}
+
+TEST(ReleaseVersions, FollowSemanticVersionOrder) {
+    const std::vector<std::tuple<const char*, const char*, bool>> cases{
+        {"1.10.0", "1.9.0", true},
+        {"2.0.0", "1.99.99", true},
+        {"1.0.0", "1.0.0-beta.1", true},
+        {"1.0.0-beta.1", "1.0.0", false},
+        {"1.0.0-beta.11", "1.0.0-beta.2", true},
+        {"1.0.0-beta", "1.0.0-1", true},
+        {"1.0.0-beta.1.1", "1.0.0-beta.1", true},
+        {"1.0.0+build.5", "1.0.0", false},
+        {"v1.0.1", "1.0.0", true},
+        {"1.0.0", "v1.0.0", false},
+    };
+    for (const auto& [version, running, higher] : cases) {
+        EXPECT_EQ(newer(version, running), higher) << version << " against " << running;
+    }
+    EXPECT_THAT([] { newer("1.01.0", "1.0.0"); }, FailsWith("Invalid semantic version"));
+}
+
+TEST(UpdaterConfig, ComesFromTheUpdaterEntryWithSignedVersionsRequiredOnlyWhenSet) {
+    const auto plugins = [](std::string_view text) {
+        return orvane::json::parse_value(text).as_object();
+    };
+    EXPECT_FALSE(configured(plugins("{}")));
+    const auto plain = configured(plugins(R"({"updater":{"pubkey":"a2V5"}})"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->pubkey, "a2V5");
+    EXPECT_FALSE(plain->require_signed_version);
+    const auto strict =
+        configured(plugins(R"({"updater":{"pubkey":"a2V5","requireSignedVersion":true}})"));
+    ASSERT_TRUE(strict);
+    EXPECT_TRUE(strict->require_signed_version);
+}
+
+} // namespace
+} // namespace orvane_desktop::updater

@@ -1,0 +1,107 @@
+import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Settings } from "../../bridge/records";
+import { DEFAULT_SETTINGS } from "../../lib/settings";
+import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
+
+/** The settings dialog over the sample launcher, its settings file answered by the test. */
+function openSettings(saved: Partial<Settings> = {}) {
+  const calls = sampleBridge({
+    launcher_settings: () => ({ ...structuredClone(DEFAULT_SETTINGS), ...saved }),
+    save_launcher_settings: (args) => args.settings,
+  });
+  renderLauncher("/settings");
+  return calls;
+}
+
+const saved = (calls: ReturnType<typeof openSettings>) =>
+  calls("save_launcher_settings").map((call) => call.args.settings as Settings);
+
+async function apply() {
+  fireEvent.click(screen.getByRole("button", { name: "Apply changes" }));
+  expect(await screen.findByText("Changes saved.")).toBeInTheDocument();
+}
+
+// The window fetches the dialog's script when it first opens, within milliseconds; the test
+// runner compiles it then, which takes far longer. Have it compiled before the cases.
+beforeAll(() => import("./LauncherSettingsDialog"));
+
+afterEach(() => {
+  cleanup();
+  delete window.__ORVANE__;
+});
+
+describe("launcher settings dialog", () => {
+  it("saves the JVM arguments as trimmed lines and then holds no unsaved change", async () => {
+    const calls = openSettings();
+    fireEvent.click(await screen.findByRole("button", { name: "Advanced JVM arguments" }));
+    const text = await screen.findByRole("textbox", { name: "Additional JVM arguments" });
+    fireEvent.change(text, { target: { value: "  -Dorvane.trace=true \n\n   -Xss2m  \n" } });
+    expect(screen.getByText("Unsaved changes")).toBeInTheDocument();
+    await apply();
+    expect(saved(calls)[0]!.jvmArgs).toEqual(["-Dorvane.trace=true", "-Xss2m"]);
+    expect(text).toHaveValue("-Dorvane.trace=true\n-Xss2m");
+    expect(screen.queryByText("Unsaved changes")).toBeNull();
+    expect(screen.getByRole("button", { name: "Apply changes" })).toBeDisabled();
+  });
+
+  it("lists only the sections whose words match the search", async () => {
+    openSettings();
+    const nav = await screen.findByRole("navigation", { name: "Settings sections" });
+    const search = screen.getByRole("searchbox", { name: "Search settings" });
+    fireEvent.change(search, { target: { value: "RAM " } });
+    expect(
+      within(nav)
+        .getAllByRole("button")
+        .map((button) => button.textContent),
+    ).toEqual(["Memory"]);
+    expect(within(nav).getByText("Instances")).toBeInTheDocument();
+    fireEvent.change(search, { target: { value: "telescope" } });
+    expect(screen.getByText("No settings match “telescope”.")).toBeInTheDocument();
+    expect(within(nav).queryAllByRole("button")).toHaveLength(0);
+  });
+
+  it("stores Never as no retention, and opens Java on the lowest overridden version", async () => {
+    const calls = openSettings({
+      javaOverrides: { "17": "/opt/java17/bin/java", "8": "/opt/java8/bin/java" },
+    });
+    expect(await screen.findByRole("textbox", { name: "Java 8 executable" })).toHaveValue(
+      "/opt/java8/bin/java",
+    );
+    expect(screen.getByText("Custom: Java 8, Java 17")).toBeInTheDocument();
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("combobox", { name: "Automatically clean up" }));
+    await user.click(await screen.findByRole("option", { name: "Never" }));
+    await apply();
+    expect(saved(calls)[0]!.cacheRetentionDays).toBeNull();
+    expect(screen.getByRole("combobox", { name: "Automatically clean up" })).toHaveTextContent(
+      "Never",
+    );
+  });
+
+  it("asks before discarding edits, and checks for updates once after the update choices change", async () => {
+    const calls = openSettings();
+    const downloads = await screen.findByRole("switch", {
+      name: "Automatically download updates",
+    });
+    fireEvent.click(downloads);
+    fireEvent.keyDown(screen.getByRole("searchbox", { name: "Search settings" }), {
+      key: "Escape",
+    });
+    const confirm = await screen.findByRole("alertdialog");
+    expect(confirm).toHaveTextContent("Discard unsaved changes?");
+    expect(confirm).toHaveTextContent("Your settings edits will be lost.");
+    fireEvent.click(within(confirm).getByRole("button", { name: "Keep editing" }));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 300)));
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(downloads).not.toBeChecked();
+
+    const checksBefore = calls("check_launcher_update").filter((call) => call.args.force).length;
+    await apply();
+    expect(saved(calls)[0]!.automaticUpdateDownloads).toBe(false);
+    expect(calls("check_launcher_update").filter((call) => call.args.force)).toHaveLength(
+      checksBefore + 1,
+    );
+  });
+});

@@ -1,0 +1,54 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import { TextField } from "./controls";
+import { DialogFrame } from "./dialogs";
+
+/** A dialog whose view refuses to close while `busy`. */
+function BusyDialog({ busy, onClosed }: { busy: boolean; onClosed: () => void }) {
+  const [open, setOpen] = useState(true);
+  return (
+    <DialogFrame
+      open={open}
+      title="Working"
+      onClose={() => {
+        if (busy) return false;
+        setOpen(false);
+      }}
+      onClosed={onClosed}
+    >
+      <p>Content</p>
+    </DialogFrame>
+  );
+}
+
+describe("the dialog frame", () => {
+  it("stays open after Escape, a press outside and the close button while its handler refuses", async () => {
+    const closed = vi.fn();
+    const { rerender } = render(<BusyDialog busy onClosed={closed} />);
+    const dialog = await screen.findByRole("dialog", { name: "Working" });
+    fireEvent.keyDown(dialog, { key: "Escape" });
+    const backdrop = document.querySelector(".dialog-backdrop")!;
+    fireEvent.pointerDown(backdrop);
+    fireEvent.mouseDown(backdrop);
+    fireEvent.click(backdrop);
+    fireEvent.click(screen.getByRole("button", { name: "Close dialog" }));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(screen.getByRole("dialog", { name: "Working" })).toBeInTheDocument();
+    expect(closed).not.toHaveBeenCalled();
+
+    rerender(<BusyDialog busy={false} onClosed={closed} />);
+    fireEvent.click(screen.getByRole("button", { name: "Close dialog" }));
+    await vi.waitFor(() => expect(closed).toHaveBeenCalledOnce());
+    expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+});
+
+describe("the text field", () => {
+  it("shows only the error when it has a hint too, and its input is described by it", () => {
+    render(<TextField label="Skin name" hint="Up to 64 characters" error="Name taken" />);
+    const input = screen.getByLabelText("Skin name");
+    expect(input).toHaveAttribute("aria-invalid", "true");
+    expect(input).toHaveAccessibleDescription("Name taken");
+    expect(screen.queryByText("Up to 64 characters")).not.toBeInTheDocument();
+  });
+});
