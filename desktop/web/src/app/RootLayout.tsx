@@ -3,9 +3,9 @@ import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react
 import { isNative } from "../bridge/wire";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
-import { CreateInstanceDialog } from "../features/instance-actions/CreateInstanceDialog";
+import { CreateInstanceDialog } from "../features/instance-actions/onDemand";
 import { RequiredFilesDialog } from "../features/notifications/RequiredFilesDialog";
-import { LauncherSettingsDialog } from "../features/settings/LauncherSettingsDialog";
+import { LauncherSettingsDialog } from "../features/settings/onDemand";
 import { SettingsContext } from "../features/settings/settingsContext";
 import { useAccountSkinImport } from "../features/wardrobe/accountSkinImport";
 import { useAuth, useLauncher } from "../store/provider";

@@ -1,7 +1,7 @@
 import { useNavigate } from "@tanstack/react-router";
 import { useState } from "react";
 import { HomeView } from "../features/home/HomeView";
-import { LauncherSettingsDialog } from "../features/settings/LauncherSettingsDialog";
+import { LauncherSettingsDialog } from "../features/settings/onDemand";
 
 /** The home view with the launcher settings open; closing goes back to "/". */
 export function SettingsRoute() {

@@ -1,10 +1,9 @@
 import "@fontsource-variable/inter/wght.css";
 import "../styles/index.css";
 import { RouterProvider } from "@tanstack/react-router";
-import { StrictMode, useState } from "react";
+import { lazy, StrictMode, Suspense, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { isNative } from "../bridge/wire";
-import { LogWindow } from "../features/logs/LogWindow";
 import { installPreviewBridge } from "../preview/fakeBridge";
 import { LauncherProvider } from "../store/provider";
 import { localStore } from "../store/storage";
@@ -18,6 +17,11 @@ import { createLauncherRouter } from "./routes";
 import { useStartupProgress } from "./startup";
 
 const THEME_KEY = "orvane-theme";
+
+// Only a detached log window shows it: the launcher window does not fetch its script.
+const LogWindow = lazy(() =>
+  import("../features/logs/LogWindow").then((module) => ({ default: module.LogWindow })),
+);
 
 function LauncherRoot() {
   useKeyboardNavigationMarker();
@@ -38,7 +42,9 @@ function LogRoot({ instanceId }: { instanceId: string }) {
   useStartupProgress(1);
   return (
     <TooltipProvider>
-      <LogWindow instanceId={instanceId} />
+      <Suspense fallback={null}>
+        <LogWindow instanceId={instanceId} />
+      </Suspense>
     </TooltipProvider>
   );
 }

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { useState } from "react";
-import { Select } from "./controls";
+import { Select } from "./choices";
 
 const OPTIONS = [
   { value: "", label: "Live Log" },

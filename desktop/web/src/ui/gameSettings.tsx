@@ -1,6 +1,7 @@
 // Settings that the launcher's defaults and each instance share: the game window and the Java
 // runtime.
-import { ChoiceRow, NumberField } from "./controls";
+import { NumberField } from "./controls";
+import { ChoiceRow } from "./choices";
 
 export interface GameWindow {
   width: number;

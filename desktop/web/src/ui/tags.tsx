@@ -1,6 +1,6 @@
 // Small pieces that say where a pack comes from and how a catalogue version is labelled.
 import type { ReactNode } from "react";
-import type { SelectOption } from "./controls";
+import type { SelectOption } from "./choices";
 import { LoaderIcon, ProviderIcon } from "./icons";
 import { KNOWN_LOADERS, labelForm, versionName } from "../lib/tags";
 

@@ -8,7 +8,8 @@ import { normaliseDiscoverSearch, type DiscoverSearch } from "../../lib/catalogu
 import { CONTENT_KINDS, kindInfo, sortsFor, type ContentSort } from "../../lib/contentRows";
 import { warmMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
-import { Button, SearchField, Select } from "../../ui/controls";
+import { Button, SearchField } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { ActionIcon, type ActionIconName } from "../../ui/icons";
 
 const SORT_ICONS: Record<ContentSort, ActionIconName> = {

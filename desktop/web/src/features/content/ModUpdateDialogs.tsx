@@ -12,7 +12,8 @@ import type {
   VersionChoices,
 } from "../../bridge/records";
 import { versionChoiceLabel, versionHighlight } from "../../lib/modUpdates";
-import { Button, Checkbox, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Checkbox, Select } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure, showToast, useDelayedFlag } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";

@@ -1,7 +1,8 @@
 // Asks before removing a file that others need or that leaves managed dependencies unused.
 import { useState } from "react";
 import type { ContentFile } from "../../bridge/records";
-import { Button, Checkbox } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Checkbox } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
 import { ArtworkList, type ArtworkItem } from "./artwork";
 

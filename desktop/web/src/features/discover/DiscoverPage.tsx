@@ -25,7 +25,8 @@ import {
 import { MEMBERSHIP_ERROR, useMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
 import { useLauncher } from "../../store/provider";
-import { Button, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { ActionIcon, type ActionIconName } from "../../ui/icons";
 import { ProjectInstallButton } from "./DiscoverResults";
 import { DiscoverSearchField } from "./DiscoverSearchField";

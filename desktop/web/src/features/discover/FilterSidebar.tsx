@@ -16,7 +16,8 @@ import {
   type Provider,
 } from "../../lib/catalogue";
 import { useLauncher } from "../../store/provider";
-import { Button, Checkbox } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Checkbox } from "../../ui/choices";
 import { Tooltip } from "../../ui/feedback";
 import { AssetIcon, LoaderIcon, ProviderIcon } from "../../ui/icons";
 import type { DiscoverNavigate } from "./discoverScope";

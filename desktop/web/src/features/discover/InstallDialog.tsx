@@ -3,7 +3,8 @@
 import { Link } from "@tanstack/react-router";
 import { useId } from "react";
 import type { CatalogueHit, DiscoverSearch, Provider } from "../../lib/catalogue";
-import { Button, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
 import { Disclosure } from "../../ui/feedback";
 import { versionOption } from "../../ui/tags";

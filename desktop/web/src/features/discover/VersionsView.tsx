@@ -2,7 +2,7 @@
 // first, as a paged table or as a timeline of release notes.
 import { useState } from "react";
 import { PROVIDER_NAMES, type CatalogueHit, type Provider } from "../../lib/catalogue";
-import { Select } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { ProviderIcon } from "../../ui/icons";
 import { ChangelogTimeline } from "./ChangelogTimeline";
 import type { Release } from "./installChecks";

@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
 
 /** The sample launcher with some commands answered by the test; every call is recorded. */
@@ -111,6 +111,10 @@ describe("friend requests in the notification center", () => {
 });
 
 describe("privacy settings", () => {
+  // The settings dialog's script is fetched on its first opening: compiled here beforehand, as
+  // the test runner takes far longer to compile it than the window to fetch it.
+  beforeAll(() => import("../settings/LauncherSettingsDialog"));
+
   it("applies a privacy change alone without saving the settings file", async () => {
     const { calls } = startLauncher("/settings");
     const appear = await screen.findByRole("switch", { name: "Appear online" });

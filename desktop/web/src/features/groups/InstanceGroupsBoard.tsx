@@ -1,70 +1,15 @@
 import { MenuPanel } from "../../ui/menus";
 import { Menu } from "@base-ui/react/menu";
-import { defaultCollisionDetection, type CollisionDetector } from "@dnd-kit/collision";
-import { PointerActivationConstraints } from "@dnd-kit/dom";
-import { DragDropProvider, KeyboardSensor, PointerSensor, useDroppable } from "@dnd-kit/react";
-import { isSortable, useSortable } from "@dnd-kit/react/sortable";
-import {
-  useCallback,
-  useLayoutEffect,
-  useRef,
-  useState,
-  type ReactNode,
-  type RefObject,
-} from "react";
+import { useEffect, useState, type ComponentType, type ReactNode } from "react";
 import { flushSync } from "react-dom";
-import {
-  decideDrop,
-  headingPassed,
-  UNGROUPED_ID,
-  type InstanceGroup,
-  type Section,
-} from "../../lib/groups";
+import { UNGROUPED_ID, type InstanceGroup, type Section } from "../../lib/groups";
 import { useLauncherActions } from "../../store/provider";
 import { CollapsibleSection } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { AssetIcon, DesignAsset } from "../../ui/icons";
 import type { Tile } from "../home/InstanceTile";
-
-const sensors = [
-  PointerSensor.configure({
-    activationConstraints: (event) =>
-      event.pointerType === "touch"
-        ? [new PointerActivationConstraints.Delay({ value: 250, tolerance: 6 })]
-        : [new PointerActivationConstraints.Distance({ value: 6 })],
-  }),
-  KeyboardSensor.configure({
-    keyboardCodes: {
-      start: ["Space"],
-      cancel: ["Escape"],
-      end: ["Space", "Enter", "Tab"],
-      up: ["ArrowUp"],
-      down: ["ArrowDown"],
-      left: ["ArrowLeft"],
-      right: ["ArrowRight"],
-    },
-  }),
-];
-
-/** The list position of a sortable draggable or droppable, read from the collision input. */
-const sortableIndex = (entity: unknown) =>
-  (entity as { sortable?: { index?: number } } | null)?.sortable?.index;
-
-/** Headings swap only once the pointer passes the target's centre; otherwise the default rule. */
-const headingCollision: CollisionDetector = (input) => {
-  const { dragOperation, droppable } = input;
-  const { source, activatorEvent } = dragOperation;
-  const byPointer = typeof PointerEvent !== "undefined" && activatorEvent instanceof PointerEvent;
-  const from = sortableIndex(source);
-  const to = sortableIndex(droppable);
-  const shape = droppable.shape;
-  if (!byPointer || source?.type !== "group" || source.id === droppable.id) {
-    return defaultCollisionDetection(input);
-  }
-  if (!shape || from === undefined || to === undefined) return defaultCollisionDetection(input);
-  const passed = headingPassed(dragOperation.position.current.y, shape.center.y, from, to);
-  return passed ? defaultCollisionDetection(input) : null;
-};
+import { boardElements, boardKeys, type BoardElements } from "./boardElements";
+import type { BoardDrag as BoardDragView } from "./boardDrag";
 
 export type TileRenderer = (tile: Tile, handle: (element: Element | null) => void) => ReactNode;
 
@@ -96,97 +41,36 @@ function GroupActionsMenu({ group }: { group: InstanceGroup }) {
   );
 }
 
-/** A tile's place in the drag-and-drop: registered only once the board is armed. */
-function TileDrag({
-  id,
-  index,
-  group,
-  element,
-  handle,
-}: {
-  id: string;
-  index: number;
-  group: string;
-  element: RefObject<HTMLDivElement | null>;
-  handle: RefObject<Element | null>;
-}) {
-  const { isDropTarget } = useSortable({
-    id,
-    index,
-    type: "instance",
-    accept: "instance",
-    group,
-    element,
-    handle,
-  });
-  useLayoutEffect(() => {
-    element.current?.toggleAttribute("data-insert-before", isDropTarget);
-  }, [element, isDropTarget]);
-  return null;
-}
-
 function SortableTile({
   tile,
-  index,
-  group,
   render,
-  armed,
+  elements,
 }: {
   tile: Tile;
-  index: number;
-  group: string;
   render: TileRenderer;
-  armed: boolean;
+  elements: BoardElements;
 }) {
-  const element = useRef<HTMLDivElement>(null);
-  const handle = useRef<Element | null>(null);
-  const setHandle = useCallback((found: Element | null) => {
-    handle.current = found;
-  }, []);
   return (
-    <div ref={element} className="sortable-instance">
-      {render(tile, setHandle)}
-      {armed ? (
-        <TileDrag id={tile.id} index={index} group={group} element={element} handle={handle} />
-      ) : null}
+    <div ref={elements.attach(boardKeys.tile(tile.id))} className="sortable-instance">
+      {render(tile, elements.attach(boardKeys.tileHandle(tile.id)))}
     </div>
   );
 }
 
 function GroupSection({
   section,
-  index,
   render,
-  armed,
+  elements,
 }: {
   section: Section<Tile>;
-  index: number;
   render: TileRenderer;
-  armed: boolean;
+  elements: BoardElements;
 }) {
   const launcher = useLauncherActions();
   const { group } = section;
-  const sortable = useSortable({
-    id: `heading-${group.id}`,
-    index,
-    type: "group",
-    accept: "group",
-    group: "headings",
-    collisionDetector: headingCollision,
-  });
-  const drop = useDroppable({
-    id: `drop-${group.id}`,
-    type: "destination",
-    accept: "instance",
-    collisionPriority: 0,
-  });
   return (
-    <div ref={sortable.ref} className="sortable-group">
-      <div
-        ref={drop.ref}
-        className="group-drop-area"
-        data-drop-target={drop.isDropTarget ? "" : undefined}
-      >
+    <div ref={elements.attach(boardKeys.group(group.id))} className="sortable-group">
+      <div ref={elements.attach(boardKeys.drop(group.id))} className="group-drop-area">
         <CollapsibleSection
           group
           title={group.name}
@@ -197,7 +81,7 @@ function GroupSection({
               <Tooltip content="Drag to reorder">
                 <button
                   type="button"
-                  ref={sortable.handleRef}
+                  ref={elements.attach(boardKeys.groupHandle(group.id))}
                   className="icon-button group-drag-handle"
                   aria-label={`Reorder ${group.name}`}
                 >
@@ -209,15 +93,8 @@ function GroupSection({
           }
         >
           <div className="overview-instance-grid">
-            {section.tiles.map((tile, tileIndex) => (
-              <SortableTile
-                key={tile.id}
-                tile={tile}
-                index={tileIndex}
-                group={group.id}
-                render={render}
-                armed={armed}
-              />
+            {section.tiles.map((tile) => (
+              <SortableTile key={tile.id} tile={tile} render={render} elements={elements} />
             ))}
           </div>
         </CollapsibleSection>
@@ -226,9 +103,33 @@ function GroupSection({
   );
 }
 
+type DragModule = { BoardDrag: typeof BoardDragView };
+let dragModule: Promise<DragModule> | undefined;
+const loadDrag = () => (dragModule ??= import("./boardDrag"));
+
+/** The board's dragging, fetched once the board has been drawn or, sooner, when it is armed. */
+function useDrag(armed: boolean): ComponentType<Parameters<typeof BoardDragView>[0]> | undefined {
+  const [drag, setDrag] = useState<DragModule>();
+  useEffect(() => {
+    let live = true;
+    const fetch = () =>
+      void loadDrag().then((module) => {
+        if (live) setDrag(module);
+      });
+    if (armed) fetch();
+    // After the first frame: the board's first view waits for none of it.
+    const frame = requestAnimationFrame(() => setTimeout(fetch));
+    return () => {
+      live = false;
+      cancelAnimationFrame(frame);
+    };
+  }, [armed]);
+  return drag?.BoardDrag;
+}
+
 /** Groups and tiles that reorder by dragging, with the pointer or the keyboard. The tiles take
  * their part in the dragging only once the pointer or the focus first comes to the board: the
- * first view of a large library sets none of it up. */
+ * first view of a large library sets none of it up, and its script comes after the first frame. */
 export function InstanceGroupsBoard({
   sections,
   render,
@@ -241,80 +142,37 @@ export function InstanceGroupsBoard({
   onInstanceMove: (instanceId: string, groupId: string, index: number) => void;
 }) {
   const [armed, setArmed] = useState(false);
+  const [elements] = useState(boardElements);
+  const BoardDrag = useDrag(armed);
   // At once, before the event goes on to the tile: its drag starts with this very press.
   const arm = () => {
     if (!armed) flushSync(() => setArmed(true));
   };
   return (
-    <DragDropProvider
-      sensors={sensors}
-      onDragOver={(event) => {
-        const { source, target } = event.operation;
-        // Instances change group only on drop, never live while hovering.
-        if (
-          source &&
-          target &&
-          isSortable(source) &&
-          isSortable(target) &&
-          source.type === "instance"
-        ) {
-          if (source.sortable.group !== target.sortable.group) event.preventDefault();
-        }
-      }}
-      onDragEnd={(event) => {
-        const { source, target } = event.operation;
-        if (!source || !isSortable(source)) return;
-        const result = decideDrop({
-          cancelled: event.canceled,
-          source: {
-            type: source.type === "group" ? "group" : "instance",
-            id: String(source.id).replace(/^heading-/, ""),
-            initialIndex: source.sortable.initialIndex,
-            index: source.sortable.index,
-            initialGroup: String(source.sortable.initialGroup),
-            group: String(source.sortable.group),
-          },
-          target: target
-            ? {
-                type:
-                  target.type === "destination"
-                    ? "destination"
-                    : target.type === "group"
-                      ? "group"
-                      : "instance",
-                id: String(target.id),
-                ...(isSortable(target)
-                  ? { group: String(target.sortable.group), index: target.sortable.index }
-                  : {}),
-              }
-            : undefined,
-          sections: sections.map((section) => ({
-            id: section.group.id,
-            shown: section.tiles.length,
-          })),
-        });
-        if (result?.kind === "group") onGroupMove(result.groupId, result.targetGroupId);
-        if (result?.kind === "instance")
-          onInstanceMove(result.instanceId, result.groupId, result.index);
-      }}
+    <div
+      className="overview-groups"
+      data-drag-ready={BoardDrag ? "" : undefined}
+      onPointerOverCapture={arm}
+      onPointerDownCapture={arm}
+      onFocusCapture={arm}
+      onKeyDownCapture={arm}
     >
-      <div
-        className="overview-groups"
-        onPointerOverCapture={arm}
-        onPointerDownCapture={arm}
-        onFocusCapture={arm}
-        onKeyDownCapture={arm}
-      >
-        {sections.map((section, index) => (
-          <GroupSection
-            key={section.group.id}
-            section={section}
-            index={index}
-            render={render}
-            armed={armed}
-          />
-        ))}
-      </div>
-    </DragDropProvider>
+      {sections.map((section) => (
+        <GroupSection
+          key={section.group.id}
+          section={section}
+          render={render}
+          elements={elements}
+        />
+      ))}
+      {armed && BoardDrag ? (
+        <BoardDrag
+          sections={sections}
+          elements={elements}
+          onGroupMove={onGroupMove}
+          onInstanceMove={onInstanceMove}
+        />
+      ) : null}
+    </div>
   );
 }

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { installPreviewBridge } from "../../preview/fakeBridge";
 import { GROUPS_KEY } from "../../store/launcher";
 import { renderLauncher } from "../../testing/launcherWindow";
@@ -14,6 +14,8 @@ async function startLauncher(route = "/") {
   vi.useRealTimers();
   renderLauncher(route);
   await screen.findAllByRole("button", { name: /^Reorder / });
+  // The dragging's script comes after the board's first frame.
+  await waitFor(() => expect(document.querySelector("[data-drag-ready]")).not.toBeNull());
   vi.useFakeTimers();
 }
 

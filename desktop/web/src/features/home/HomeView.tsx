@@ -4,7 +4,7 @@ import { isDesignPreview, useLauncher } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { HomeAside } from "../friends/HomeAside";
-import { CreateInstanceDialog } from "../instance-actions/CreateInstanceDialog";
+import { CreateInstanceDialog } from "../instance-actions/onDemand";
 import { InstanceMenuHost } from "../instance-actions/InstanceActionsMenu";
 import { InstancesSection } from "./InstancesSection";
 import { QuickPlaySection } from "./QuickPlaySection";

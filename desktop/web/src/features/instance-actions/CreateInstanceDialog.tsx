@@ -4,7 +4,8 @@ import * as commands from "../../bridge/commands";
 import type { GameVersion } from "../../bridge/records";
 import { isNative } from "../../bridge/wire";
 import { useLauncher, useLauncherActions } from "../../store/provider";
-import { Button, Select, TextField } from "../../ui/controls";
+import { Button, TextField } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { ConfirmDialog, DialogFrame } from "../../ui/dialogs";
 import { useBusyRunner } from "./useBusyRunner";
 

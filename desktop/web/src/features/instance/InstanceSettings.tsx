@@ -2,7 +2,8 @@
 // navigation that follows the scroll position and a bar that saves or reverts the changes.
 import { useRef, useState } from "react";
 import type { GameVersion, Instance, LoaderVersion } from "../../bridge/records";
-import { Button, SettingRow, Switch } from "../../ui/controls";
+import { Button, SettingRow } from "../../ui/controls";
+import { Switch } from "../../ui/choices";
 import { GameWindowControl } from "../../ui/gameSettings";
 import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MemoryBand } from "../memory/MemoryBand";

@@ -8,7 +8,8 @@ import {
   type LogEntry,
   type LogLevel,
 } from "../../lib/logs";
-import { Button, SearchField, Select } from "../../ui/controls";
+import { Button, SearchField } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { LiveLogPager, type PagerState } from "./liveLogPager";
 import { LogSessionView } from "./LogSessionView";
 import { ShareLogButton } from "./ShareLogButton";

@@ -16,7 +16,8 @@ import {
   suggestionLabel,
 } from "../../lib/memory";
 import { isDesignPreview } from "../../store/provider";
-import { Button, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { CrossfadeText } from "../../ui/display";
 import { keyboardMode, Tooltip } from "../../ui/feedback";
 

@@ -6,7 +6,8 @@ import { errorText } from "../../bridge/errors";
 import type { Instance, CatalogueProvider, VersionRecord } from "../../bridge/records";
 import { openDialog } from "../../bridge/shell";
 import { useLauncherActions } from "../../store/provider";
-import { Button, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
 import { versionOption } from "../../ui/tags";
 

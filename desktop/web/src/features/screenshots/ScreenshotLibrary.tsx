@@ -2,7 +2,8 @@
 // the first read runs.
 import type { ReactNode, RefObject } from "react";
 import type { GalleryShot, ShotGroup, ShotGrouping, ShotSort } from "../../lib/screenshots";
-import { Button, Select } from "../../ui/controls";
+import { Button } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { CollapsibleSection, EmptyState, InlineSearch } from "../../ui/display";
 import { DesignAsset } from "../../ui/icons";
 import { ScreenshotTile } from "./ScreenshotTile";

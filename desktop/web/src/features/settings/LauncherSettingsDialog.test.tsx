@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Settings } from "../../bridge/records";
 import { DEFAULT_SETTINGS } from "../../lib/settings";
 import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
@@ -22,6 +22,10 @@ async function apply() {
   fireEvent.click(screen.getByRole("button", { name: "Apply changes" }));
   expect(await screen.findByText("Changes saved.")).toBeInTheDocument();
 }
+
+// The window fetches the dialog's script when it first opens, within milliseconds; the test
+// runner compiles it then, which takes far longer. Have it compiled before the cases.
+beforeAll(() => import("./LauncherSettingsDialog"));
 
 afterEach(() => {
   cleanup();

@@ -12,7 +12,8 @@ import {
   retentionValue,
 } from "../../lib/settings";
 import { useUpdates } from "../../store/provider";
-import { Button, ChoiceRow, Select, SettingRow, SwitchRow, TextField } from "../../ui/controls";
+import { Button, SettingRow, TextField } from "../../ui/controls";
+import { ChoiceRow, Select, SwitchRow } from "../../ui/choices";
 import { Disclosure } from "../../ui/feedback";
 import { GameWindowControl, JavaRuntimeControl } from "../../ui/gameSettings";
 import { MemoryBand } from "../memory/MemoryBand";

@@ -5,7 +5,8 @@ import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { AccountView, SkinModel } from "../../bridge/records";
 import { skinNameFromFile } from "../../lib/skinPng";
-import { Button, Select, TextField } from "../../ui/controls";
+import { Button, TextField } from "../../ui/controls";
+import { Select } from "../../ui/choices";
 import { DialogFrame } from "../../ui/dialogs";
 import {
   fetchSkinPng,
