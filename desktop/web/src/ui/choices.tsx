@@ -7,6 +7,7 @@ import { Select as BaseSelect } from "@base-ui/react/select";
 import { Switch as BaseSwitch } from "@base-ui/react/switch";
 import { useId, useState, type ReactNode } from "react";
 import { SearchField, SettingRow } from "./controls";
+import { CrossfadeText } from "./display";
 import { Tooltip } from "./feedback";
 import { LineGlyph } from "./icons";
 
@@ -122,6 +123,10 @@ export interface SelectOption {
   label: string;
   disabled?: boolean;
   content?: ReactNode;
+  /** A note on the option, shown (searchable select only) as an installed mark. */
+  info?: string;
+  /** A note on the option, shown (searchable select only) as a warning mark. */
+  warning?: string;
   recommendation?: string;
   /** A pictogram before the label, in the list and on the closed select. */
   icon?: ReactNode;
@@ -156,6 +161,50 @@ export function RecommendationStar({ recommendation }: { recommendation?: string
   );
 }
 
+/** The marks a searchable option carries for its notes; each names its note and shows it as a
+ * tooltip, also to the keyboard. */
+function OptionMarks({
+  info,
+  warning,
+}: {
+  info?: string | undefined;
+  warning?: string | undefined;
+}) {
+  return (
+    <>
+      {info ? (
+        <Tooltip content={info} side="right">
+          <span
+            className="settings-select-check select-option-installed"
+            role="img"
+            aria-label={info}
+            tabIndex={0}
+          >
+            ✓
+          </span>
+        </Tooltip>
+      ) : null}
+      {warning ? (
+        <Tooltip content={warning} side="right">
+          <svg
+            className="select-option-warning"
+            role="img"
+            aria-label={warning}
+            tabIndex={0}
+            width="14"
+            height="14"
+            viewBox="0 0 16 16"
+          >
+            <circle cx="8" cy="8" r="7" fill="currentColor" />
+            <path d="M8 4.25v4.5" stroke="#141414" strokeWidth="1.6" strokeLinecap="round" />
+            <circle cx="8" cy="11.4" r="0.95" fill="#141414" />
+          </svg>
+        </Tooltip>
+      ) : null}
+    </>
+  );
+}
+
 export function Select({
   label,
   value,
@@ -166,6 +215,7 @@ export function Select({
   disabled,
   searchable = false,
   placeholder,
+  transitionValue = false,
 }: {
   label: string;
   value: string;
@@ -176,6 +226,8 @@ export function Select({
   disabled?: boolean;
   searchable?: boolean;
   placeholder?: string;
+  /** Searchable only: fade the shown value from one option's label to the next. */
+  transitionValue?: boolean;
 }) {
   if (searchable)
     return (
@@ -188,6 +240,7 @@ export function Select({
         popupClassName={popupClassName}
         disabled={disabled}
         placeholder={placeholder}
+        transitionValue={transitionValue}
       />
     );
   const selected = options.find((option) => option.value === value);
@@ -248,6 +301,7 @@ function SearchableSelect({
   popupClassName,
   disabled,
   placeholder = "Select…",
+  transitionValue,
 }: {
   label: string;
   value: string;
@@ -257,6 +311,7 @@ function SearchableSelect({
   popupClassName?: string;
   disabled?: boolean;
   placeholder?: string;
+  transitionValue: boolean;
 }) {
   const [query, setQuery] = useState("");
   const labelId = useId();
@@ -288,8 +343,17 @@ function SearchableSelect({
           aria-label={showLabel ? undefined : label}
           aria-labelledby={showLabel ? labelId : undefined}
         >
+          {selected?.icon}
           <span className="searchable-select-value">
-            {selected ? (selected.content ?? selected.label) : placeholder}
+            {transitionValue ? (
+              <CrossfadeText value={selected?.label ?? placeholder}>
+                {selected ? (selected.content ?? selected.label) : placeholder}
+              </CrossfadeText>
+            ) : selected ? (
+              (selected.content ?? selected.label)
+            ) : (
+              placeholder
+            )}
           </span>
           <RecommendationStar recommendation={selected?.recommendation} />
           <Chevron size={16} />
@@ -322,9 +386,11 @@ function SearchableSelect({
                     disabled={option.disabled}
                     className="settings-select-item"
                   >
+                    {option.icon}
                     <span className="searchable-select-option">
                       {option.content ?? option.label}
                     </span>
+                    <OptionMarks info={option.info} warning={option.warning} />
                     <RecommendationStar recommendation={option.recommendation} />
                     <Combobox.ItemIndicator className="settings-select-check">
                       ✓
