@@ -161,8 +161,27 @@ export function RecommendationStar({ recommendation }: { recommendation?: string
   );
 }
 
-/** The marks a searchable option carries for its notes; each names its note and shows it as a
- * tooltip, also to the keyboard. */
+/** A mark an option carries for a note: an image named by the note, which shows it as a tooltip,
+ * also to the keyboard. */
+function NoteMark({
+  note,
+  className,
+  children,
+}: {
+  note: string;
+  className: string;
+  children: ReactNode;
+}) {
+  return (
+    <Tooltip content={note} side="right">
+      <span className={className} role="img" aria-label={note} tabIndex={0}>
+        {children}
+      </span>
+    </Tooltip>
+  );
+}
+
+/** The installed and warning marks of a searchable option. */
 function OptionMarks({
   info,
   warning,
@@ -173,33 +192,18 @@ function OptionMarks({
   return (
     <>
       {info ? (
-        <Tooltip content={info} side="right">
-          <span
-            className="settings-select-check select-option-installed"
-            role="img"
-            aria-label={info}
-            tabIndex={0}
-          >
-            ✓
-          </span>
-        </Tooltip>
+        <NoteMark note={info} className="settings-select-check select-option-installed">
+          ✓
+        </NoteMark>
       ) : null}
       {warning ? (
-        <Tooltip content={warning} side="right">
-          <svg
-            className="select-option-warning"
-            role="img"
-            aria-label={warning}
-            tabIndex={0}
-            width="14"
-            height="14"
-            viewBox="0 0 16 16"
-          >
+        <NoteMark note={warning} className="select-option-warning">
+          <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true">
             <circle cx="8" cy="8" r="7" fill="currentColor" />
             <path d="M8 4.25v4.5" stroke="#141414" strokeWidth="1.6" strokeLinecap="round" />
             <circle cx="8" cy="11.4" r="0.95" fill="#141414" />
           </svg>
-        </Tooltip>
+        </NoteMark>
       ) : null}
     </>
   );
