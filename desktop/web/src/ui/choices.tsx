@@ -7,6 +7,7 @@ import { Select as BaseSelect } from "@base-ui/react/select";
 import { Switch as BaseSwitch } from "@base-ui/react/switch";
 import { useId, useState, type ReactNode } from "react";
 import { SearchField, SettingRow } from "./controls";
+import { CrossfadeText } from "./display";
 import { Tooltip } from "./feedback";
 import { LineGlyph } from "./icons";
 
@@ -122,6 +123,10 @@ export interface SelectOption {
   label: string;
   disabled?: boolean;
   content?: ReactNode;
+  /** A note on the option, shown (searchable select only) as an installed mark. */
+  info?: string;
+  /** A note on the option, shown (searchable select only) as a warning mark. */
+  warning?: string;
   recommendation?: string;
   /** A pictogram before the label, in the list and on the closed select. */
   icon?: ReactNode;
@@ -156,6 +161,54 @@ export function RecommendationStar({ recommendation }: { recommendation?: string
   );
 }
 
+/** A mark an option carries for a note: an image named by the note, which shows it as a tooltip,
+ * also to the keyboard. */
+function NoteMark({
+  note,
+  className,
+  children,
+}: {
+  note: string;
+  className: string;
+  children: ReactNode;
+}) {
+  return (
+    <Tooltip content={note} side="right">
+      <span className={className} role="img" aria-label={note} tabIndex={0}>
+        {children}
+      </span>
+    </Tooltip>
+  );
+}
+
+/** The installed and warning marks of a searchable option. */
+function OptionMarks({
+  info,
+  warning,
+}: {
+  info?: string | undefined;
+  warning?: string | undefined;
+}) {
+  return (
+    <>
+      {info ? (
+        <NoteMark note={info} className="settings-select-check select-option-installed">
+          ✓
+        </NoteMark>
+      ) : null}
+      {warning ? (
+        <NoteMark note={warning} className="select-option-warning">
+          <svg width="14" height="14" viewBox="0 0 16 16" aria-hidden="true">
+            <circle cx="8" cy="8" r="7" fill="currentColor" />
+            <path d="M8 4.25v4.5" stroke="#141414" strokeWidth="1.6" strokeLinecap="round" />
+            <circle cx="8" cy="11.4" r="0.95" fill="#141414" />
+          </svg>
+        </NoteMark>
+      ) : null}
+    </>
+  );
+}
+
 export function Select({
   label,
   value,
@@ -166,6 +219,7 @@ export function Select({
   disabled,
   searchable = false,
   placeholder,
+  transitionValue = false,
 }: {
   label: string;
   value: string;
@@ -176,6 +230,8 @@ export function Select({
   disabled?: boolean;
   searchable?: boolean;
   placeholder?: string;
+  /** Searchable only: fade the shown value from one option's label to the next. */
+  transitionValue?: boolean;
 }) {
   if (searchable)
     return (
@@ -188,6 +244,7 @@ export function Select({
         popupClassName={popupClassName}
         disabled={disabled}
         placeholder={placeholder}
+        transitionValue={transitionValue}
       />
     );
   const selected = options.find((option) => option.value === value);
@@ -248,6 +305,7 @@ function SearchableSelect({
   popupClassName,
   disabled,
   placeholder = "Select…",
+  transitionValue,
 }: {
   label: string;
   value: string;
@@ -257,6 +315,7 @@ function SearchableSelect({
   popupClassName?: string;
   disabled?: boolean;
   placeholder?: string;
+  transitionValue: boolean;
 }) {
   const [query, setQuery] = useState("");
   const labelId = useId();
@@ -288,8 +347,17 @@ function SearchableSelect({
           aria-label={showLabel ? undefined : label}
           aria-labelledby={showLabel ? labelId : undefined}
         >
+          {selected?.icon}
           <span className="searchable-select-value">
-            {selected ? (selected.content ?? selected.label) : placeholder}
+            {transitionValue ? (
+              <CrossfadeText value={selected?.label ?? placeholder}>
+                {selected ? (selected.content ?? selected.label) : placeholder}
+              </CrossfadeText>
+            ) : selected ? (
+              (selected.content ?? selected.label)
+            ) : (
+              placeholder
+            )}
           </span>
           <RecommendationStar recommendation={selected?.recommendation} />
           <Chevron size={16} />
@@ -322,9 +390,11 @@ function SearchableSelect({
                     disabled={option.disabled}
                     className="settings-select-item"
                   >
+                    {option.icon}
                     <span className="searchable-select-option">
                       {option.content ?? option.label}
                     </span>
+                    <OptionMarks info={option.info} warning={option.warning} />
                     <RecommendationStar recommendation={option.recommendation} />
                     <Combobox.ItemIndicator className="settings-select-check">
                       ✓

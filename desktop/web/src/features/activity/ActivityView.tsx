@@ -24,6 +24,7 @@ import {
   CrossfadeText,
   EmptyState,
   LaunchProgressBar,
+  LoadingCrossfade,
   ProgressBar,
 } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
@@ -81,13 +82,8 @@ export function ActivityView() {
           {statusError}
         </p>
       ) : null}
-      <div className="loading-crossfade" data-ready={waiting ? undefined : ""}>
-        {waiting ? (
-          <div className="activity-placeholder" role="status">
-            <span className="sr-only">Loading activity…</span>
-          </div>
-        ) : null}
-        {!waiting && empty && !statusError ? (
+      <LoadingCrossfade loading={waiting} placeholder={<div className="activity-placeholder" />}>
+        {empty && !statusError ? (
           <EmptyState
             icon="download"
             title="No downloads or activity"
@@ -134,7 +130,7 @@ export function ActivityView() {
             <JobRow key={job.key} job={job} instance={byId.get(job.instanceId ?? "")} />
           ))}
         </Group>
-      </div>
+      </LoadingCrossfade>
     </main>
   );
 }

@@ -13,7 +13,7 @@ import {
 } from "../../lib/catalogue";
 import { formatDateTime, formatTimeAgo } from "../../lib/format";
 import { acceptProviderIcon } from "../../lib/providerIcon";
-import { CrossfadeText } from "../../ui/display";
+import { CrossfadeText, LoadingCrossfade } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, AssetIcon, LoaderIcon } from "../../ui/icons";
 import { CategoryIcon } from "../../ui/tags";
@@ -260,17 +260,19 @@ export function DiscoverResultRow({
           ))}
         </div>
         <p>{hit.description}</p>
-        <div className="discovery-tags-slot loading-crossfade">
-          {catalogueLoading ? (
-            <span className="discovery-tags-placeholder" aria-hidden="true">
+        <LoadingCrossfade
+          className="discovery-tags-slot"
+          loading={catalogueLoading}
+          placeholder={
+            <span className="discovery-tags-placeholder">
               <span />
               <span />
               <span />
             </span>
-          ) : (
-            <TagRow tags={tagsOf(hit, catalogue)} />
-          )}
-        </div>
+          }
+        >
+          <TagRow tags={tagsOf(hit, catalogue)} />
+        </LoadingCrossfade>
       </div>
       <div className="discovery-project-meta">
         <ProjectInstallButton {...install} />

@@ -133,6 +133,7 @@ function InstallFields({
           showLabel
           searchable
           popupClassName="install-target-popup"
+          transitionValue
           value={target?.id ?? ""}
           disabled={shown.length === 0}
           placeholder={installed ? "Already installed" : "Checking compatibility…"}

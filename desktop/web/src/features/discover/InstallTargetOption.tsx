@@ -3,16 +3,16 @@ import type { CheckResult } from "../../lib/installTargets";
 import { loaderWord } from "../../lib/tags";
 import { AssetIcon, InstanceArtwork, LoaderIcon } from "../../ui/icons";
 
-/** Why the project cannot go into `instance`, once its check has answered. */
-function targetNote(
+/** Why the project cannot go into `instance`, once its check has answered and the project is not
+ * there already. */
+function targetWarning(
   instance: Instance,
   result: CheckResult | undefined,
-  projectTitle: string,
   release: boolean,
 ): string | undefined {
-  if (result?.installed) return `${projectTitle} is already installed in ${instance.name}.`;
-  if (result?.error) return `Couldn’t check compatibility: ${result.error}`;
-  if (result && result.versions.length === 0)
+  if (!result || result.installed) return undefined;
+  if (result.error) return `Couldn’t check compatibility: ${result.error}`;
+  if (result.versions.length === 0)
     return release
       ? "This release is incompatible with this instance."
       : `No compatible version for Minecraft ${instance.game_version} / ${loaderWord(instance.loader.kind)}.`;
@@ -28,11 +28,14 @@ export function targetOption(
   release: boolean,
 ) {
   const loader = loaderWord(instance.loader.kind);
-  const note = targetNote(instance, result, projectTitle, release);
   return {
     value: instance.id,
     label: `${instance.name} · ${instance.game_version} · ${loader}`,
     disabled: !result || result.installed === true || result.versions.length === 0,
+    info: result?.installed
+      ? `${projectTitle} is already installed in ${instance.name}.`
+      : undefined,
+    warning: targetWarning(instance, result, release),
     content: (
       <span className="install-target-option">
         <span className="install-target-art">
@@ -48,7 +51,6 @@ export function targetOption(
           </span>
           {instance.game_version}
         </span>
-        {note ? <small className="install-target-note">{note}</small> : null}
       </span>
     ),
   };

@@ -4,7 +4,7 @@ import type { ReactNode, RefObject } from "react";
 import type { GalleryShot, ShotGroup, ShotGrouping, ShotSort } from "../../lib/screenshots";
 import { Button } from "../../ui/controls";
 import { Select } from "../../ui/choices";
-import { CollapsibleSection, EmptyState, InlineSearch } from "../../ui/display";
+import { CollapsibleSection, EmptyState, InlineSearch, LoadingCrossfade } from "../../ui/display";
 import { DesignAsset } from "../../ui/icons";
 import { ScreenshotTile } from "./ScreenshotTile";
 import type { GalleryState } from "./useGallery";
@@ -91,14 +91,17 @@ export function ScreenshotLibrary({
             Couldn’t read screenshots from {gallery.unavailable.join(", ")}.
           </p>
         ) : null}
-        <div className="loading-crossfade" data-ready={loaded ? "" : undefined}>
-          {!loaded ? (
-            <div className="screenshot-grid" aria-hidden="true">
+        <LoadingCrossfade
+          loading={!loaded}
+          placeholder={
+            <div className="screenshot-grid">
               {Array.from({ length: 8 }, (_, index) => (
                 <span key={index} className="screenshot-tile screenshot-placeholder" />
               ))}
             </div>
-          ) : count === 0 ? (
+          }
+        >
+          {!loaded ? null : count === 0 ? (
             query.trim() ? (
               <EmptyState
                 icon="search"
@@ -135,7 +138,7 @@ export function ScreenshotLibrary({
               );
             })
           )}
-        </div>
+        </LoadingCrossfade>
       </div>
     </div>
   );
