@@ -52,7 +52,7 @@ File identify(Services& services, verification::Verification& verifier, Kind kin
               const store::ContentEntry& entry,
               const std::map<std::string, modpack::SharedFile>& managed) {
     content::check_mod_path(services.root, entry.path);
-    const auto found = managed.find(instance_content::content_key(kind, entry.name));
+    const auto found = managed.find(instance_content::enabled_key(kind, entry.name));
     if (found != managed.end() &&
         verifier.check_sized(entry.path, found->second.sha512, std::nullopt)) {
         const auto& version = found->second.version;

@@ -49,7 +49,7 @@ ContentListing content_listing(orvane::Guarded<store::Store>& store, mod_details
         if (bundled && row.bundled != *bundled) continue;
         auto found = row_details(details, root, folder, row);
         if (!found) continue;
-        const auto version = versions.find(instance_content::content_key(kind, row.filename));
+        const auto version = versions.find(instance_content::enabled_key(kind, row.filename));
         if (kind != Kind::Mod && version != versions.end()) {
             found->name = version->second->name;
             found->version = version->second->version_number != version->second->name

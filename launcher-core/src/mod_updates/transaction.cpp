@@ -7,6 +7,7 @@
 #include "files/atomic_write.hpp"
 #include "files/paths.hpp"
 #include "files/reading.hpp"
+#include "model/content_kind.hpp"
 #include "support/digest.hpp"
 #include "support/error.hpp"
 #include "support/text.hpp"
@@ -70,12 +71,6 @@ void sync_folder(const fs::path& folder) {
     if (::fsync(fd.get()) != 0) throw orvane::errno_error();
 }
 
-std::string enabled_path(std::string_view name) {
-    std::string_view base = name;
-    while (base.ends_with(disabled_suffix)) base.remove_suffix(disabled_suffix.size());
-    return "mods/" + std::string(base);
-}
-
 /// Checks that `path` is the file recorded with `hash`: a valid managed link and equal bytes.
 bool holds(const fs::path& root, const fs::path& path, std::string_view hash) {
     content::check_mod_path(root, path);
@@ -109,7 +104,7 @@ Plan plan_current(const fs::path& root, const fs::path& mods, const model::Insta
             throw Error(mod->filename + " changed before updating");
         plan.journal.current.push_back(std::move(entry));
         plan.replaced[selection.to] = &*mod;
-        const auto path = enabled_path(mod->filename);
+        const auto path = instance_content::enabled_key(Kind::Mod, mod->filename);
         std::erase_if(plan.list, [&](const auto& file) { return file.path == path; });
     }
     return plan;

@@ -47,6 +47,10 @@ std::string content_key(Kind kind, std::string_view name) {
     return std::string(folder(kind)) + "/" + std::string(base_name(name));
 }
 
+std::string enabled_key(Kind kind, std::string_view name) {
+    return std::string(folder(kind)) + "/" + without_disabled_endings(name);
+}
+
 bool accepts(Kind kind, std::string_view file_name) {
     const auto base = base_name(file_name);
     return base.size() >= shortest_content_name && base.ends_with(suffix(kind));

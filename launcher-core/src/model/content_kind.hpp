@@ -33,6 +33,9 @@ std::string_view base_name(std::string_view name);
 std::string without_disabled_endings(std::string_view name);
 /// The path of a file's entry in the managed-content list: "{folder}/{base name}".
 std::string content_key(Kind kind, std::string_view name);
+/// "{folder}/{name}" with every trailing ".disabled" removed: the managed-content path under
+/// which listings and the content index find a file's record, however often it was disabled.
+std::string enabled_key(Kind kind, std::string_view name);
 
 /// True when the file name without one ".disabled" ending is at least 4 bytes long and ends
 /// with the kind's suffix, byte for byte.

@@ -4,6 +4,7 @@
 #include "files/atomic_write.hpp"
 #include "files/ownership.hpp"
 #include "files/paths.hpp"
+#include "model/content_kind.hpp"
 #include "packs/manual_files.hpp"
 #include "packs/pack_journal.hpp"
 #include "packs/placement.hpp"
@@ -50,9 +51,8 @@ std::optional<std::string> base_entry(const std::string& lowered) {
     const auto folder = lowered.substr(0, slash);
     if (std::ranges::find(content_folders, folder) == content_folders.end()) return std::nullopt;
     const auto rest = std::string_view(lowered).substr(slash + 1);
-    auto name = std::string(rest.substr(0, rest.find('/')));
-    while (name.ends_with(".disabled")) name.resize(name.size() - 9);
-    return folder + "/" + name;
+    return folder + "/" +
+           instance_content::without_disabled_endings(rest.substr(0, rest.find('/')));
 }
 
 /// The working tables of one staging run.

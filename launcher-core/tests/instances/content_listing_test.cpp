@@ -68,6 +68,24 @@ TEST_F(ListingTest, PacksShowTheirRecordedVersionAndModsTheirArchive) {
     EXPECT_EQ(content_count(store, instance.id), 3u);
 }
 
+TEST_F(ListingTest, APackDisabledTwiceStillShowsItsRecordedVersion) {
+    const auto folder = instance.directory / "resourcepacks/look.zip.disabled.disabled";
+    write_file(folder / "pack.mcmeta", "{}");
+    modrinth::Version version;
+    version.name = "Look";
+    version.version_number = "2.0";
+    modpack::record_shared(instance, {.path = "resourcepacks/look.zip",
+                                      .sha512 = std::string(128, 'a'),
+                                      .storage = "copy",
+                                      .version = version});
+    const auto listing =
+        content_listing(store, details, instance.id, Kind::ResourcePack, std::nullopt);
+    ASSERT_EQ(listing.details.size(), 1u);
+    EXPECT_EQ(listing.details[0].filename, "look.zip.disabled.disabled");
+    EXPECT_EQ(listing.details[0].name, "Look");
+    EXPECT_EQ(listing.details[0].version, "2.0");
+}
+
 TEST_F(ListingTest, IconRequestsAreBoundedAndNamesChecked) {
     EXPECT_THAT(
         [&] {
