@@ -84,9 +84,14 @@ TEST_F(SelfUpdate, DownloadsKeepsAcrossARestartWithoutFetchingAgainAndReplacesTh
     EXPECT_EQ(view().version, "1.1.0");
     EXPECT_EQ(view().downloaded, package.size());
     EXPECT_EQ(package_requests(), 1u);
-    // A quick download shows no progress: straight from "downloading" to "ready".
+    // Checking, then downloading (with progress views while the transfer lasts longer than the
+    // progress interval, which a loaded machine may make it), then ready.
     std::vector<Phase> phases;
-    for (const auto& published_view : published) phases.push_back(published_view.phase);
+    for (const auto& published_view : published) {
+        if (phases.empty() || phases.back() != published_view.phase) {
+            phases.push_back(published_view.phase);
+        }
+    }
     EXPECT_THAT(phases, ::testing::ElementsAre(Phase::checking, Phase::downloading, Phase::ready));
     for (std::size_t i = 1; i < published.size(); ++i) {
         EXPECT_GT(published[i].revision, published[i - 1].revision);
