@@ -33,12 +33,18 @@ struct ListingTest : ::testing::Test {
         const auto object = content::import(root, dir / "source" / name);
         const auto storage =
             content::link(object, instance.directory / "resourcepacks" / name, true);
+        record_pack("resourcepacks/" + std::string(base_name(name)), content::object_hash(object),
+                    storage, std::move(version_name), std::move(number));
+    }
+    /// Records a shared pack at `path` in the instance, with its version's name and number.
+    void record_pack(std::string path, std::string sha512, std::string storage,
+                     std::string version_name, std::string number) {
         modrinth::Version version;
         version.name = std::move(version_name);
         version.version_number = std::move(number);
-        modpack::record_shared(instance, {.path = "resourcepacks/" + std::string(base_name(name)),
-                                          .sha512 = content::object_hash(object),
-                                          .storage = storage,
+        modpack::record_shared(instance, {.path = std::move(path),
+                                          .sha512 = std::move(sha512),
+                                          .storage = std::move(storage),
                                           .version = version});
     }
 };
@@ -71,13 +77,7 @@ TEST_F(ListingTest, PacksShowTheirRecordedVersionAndModsTheirArchive) {
 TEST_F(ListingTest, APackDisabledTwiceStillShowsItsRecordedVersion) {
     const auto folder = instance.directory / "resourcepacks/look.zip.disabled.disabled";
     write_file(folder / "pack.mcmeta", "{}");
-    modrinth::Version version;
-    version.name = "Look";
-    version.version_number = "2.0";
-    modpack::record_shared(instance, {.path = "resourcepacks/look.zip",
-                                      .sha512 = std::string(128, 'a'),
-                                      .storage = "copy",
-                                      .version = version});
+    record_pack("resourcepacks/look.zip", std::string(128, 'a'), "copy", "Look", "2.0");
     const auto listing =
         content_listing(store, details, instance.id, Kind::ResourcePack, std::nullopt);
     ASSERT_EQ(listing.details.size(), 1u);
