@@ -169,8 +169,11 @@ TEST_F(Bridge, OnlyTheApplicationsOwnPageInALauncherWindowIsAnswered) {
           site.address("/elsewhere") + R"("; }, 50);
           setTimeout(() => { location.href = ")" +
           site.address("/youtube/frame") + R"("; }, 100);
+        } else {
+          // Sent back home once the video page took the whole window; counted only here, as
+          // the first page may still report before a slow machine has left it.
+          setTimeout(() => report("still here"), 600);
         }
-        setTimeout(() => report("still here"), 600);
         </script>)");
     run(
         [&] {
