@@ -235,7 +235,10 @@ TEST(Download, StreamsALargeFileToDiskWithoutHoldingItInMemory) {
     { std::ofstream("/proc/self/clear_refs") << "5"; } // restart the peak count
     const auto before = peak_resident_kib();
     f.network.download(url, f.target, expected.hex(), size);
-    [[maybe_unused]] const auto grown_mib = (peak_resident_kib() - before) / 1024;
+    // The kernel raises the recorded peak lazily, so the reading taken just after the reset can
+    // exceed a later one; only growth counts.
+    const auto after = peak_resident_kib();
+    [[maybe_unused]] const auto grown_mib = (after > before ? after - before : 0) / 1024;
     EXPECT_EQ(fs::file_size(f.target), size);
 #ifndef __SANITIZE_ADDRESS__ // its quarantine keeps every freed buffer resident
     EXPECT_LT(grown_mib, 32u) << "the peak resident size grew with the file";
