@@ -297,7 +297,7 @@ std::string camel_case(std::string_view name) {
         if (c == '_') {
             upper = true;
         } else {
-            out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            out += upper ? ascii_upper(c) : c;
             upper = false;
         }
     }

@@ -127,9 +127,7 @@ std::string_view utf8_prefix(std::string_view text, std::size_t limit) noexcept 
 
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
-    });
+    std::ranges::transform(out, out.begin(), [](char c) { return ascii_lower(c); });
     return out;
 }
 

@@ -40,6 +40,15 @@ constexpr bool ascii_alnum(char c) noexcept {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+/// `c` with a-z raised, or A-Z lowered; other bytes unchanged, whatever the locale holds (the C
+/// functions follow it: a Turkish locale maps "i" elsewhere).
+constexpr char ascii_upper(char c) noexcept {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char ascii_lower(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 /// `text` with A-Z lowered; other bytes unchanged.
 std::string ascii_lower(std::string_view text);
 

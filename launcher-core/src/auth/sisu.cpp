@@ -2,6 +2,7 @@
 
 #include "auth/failure.hpp"
 #include "net/addresses.hpp"
+#include "support/text.hpp"
 
 #include <fmt/format.h>
 
@@ -189,7 +190,7 @@ json::Value proof_of(const Device& device) {
 
 std::string device_id() {
     auto id = orvane::to_string(orvane::random_uuid());
-    std::ranges::transform(id, id.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::ranges::transform(id, id.begin(), [](char c) { return orvane::ascii_upper(c); });
     return "{" + id + "}";
 }
 
