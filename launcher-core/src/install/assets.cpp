@@ -33,7 +33,7 @@ struct Phase {
     const net::Network& network;
     net::Network silent;
     fs::path assets;
-    std::string index_id;
+    fs::path virtual_folder;
     bool virtual_copies = false;
     bool resource_copies = false;
     const model::Instance& instance;
@@ -90,8 +90,7 @@ void install_object(Phase& phase, const std::string& name, const json::Value& ob
     const auto relative = fmt::format("{}/{}", hash.substr(0, 2), hash);
     const auto target = store::lexical_join(phase.assets / "objects", relative);
     phase.silent.download(net::addresses().asset_store + relative, target, hash, size_of(object));
-    if (phase.virtual_copies)
-        named_copy(phase, phase.assets / "virtual" / phase.index_id, name, target, hash);
+    if (phase.virtual_copies) named_copy(phase, phase.virtual_folder, name, target, hash);
     if (phase.resource_copies)
         named_copy(phase, phase.instance.directory / "resources", name, target, hash);
     count_one(phase);
@@ -150,6 +149,8 @@ std::string install_assets(const net::Network& network, const json::Value& profi
     const auto* id = json::find_string(profile, {"assetIndex", "id"});
     if (!id) throw Error("This version has no supported asset index");
     const std::string index_id(id->get_string());
+    // The identifier names a folder of its own, which must stay inside the assets folder.
+    const auto virtual_folder = store::lexical_join(assets / "virtual", index_id);
     const auto index_path = store::safe_join(assets, fmt::format("indexes/{}.json", index_id));
     download_artifact(network, *json::find(profile, {"assetIndex"}), index_path);
     const auto index = json::parse_value(orvane::read_file(index_path));
@@ -170,7 +171,7 @@ std::string install_assets(const net::Network& network, const json::Value& profi
     Phase phase{.network = network,
                 .silent = std::move(silent),
                 .assets = assets,
-                .index_id = index_id,
+                .virtual_folder = virtual_folder,
                 .virtual_copies = is_true(index, "virtual"),
                 .resource_copies = is_true(index, "map_to_resources"),
                 .instance = instance,

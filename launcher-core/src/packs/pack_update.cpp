@@ -188,8 +188,13 @@ void write_merged_list(const Instance& instance, const fs::path& staged,
     next.directory = staged;
     auto merged = modpack::shared_files(next);
     std::erase_if(merged, [&](const auto& file) { return carried.contains(file.path); });
+    // One entry describes one path. A disabled file carried beside the new version's own file
+    // of that name keeps the new version's entry, which describes the enabled file in place.
+    std::set<std::string> kept;
+    for (const auto& file : merged) kept.insert(file.path);
     for (const auto& file : modpack::shared_files(instance)) {
-        if (carried.contains(file.path) || carried.contains(file.path + ".disabled")) {
+        if (carried.contains(file.path) ||
+            (carried.contains(file.path + ".disabled") && !kept.contains(file.path))) {
             merged.push_back(file);
         }
     }

@@ -276,6 +276,15 @@ TEST_F(Assets, MakesVirtualCopiesOnceAndNeverOverwritesOne) {
     EXPECT_EQ(read_file(copy), "edited");
 }
 
+TEST_F(Assets, KeepsVirtualCopiesInsideTheAssetsFolderWhateverTheIndexIdentifier) {
+    const auto outside = dir.path() / "outside";
+    auto profile = version_profile("1.20.1", 17);
+    profile["assetIndex"] = asset_index(outside.string(), {{"sounds/a.ogg", "sound"}}, true);
+    serve_versions({profile});
+    EXPECT_THAT([&] { install(); }, FailsWith("Unsafe artifact path: " + outside.string()));
+    EXPECT_FALSE(fs::exists(outside));
+}
+
 TEST_F(Assets, RefusesBadIndexes) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"objects":[]})", "Invalid asset index"},

@@ -434,6 +434,33 @@ TEST(PackUpdate, KeepsThePlayersFilesAndWorldsAcrossVersions) {
                 FailsWith("Choose an archive for GLOW"));
 }
 
+TEST(PackUpdate, KeepsOneManagedEntryForAModThePlayerDisabledAndTheNewVersionShips) {
+    PackWorld world;
+    const auto v1 = world.serve_pack("v1.mrpack", "Glow", "1", {mod});
+    const auto instance = world.launcher->import_pack(v1, {true});
+    const auto& folder = instance.directory;
+    fs::rename(folder / mod.path, folder / (mod.path + ".disabled"));
+
+    const Served changed{mod.path, "lumen mod bytes, second release"};
+    const auto v2 = world.serve_pack("v2.mrpack", "Glow", "2", {changed});
+    auto request = request_for(v2, instance.id);
+    request.update = pack_journal::Update{};
+    const auto outcome = world.launcher->run_pending_pack(request, std::nullopt, {});
+    ASSERT_TRUE(std::holds_alternative<pack_install::Installed>(outcome));
+    const auto updated = std::get<pack_install::Installed>(outcome).instance;
+    EXPECT_EQ(read_bytes(folder / (mod.path + ".disabled")), mod.bytes);
+
+    std::vector<std::string> paths;
+    for (const auto& file : modpack::shared_files(updated)) paths.push_back(file.path);
+    EXPECT_EQ(std::set(paths.begin(), paths.end()).size(), paths.size())
+        << "one entry per path: " << orvane::json::write(paths);
+    const auto verification = verification::Cache::open(std::make_shared<verification::Cache>(),
+                                                        world.launcher->root(), true);
+    EXPECT_NO_THROW(modpack::verify_launch_files(updated, world.launcher->root(), *verification,
+                                                 world.launcher->network(),
+                                                 world.launcher->content_store(), {}));
+}
+
 TEST(LaunchFiles, RestoresMissingObjectsAndRefusesChangedFiles) {
     PackWorld world;
     const auto& addresses = net::addresses();

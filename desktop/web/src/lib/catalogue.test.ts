@@ -7,6 +7,7 @@ import {
   normaliseDiscoverSearch,
   normaliseProviderSearch,
   NOT_CONFIGURED,
+  resultCount,
   searchKey,
   storeFirstPage,
   type SearchPage,
@@ -169,5 +170,17 @@ describe("first pages kept across starts", () => {
     const other = normaliseDiscoverSearch({ type: "datapack", q: "y" });
     storeFirstPage(other, page({ modrinth: "Modrinth request failed (500)." }), 1_000);
     expect(cachedDiscoverPage(other, 1_500)).toBeUndefined();
+  });
+});
+
+describe("result counts", () => {
+  it.each([
+    [1, "mod", "1 mod"],
+    [0, "mod", "0 mods"],
+    [1, "resourcepack", "1 resource pack"],
+    [240, "datapack", "240 data packs"],
+    [1, "modpack", "1 modpack"],
+  ] as const)("counts %d of kind %s as %s", (total, kind, text) => {
+    expect(resultCount(total, kind)).toBe(text);
   });
 });

@@ -225,6 +225,12 @@ const compact = new Intl.NumberFormat("en", { notation: "compact", maximumFracti
 export const compactNumber = (value: number) => compact.format(value);
 export const groupedNumber = (value: number) => value.toLocaleString();
 
+/** A number of results in the words of their kind: "1 mod", "2,400 resource packs". */
+export function resultCount(total: number, kind: Kind): string {
+  const noun = KIND_LABELS[kind].toLowerCase();
+  return `${groupedNumber(total)} ${total === 1 ? noun.replace(/s$/, "") : noun}`;
+}
+
 // Caches
 
 const curseForgeAvailability = new ExpiringCache<string, boolean>(60_000);

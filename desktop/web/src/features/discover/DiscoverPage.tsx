@@ -181,6 +181,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
       <div className="discovery-layout" hidden={project !== undefined}>
         <div className="discovery-main" ref={main}>
           <Tabs.Root
+            className="discovery-tabs-root"
             value={search.type}
             onValueChange={(value) => {
               setTarget(undefined);

@@ -2,7 +2,7 @@
 // the search; a failed one offers to try again.
 import {
   defaultDiscoverSearch,
-  groupedNumber,
+  resultCount,
   searchKey,
   type CatalogueHit,
   type DiscoverSearch,
@@ -111,7 +111,7 @@ export function ResultsCard({
                   ? footerError
                   : results.loading
                     ? "Loading projects…"
-                    : `${groupedNumber(total)} ${noun}`
+                    : resultCount(total, search.type)
               }
             />
           </span>

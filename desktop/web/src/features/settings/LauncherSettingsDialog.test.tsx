@@ -1,6 +1,6 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Settings } from "../../bridge/records";
 import { DEFAULT_SETTINGS } from "../../lib/settings";
 import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
@@ -44,6 +44,37 @@ describe("launcher settings dialog", () => {
     expect(text).toHaveValue("-Dorvane.trace=true\n-Xss2m");
     expect(screen.queryByText("Unsaved changes")).toBeNull();
     expect(screen.getByRole("button", { name: "Apply changes" })).toBeDisabled();
+  });
+
+  it("keeps a chosen section current when the list cannot scroll it to the top", async () => {
+    openSettings();
+    const nav = await screen.findByRole("navigation", { name: "Settings sections" });
+    const area = document.querySelector<HTMLElement>(".settings-scroll")!;
+    // Sections 400 px apart in a 500 px area: the last ones can never reach its top.
+    const sections = [...area.querySelectorAll<HTMLElement>("[data-section]")];
+    const limit = sections.length * 400 - 500;
+    let scrolled = 0;
+    Object.defineProperty(area, "scrollTop", {
+      get: () => scrolled,
+      set: (value: number) => (scrolled = Math.min(Math.max(value, 0), limit)),
+    });
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: Element,
+    ) {
+      const index = sections.indexOf(this as HTMLElement);
+      return DOMRect.fromRect({ y: index < 0 ? 0 : index * 400 - scrolled });
+    });
+    const current = () =>
+      within(nav).getByRole("button", { current: "location" }).textContent?.trim();
+
+    fireEvent.click(within(nav).getByRole("button", { name: "Updates" }));
+    fireEvent.scroll(area);
+    expect(current()).toBe("Updates");
+
+    area.scrollTop = 390;
+    fireEvent.scroll(area);
+    expect(current()).toBe("Privacy");
+    vi.restoreAllMocks();
   });
 
   it("lists only the sections whose words match the search", async () => {

@@ -256,19 +256,25 @@ function SettingsCategory({
   );
 }
 
-/** The section at the top of the scrolled settings, and a jump that brings one there. */
+/** The section at the top of the scrolled settings, and a jump that brings one there. A section
+ * chosen near the end, which cannot scroll up to the top, stays the current one until the player
+ * scrolls on. */
 function useSectionInView(scroll: RefObject<HTMLDivElement | null>) {
   const [current, setCurrent] = useState("accounts");
+  const jumpedTo = useRef<number | null>(null);
   const jump = (id: string) => {
     setCurrent(id);
     const area = scroll.current;
     const target = area?.querySelector<HTMLElement>(`[data-section="${id}"]`);
-    if (area && target)
-      area.scrollTop += target.getBoundingClientRect().top - area.getBoundingClientRect().top - 24;
+    if (!area || !target) return;
+    area.scrollTop += target.getBoundingClientRect().top - area.getBoundingClientRect().top - 24;
+    jumpedTo.current = area.scrollTop;
   };
   const onScroll = () => {
     const area = scroll.current;
     if (!area) return;
+    if (area.scrollTop === jumpedTo.current) return;
+    jumpedTo.current = null;
     const top = area.getBoundingClientRect().top;
     const tops = [...area.querySelectorAll<HTMLElement>("[data-section]")].map((element) => ({
       id: element.dataset.section!,
