@@ -8,7 +8,7 @@ import { RequiredFilesDialog } from "../features/notifications/RequiredFilesDial
 import { LauncherSettingsDialog } from "../features/settings/onDemand";
 import { SettingsContext } from "../features/settings/settingsContext";
 import { useAccountSkinImport } from "../features/wardrobe/accountSkinImport";
-import { useAuth, useLauncher } from "../store/provider";
+import { useAuth, useLauncher, useLauncherLoading } from "../store/provider";
 import { Footer } from "./Footer";
 import { InstanceSearchDialog } from "./InstanceSearchDialog";
 import { NavigationRail } from "./NavigationRail";
@@ -19,7 +19,8 @@ import { Toolbar } from "./Toolbar";
 /** Advances the start-up screen as the first loads finish. A component of its own, like the
  * skin import below, so that what they follow re-renders nothing else of the frame. */
 function StartupProgress() {
-  const loaded = useLauncher((data) => data.instancesLoaded);
+  // The instance list counts as loaded once interrupted pack installs are restored too.
+  const loaded = !useLauncherLoading();
   const recentLoaded = useLauncher((data) => !data.recent.loading);
   const authLoaded = useAuth((data) => !data.initialLoading);
   useStartupProgress((1 + Number(loaded) + Number(recentLoaded) + Number(authLoaded)) / 4);
