@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
 import { TextField } from "./controls";
-import { DialogFrame } from "./dialogs";
+import { ConfirmDialog, DialogFrame } from "./dialogs";
 
 /** A dialog whose view refuses to close while `busy`. */
 function BusyDialog({ busy, onClosed }: { busy: boolean; onClosed: () => void }) {
@@ -40,6 +40,34 @@ describe("the dialog frame", () => {
     fireEvent.click(screen.getByRole("button", { name: "Close dialog" }));
     await vi.waitFor(() => expect(closed).toHaveBeenCalledOnce());
     expect(screen.queryByRole("dialog")).not.toBeInTheDocument();
+  });
+
+  it.each([
+    [
+      "a dialog",
+      <DialogFrame key="inner" open title="Remove account?" onClose={() => {}}>
+        <p>Remove it?</p>
+      </DialogFrame>,
+    ],
+    [
+      "a confirmation",
+      <ConfirmDialog
+        key="inner"
+        open
+        title="Discard unsaved changes?"
+        description="Your edits will be lost."
+        onCancel={() => {}}
+        onConfirm={() => {}}
+      />,
+    ],
+  ])("dims the dialog it opens from with a backdrop of its own: %s", async (_, inner) => {
+    render(
+      <DialogFrame open title="Settings" onClose={() => {}}>
+        {inner}
+      </DialogFrame>,
+    );
+    await screen.findByText(/Remove it\?|Your edits will be lost\./);
+    expect(document.querySelectorAll(".dialog-backdrop")).toHaveLength(2);
   });
 });
 

@@ -37,7 +37,8 @@ export function DialogFrame({
       }}
     >
       <Dialog.Portal>
-        <Dialog.Backdrop className="dialog-backdrop" />
+        {/* Rendered also over a dialog this one opens from, which it covers. */}
+        <Dialog.Backdrop className="dialog-backdrop" forceRender />
         <Dialog.Popup className={`dialog ${className ?? ""}`} initialFocus={initialFocus}>
           <header className="dialog-heading">
             <Dialog.Title>{title}</Dialog.Title>
@@ -85,7 +86,7 @@ export function ConfirmDialog({
       }}
     >
       <AlertDialog.Portal>
-        <AlertDialog.Backdrop className="dialog-backdrop confirm-backdrop" />
+        <AlertDialog.Backdrop className="dialog-backdrop confirm-backdrop" forceRender />
         <AlertDialog.Popup className="dialog confirm-alert">
           <header className="dialog-heading">
             <AlertDialog.Title>{title}</AlertDialog.Title>
