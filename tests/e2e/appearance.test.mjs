@@ -85,13 +85,30 @@ test("the player browses screenshots and moves one to the trash", async () => {
       ),
     );
 
+    // ":" and "\" are ordinary characters of a file name that a player may copy in.
+    const odd = "Base: north\\gate.png";
+    writeFileSync(
+      join(folder, odd),
+      png(160, 90, () => [40, 120, 200]),
+    );
+
     await go(session, "/screenshots");
+    const oddCard = `[...document.querySelectorAll('.screenshot-card')].find((card) => card.getAttribute('aria-label') === ${JSON.stringify(`View ${odd} from Survival`)})`;
+    await session.until(
+      `const image = ${oddCard}?.querySelector('img'); return image?.complete && image.naturalWidth > 0`,
+      { what: "the thumbnail of a name with a colon and a backslash" },
+    );
+    await session.execute(
+      `[...document.querySelectorAll('.screenshot-delete')].find((button) => button.getAttribute('aria-label') === ${JSON.stringify(`Delete ${odd} from Survival`)}).click()`,
+    );
+    await session.clickButton("Delete");
     await session.until(
       "return document.querySelectorAll('.screenshots-page button[aria-label^=\"View \"]').length === 3",
       {
         what: "three screenshot tiles",
       },
     );
+    assert.deepEqual(readdirSync(folder).sort(), [...names].sort());
     await shoot(session, "screenshots-library");
 
     await session.execute(

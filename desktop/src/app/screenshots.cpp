@@ -40,8 +40,11 @@ std::string decode_key(std::string_view key) {
     return *name;
 }
 
+/// Whether `name` is one whole path component: anything but "/" and NUL, never "." or "..".
+/// ":" and "\" are ordinary characters of a file name here.
 bool bare_file_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
 /// Reads at most `limit` bytes and one more, so that a longer file shows itself.
@@ -148,8 +151,10 @@ std::pair<fs::path, Format> file_path(const fs::path& game_directory, std::strin
     if (!bare_file_name(name)) throw Error("Invalid screenshot name");
     const auto found = format(name);
     if (!found) throw Error("Unsupported screenshot format");
-    auto path =
-        orvane_core::store::safe_join(game_directory, std::string(folder_name) + "/" + name);
+    // Only the folder is a relative path to check: the bare name cannot leave it, and the ":" or
+    // "\" that a player's file name may hold would fail that check. No link may lie on the way.
+    auto path = orvane_core::store::lexical_join(game_directory, folder_name) / name;
+    orvane_core::store::reject_symlinks(path);
     return {std::move(path), *found};
 }
 

@@ -83,6 +83,7 @@ protected:
 TEST_F(ScreenshotWindow, ThePageListsLoadsAndDeletesScreenshots) {
     Instance instance("Survival", temp / "Survival");
     const auto folder = instance.directory / "screenshots";
+    orvane::testing::write_file(folder / "0:1\\2.png", png_of(48, 32));
     orvane::testing::write_file(folder / "a.png", png_of(960, 640));
     orvane::testing::write_file(folder / "b.jpg",
                                 thumbnail::encode_jpeg({100, 50, std::string(15000, 'x')}, 85));
@@ -111,11 +112,14 @@ TEST_F(ScreenshotWindow, ThePageListsLoadsAndDeletesScreenshots) {
             const auto lines = reported();
             return !lines.empty() && (lines.back() == "done" || lines.back().starts_with("error"));
         });
-    EXPECT_THAT(reported(), ::testing::ElementsAre("a.png thumbnail 480x320 full 960x640",
-                                                   "b.jpg thumbnail 480x240 full 100x50",
-                                                   "c.png thumbnail failed full failed",
-                                                   "escape failed", "after b.jpg,c.png", "done"));
-    EXPECT_TRUE(fs::exists(private_home / ".local/share/Trash/files/a.png"));
+    // A ":" or "\" is an ordinary character of a file name: that shot is shown and deleted.
+    EXPECT_THAT(reported(),
+                ::testing::ElementsAre("0:1\\2.png thumbnail 480x320 full 48x32",
+                                       "a.png thumbnail 480x320 full 960x640",
+                                       "b.jpg thumbnail 480x240 full 100x50",
+                                       "c.png thumbnail failed full failed", "escape failed",
+                                       "after a.png,b.jpg,c.png", "done"));
+    EXPECT_TRUE(fs::exists(private_home / ".local/share/Trash/files/0:1\\2.png"));
 }
 
 } // namespace

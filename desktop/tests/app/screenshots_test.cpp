@@ -204,6 +204,7 @@ TEST_F(Screenshots, EveryRefusedRequestIsAnEmptyNotFoundThatIsNotCached) {
     write(shot(first, "bomb.webp"), webp_bomb());
     write(temp / "secret.png", png_of(gradient(8, 8)));
     fs::create_symlink(temp / "secret.png", shot(first, "link.png"));
+    fs::create_symlink(temp / "secret.png", shot(first, "c:\\link.png"));
     fs::create_symlink(temp / "Survival", temp / "Linked");
     Instance linked = first;
     linked.id = orvane::random_uuid();
@@ -222,6 +223,7 @@ TEST_F(Screenshots, EveryRefusedRequestIsAnEmptyNotFoundThatIsNotCached) {
         {"/" + id + "/" + key_of("bomb.jpg"), ""},
         {"/" + id + "/" + key_of("bomb.webp"), ""},
         {"/" + id + "/" + key_of("link.png"), "view=full"},
+        {"/" + id + "/" + key_of("c:\\link.png"), "view=full"},
         {"/" + id + "/" + key_of("../../secret.png"), "view=full"},
         {"/" + id + "/" + key_of("missing.png"), ""},
         {"/" + orvane::to_string(linked.id) + "/" + real_key, "view=full"},
@@ -247,7 +249,9 @@ TEST_F(Screenshots, KeysNameOnlyBareFilesOfAPictureFormat) {
     EXPECT_EQ(file_path(first.directory, "YS5wbmc").first, shot(first, "a.png"));
     EXPECT_THAT([&] { file_path(first.directory, "YS5wbmc="); }, FailsWith("base64"));
     EXPECT_THAT([&] { file_path(first.directory, key_of("\xff.png")); }, FailsWith("UTF-8"));
-    for (const auto* name : {"", ".", "..", "a/b.png", "../a.png", "/a.png"}) {
+    using namespace std::string_view_literals;
+    for (const auto name :
+         {""sv, "."sv, ".."sv, "a/b.png"sv, "../a.png"sv, "/a.png"sv, "a\0.png"sv}) {
         EXPECT_THAT([&] { file_path(first.directory, key_of(name)); },
                     FailsWith("Invalid screenshot name"))
             << name;
@@ -279,6 +283,25 @@ TEST_F(Screenshots, ADeletionMovesTheFileToTheTrashOnlyWhileItIsTheOneShown) {
                 FailsWith("Invalid screenshot name"));
     EXPECT_THAT([&] { delete_screenshot(library, orvane::random_uuid(), listed.key, 0, 0); },
                 FailsWith("Unknown instance"));
+}
+
+TEST_F(Screenshots, NamesWithColonsAndBackslashesAreShownAndDeletedLikeAnyOther) {
+    const auto picture = png_of(gradient(8, 4));
+    for (const auto* name : {"12:30:00.png", "back\\slash.png", "C:\\..\\x.png", "..:.png"}) {
+        write(shot(first, name), picture);
+        const auto listed = screenshots(library).shots;
+        ASSERT_EQ(listed.size(), 1u) << name;
+        EXPECT_EQ(listed[0].filename, name);
+
+        EXPECT_EQ(file_path(first.directory, listed[0].key).first, shot(first, name)) << name;
+        const auto full = request(first, name, "view=full");
+        EXPECT_EQ(full.status, 200) << name;
+        EXPECT_EQ(full.body, picture) << name;
+        EXPECT_EQ(request(first, name).status, 200) << name;
+
+        delete_screenshot(library, first.id, listed[0].key, listed[0].modified, listed[0].size);
+        EXPECT_FALSE(fs::exists(shot(first, name))) << name;
+    }
 }
 
 TEST_F(Screenshots, AThirdRequestIsReadOnlyOnceOneOfTheFirstTwoIsDone) {
