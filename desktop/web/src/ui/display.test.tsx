@@ -1,6 +1,6 @@
-import { cleanup, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
-import { LaunchProgressBar, LoadingCrossfade } from "./display";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { CrossfadeText, LaunchProgressBar, LoadingCrossfade } from "./display";
 
 afterEach(cleanup);
 
@@ -34,6 +34,61 @@ describe("loading cross-fade", () => {
     rerender(view(false, "second"));
     expect(layers().content).toHaveTextContent("second");
     expect(layers().content).not.toHaveAttribute("aria-hidden");
+  });
+});
+
+describe("content cross-fade", () => {
+  const layer = (visible: "true" | "false") =>
+    document.querySelector(`.content-crossfade > [data-visible="${visible}"]`)!;
+
+  afterEach(() => {
+    vi.useRealTimers();
+    delete document.documentElement.dataset.keyboardNavigation;
+  });
+
+  it("overlaps both words while fading and keeps only the shown one once the fade ends", () => {
+    const { rerender } = render(<CrossfadeText value="Installing" />);
+    expect(layer("false")).toBeEmptyDOMElement();
+
+    rerender(<CrossfadeText value="Paused" />);
+    expect(layer("true")).toHaveTextContent("Paused");
+    expect(layer("false")).toHaveTextContent("Installing");
+
+    // Only the outgoing layer's own opacity fade ends it, not a fade inside it or of the blur.
+    fireEvent.transitionEnd(layer("false"), { propertyName: "filter" });
+    fireEvent.transitionEnd(layer("true"), { propertyName: "opacity" });
+    expect(layer("false")).toHaveTextContent("Installing");
+    fireEvent.transitionEnd(layer("false"), { propertyName: "opacity" });
+    expect(layer("false")).toBeEmptyDOMElement();
+    expect(layer("true")).toHaveTextContent("Paused");
+    expect(document.querySelector(".sr-only")).toHaveTextContent("Paused");
+
+    // The next change fades out from the shown word again.
+    rerender(<CrossfadeText value="Installing" />);
+    expect(layer("true")).toHaveTextContent("Installing");
+    expect(layer("false")).toHaveTextContent("Paused");
+  });
+
+  it("lets the outgoing word go after the fade's length when no fade end is reported", () => {
+    vi.useFakeTimers();
+    const { rerender } = render(<CrossfadeText value="Failed" />);
+    rerender(<CrossfadeText value="Paused" />);
+    act(() => vi.advanceTimersByTime(200));
+    // A change mid-fade starts a new fade: the word now leaving stays for its whole length.
+    rerender(<CrossfadeText value="Pausing…" />);
+    act(() => vi.advanceTimersByTime(200));
+    expect(layer("false")).toHaveTextContent("Paused");
+    act(() => vi.advanceTimersByTime(200));
+    expect(layer("false")).toBeEmptyDOMElement();
+    expect(layer("true")).toHaveTextContent("Pausing…");
+  });
+
+  it("switches at once when transitions are off in keyboard mode", () => {
+    document.documentElement.dataset.keyboardNavigation = "true";
+    const { rerender } = render(<CrossfadeText value="3" />);
+    rerender(<CrossfadeText value="12" />);
+    expect(layer("false")).toBeEmptyDOMElement();
+    expect(layer("true")).toHaveTextContent("12");
   });
 });
 

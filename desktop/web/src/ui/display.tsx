@@ -1,10 +1,10 @@
 // Display blocks: empty states, cross-fades, progress, collapsible sections and inline search.
 import { Collapsible } from "@base-ui/react/collapsible";
-import { useEffect, useId, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import type { LaunchProgress } from "../bridge/records";
-import { launchCaption } from "../lib/format";
+import { launchCaption, parseCssDuration } from "../lib/format";
 import { IconButton } from "./controls";
-import { Tooltip } from "./feedback";
+import { keyboardMode, prefersReducedMotion, Tooltip } from "./feedback";
 import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName, LineGlyph } from "./icons";
 
 export function EmptyState({
@@ -30,7 +30,15 @@ export function EmptyState({
   );
 }
 
-/** Two layers: a new value goes into the hidden one, which becomes the visible one. */
+/** The time past the fade's length after which the outgoing layer goes, should no transition end
+ * be reported (its box hidden, the fade taken back by the page). */
+const FADE_GRACE_MS = 50;
+
+/**
+ * Two layers: a new value goes into the hidden one, which becomes the visible one. Both words
+ * share one cell while they fade; once the outgoing one has faded out it is emptied, so that the
+ * box keeps the width of the shown word only.
+ */
 export function CrossfadeText({
   value,
   children,
@@ -54,14 +62,54 @@ export function CrossfadeText({
     nodes[active] = content;
     setLayers({ key: value, nodes, active });
   }
+  const outgoing = layers.active === 0 ? 1 : 0;
+  const faded = layers.nodes[outgoing] === null;
+  const root = useRef<HTMLSpanElement>(null);
+
+  const dropOutgoing = useCallback(
+    (key: string | number) =>
+      setLayers((current) => {
+        const hidden = current.active === 0 ? 1 : 0;
+        if (current.key !== key || current.nodes[hidden] === null) return current;
+        const nodes: [ReactNode, ReactNode] = [...current.nodes];
+        nodes[hidden] = null;
+        return { ...current, nodes };
+      }),
+    [],
+  );
+
+  useEffect(() => {
+    if (faded) return;
+    const key = layers.key;
+    // Without transitions the switch is instant: nothing is left to fade.
+    if (keyboardMode() || prefersReducedMotion()) {
+      dropOutgoing(key);
+      return;
+    }
+    const element = root.current;
+    const length = parseCssDuration(
+      (element && getComputedStyle(element).getPropertyValue("--motion-crossfade")) || ".26s",
+    );
+    const timer = window.setTimeout(() => dropOutgoing(key), length + FADE_GRACE_MS);
+    return () => window.clearTimeout(timer);
+  }, [layers.key, faded, dropOutgoing]);
+
   return (
-    <span className="content-crossfade">
+    <span className="content-crossfade" ref={root}>
       <span className="sr-only">{content}</span>
       {layers.nodes.map((node, index) => (
         <span
           key={index}
           aria-hidden="true"
           data-visible={index === layers.active ? "true" : "false"}
+          onTransitionEnd={(event) => {
+            if (
+              index === outgoing &&
+              event.target === event.currentTarget &&
+              event.propertyName === "opacity"
+            )
+              dropOutgoing(layers.key);
+          }}
         >
           {index === layers.active ? content : node}
         </span>
