@@ -5,6 +5,8 @@
 //   ORVANE_FAULT_AT      the number of the call to fault (counting from 1); unset: only count
 //   ORVANE_FAULT_ACTION  "kill" (SIGKILL, the default) or "fail"
 //   ORVANE_FAULT_ERRNO   the errno of a failed call (default EIO)
+//   ORVANE_FAULT_COUNT   how many calls in a row fail from call N on (default 1), so that a
+//                        test can also fail what the program does to recover
 //   ORVANE_FAULT_LOG     a file that gets one line per counted call, "<n> <call> <path>…",
 //                        and "fault <n>" when the fault happens. A sync names the file of its
 //                        descriptor, so the log shows whether a file was synced before its
@@ -35,6 +37,7 @@ int __openat64_2(int dir, const char* path, int flags);
 
 static long counter;
 static long fault_at = -1;
+static long fault_count = 1;
 static int fail_instead_of_kill;
 static int fault_errno = EIO;
 static int log_fd = -1;
@@ -44,6 +47,8 @@ __attribute__((constructor)) static void configure(void) {
     if (at && *at) fault_at = strtol(at, NULL, 10);
     const char* action = getenv("ORVANE_FAULT_ACTION");
     fail_instead_of_kill = action && strcmp(action, "fail") == 0;
+    const char* in_a_row = getenv("ORVANE_FAULT_COUNT");
+    if (in_a_row && *in_a_row) fault_count = strtol(in_a_row, NULL, 10);
     const char* code = getenv("ORVANE_FAULT_ERRNO");
     if (code && *code) fault_errno = (int)strtol(code, NULL, 10);
     const char* log = getenv("ORVANE_FAULT_LOG");
@@ -78,7 +83,7 @@ static int count(const char* call, const char* first, const char* second) {
     snprintf(line, sizeof line, "%ld %s %s %s\n", number, call, first ? first : "-",
              second ? second : "-");
     log_line(line);
-    if (number != fault_at) return 0;
+    if (number < fault_at || number >= fault_at + fault_count) return 0;
     snprintf(line, sizeof line, "fault %ld\n", number);
     log_line(line);
     if (!fail_instead_of_kill) kill(getpid(), SIGKILL);

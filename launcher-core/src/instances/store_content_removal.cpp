@@ -67,12 +67,21 @@ bool finishable_mod_name(std::string_view name) {
            base.ends_with(".jar");
 }
 
+/// True when something is at `path` or that cannot be told.
+bool still_present(const fs::path& path) {
+    try {
+        return exists_or_fails(path);
+    } catch (const Error&) {
+        return true;
+    }
+}
+
 /// True when the file or its disabled form is in the game directory; a failure to tell keeps
 /// the entry as if it were.
 bool still_present(const fs::path& directory, const std::string& path) {
     try {
-        return exists_or_fails(lexical_join(directory, path)) ||
-               exists_or_fails(lexical_join(directory, path + std::string(disabled_suffix)));
+        return still_present(lexical_join(directory, path)) ||
+               still_present(lexical_join(directory, path + std::string(disabled_suffix)));
     } catch (const Error&) {
         return true;
     }
@@ -120,6 +129,31 @@ RemovalReceipt removal_receipt(Kind kind, const std::vector<std::string>& names,
         if (keys.contains(file.path)) receipt.records.push_back(file);
     }
     return receipt;
+}
+
+/// After a failed removal: a receipt that names just the files still in ".removed", so that an
+/// undo or the next start can deal with them, or none when every file is back. A file that
+/// cannot be looked at counts as still moved; when the shorter receipt cannot be written the
+/// whole one stays, which still names every moved file.
+void settle_failed_removal(const fs::path& path, Kind kind, RemovalReceipt receipt,
+                           const std::vector<Move>& moves) {
+    std::vector<std::string> moved;
+    for (std::size_t index = 0; index < moves.size(); ++index) {
+        if (still_present(moves[index].destination)) moved.push_back(receipt.filenames[index]);
+    }
+    if (moved.empty()) {
+        ::unlink(orvane::system_path(path)); // nothing left to name
+        return;
+    }
+    if (moved.size() == receipt.filenames.size()) return; // written before the first move
+    const auto keys = content_keys(kind, moved);
+    std::erase_if(receipt.records,
+                  [&](const SharedFile& file) { return !keys.contains(file.path); });
+    receipt.filenames = std::move(moved);
+    try {
+        atomic_write(path, orvane::json::write(receipt));
+    } catch (const Error&) {
+    }
 }
 
 /// The moves that bring a batch's files back to their names in the content folder; refused
@@ -238,12 +272,12 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
     // The receipt is written before the first move as well, so that a crash part way leaves
     // every file either in place or named by a receipt that finishes or undoes it.
     const auto receipt_path = removed / receipt_name(batch);
-    const auto commit = content_removal::write_receipt(receipt_path, std::move(receipt));
+    const auto commit = content_removal::write_receipt(receipt_path, receipt);
     commit();
     try {
         content_removal::move_transaction(moves, commit);
     } catch (const Error&) {
-        ::unlink(receipt_path.c_str()); // every file is back: the receipt names nothing moved
+        settle_failed_removal(receipt_path, kind, std::move(receipt), moves);
         throw;
     }
     return {batch, names, std::move(cleanup)};

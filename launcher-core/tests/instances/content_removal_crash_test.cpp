@@ -133,6 +133,55 @@ TEST(ContentRemovalCrash, AFailedFileChangeLeavesEveryFileInPlace) {
     remove_with_faults("fail");
 }
 
+/// The number of the counted call that renames `source` in a run's log.
+long rename_of(const std::string& log, const fs::path& source) {
+    for (const auto& call : testing::calls_of(log)) {
+        if (call.size() == 4 && call[1] == "rename" && call[2] == source.string())
+            return std::stol(call[0]);
+    }
+    return 0;
+}
+
+TEST(ContentRemovalCrash, AFileThatCannotBePutBackStaysNamedByAReceiptThatUndoesIt) {
+    TempDir dir;
+    const auto data = dir / "data";
+    const auto prepared = prepare(data);
+    const auto mods = prepared.instance.directory / "mods";
+    // A dry run finds the second move ("app.jar"); failing it and the call after it also
+    // fails putting "lib.jar" back.
+    TempDir counting;
+    const auto counted = prepare(counting / "data");
+    const auto dry = testing::run_with_faults(run_command(counting / "data", "remove"),
+                                              counting / "calls.log", 0, "fail");
+    const auto at = rename_of(dry.log, counted.instance.directory / "mods" / "app.jar");
+    ASSERT_GT(at, 0) << dry.log;
+
+    const auto run =
+        testing::run_with_faults(run_command(data, "remove"), dir / "calls.log", at, "fail", 2);
+    EXPECT_THAT(run.output, ::testing::StartsWith("failed: Content update failed: "));
+    EXPECT_THAT(run.output,
+                ::testing::HasSubstr("Could not restore: " + (mods / "lib.jar").string()));
+    const auto found = placement(mods);
+    EXPECT_EQ(found.in_place, std::vector<std::string>{"app.jar"});
+    EXPECT_EQ(found.moved, std::vector<std::string>{"lib.jar"});
+    ASSERT_EQ(found.receipts.size(), 1u);
+    EXPECT_TRUE(found.receipts[0].expire_with_toast);
+    EXPECT_EQ(found.receipts[0].filenames, std::vector<std::string>{"lib.jar"});
+    ASSERT_EQ(found.receipts[0].records.size(), 1u);
+    EXPECT_EQ(found.receipts[0].records[0].path, "mods/lib.jar");
+
+    std::string batch;
+    for (const auto& entry : fs::directory_iterator(mods / ".removed")) {
+        const auto name = entry.path().filename().string();
+        if (name.ends_with(".json")) batch = name.substr(0, name.size() - 5);
+    }
+    const auto undo =
+        testing::run_with_faults(run_command(data, "undo " + batch), dir / "undo.log", 0, "fail");
+    EXPECT_EQ(undo.output, "undone\n");
+    EXPECT_EQ(placement(mods).in_place, batch_files);
+    EXPECT_EQ(modpack::shared_files(prepared.instance).size(), 2u);
+}
+
 /// Faults every counted call of an undo in turn until it runs to its end.
 void undo_with_faults(std::string_view action) {
     for (long at = 1;; at += testing::fault_stride()) {

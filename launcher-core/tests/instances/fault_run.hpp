@@ -36,14 +36,15 @@ inline long fault_stride() {
 }
 
 /// Runs `command` (already quoted) with the injector faulting call `at` (0: none) by `action`
-/// ("kill" or "fail"), its log written to `log`.
+/// ("kill" or "fail"), its log written to `log`; a failing run fails `in_a_row` calls from `at` on.
 inline FaultRun run_with_faults(const std::string& command, const std::filesystem::path& log,
-                                long at, std::string_view action) {
+                                long at, std::string_view action, long in_a_row = 1) {
     std::filesystem::remove(log);
     const auto line =
-        fmt::format("exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_LOG='{}' "
-                    "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='{}' {} 2>&1",
-                    at, action, log.string(), ORVANE_FAULT_INJECTOR, command);
+        fmt::format("exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_COUNT={} "
+                    "ORVANE_FAULT_LOG='{}' ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='{}' "
+                    "{} 2>&1",
+                    at, action, in_a_row, log.string(), ORVANE_FAULT_INJECTOR, command);
     FaultRun run;
     auto* pipe = ::popen(line.c_str(), "r");
     if (!pipe) throw std::runtime_error("popen failed");
