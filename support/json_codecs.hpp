@@ -150,24 +150,24 @@ struct Codec<std::map<std::string, T, Compare>> {
     }
 };
 
-/// A map keyed by unsigned numbers written as decimal text, in ascending order:
-/// {"8": …, "17": …}. A key that is not such a number fails the read.
-template <std::unsigned_integral K, class T, class Compare>
-requires(!std::same_as<K, bool>) struct Codec<std::map<K, T, Compare>> {
-    using Map = std::map<K, T, Compare>;
+namespace detail {
+
+/// The codec of a map whose keys are written as text. `Key::read` reads a key's text (nothing
+/// when it is no key), `Key::write` writes one, and `Key::expected` names what a key must be.
+template <class Map, class Key>
+struct KeyedMapCodec {
+    using Item = typename Map::mapped_type;
     static Map read(const Value& value) {
         if (!value.is_object()) invalid_type(value, "a map");
         Map result;
         for (const auto& [key, item] : value.get_object()) {
-            if (key == detail::duplicates_key) continue;
+            if (key == duplicates_key) continue;
             const std::string_view text = key;
-            K number{};
-            const auto [end, error] =
-                std::from_chars(text.data(), text.data() + text.size(), number);
-            if (text.empty() || error != std::errc() || end != text.data() + text.size())
-                throw Invalid("invalid value: string \"" + std::string(text) +
-                              "\", expected an unsigned number as map key");
-            result.insert_or_assign(number, detail::at(text, [&] { return Codec<T>::read(item); }));
+            const auto read_key = Key::read(text);
+            if (!read_key)
+                throw Invalid("invalid value: string \"" + std::string(text) + "\", expected " +
+                              std::string(Key::expected) + " as map key");
+            result.insert_or_assign(*read_key, at(text, [&] { return Codec<Item>::read(item); }));
         }
         return result;
     }
@@ -175,9 +175,32 @@ requires(!std::same_as<K, bool>) struct Codec<std::map<K, T, Compare>> {
         Object object;
         object.reserve(values.size());
         for (const auto& [key, item] : values)
-            object.emplace(std::to_string(key), Codec<T>::write(item));
+            object.emplace(Key::write(key), Codec<Item>::write(item));
         return object;
     }
+};
+
+/// Unsigned numbers as map keys, in decimal text.
+template <std::unsigned_integral K>
+struct DecimalKey {
+    static constexpr std::string_view expected = "an unsigned number";
+    static std::optional<K> read(std::string_view text) {
+        K number{};
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return number;
+    }
+    static std::string write(K key) { return std::to_string(key); }
+};
+
+} // namespace detail
+
+/// A map keyed by unsigned numbers written as decimal text, in ascending order:
+/// {"8": …, "17": …}. A key that is not such a number fails the read.
+template <std::unsigned_integral K, class T, class Compare>
+requires(!std::same_as<K, bool>) struct Codec<std::map<K, T, Compare>>
+    : detail::KeyedMapCodec<std::map<K, T, Compare>, detail::DecimalKey<K>> {
 };
 
 /// A described enumeration, written as the enumerator's name (a trailing "_" dropped).

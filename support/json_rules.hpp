@@ -4,6 +4,7 @@
 // and the helpers that the codecs of `support/json_codecs.hpp` share. Include `support/json.hpp`.
 
 #include "support/error.hpp"
+#include "support/traits.hpp"
 
 #include <boost/core/type_name.hpp>
 #include <boost/describe.hpp>
@@ -124,15 +125,8 @@ bool repeated(const Object& object, std::string_view key);
 /// The base of the mapping's own codec of described records, which `append` writes directly.
 struct DescribedCodec {};
 
-template <class T>
-struct is_vector : std::false_type {};
-template <class T>
-struct is_vector<std::vector<T>> : std::true_type {};
-
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
+using orvane::is_optional;
+using orvane::is_vector;
 
 template <class T>
 std::string record_name() {

@@ -34,33 +34,18 @@ struct Codec<Uuid> {
     static Value write(const Uuid& id) { return boost::json::string(to_string(id)); }
 };
 
+namespace detail {
+struct UuidKey {
+    static constexpr std::string_view expected = "a UUID";
+    static std::optional<Uuid> read(std::string_view text) { return parse_uuid_any_form(text); }
+    static std::string write(const Uuid& id) { return to_string(id); }
+};
+} // namespace detail
+
 /// A map keyed by UUIDs, written with canonical keys; a key that is no UUID fails the read.
 template <class T, class Compare>
-struct Codec<std::map<Uuid, T, Compare>> {
-    using Map = std::map<Uuid, T, Compare>;
-    static Map read(const Value& value) {
-        if (!value.is_object()) invalid_type(value, "a map");
-        Map result;
-        for (const auto& [key, item] : value.get_object()) {
-            if (key == detail::duplicates_key) continue;
-            const auto id = parse_uuid_any_form(key);
-            if (!id) {
-                throw Invalid("invalid value: string \"" + std::string(key) +
-                              "\", expected a UUID as map key");
-            }
-            result.insert_or_assign(
-                *id, detail::at(std::string(key), [&] { return Codec<T>::read(item); }));
-        }
-        return result;
-    }
-    static Value write(const Map& values) {
-        Object object;
-        object.reserve(values.size());
-        for (const auto& [key, item] : values)
-            object.emplace(to_string(key), Codec<T>::write(item));
-        return object;
-    }
-};
+struct Codec<std::map<Uuid, T, Compare>>
+    : detail::KeyedMapCodec<std::map<Uuid, T, Compare>, detail::UuidKey> {};
 } // namespace json
 
 } // namespace orvane

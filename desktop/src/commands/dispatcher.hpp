@@ -5,6 +5,7 @@
 #include "support/error.hpp"
 #include "support/json.hpp"
 #include "support/task_pool.hpp"
+#include "support/traits.hpp"
 
 #include <array>
 #include <cstddef>
@@ -133,10 +134,6 @@ template <class T>
 struct is_state : std::false_type {};
 template <class T>
 struct is_state<std::shared_ptr<T>> : std::true_type {};
-template <class T>
-struct is_optional : std::false_type {};
-template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
 
 template <class T>
 constexpr bool injected =
@@ -159,7 +156,7 @@ template <class T>
 T read_argument(const orvane::json::Value& args, std::string_view command, std::string_view key) {
     const auto* value = args.is_object() ? args.get_object().if_contains(key) : nullptr;
     if (!value || value->is_null()) {
-        if constexpr (is_optional<T>::value) {
+        if constexpr (orvane::is_optional<T>::value) {
             return std::nullopt;
         } else {
             invalid_argument(command, key,

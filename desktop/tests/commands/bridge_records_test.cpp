@@ -59,7 +59,7 @@ json::Value sample() {
         using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
         boost::mp11::mp_for_each<Members>([&](auto member) {
             auto& field = value.*member.pointer;
-            if constexpr (json::detail::is_optional<std::remove_cvref_t<decltype(field)>>::value)
+            if constexpr (orvane::is_optional<std::remove_cvref_t<decltype(field)>>::value)
                 field = std::nullopt;
         });
     }
