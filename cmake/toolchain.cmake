@@ -8,9 +8,11 @@ if(CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
-find_program(MOLD mold)
-if(MOLD)
-  add_link_options(-fuse-ld=mold)
+# LLVM's linker, for its speed. Not mold 1.10 (Debian 12's): it writes zero-length unwind entries
+# over the cold parts of functions, which can turn a thrown exception into std::terminate.
+find_program(LLD ld.lld)
+if(LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
