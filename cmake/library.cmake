@@ -16,6 +16,10 @@ function(orvane_library name)
   target_link_libraries(${name} ${scope} ${ARG_LINK})
 endfunction()
 
+# Each test of a test program has its own time limit (tests/time_limit); ctest's limit on a whole
+# program or shard only catches what that one misses.
+set(ORVANE_TEST_PROGRAM_TIMEOUT 1800) # seconds
+
 # orvane_tests(NAME DIR [SHARDS N] LINK ...): one GoogleTest executable of every *_test.cpp below
 # DIR, run by ctest as one test, or as N shards that ctest may run side by side.
 function(orvane_tests name)
@@ -24,18 +28,19 @@ function(orvane_tests name)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/time_limit/main.cpp)
   orvane_precompile(${name} TESTS)
-  target_link_libraries(${name} PRIVATE ${ARG_LINK} orvane_testing GTest::gmock_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK} orvane_testing GTest::gmock)
   if(NOT ARG_SHARDS)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ORVANE_TEST_PROGRAM_TIMEOUT}
+      ENVIRONMENT "ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     return()
   endif()
   math(EXPR last "${ARG_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${name}_${shard} COMMAND ${name})
-    set_tests_properties(${name}_${shard} PROPERTIES ENVIRONMENT
+    set_tests_properties(${name}_${shard} PROPERTIES TIMEOUT ${ORVANE_TEST_PROGRAM_TIMEOUT} ENVIRONMENT
       "ORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
