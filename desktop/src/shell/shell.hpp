@@ -114,6 +114,8 @@ private:
     std::string label_;
     std::uint64_t serial_;
     bool launcher_page_;
+    /// What the bridge of a launcher page sends with each call; empty for other pages.
+    std::string bridge_token_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::vector<std::function<void(WindowEvent)>> hooks_;

@@ -200,6 +200,36 @@ TEST_F(Bridge, OnlyTheApplicationsOwnPageInALauncherWindowIsAnswered) {
     EXPECT_TRUE(reported("frame refused")) << ::testing::PrintToString(lines);
 }
 
+TEST_F(Bridge, AFrameOfTheApplicationsOwnOriginInsideItsPageIsNotAnswered) {
+    // An inline document shares the page's origin and sends its Origin; it gets no bridge, and
+    // its own calls are refused whatever it sends.
+    start(std::string("<script>") + report_script + R"(
+        addEventListener("message", (event) => report(String(event.data)));
+        const frame = document.createElement("iframe");
+        frame.srcdoc = `<script>
+          const post = (line) => parent.postMessage(line, "*");
+          post("frame bridge " + (window.__ORVANE__ ? "present" : "absent"));
+          const call = (headers) =>
+            fetch("ipc://localhost/secret", {method: "POST", body: "{}", headers})
+              .then((r) => String(r.status), () => "refused");
+          Promise.all([
+            call({"Content-Type": "application/json"}),
+            call({"Content-Type": "application/json", "X-Orvane-Bridge": "guessed"}),
+            call({"X-Orvane-Bridge": ""}),
+          ]).then((answers) => post("frame got " + answers.join(" ")));
+        <\/script>`;
+        document.documentElement.appendChild(frame);
+        </script>)");
+    run([&] { shell->build({.label = "main", .url = "index.html"}); },
+        [&] {
+            return reported("frame bridge absent") && reported("frame got refused refused refused");
+        });
+    EXPECT_EQ(secrets, 0);
+    EXPECT_TRUE(reported("frame bridge absent")) << ::testing::PrintToString(reported());
+    EXPECT_TRUE(reported("frame got refused refused refused"))
+        << ::testing::PrintToString(reported());
+}
+
 TEST_F(Bridge, TheSignInWindowHasNoBridgeAndKeepsNothingForTheNextOne) {
     OutsideSite site;
     start("<p>launcher</p>");
