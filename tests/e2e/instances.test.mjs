@@ -4,7 +4,14 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { setTimeout as delay } from "node:timers/promises";
-import { withLauncher, withServices } from "./launcher.mjs";
+import {
+  createInstance,
+  instancePageShows,
+  renameShownInstance,
+  shoot,
+  withLauncher,
+  withServices,
+} from "./launcher.mjs";
 
 const manifest = {
   latest: { release: "1.21.4", snapshot: "25w02a" },
@@ -158,5 +165,45 @@ test("an instance is created, saved, polled and deleted through the bridge", asy
     assert.deepEqual((await session.call("instances")).value, []);
     const gone = await session.call("open_log_window", { id: instance.id });
     assert.deepEqual(gone, { ok: false, value: "Instance no longer exists" });
+  });
+});
+
+const names = async (session) =>
+  (await session.call("instances")).value.map((each) => each.name).sort();
+
+test("the instance page follows the address to a new instance and through the history", async () => {
+  await withGame(async (session) => {
+    await createInstance(session, "First", "1.21.4");
+    await instancePageShows(session, "First");
+
+    // The rail's "+" creates another while the first one's page is open.
+    await session.click(
+      '.navigation-rail button[aria-label="Create an instance"]',
+    );
+    await session.until(
+      "return document.querySelector('input[placeholder=\"e.g. Survival\"]')",
+      {
+        what: "the name field",
+      },
+    );
+    await session.type('input[placeholder="e.g. Survival"]', "Second");
+    await session.untilText("1.21.4 (latest release)", {
+      what: "the versions",
+    });
+    await session.clickButton("Create instance");
+    await instancePageShows(session, "Second");
+    await renameShownInstance(session, "Second renamed");
+    assert.deepEqual(await names(session), ["First", "Second renamed"]);
+
+    // Back and forward between the two pages.
+    await session.execute("history.back()");
+    await instancePageShows(session, "First");
+    await session.execute("history.forward()");
+    await instancePageShows(session, "Second renamed");
+    await session.execute("history.back()");
+    await instancePageShows(session, "First");
+    await renameShownInstance(session, "First renamed");
+    assert.deepEqual(await names(session), ["First renamed", "Second renamed"]);
+    await shoot(session, "instance-renamed-after-history");
   });
 });

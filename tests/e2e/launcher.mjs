@@ -191,6 +191,27 @@ export async function createInstance(session, name, version) {
   });
 }
 
+/** Waits until the instance page shows `name` in its heading and on its launch button's
+ * menu. */
+export function instancePageShows(session, name) {
+  return session.until(
+    `return document.querySelector(".instance-heading h1")?.textContent === ${JSON.stringify(name)} &&
+       [...document.querySelectorAll(".instance-heading button")].some((button) =>
+         button.getAttribute("aria-label") === ${JSON.stringify(`Launch options for ${name}`)})`,
+    { what: `the page of ${name}` },
+  );
+}
+
+/** Renames the instance whose page is shown, through its settings, as the player would. */
+export async function renameShownInstance(session, name) {
+  await session.click(".instance-tabs a", "Settings");
+  const field = await session.find(".instance-general-fields input");
+  await session.command("POST", `/element/${field}/clear`, {});
+  await session.type(".instance-general-fields input", name);
+  await session.clickButton("Save changes");
+  await instancePageShows(session, name);
+}
+
 /** Opens the launcher settings at the storage report; resolves once the report is shown. */
 export async function openStorageReport(session) {
   await session.execute("location.hash = '#/settings'");

@@ -11,8 +11,11 @@ import { dirname, join } from "node:path";
 import { zip } from "./archives.mjs";
 import {
   addAccount,
+  createInstance,
   eventually,
   freshDataDir,
+  instancePageShows,
+  renameShownInstance,
   shoot,
   signedInAs,
   withLauncher,
@@ -452,6 +455,47 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
   );
 });
 
+test("the downloads popup leads from another instance's page to the pack's, which names the pack once installed", async () => {
+  const served = catalogues();
+  const held = `/data/harbour/versions/HarbV2/lanterns.zip`;
+  await withServices({ files: served.files, game: GAME }, async (services) => {
+    await withLauncher({ services, env }, async (session) => {
+      await createInstance(session, "Plain", GAME);
+      const plain = await session.execute("return location.hash");
+      await services.ask(`hold_next ${CDN} ${held}`);
+      const id = await installHarbour(session, "2.0.0");
+      await eventually(
+        async () => (await services.ask(`requests ${CDN} ${held}`)).length > 0,
+        "the held download",
+        40000,
+      );
+
+      // Home first, so that the instance page opens afresh on the other instance.
+      await session.execute('location.hash = "#/"');
+      await session.untilText("Plain", { what: "the home view" });
+      await session.execute(`location.hash = ${JSON.stringify(plain)}`);
+      await instancePageShows(session, "Plain");
+      await session.click("button.pack-download-trigger");
+      await session.click(".pack-download-row a", "Harbour Pack");
+      await session.until(
+        `return location.href.includes(${JSON.stringify(id)}) &&
+             document.querySelector('.pack-install-page')`,
+        { what: "the install's page" },
+      );
+      assert.equal(await services.ask(`release ${CDN} ${held}`), true);
+      await instanceShown(session, "Harbour Pack");
+      await instancePageShows(session, "Harbour Pack");
+      await renameShownInstance(session, "Harbour renamed");
+      assert.equal((await instanceRecord(session, id)).name, "Harbour renamed");
+      const { value } = await session.call("instances");
+      assert.deepEqual(value.map((each) => each.name).sort(), [
+        "Harbour renamed",
+        "Plain",
+      ]);
+    });
+  });
+});
+
 test("a CurseForge pack that must be downloaded by hand installs once it is in Downloads", async () => {
   const served = catalogues();
   // The desktop's own Downloads folder, which the launcher watches: the file is not there yet.
@@ -554,7 +598,9 @@ test("a version change paused and cut off by a restart leaves the instance whole
         timeout: 30000,
       });
       assert.equal(
-        await session.execute('return document.querySelectorAll(".instance-tile").length'),
+        await session.execute(
+          'return document.querySelectorAll(".instance-tile").length',
+        ),
         1,
       );
       await shoot(session, "pack-update-home");

@@ -4,10 +4,13 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { setTimeout as delay } from "node:timers/promises";
+import { rmSync } from "node:fs";
 import {
   addAccount,
   eventually,
+  freshDataDir,
   pressSignIn,
+  shoot,
   signedInAs,
   signInTitle,
   windowsTitled,
@@ -151,4 +154,63 @@ test("a sign-in cancelled at any stage adds nothing and the next one still works
     await pressSignIn();
     await signedInAs(session, "Alex");
   });
+});
+
+/** Chooses `name` in the toolbar's account menu once it reads `shown` there, pictured as
+ * `picture`; resolves once the menu has closed. */
+async function chooseAccount(session, { name, shown, picture }) {
+  await session.click("button.toolbar-account");
+  await session.untilText(shown, { within: ".account-menu" });
+  await shoot(session, picture);
+  await session.click(".account-menu .account-choice", name);
+  await session.until("return !document.querySelector('.account-menu')", {
+    what: "the account menu to close",
+  });
+}
+
+test("choosing an account in the account menu closes it, and one that must sign in again signs in", async () => {
+  const dataDir = freshDataDir();
+  try {
+    await withServices(
+      { player: "Alex", others: ["Steve"] },
+      async (services) => {
+        // Each sign-in waits for its button: it is seen to open.
+        await services.ask("wait_for_player on");
+        await withLauncher({ services, dataDir }, async (session) => {
+          await addAccount(session);
+          await pressSignIn();
+          await signedInAs(session, "Alex");
+        });
+
+        // The saved sign-in is refused after a restart: the account must sign in again.
+        await services.ask("revoke Alex");
+        await withLauncher({ services, dataDir }, async (session) => {
+          await chooseAccount(session, {
+            name: "Alex",
+            shown: "AlexSign in again",
+            picture: "account-menu-sign-in-again",
+          });
+          await pressSignIn();
+          await session.until(
+            "return document.querySelector('button.toolbar-account')?.dataset.readiness === 'ready'",
+            { what: "Alex signed in again", timeout: 30000 },
+          );
+
+          // An account signed in this session is switched to at once.
+          await services.ask("at_keyboard Steve");
+          await addAccount(session);
+          await pressSignIn();
+          await signedInAs(session, "Steve");
+          await chooseAccount(session, {
+            name: "Alex",
+            shown: "Steve",
+            picture: "account-menu-two-accounts",
+          });
+          await signedInAs(session, "Alex");
+        });
+      },
+    );
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true, maxRetries: 5 });
+  }
 });

@@ -24,6 +24,7 @@
 //
 //   wait_for_player on|off        the sign-in page waits for its button, or answers at once
 //   at_keyboard NAME              who signs in on the next sign-in page
+//   revoke NAME                   the player's saved sign-ins are refused from now on
 //   decline_next                  the player declines the next sign-in page
 //   delay_next HOST PATH MS       the next request for HOST PATH fails with 503 after MS
 //   hold_next HOST PATH           the next request for the served file HOST PATH is answered
@@ -248,6 +249,10 @@ orvane::json::Value command(StandIn& services, MicrosoftServices& microsoft, Hol
         std::string name;
         words >> name;
         microsoft.at_keyboard(name);
+    } else if (verb == "revoke") {
+        std::string name;
+        words >> name;
+        microsoft.revoke(name);
     } else if (verb == "decline_next") {
         microsoft.decline_next();
     } else if (verb == "delay_next") {

@@ -1,12 +1,14 @@
 // The schemes that the launcher's windows load from: "app:" for the embedded front end, "ipc:"
 // for the bridge's calls, and the schemes that the application adds.
 
+#include "shell/bridge_script.hpp"
 #include "shell/gtk.hpp"
 #include "shell/shell.hpp"
 #include "support/error.hpp"
 #include "support/url.hpp"
 
 #include <libsoup/soup.h>
+#include <openssl/crypto.h>
 
 #include <optional>
 
@@ -51,7 +53,7 @@ void respond(WebKitURISchemeRequest* request, int status, const std::string& con
 const std::vector<std::pair<std::string, std::string>> bridge_headers{
     {"Access-Control-Allow-Origin", std::string(app_origin)},
     {"Access-Control-Allow-Methods", "POST"},
-    {"Access-Control-Allow-Headers", "Content-Type"},
+    {"Access-Control-Allow-Headers", std::string("Content-Type, ") + bridge_token_header},
     {"Cache-Control", "no-store"},
 };
 
@@ -89,13 +91,24 @@ orvane::json::Value call_arguments(WebKitURISchemeRequest* request) {
     return args;
 }
 
-/// Whether the call comes from the application's own page: a frame of another origin, or a page
-/// the window navigated to, gets nothing.
-bool from_app_page(WebKitURISchemeRequest* request) {
+/// Whether the call comes from the bridge in the top frame of the application's own page, which
+/// alone holds the window's `token`: a frame of another origin, a frame of the same origin inside
+/// the page, or a page the window navigated to, gets nothing.
+bool from_app_page(WebKitURISchemeRequest* request, const std::string& token) {
     auto* headers = webkit_uri_scheme_request_get_http_headers(request);
-    const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+    const auto header = [headers](const char* name) {
+        return headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    };
+    const char* origin = header("Origin");
     const char* page = webkit_web_view_get_uri(webkit_uri_scheme_request_get_web_view(request));
-    return origin && origin == app_origin && page && is_app_address(page);
+    if (!origin || origin != app_origin || !page || !is_app_address(page)) return false;
+    // A preflight carries no header values; it is answered without running anything.
+    if (std::string_view(webkit_uri_scheme_request_get_http_method(request)) == "OPTIONS") {
+        return true;
+    }
+    const char* sent = header(bridge_token_header);
+    return !token.empty() && sent && std::string_view(sent).size() == token.size() &&
+           CRYPTO_memcmp(sent, token.data(), token.size()) == 0;
 }
 
 /// The call's argument object; when it cannot be read the call is answered 400 with the reason
@@ -197,7 +210,7 @@ Reply Shell::deferred_reply(WebKitURISchemeRequest* request, std::uint64_t seria
 void Shell::serve_ipc(WebKitURISchemeRequest* request) {
     auto* window = requesting_window(request);
     const bool allowed = window && window->launcher_page() && bridge_window(window->label()) &&
-                         from_app_page(request);
+                         from_app_page(request, window->bridge_token_);
     if (!allowed) {
         respond(request, 403, "text/plain", "Forbidden", {});
         return;

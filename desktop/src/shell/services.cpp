@@ -130,7 +130,8 @@ void Shell::message_dialog(const MessageDialog& dialog, Window* parent,
 
 namespace {
 
-using Chosen = std::function<void(std::optional<std::string>)>;
+using Chosen = std::function<void(std::vector<std::string>)>;
+using Reader = std::vector<std::string> (*)(GtkFileChooser*);
 
 void add_filters(GtkFileChooserNative* chooser, const std::vector<OpenDialog::Filter>& filters) {
     for (const auto& filter : filters) {
@@ -143,10 +144,36 @@ void add_filters(GtkFileChooserNative* chooser, const std::vector<OpenDialog::Fi
     }
 }
 
+/// The one text `value` holds, which is freed; none for null.
+std::vector<std::string> taken(char* value) {
+    if (!value) return {};
+    std::vector<std::string> texts{value};
+    g_free(value);
+    return texts;
+}
+
+std::vector<std::string> chosen_file(GtkFileChooser* chooser) {
+    return taken(gtk_file_chooser_get_filename(chooser));
+}
+
+std::vector<std::string> chosen_files(GtkFileChooser* chooser) {
+    std::vector<std::string> files;
+    GSList* list = gtk_file_chooser_get_filenames(chooser);
+    for (auto* item = list; item; item = item->next) {
+        files.emplace_back(static_cast<const char*>(item->data));
+    }
+    g_slist_free_full(list, g_free);
+    return files;
+}
+
+std::vector<std::string> chosen_uri(GtkFileChooser* chooser) {
+    return taken(gtk_file_chooser_get_uri(chooser));
+}
+
 /// Shows the chooser and hands `done` what `read` takes from it once accepted, or nothing.
-void show_chooser(GtkFileChooserNative* chooser, char* (*read)(GtkFileChooser*), Chosen done) {
+void show_chooser(GtkFileChooserNative* chooser, Reader read, Chosen done) {
     struct Pending {
-        char* (*read)(GtkFileChooser*);
+        Reader read;
         Chosen done;
     };
     g_signal_connect_data(
@@ -154,15 +181,10 @@ void show_chooser(GtkFileChooserNative* chooser, char* (*read)(GtkFileChooser*),
         to_callback(+[](GtkNativeDialog* native, gint response, gpointer data) {
             auto* pending = static_cast<Pending*>(data);
             auto done = std::exchange(pending->done, nullptr);
-            std::optional<std::string> chosen;
-            if (response == GTK_RESPONSE_ACCEPT) {
-                if (char* value = pending->read(GTK_FILE_CHOOSER(native))) {
-                    chosen = value;
-                    g_free(value);
-                }
-            }
+            std::vector<std::string> chosen;
+            if (response == GTK_RESPONSE_ACCEPT) chosen = pending->read(GTK_FILE_CHOOSER(native));
             g_object_unref(native);
-            if (done) done(chosen);
+            if (done) done(std::move(chosen));
         }),
         new Pending{read, std::move(done)},
         [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags{});
@@ -174,20 +196,26 @@ void show_chooser(GtkFileChooserNative* chooser, char* (*read)(GtkFileChooser*),
 void Shell::open_dialog(const OpenDialog& dialog, Window* parent, Chosen done) {
     const auto action =
         dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    auto* chooser = gtk_file_chooser_native_new(dialog.title.value_or("").c_str(),
-                                                parent ? GTK_WINDOW(parent->window_) : nullptr,
-                                                action, nullptr, nullptr);
+    // A chooser without a title of its own is named after the application, as its message
+    // dialogs are.
+    const auto& title = dialog.title.value_or(options_.product_name);
+    auto* chooser = gtk_file_chooser_native_new(
+        title.c_str(), parent ? GTK_WINDOW(parent->window_) : nullptr, action, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), dialog.multiple);
     add_filters(chooser, dialog.filters);
-    show_chooser(chooser, gtk_file_chooser_get_filename, std::move(done));
+    show_chooser(chooser, dialog.multiple ? chosen_files : chosen_file, std::move(done));
 }
 
-void Shell::save_dialog(const SaveDialog& dialog, Window* parent, Chosen done) {
+void Shell::save_dialog(const SaveDialog& dialog, Window* parent,
+                        std::function<void(std::optional<std::string>)> done) {
     auto* chooser =
         gtk_file_chooser_native_new(nullptr, parent ? GTK_WINDOW(parent->window_) : nullptr,
                                     GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.file_name.c_str());
     add_filters(chooser, dialog.filters);
-    show_chooser(chooser, gtk_file_chooser_get_uri, std::move(done));
+    show_chooser(chooser, chosen_uri, [done = std::move(done)](std::vector<std::string> chosen) {
+        done(chosen.empty() ? std::nullopt : std::optional(std::move(chosen.front())));
+    });
 }
 
 void Shell::open_with_system(const std::string& uri) {
@@ -258,16 +286,25 @@ void Shell::remove_tray(const std::string& id) {
 void Shell::run_platform(Call call, Window& window) {
     const auto* grant = granted(call.name, window.label()); // checked by the bridge
     const auto& reply = call.reply;
-    const auto finish = [reply](std::optional<std::string> value) {
-        reply.resolve(value ? orvane::json::Value(boost::json::string(*value)) : nullptr);
-    };
     try {
         const auto& name = call.name;
         if (name == "shell.open_dialog") {
-            OpenDialog dialog{argument<std::optional<std::string>>(call, "title"),
-                              argument<std::optional<bool>>(call, "directory").value_or(false),
-                              filters_of(call)};
-            open_dialog(dialog, &window, finish);
+            const OpenDialog dialog{
+                .title = argument<std::optional<std::string>>(call, "title"),
+                .directory = argument<std::optional<bool>>(call, "directory").value_or(false),
+                .multiple = argument<std::optional<bool>>(call, "multiple").value_or(false),
+                .filters = filters_of(call)};
+            // Several files are answered as a list, one as its path; a cancelled dialog as null.
+            open_dialog(dialog, &window,
+                        [reply, multiple = dialog.multiple](std::vector<std::string> chosen) {
+                            if (chosen.empty()) {
+                                reply.resolve(nullptr);
+                            } else if (multiple) {
+                                reply.resolve(orvane::json::to_value(chosen));
+                            } else {
+                                reply.resolve(boost::json::string(chosen.front()));
+                            }
+                        });
         } else if (name == "shell.open_url") {
             const auto url = argument<std::string>(call, "url");
             const auto parsed = orvane::parse_url(url);

@@ -4,6 +4,7 @@
 #include "shell/gtk.hpp"
 #include "support/error.hpp"
 #include "support/url.hpp"
+#include "support/uuid.hpp"
 
 #include <libsoup/soup.h>
 
@@ -213,12 +214,14 @@ bool opens_outside(WebKitNavigationAction* action) {
            !(modifiers & (GDK_MOD1_MASK | GDK_META_MASK));
 }
 
-/// A web view for the application's pages, with the bridge injected into its top frame.
-WebKitWebView* launcher_view(WebKitWebContext* context, bool allow_automation) {
+/// A web view for the application's pages, with the bridge, holding `token`, injected into its
+/// top frame only.
+WebKitWebView* launcher_view(WebKitWebContext* context, bool allow_automation,
+                             const std::string& token) {
     auto* content = webkit_user_content_manager_new();
     const char* allow[] = {"app://localhost/*", nullptr};
     auto* script =
-        webkit_user_script_new(bridge_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(bridge_script(token).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -274,8 +277,11 @@ void Shell::run_on_main(const std::function<void()>& work) {
 
 Window& Shell::build(const WindowConfig& config) {
     return on_main([&]() -> Window& {
-        auto* view = launcher_view(gtk_->context, options_.allow_automation);
+        // A new token for each window: only its top frame's bridge can present it.
+        auto token = orvane::to_string(orvane::random_uuid());
+        auto* view = launcher_view(gtk_->context, options_.allow_automation, token);
         auto& window = add_window(config, view, true);
+        window.bridge_token_ = std::move(token);
         keep_on_launcher_pages(window, view);
         const auto home = std::string(app_origin) + "/" + config.url;
         return_home_on_leaving(view, home);

@@ -114,6 +114,8 @@ private:
     std::string label_;
     std::uint64_t serial_;
     bool launcher_page_;
+    /// What the bridge of a launcher page sends with each call; empty for other pages.
+    std::string bridge_token_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::vector<std::function<void(WindowEvent)>> hooks_;
@@ -133,10 +135,12 @@ struct MessageDialog {
     std::vector<std::string> buttons; // the first is the confirming one
 };
 
-/// A choice of one file or folder.
+/// A choice of one folder, or of one file or several.
 struct OpenDialog {
+    /// The chooser's title; the application's name when absent.
     std::optional<std::string> title;
     bool directory = false;
+    bool multiple = false;
     struct Filter {
         std::string name;
         std::vector<std::string> extensions;
@@ -262,9 +266,10 @@ public:
     /// pressed, or nothing when the dialog was closed otherwise.
     void message_dialog(const MessageDialog& dialog, Window* parent,
                         std::function<void(std::optional<std::string>)> done);
-    /// Asks for a file or folder; `done` receives its path, or nothing when cancelled.
+    /// Asks for a folder or files; `done` receives the chosen paths (at most one unless
+    /// `dialog.multiple`), none when cancelled.
     void open_dialog(const OpenDialog& dialog, Window* parent,
-                     std::function<void(std::optional<std::string>)> done);
+                     std::function<void(std::vector<std::string>)> done);
     /// Asks where to save a file; `done` receives the chosen location as a URI, or nothing when
     /// cancelled.
     void save_dialog(const SaveDialog& dialog, Window* parent,

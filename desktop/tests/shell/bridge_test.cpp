@@ -7,10 +7,12 @@
 
 #include <glib.h>
 #include <gmock/gmock.h>
+#include <gtk/gtk.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <latch>
 #include <optional>
 #include <thread>
@@ -94,7 +96,8 @@ protected:
             .identifier = "app.orvane.tests",
             .storage = storage,
             .files = AppFiles(files, policy),
-            .grants = {{"shell.window_set_title", {"main"}, {}}},
+            .grants = {{"shell.window_set_title", {"main"}, {}},
+                       {"shell.open_dialog", {"main"}, {}}},
         });
         commands.emplace(pool, shell->states());
         commands->add("report", keys("line"),
@@ -197,6 +200,36 @@ TEST_F(Bridge, OnlyTheApplicationsOwnPageInALauncherWindowIsAnswered) {
     EXPECT_TRUE(reported("frame refused")) << ::testing::PrintToString(lines);
 }
 
+TEST_F(Bridge, AFrameOfTheApplicationsOwnOriginInsideItsPageIsNotAnswered) {
+    // An inline document shares the page's origin and sends its Origin; it gets no bridge, and
+    // its own calls are refused whatever it sends.
+    start(std::string("<script>") + report_script + R"(
+        addEventListener("message", (event) => report(String(event.data)));
+        const frame = document.createElement("iframe");
+        frame.srcdoc = `<script>
+          const post = (line) => parent.postMessage(line, "*");
+          post("frame bridge " + (window.__ORVANE__ ? "present" : "absent"));
+          const call = (headers) =>
+            fetch("ipc://localhost/secret", {method: "POST", body: "{}", headers})
+              .then((r) => String(r.status), () => "refused");
+          Promise.all([
+            call({"Content-Type": "application/json"}),
+            call({"Content-Type": "application/json", "X-Orvane-Bridge": "guessed"}),
+            call({"X-Orvane-Bridge": ""}),
+          ]).then((answers) => post("frame got " + answers.join(" ")));
+        <\/script>`;
+        document.documentElement.appendChild(frame);
+        </script>)");
+    run([&] { shell->build({.label = "main", .url = "index.html"}); },
+        [&] {
+            return reported("frame bridge absent") && reported("frame got refused refused refused");
+        });
+    EXPECT_EQ(secrets, 0);
+    EXPECT_TRUE(reported("frame bridge absent")) << ::testing::PrintToString(reported());
+    EXPECT_TRUE(reported("frame got refused refused refused"))
+        << ::testing::PrintToString(reported());
+}
+
 TEST_F(Bridge, TheSignInWindowHasNoBridgeAndKeepsNothingForTheNextOne) {
     OutsideSite site;
     start("<p>launcher</p>");
@@ -221,6 +254,82 @@ TEST_F(Bridge, TheSignInWindowHasNoBridgeAndKeepsNothingForTheNextOne) {
                            ::testing::StartsWith("cookie=none&storage=none&bridge=absent&fetch=")));
     EXPECT_THAT(found, ::testing::Each(::testing::Not(::testing::EndsWith("fetch=200"))));
     EXPECT_EQ(secrets, 0);
+}
+
+/// The file chooser that is shown, once there is one.
+GtkFileChooser* shown_chooser() {
+    GtkFileChooser* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (auto* item = windows; item; item = item->next) {
+        if (GTK_IS_FILE_CHOOSER(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            found = GTK_FILE_CHOOSER(item->data);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+/// The chooser's list of files, inside `widget`.
+GtkTreeView* file_list(GtkWidget* widget) {
+    if (GTK_IS_TREE_VIEW(widget)) return GTK_TREE_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GtkTreeView* found = nullptr;
+    struct Search {
+        GtkTreeView** found;
+    } search{&found};
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto* search = static_cast<Search*>(data);
+            if (!*search->found) *search->found = file_list(child);
+        },
+        &search);
+    return found;
+}
+
+TEST_F(Bridge, TheOpenDialogTakesSeveralFilesUnderTheTitleThePageGives) {
+    const auto folder = storage / "chosen";
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> files{(folder / "one.mrpack").string(),
+                                         (folder / "two.zip").string()};
+    for (const auto& file : files) std::ofstream(file) << "pack";
+    start(std::string("<script>") + report_script + R"(
+        const ask = (args) => window.__ORVANE__.invoke("shell.open_dialog", args)
+          .then((chosen) => report(JSON.stringify(chosen)));
+        ask({title: "Import modpacks", multiple: true,
+             filters: [{name: "Minecraft modpack", extensions: ["mrpack", "zip"]}]})
+          .then(() => ask({}));
+        </script>)");
+    std::vector<std::pair<std::string, bool>> seen; // title and select-multiple of each chooser
+    run([&] { shell->build({.label = "main", .url = "index.html"}); },
+        [&] {
+            auto* chooser = shown_chooser();
+            if (!chooser) return reported().size() == 2;
+            if (seen.size() == reported().size()) {
+                seen.emplace_back(gtk_window_get_title(GTK_WINDOW(chooser)),
+                                  gtk_file_chooser_get_select_multiple(chooser));
+                gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+            }
+            // As the player would: every file of the folder with Control+A, or the last one.
+            if (seen.back().second) {
+                if (auto* list = file_list(GTK_WIDGET(chooser))) {
+                    gtk_tree_selection_select_all(gtk_tree_view_get_selection(list));
+                }
+            } else {
+                gtk_file_chooser_select_filename(chooser, files.back().c_str());
+            }
+            GSList* selected = gtk_file_chooser_get_filenames(chooser);
+            const auto count = g_slist_length(selected);
+            g_slist_free_full(selected, g_free);
+            if (count == (seen.back().second ? files.size() : 1u)) {
+                gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+            }
+            return false;
+        });
+    EXPECT_THAT(seen, ::testing::ElementsAre(::testing::Pair("Import modpacks", true),
+                                             ::testing::Pair("Project Orvane", false)));
+    EXPECT_THAT(reported(), ::testing::ElementsAre(orvane::json::write(files),
+                                                   orvane::json::write(files.back())));
 }
 
 TEST_F(Bridge, AStatusPollIsAnsweredWhileManySlowCommandsRun) {

@@ -1,6 +1,6 @@
 // A small external store: state read through selectors, so a change that leaves the selected
 // value equal renders nothing.
-import { useCallback, useRef, useSyncExternalStore } from "react";
+import { useRef, useSyncExternalStore } from "react";
 
 export class Store<T> {
   private listeners = new Set<() => void>();
@@ -38,26 +38,22 @@ export function shallowEqual(a: unknown, b: unknown): boolean {
   );
 }
 
+/** The selected part of the store. A store change re-renders only when the selected value
+ * changes; a new selector (one that reads another prop or route parameter) selects anew. */
 export function useSelector<T, S>(
   store: Store<T>,
   selector: (state: T) => S,
   equal: (a: S, b: S) => boolean = shallowEqual,
 ): S {
-  const last = useRef<{ state: T; value: S } | undefined>(undefined);
-  const snapshot = useCallback(() => {
+  const last = useRef<{ state: T; selector: (state: T) => S; value: S } | undefined>(undefined);
+  const snapshot = () => {
     const state = store.get();
     const held = last.current;
-    if (held && held.state === state) return held.value;
+    if (held && held.state === state && held.selector === selector) return held.value;
     const value = selector(state);
-    if (held && equal(held.value, value)) {
-      last.current = { state, value: held.value };
-      return held.value;
-    }
-    last.current = { state, value };
-    return value;
-    // The selector is read afresh on each store change; a new selector function alone does not
-    // re-select, which keeps inline selectors cheap.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [store, equal]);
+    const kept = held && equal(held.value, value) ? held.value : value;
+    last.current = { state, selector, value: kept };
+    return kept;
+  };
   return useSyncExternalStore(store.subscribe, snapshot, snapshot);
 }

@@ -113,6 +113,7 @@ export function AccountMenu({ nameplate = false }: { nameplate?: boolean }) {
                     key={choice.profile.uuid}
                     value={choice.profile.uuid}
                     className="account-menu-item account-choice"
+                    closeOnClick
                     disabled={!preview && (choice.needs_sign_in ? blocked : blockedSelection)}
                     onClick={() => {
                       if (choice.needs_sign_in) deferred.current = () => auth.begin("launcher");

@@ -158,6 +158,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
     setImportError("");
     try {
       const paths = await openFiles({
+        title: "Import modpacks",
         filters: [{ name: "Minecraft modpack", extensions: ["mrpack", "zip"] }],
       });
       if (paths.length > 0) {

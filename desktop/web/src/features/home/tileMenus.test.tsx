@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installPreviewBridge } from "../../preview/fakeBridge";
 import { renderLauncher } from "../../testing/launcherWindow";
@@ -41,6 +41,32 @@ describe("the instance menus of the home tiles", () => {
     const dialog = await screen.findByRole("dialog");
     expect(dialog.textContent).toContain("Skyblock Classic");
     expect(dialog.textContent).not.toContain("Modern PvP");
+  });
+
+  it("locks the delete dialog while the instance it names starts running", async () => {
+    await startLauncher();
+    fireEvent.contextMenu(tileButton("Survival"), { clientX: 40, clientY: 60 });
+    const menu = await screen.findByRole("menu");
+    await userEvent.click(within(menu).getByRole("menuitem", { name: "Delete" }));
+    const dialog = await screen.findByRole("dialog");
+    const remove = within(dialog).getByRole("button", { name: "Delete instance" });
+    expect(remove).toBeEnabled();
+    act(() =>
+      window.__ORVANE__?.receive({
+        event: "launcher-status",
+        payload: {
+          id: "0b8f6f0e-2",
+          status: {
+            revision: 99,
+            log_session: 1,
+            playtime_seconds: 0,
+            has_played: true,
+            phase: "running",
+          },
+        },
+      }),
+    );
+    await waitFor(() => expect(remove).toBeDisabled());
   });
 
   it("opens the more-actions menu of its own tile and manages that instance", async () => {
