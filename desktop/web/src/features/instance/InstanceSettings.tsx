@@ -7,6 +7,7 @@ import { Switch } from "../../ui/choices";
 import { GameWindowControl } from "../../ui/gameSettings";
 import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MemoryBand } from "../memory/MemoryBand";
+import { currentSection, scrolledToEnd } from "../../lib/settings";
 import type { EditorTexts } from "./editorRules";
 import {
   FilesFields,
@@ -61,12 +62,14 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
   const onScroll = () => {
     const area = scroll.current;
     if (!area || area.scrollTop === remembered.current) return;
-    if (area.scrollHeight - area.scrollTop - area.clientHeight <= 2) return setCurrent("files");
     const top = area.getBoundingClientRect().top;
-    let found: string = SECTIONS[0].id;
-    for (const element of area.querySelectorAll<HTMLElement>("[data-settings-section]"))
-      if (element.getBoundingClientRect().top - top <= 48) found = element.dataset.settingsSection!;
-    setCurrent(found);
+    const tops = [...area.querySelectorAll<HTMLElement>("[data-settings-section]")].map(
+      (element) => ({
+        id: element.dataset.settingsSection!,
+        top: element.getBoundingClientRect().top - top,
+      }),
+    );
+    setCurrent(currentSection(tops, { limit: 48, atEnd: scrolledToEnd(area) }) ?? SECTIONS[0].id);
   };
   return (
     <form

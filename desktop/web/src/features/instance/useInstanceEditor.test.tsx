@@ -48,9 +48,7 @@ describe("the instance editor's loader versions", () => {
 
   it("picks a version after the first look-up was overtaken by a switch of loader", async () => {
     const release: Record<string, () => void> = {};
-    const asked = loaderVersionSide(
-      (pair) => new Promise((resolve) => (release[pair] = resolve)),
-    );
+    const asked = loaderVersionSide((pair) => new Promise((resolve) => (release[pair] = resolve)));
     const { result } = renderEditor(sampleInstance("f", "Modded", "1.21.1", "fabric", "0.16.9"));
     await waitFor(() => expect(asked).toEqual(["1.21.1:fabric"]));
     act(() => result.current.patch({ loader: { kind: "forge", version: "" } }));
