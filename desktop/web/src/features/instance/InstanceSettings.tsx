@@ -14,6 +14,7 @@ import {
   GeneralFields,
   JavaFields,
   SettingsSection,
+  type RunAction,
 } from "./InstanceSettingsSections";
 
 const SECTIONS = [
@@ -40,6 +41,8 @@ export interface SettingsFormProps {
   onRevert: () => void;
   onVerify: () => void;
   onDelete: () => void;
+  /** The editor's action runner. */
+  run: RunAction;
 }
 
 export function InstanceSettingsForm(props: SettingsFormProps) {
@@ -135,7 +138,13 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
             ) : null}
           </SettingsSection>
           <SettingsSection id="java" title="Java">
-            <JavaFields edited={edited} texts={texts} setTexts={props.setTexts} patch={patch} />
+            <JavaFields
+              edited={edited}
+              texts={texts}
+              setTexts={props.setTexts}
+              patch={patch}
+              run={props.run}
+            />
           </SettingsSection>
           <SettingsSection id="files" title="Files">
             <FilesFields
@@ -144,6 +153,7 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
               patch={patch}
               onVerify={props.onVerify}
               onDelete={props.onDelete}
+              run={props.run}
             />
           </SettingsSection>
         </fieldset>
