@@ -67,3 +67,23 @@ describe("the link menu", () => {
     expect(screen.queryByRole("menu")).not.toBeInTheDocument();
   });
 });
+
+describe("the link preview", () => {
+  afterEach(() => document.documentElement.removeAttribute("data-keyboard-navigation"));
+
+  it("hides once its link leaves the document", async () => {
+    document.documentElement.setAttribute("data-keyboard-navigation", "true");
+    const page = (withLink: boolean) => (
+      <>
+        {withLink ? <a href={ADDRESS}>Wiki</a> : null}
+        <LinkPreviewStrip />
+      </>
+    );
+    const view = render(page(true));
+    act(() => screen.getByRole("link", { name: "Wiki" }).focus());
+    const strip = document.querySelector(".external-link-preview")!;
+    expect(strip).toHaveAttribute("data-visible");
+    view.rerender(page(false));
+    await waitFor(() => expect(strip).not.toHaveAttribute("data-visible"));
+  });
+});

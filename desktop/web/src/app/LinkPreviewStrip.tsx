@@ -50,18 +50,20 @@ export function LinkPreviewStrip() {
     menuOpen.current = menu !== undefined;
     if (!menu) return;
     menu.element.setAttribute(MENU_MARK, "");
-    // A link that leaves the document takes its menu and preview with it.
+    return () => menu.element.removeAttribute(MENU_MARK);
+  }, [menu]);
+  // A link that leaves the document takes its preview and menu with it.
+  const watched = menu?.element ?? shown?.element;
+  useEffect(() => {
+    if (!watched) return;
     const gone = new MutationObserver(() => {
-      if (menu.element.isConnected) return;
+      if (watched.isConnected) return;
       setMenu(undefined);
       setShown(undefined);
     });
     gone.observe(document.body, { childList: true, subtree: true });
-    return () => {
-      gone.disconnect();
-      menu.element.removeAttribute(MENU_MARK);
-    };
-  }, [menu]);
+    return () => gone.disconnect();
+  }, [watched]);
   useEffect(() => {
     const show = (preview: LinkPreview, element: Element) => {
       setShown({ preview, element });

@@ -13,7 +13,8 @@ export function SettingsRoute() {
       <LauncherSettingsDialog
         open={open}
         onOpenChange={setOpen}
-        onClosed={() => void navigate({ to: "/" })}
+        // A page change the player made from the dialog goes where it was headed.
+        onClosed={(navigated) => void (navigated || navigate({ to: "/" }))}
       />
     </>
   );

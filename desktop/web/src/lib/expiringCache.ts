@@ -30,9 +30,7 @@ export class ExpiringCache<K, T> {
         if (this.entries.get(key) === entry) {
           entry.value = value;
           entry.loaded = true;
-          const lifetime =
-            typeof this.lifetime === "function" ? this.lifetime(value) : this.lifetime;
-          entry.expires = this.now() + lifetime;
+          entry.expires = this.expiry(value);
           this.evict(key);
         }
         return value;
@@ -52,12 +50,28 @@ export class ExpiringCache<K, T> {
     return held && held.loaded && held.expires > this.now() ? held.value : undefined;
   }
 
+  /** Starts the lifetime of `key` again, as the most recent entry, while it still holds
+   * `value`; a key deleted or loaded anew meanwhile keeps what it has. */
+  renew(key: K, value: T): void {
+    const held = this.entries.get(key);
+    if (!held?.loaded || held.value !== value) return;
+    this.entries.delete(key);
+    held.expires = this.expiry(value);
+    this.entries.set(key, held);
+  }
+
   delete(key: K): void {
     this.entries.delete(key);
   }
 
   clear(): void {
     this.entries.clear();
+  }
+
+  private expiry(value: T): number {
+    return (
+      this.now() + (typeof this.lifetime === "function" ? this.lifetime(value) : this.lifetime)
+    );
   }
 
   private evict(justLoaded: K): void {

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { normaliseDiscoverSearch, type CatalogueHit, type Project } from "./catalogue";
 import { descriptionCrossLinks, projectReference, repositoryKey } from "./crossLinks";
-import { fetchDiscoverPage } from "./mergedResults";
+import { fetchDiscoverPage, invalidateDiscoverResults } from "./mergedResults";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 const handlers = new Map<string, Handler>();
@@ -170,6 +170,32 @@ describe("merged Discover results", () => {
         "Modrinth is busy. Please try again shortly.\nCurseForge access was denied. The launcher API key may need approval.",
       providerErrors: { modrinth: expect.any(String), curseforge: expect.any(String) },
     });
+  });
+
+  it("reads a failed provider again after a retry, even when the failed request ends later", async () => {
+    const retried = search();
+    handlers.set("modrinth_search", serve([project("m-ok", { downloads: 5 })]));
+    let fail: (reason: string) => void = () => undefined;
+    const asked = new Promise<void>((resolve) =>
+      handlers.set(
+        "curseforge_search",
+        () =>
+          new Promise((_, reject) => {
+            fail = reject;
+            resolve();
+          }),
+      ),
+    );
+    const first = fetchDiscoverPage(retried);
+    await asked;
+    invalidateDiscoverResults(retried);
+    handlers.set("curseforge_search", serve([project("cf:7", { downloads: 9 })]));
+    fail("CurseForge is unreachable");
+    expect((await first).providerErrors).toEqual({ curseforge: "CurseForge is unreachable" });
+
+    const again = await fetchDiscoverPage(retried);
+    expect(ids(again.hits)).toEqual(["cf:7", "m-ok"]);
+    expect(again.providerErrors).toEqual({});
   });
 
   it("keeps counting a provider that fails after its first page by the pages it gave", async () => {

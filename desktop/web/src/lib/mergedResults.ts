@@ -241,9 +241,9 @@ export function fetchDiscoverPage(search: DiscoverSearch): Promise<SearchPage> {
     try {
       return await stream.page(search.page, search.limit);
     } finally {
-      // The stream lives on for its lifetime after each request settles.
-      streams.delete(key);
-      void streams.get(key, () => Promise.resolve(stream));
+      // The stream lives on for its lifetime after each request settles, unless a retry has
+      // dropped it meanwhile.
+      streams.renew(key, stream);
     }
   });
 }

@@ -43,7 +43,9 @@ export function useModUpdateReview(
       setShown({ id, review });
       return !review.incomplete;
     };
-    const task = new PeriodicTask(pass, 900_000, 60_000);
+    // A failed call is a failed pass, asked again after the failure delay; the review shown
+    // stays as it was.
+    const task = new PeriodicTask((isAlive) => pass(isAlive).catch(() => false), 900_000, 60_000);
     const stopListening = onContentChanged((changedId) => {
       if (changedId !== id) return;
       if (cacheKey) reviews.delete(cacheKey);

@@ -54,6 +54,43 @@ describe("PeriodicTask", () => {
     scheduler.stop();
   });
 
+  it("hands each run's failure to whoever awaited that run, also when another run was queued", async () => {
+    const outcomes: (() => Promise<boolean>)[] = [
+      async () => true,
+      async () => {
+        throw new Error("boom");
+      },
+      async () => true,
+    ];
+    let release: () => void = () => undefined;
+    const task = vi.fn(async () => {
+      const outcome = outcomes.shift()!;
+      await new Promise<void>((resolve) => (release = resolve));
+      return outcome();
+    });
+    const scheduler = new PeriodicTask(task, 10_000);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    const first = scheduler.refresh();
+    const folded = scheduler.refresh();
+    const settled = { first: "pending", folded: "pending" };
+    first.then(
+      () => (settled.first = "resolved"),
+      (error: Error) => (settled.first = error.message),
+    );
+    folded.then(() => (settled.folded = "resolved"));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled).toEqual({ first: "pending", folded: "pending" });
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled).toEqual({ first: "boom", folded: "pending" });
+    expect(task).toHaveBeenCalledTimes(3);
+    release();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled).toEqual({ first: "boom", folded: "resolved" });
+    scheduler.stop();
+  });
+
   it("runs at the failure delay until a success switches it to the success delay", async () => {
     const held = heldTask();
     const scheduler = new PeriodicTask(held.task, 60_000, 5_000);

@@ -4,13 +4,19 @@
 
 export type Task = (isAlive: () => boolean) => Promise<boolean>;
 
+interface Queued {
+  promise: Promise<void>;
+  resolve: () => void;
+  reject: (error: unknown) => void;
+}
+
 /** The least time between two starts that a wake-up may cause. */
 const WAKE_SPACING_MS = 1000;
 
 export class PeriodicTask {
   private stopped = false;
   private running = false;
-  private rerunPending = false;
+  private queued: Queued | undefined;
   private lastStart = Number.NEGATIVE_INFINITY;
   private timer: ReturnType<typeof setTimeout> | undefined;
   private readonly wake = () => this.onWake();
@@ -39,33 +45,40 @@ export class PeriodicTask {
     document.removeEventListener("visibilitychange", this.wake);
   }
 
-  private async run(): Promise<void> {
-    for (;;) {
-      if (this.stopped) return;
-      if (this.running) {
-        this.rerunPending = true;
-        return;
-      }
-      clearTimeout(this.timer);
-      this.running = true;
-      this.lastStart = Date.now();
-      let succeeded = false;
-      let failure: { error: unknown } | undefined;
-      try {
-        succeeded = (await this.task(() => !this.stopped)) === true;
-      } catch (error) {
-        failure = { error };
-      }
-      this.running = false;
-      if (!this.stopped && !this.rerunPending) {
-        this.timer = setTimeout(this.wake, succeeded ? this.successDelay : this.failureDelay);
-      }
-      if (this.stopped || !this.rerunPending) {
-        if (failure) throw failure.error;
-        return;
-      }
-      this.rerunPending = false;
+  /** One run, or, while one is in flight, the single run queued behind it. Each run's outcome,
+   * its task's error included, goes to whoever awaits that run. */
+  private run(): Promise<void> {
+    if (this.stopped) return Promise.resolve();
+    if (!this.running) return this.runNow();
+    if (!this.queued) {
+      let settle: Pick<Queued, "resolve" | "reject"> | undefined;
+      const promise = new Promise<void>((resolve, reject) => (settle = { resolve, reject }));
+      this.queued = { promise, ...settle! };
     }
+    return this.queued.promise;
+  }
+
+  private async runNow(): Promise<void> {
+    clearTimeout(this.timer);
+    this.running = true;
+    this.lastStart = Date.now();
+    let outcome: { succeeded: boolean } | { error: unknown };
+    try {
+      outcome = { succeeded: (await this.task(() => !this.stopped)) === true };
+    } catch (error) {
+      outcome = { error };
+    }
+    this.running = false;
+    const queued = this.queued;
+    this.queued = undefined;
+    if (queued) {
+      if (this.stopped) queued.resolve();
+      else this.runNow().then(queued.resolve, queued.reject);
+    } else if (!this.stopped) {
+      const succeeded = "succeeded" in outcome && outcome.succeeded;
+      this.timer = setTimeout(this.wake, succeeded ? this.successDelay : this.failureDelay);
+    }
+    if ("error" in outcome) throw outcome.error;
   }
 
   private onWake(): void {

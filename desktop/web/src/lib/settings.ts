@@ -51,15 +51,22 @@ export function listedGroups(groups: readonly SettingsGroup[], query: string): S
     .filter((group) => group.sections.length > 0);
 }
 
-/** The section that is current after a scroll: the last whose top is at most 64 px down. */
+/** The section that is current after a scroll: the last whose top is at most `limit` px down,
+ * or the last of all once the area is scrolled to its end, where a short last section can
+ * never reach the top. */
 export function currentSection(
   tops: readonly { id: string; top: number }[],
-  limit = 64,
+  { limit = 64, atEnd = false }: { limit?: number; atEnd?: boolean } = {},
 ): string | undefined {
+  if (atEnd) return tops.at(-1)?.id;
   let current = tops[0]?.id;
   for (const { id, top } of tops) if (top <= limit) current = id;
   return current;
 }
+
+/** True when `area` is scrolled to within 2 px of its end. */
+export const scrolledToEnd = (area: HTMLElement) =>
+  area.scrollHeight - area.scrollTop - area.clientHeight <= 2;
 
 export const JAVA_VERSIONS = [8, 16, 17, 21, 25] as const;
 

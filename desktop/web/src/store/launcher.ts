@@ -139,17 +139,17 @@ export class Launcher {
 
   start(): void {
     this.alive = true;
-    this.auth.mount();
     this.options.prewarm?.();
+    this.auth.mount();
     if (!this.options.native) return;
     this.startSocial();
-    void this.packs.restore();
+    this.tasks.push(new PeriodicTask((isAlive) => this.pollRecent(isAlive), 10_000, 30_000));
+    this.updates.start();
     this.tasks.push(
-      new PeriodicTask((isAlive) => this.pollRecent(isAlive), 10_000, 30_000),
       new PeriodicTask((isAlive) => this.pollCatalog(isAlive), 300_000, 30_000),
       new PeriodicTask((isAlive) => this.pollInstances(isAlive), 30_000, 30_000),
     );
-    this.updates.start();
+    void this.packs.restore();
     let held = this.data.instances;
     this.rebuildStatusRound();
     this.unsubscribers.push(

@@ -67,11 +67,9 @@ export function usePackInstalls<S>(selector: (state: PackTrackerState) => S): S 
   return useSelector(useLauncherActions().packs.store, selector);
 }
 
-/** True until the instance list has loaded. */
-export const useInstancesLoading = () => useLauncher((data) => !data.instancesLoaded);
 /** True while instances are first loaded or interrupted modpack installs are being restored. */
 export function useLauncherLoading(): boolean {
-  const instances = useInstancesLoading();
+  const instances = useLauncher((data) => !data.instancesLoaded);
   const restoring = usePackInstalls((state) => state.restoring);
   return instances || restoring;
 }

@@ -100,7 +100,7 @@ describe("the installed content panel", () => {
     expect(spacers.reduce((sum, height) => sum + height, 0)).toBe((1000 - 24) * 56);
   }, 30_000);
 
-  it("shows a switched-off file at once and restores it when the change fails", async () => {
+  it("shows a switched-off file at once, keeping its focus, and restores it when the change fails", async () => {
     let fail: (error: Error) => void = () => undefined;
     const calls = nativeSide(
       [file(1, { filename: "example.jar" })],
@@ -108,8 +108,12 @@ describe("the installed content panel", () => {
     );
     renderPanel();
     const toggle = await screen.findByRole("switch", { name: "Enable example.jar" });
+    toggle.focus();
     fireEvent.click(toggle);
     expect(await screen.findByRole("switch", { name: "Enable example.jar" })).not.toBeChecked();
+    // The row is the same row under its new file name, so the keyboard stays on its switch.
+    expect(screen.getByRole("switch", { name: "Enable example.jar" })).toBe(toggle);
+    expect(toggle).toHaveFocus();
     expect(document.querySelector(".mods-row")).toHaveAttribute("data-disabled");
     expect(calls.find((call) => call.name === "change_content")?.args).toMatchObject({
       filename: "example.jar",
@@ -122,6 +126,7 @@ describe("the installed content panel", () => {
       expect(screen.getByRole("switch", { name: "Enable example.jar" })).toBeChecked(),
     );
     expect(document.querySelector(".mods-row")).not.toHaveAttribute("data-disabled");
+    expect(toggle).toHaveFocus();
   });
 
   it("asks before removing a library that others need, counting what the choice removes", async () => {

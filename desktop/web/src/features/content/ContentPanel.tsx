@@ -108,7 +108,8 @@ export function ContentPanel(props: ContentPanelProps) {
     const name = baseName(row.filename);
     return (
       <ContentRow
-        key={row.filename}
+        // Switching a file on or off renames it; its row, and the focus in it, stay.
+        key={name}
         context={rowContext}
         row={row}
         index={index}

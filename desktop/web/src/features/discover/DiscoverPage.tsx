@@ -24,7 +24,7 @@ import {
 } from "../../lib/catalogue";
 import { MEMBERSHIP_ERROR, useMembership } from "../../lib/membership";
 import { prefetchDiscoverSearch } from "../../lib/prefetch";
-import { useLauncher } from "../../store/provider";
+import { useLauncher, useLauncherLoading } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { Select } from "../../ui/choices";
 import { ActionIcon, type ActionIconName } from "../../ui/icons";
@@ -50,7 +50,7 @@ interface RouteOptions {
 /** The scoped route: the page for one instance, once the store knows it. */
 export function InstanceDiscoverRoute() {
   const { instanceId } = useParams({ strict: false }) as { instanceId: string };
-  const loaded = useLauncher((data) => data.instancesLoaded);
+  const loaded = !useLauncherLoading();
   const instance = useLauncher((data) => data.instances.find((entry) => entry.id === instanceId));
   if (!loaded)
     return (

@@ -148,6 +148,9 @@ export function TagRow({ tags }: { tags: readonly Tag[] }) {
   const container = useRef<HTMLDivElement>(null);
   const measure = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState(Math.min(tags.length, MAX_TAGS));
+  // Measured again only when the tags themselves change or the row resizes, not whenever the
+  // page renders the row with an equal list.
+  const shape = tags.map((tag) => `${tag.key}\u0000${tag.label}`).join("\n");
   useLayoutEffect(() => {
     const box = container.current;
     const row = measure.current;
@@ -176,7 +179,7 @@ export function TagRow({ tags }: { tags: readonly Tag[] }) {
     observer.observe(box);
     observer.observe(row);
     return () => observer.disconnect();
-  }, [tags]);
+  }, [shape]);
   const rest = tags.slice(shown);
   return (
     <div className="discovery-tags-box" ref={container}>

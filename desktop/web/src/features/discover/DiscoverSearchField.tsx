@@ -1,6 +1,6 @@
 // The catalogue's text search: it follows the route's query, and changes it once typing pauses
 // or at once on Enter.
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type FormEvent } from "react";
 import { KIND_LABELS, type Kind } from "../../lib/catalogue";
 import { SearchField } from "../../ui/controls";
 
@@ -21,11 +21,16 @@ export function DiscoverSearchField({
     setHeld(value);
     setPending(value);
   }
+  // The latest callback, so that a page that renders again does not restart the wait.
+  const report = useRef(onChange);
+  useLayoutEffect(() => {
+    report.current = onChange;
+  });
   useEffect(() => {
     if (pending === value) return;
-    const timer = setTimeout(() => onChange(pending), SEARCH_DEBOUNCE_MS);
+    const timer = setTimeout(() => report.current(pending), SEARCH_DEBOUNCE_MS);
     return () => clearTimeout(timer);
-  }, [pending, value, onChange]);
+  }, [pending, value]);
   const noun = KIND_LABELS[kind].toLowerCase();
   const submit = (event: FormEvent) => {
     event.preventDefault();

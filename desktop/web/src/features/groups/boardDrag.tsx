@@ -5,7 +5,9 @@ import { defaultCollisionDetection, type CollisionDetector } from "@dnd-kit/coll
 import { PointerActivationConstraints } from "@dnd-kit/dom";
 import { DragDropProvider, KeyboardSensor, PointerSensor, useDroppable } from "@dnd-kit/react";
 import { isSortable, useSortable } from "@dnd-kit/react/sortable";
-import { useLayoutEffect, type RefObject } from "react";
+import { useLayoutEffect, useState, type RefObject } from "react";
+import { parseCssDuration } from "../../lib/format";
+import { prefersReducedMotion } from "../../ui/feedback";
 import { boardKeys, type BoardElements } from "./boardElements";
 import { decideDrop, headingPassed, type InstanceGroup, type Section } from "../../lib/groups";
 import type { Tile } from "../home/InstanceTile";
@@ -57,19 +59,40 @@ function useMark(element: RefObject<Element | null>, attribute: string, on: bool
   }, [element, attribute, on]);
 }
 
+interface ItemTransition {
+  duration: number;
+  easing: string;
+  idle: boolean;
+}
+
+/** How items move aside while dragging, and after a drop, from the motion tokens. */
+function itemTransition(): ItemTransition {
+  const style = getComputedStyle(document.documentElement);
+  return {
+    duration: prefersReducedMotion()
+      ? 0
+      : parseCssDuration(style.getPropertyValue("--motion-compact")),
+    easing: style.getPropertyValue("--motion-ease-out").trim() || "ease-out",
+    idle: true,
+  };
+}
+
 /** A group's heading, sortable among the headings, and its area that takes dropped tiles. */
 function GroupDrag({
   group,
   index,
   elements,
+  transition,
 }: {
   group: InstanceGroup;
   index: number;
   elements: BoardElements;
+  transition: ItemTransition;
 }) {
   useSortable({
     id: `heading-${group.id}`,
     index,
+    transition,
     type: "group",
     accept: "group",
     group: "headings",
@@ -94,16 +117,19 @@ function TileDrag({
   index,
   group,
   elements,
+  transition,
 }: {
   id: string;
   index: number;
   group: string;
   elements: BoardElements;
+  transition: ItemTransition;
 }) {
   const element = elements.holder(boardKeys.tile(id));
   const { isDropTarget } = useSortable({
     id,
     index,
+    transition,
     type: "instance",
     accept: "instance",
     group,
@@ -126,6 +152,8 @@ export function BoardDrag({
   onGroupMove: (groupId: string, targetGroupId: string) => void;
   onInstanceMove: (instanceId: string, groupId: string, index: number) => void;
 }) {
+  // Read once, when the board is first shown.
+  const [transition] = useState(itemTransition);
   return (
     <DragDropProvider
       sensors={sensors}
@@ -180,7 +208,13 @@ export function BoardDrag({
       }}
     >
       {sections.map((section, index) => (
-        <GroupDrag key={section.group.id} group={section.group} index={index} elements={elements} />
+        <GroupDrag
+          key={section.group.id}
+          group={section.group}
+          index={index}
+          elements={elements}
+          transition={transition}
+        />
       ))}
       {sections.flatMap((section) =>
         section.tiles.map((tile, index) => (
@@ -190,6 +224,7 @@ export function BoardDrag({
             index={index}
             group={section.group.id}
             elements={elements}
+            transition={transition}
           />
         )),
       )}

@@ -18,6 +18,7 @@ import {
   isDesignPreview,
   useLauncher,
   useLauncherActions,
+  useLauncherLoading,
   usePackInstalls,
 } from "../../store/provider";
 import { Button, IconButton } from "../../ui/controls";
@@ -44,7 +45,7 @@ export function InstancesSection({
   const preview = isDesignPreview();
   const q = useSearch({ strict: false, select: (search: { q?: string }) => search.q ?? "" });
   const instances = useLauncher((data) => data.instances);
-  const loading = useLauncher((data) => !data.instancesLoaded);
+  const loading = useLauncherLoading();
   const error = useLauncher((data) => data.error);
   const groups = useLauncher((data) => data.groups);
   const edit = useLauncher((data) => data.groupEdit);

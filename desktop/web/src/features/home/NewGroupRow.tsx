@@ -19,10 +19,24 @@ export function NewGroupRow({
   const pressing = useRef(false);
   const cancel = () => launcher.setGroupEdit(undefined);
   useEffect(() => {
+    // The row may be shown inside a folded section: it takes focus once, when it can.
     const input = field.current;
-    if (input && !input.closest("[inert]")) {
+    let focused = false;
+    const focusWhenShown = () => {
+      if (focused || !input || input.getClientRects().length === 0 || input.closest("[inert]"))
+        return;
+      focused = true;
       input.focus({ preventScroll: true });
       input.scrollIntoView?.({ block: "nearest" });
+      sizes?.disconnect();
+    };
+    const sizes =
+      typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(focusWhenShown);
+    focusWhenShown();
+    if (input && !focused) {
+      sizes?.observe(input);
+      const folded = input.closest("[inert]");
+      if (folded) sizes?.observe(folded);
     }
     const down = () => (pressing.current = true);
     const up = () => {
@@ -38,6 +52,7 @@ export function NewGroupRow({
       document.removeEventListener("pointerdown", down, true);
       document.removeEventListener("pointerup", up, true);
       document.removeEventListener("pointercancel", up, true);
+      sizes?.disconnect();
     };
     // Installed once for the row's life.
     // eslint-disable-next-line react-hooks/exhaustive-deps

@@ -4,7 +4,7 @@ import { useMemo, useState } from "react";
 import type { Instance } from "../../bridge/records";
 import { fuzzyFilter } from "../../lib/fuzzyFilter";
 import { SAMPLE_QUICK_PLAY } from "../../preview/samples";
-import { isDesignPreview, useLauncher } from "../../store/provider";
+import { isDesignPreview, useLauncher, useLauncherLoading } from "../../store/provider";
 import { localStore, writeQuietly } from "../../store/storage";
 import { Button, IconButton } from "../../ui/controls";
 import { CollapsibleSection, CrossfadeText, EmptyState } from "../../ui/display";
@@ -30,7 +30,7 @@ export function QuickPlaySection({
 }) {
   const preview = isDesignPreview();
   const instances = useLauncher((data) => data.instances);
-  const loading = useLauncher((data) => !data.instancesLoaded);
+  const loading = useLauncherLoading();
   const error = useLauncher((data) => data.error);
   const recent = useLauncher((data) => data.recent);
   const [quickQuery, setQuickQuery] = useState("");

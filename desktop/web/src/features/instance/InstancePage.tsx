@@ -190,6 +190,7 @@ function InstanceView({ instance }: { instance: Instance }) {
                   patch={editor.patch}
                   setTexts={editor.setTexts}
                   onSave={() => void runner.run(editor.save)}
+                  run={runner.run}
                   onRevert={() => {
                     editor.revert();
                     runner.setError("");

@@ -7,12 +7,14 @@ import { Switch } from "../../ui/choices";
 import { GameWindowControl } from "../../ui/gameSettings";
 import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MemoryBand } from "../memory/MemoryBand";
+import { currentSection, scrolledToEnd } from "../../lib/settings";
 import type { EditorTexts } from "./editorRules";
 import {
   FilesFields,
   GeneralFields,
   JavaFields,
   SettingsSection,
+  type RunAction,
 } from "./InstanceSettingsSections";
 
 const SECTIONS = [
@@ -39,6 +41,8 @@ export interface SettingsFormProps {
   onRevert: () => void;
   onVerify: () => void;
   onDelete: () => void;
+  /** The editor's action runner. */
+  run: RunAction;
 }
 
 export function InstanceSettingsForm(props: SettingsFormProps) {
@@ -61,12 +65,14 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
   const onScroll = () => {
     const area = scroll.current;
     if (!area || area.scrollTop === remembered.current) return;
-    if (area.scrollHeight - area.scrollTop - area.clientHeight <= 2) return setCurrent("files");
     const top = area.getBoundingClientRect().top;
-    let found: string = SECTIONS[0].id;
-    for (const element of area.querySelectorAll<HTMLElement>("[data-settings-section]"))
-      if (element.getBoundingClientRect().top - top <= 48) found = element.dataset.settingsSection!;
-    setCurrent(found);
+    const tops = [...area.querySelectorAll<HTMLElement>("[data-settings-section]")].map(
+      (element) => ({
+        id: element.dataset.settingsSection!,
+        top: element.getBoundingClientRect().top - top,
+      }),
+    );
+    setCurrent(currentSection(tops, { limit: 48, atEnd: scrolledToEnd(area) }) ?? SECTIONS[0].id);
   };
   return (
     <form
@@ -132,7 +138,13 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
             ) : null}
           </SettingsSection>
           <SettingsSection id="java" title="Java">
-            <JavaFields edited={edited} texts={texts} setTexts={props.setTexts} patch={patch} />
+            <JavaFields
+              edited={edited}
+              texts={texts}
+              setTexts={props.setTexts}
+              patch={patch}
+              run={props.run}
+            />
           </SettingsSection>
           <SettingsSection id="files" title="Files">
             <FilesFields
@@ -141,6 +153,7 @@ export function InstanceSettingsForm(props: SettingsFormProps) {
               patch={patch}
               onVerify={props.onVerify}
               onDelete={props.onDelete}
+              run={props.run}
             />
           </SettingsSection>
         </fieldset>

@@ -42,9 +42,20 @@ export function SettingsSection({
   );
 }
 
-async function choosePath(title: string, directory: boolean): Promise<string | undefined> {
-  return (await openDialog({ title, directory })) ?? undefined;
-}
+/** Runs one form action: busy while it runs, its failure shown in the editor's error line. */
+export type RunAction = (action: () => Promise<void>) => Promise<boolean>;
+
+/** Asks the shell's file dialog for a path and hands it to `use`; cancelling does nothing. */
+const browseFor = (
+  run: RunAction,
+  title: string,
+  directory: boolean,
+  use: (path: string) => void,
+) =>
+  void run(async () => {
+    const path = await openDialog({ title, directory });
+    if (path) use(path);
+  });
 
 /** Name, game version and loader; a modpack's instance shows the versions its pack sets. */
 export function GeneralFields({
@@ -140,16 +151,16 @@ export function JavaFields({
   texts,
   setTexts,
   patch,
+  run,
 }: {
   edited: Instance;
   texts: EditorTexts;
   setTexts: (texts: EditorTexts) => void;
   patch: Patch;
+  run: RunAction;
 }) {
-  const browse = async (title: string) => {
-    const path = await choosePath(title, false);
-    if (path) patch({ java: { mode: "explicit", path } });
-  };
+  const browse = (title: string) =>
+    browseFor(run, title, false, (path) => patch({ java: { mode: "explicit", path } }));
   return (
     <>
       <JavaRuntimeControl
@@ -166,7 +177,7 @@ export function JavaFields({
             value={edited.java.path ?? ""}
             onChange={(event) => patch({ java: { mode: "explicit", path: event.target.value } })}
           />
-          <Button disabled={!isNative()} onClick={() => void browse("Select Java executable")}>
+          <Button disabled={!isNative()} onClick={() => browse("Select Java executable")}>
             Browse…
           </Button>
         </div>
@@ -203,17 +214,17 @@ export function FilesFields({
   patch,
   onVerify,
   onDelete,
+  run,
 }: {
   edited: Instance;
   locked: boolean;
   patch: Patch;
   onVerify: () => void;
   onDelete: () => void;
+  run: RunAction;
 }) {
-  const browse = async (title: string) => {
-    const path = await choosePath(title, true);
-    if (path) patch({ directory: path });
-  };
+  const browse = (title: string) =>
+    browseFor(run, title, true, (directory) => patch({ directory }));
   return (
     <>
       <div className="path-control">
@@ -223,7 +234,7 @@ export function FilesFields({
           value={edited.directory}
           onChange={(event) => patch({ directory: event.target.value })}
         />
-        <Button disabled={!isNative()} onClick={() => void browse("Select game directory")}>
+        <Button disabled={!isNative()} onClick={() => browse("Select game directory")}>
           Browse…
         </Button>
       </div>

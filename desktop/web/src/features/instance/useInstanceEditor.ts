@@ -82,11 +82,16 @@ function useLoaderVersions(
   const [loading, setLoading] = useState(false);
   const kind = edited.loader.kind;
   const game = edited.game_version;
+  // The pair last asked for, noted when asking: an answer that failed or was overtaken still
+  // counts, and so does vanilla, which asks nothing.
   const previousPair = useRef<string | undefined>(undefined);
   useEffect(() => {
     setLoaded(undefined);
-    if (!enabled || kind === "vanilla" || !isNative()) return;
+    if (!enabled || !isNative()) return;
     const pair = pairOf(edited);
+    const previous = previousPair.current;
+    previousPair.current = pair;
+    if (kind === "vanilla") return;
     let alive = true;
     setLoading(true);
     commands
@@ -95,9 +100,7 @@ function useLoaderVersions(
         (versions) => {
           if (!alive) return;
           setLoaded({ pair, versions });
-          if (previousPair.current !== undefined && previousPair.current !== pair)
-            onFresh(pair, versions);
-          previousPair.current = pair;
+          if (previous !== pair) onFresh(pair, versions);
         },
         (error: unknown) =>
           alive && onError(String(error instanceof Error ? error.message : error)),

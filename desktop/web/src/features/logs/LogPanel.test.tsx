@@ -144,3 +144,29 @@ describe("sharing a log", () => {
     expect(await screen.findByRole("button", { name: "Share log" })).toBeEnabled();
   });
 });
+
+describe("retrying after a failure", () => {
+  afterEach(() => {
+    delete window.__ORVANE__;
+  });
+
+  it("starts the live pager only where it runs: a visible panel on the live log", async () => {
+    const asked: string[] = [];
+    fakeNativeSide(async (name) => {
+      asked.push(name);
+      if (name === "log_files") throw new Error("The logs folder cannot be read");
+      if (name === "live_log_page") return { session: 1, next: 0, total: 0, messages: [] };
+      throw new Error(`unexpected ${name}`);
+    });
+    const view = render(
+      <LogPanel instanceId="a" active={false} native phase="running" session={1} />,
+    );
+    fireEvent.click(await screen.findByRole("button", { name: "Retry" }));
+    await screen.findByRole("button", { name: "Retry" });
+    expect(asked.filter((name) => name === "log_files")).toHaveLength(2);
+    expect(asked).not.toContain("live_log_page");
+
+    view.rerender(<LogPanel instanceId="a" active native phase="running" session={1} />);
+    expect(asked.filter((name) => name === "live_log_page")).toHaveLength(1);
+  });
+});

@@ -37,7 +37,8 @@ function useLivePager(instanceId: string, session: number, enabled: boolean) {
     if (enabled) pager.current?.start();
     else pager.current?.stop();
   }, [enabled, instanceId, session]);
-  return { ...state, retry: () => pager.current?.retry() };
+  // A hidden panel or a saved file keeps the pager stopped; it resumes once shown again.
+  return { ...state, retry: () => enabled && pager.current?.retry() };
 }
 
 const toMessages = (log: SavedLog): LogMessage[] =>

@@ -50,7 +50,7 @@ export function ShareLogButton({
   };
   return (
     <>
-      <Tooltip content="Uploads the log to a public paste service">
+      <Tooltip content="Uploads the log to mclo.gs, a public log-paste service">
         <Button aria-busy={uploading} disabled={disabled || uploading} onClick={() => void share()}>
           <ActionIcon name="share" />
           {uploading ? "Sharing…" : "Share log"}

@@ -110,6 +110,48 @@ describe("memory band", () => {
     expect(screen.queryByRole("tooltip")).not.toBeInTheDocument();
   });
 
+  it("lets a dragged thumb meet the other without pushing it", async () => {
+    answering(() => Promise.resolve({ ...ADVICE, requested: 3500 }));
+    render(<Editor start={[512, 4096]} recommendation={3500} />);
+    expect(await screen.findByText("16 GiB installed")).toBeInTheDocument();
+    // A 1000 px track from 256 MiB to 16 GiB, with each thumb where its value stands.
+    const control = document.querySelector<HTMLElement>(".memory-slider-control")!;
+    const at = (mib: number) => ((mib - 256) / (16384 - 256)) * 1000;
+    const box = (left: number, width: number) =>
+      ({
+        left,
+        right: left + width,
+        width,
+        top: 0,
+        bottom: 10,
+        height: 10,
+        x: left,
+        y: 0,
+      }) as DOMRect;
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: Element,
+    ) {
+      if (this === control) return box(0, 1000);
+      if (this.classList.contains("memory-slider-thumb")) {
+        const mib = Number(this.querySelector("input")?.value ?? 0);
+        return box(at(mib) - 5, 10);
+      }
+      return box(0, 0);
+    });
+    control.hasPointerCapture = () => false;
+    control.releasePointerCapture = () => undefined;
+    fireEvent.pointerDown(control, { button: 0, buttons: 1, clientX: at(512), pointerId: 0 });
+    fireEvent.pointerMove(document, { buttons: 1, clientX: at(2048) });
+    fireEvent.pointerMove(document, { buttons: 1, clientX: at(8192) });
+    fireEvent.pointerUp(document, { clientX: at(8192) });
+    expect(reports.length).toBeGreaterThan(0);
+    for (const [minimum, maximum] of reports) {
+      expect(maximum).toBe(4096);
+      expect(minimum).toBeLessThanOrEqual(4096);
+    }
+    expect(reports.at(-1)).toEqual([4096, 4096]);
+  });
+
   it("offers the suggestion, and takes it on the first switch to Custom", async () => {
     answering(() => Promise.resolve({ ...ADVICE, requested: 3000 }));
     render(<Editor start={[1024, 8192]} mode="auto" recommendation={3000} />);

@@ -307,6 +307,8 @@ function MemorySlider({
         max={max}
         step={256}
         largeStep={1024}
+        // The thumbs may meet; one never moves the other.
+        thumbCollisionBehavior="none"
         disabled={disabled}
         onValueChange={(value) => {
           if (Array.isArray(value)) onChange([value[0]!, value[1]!]);

@@ -17,6 +17,7 @@ export function useNoticePreview(
     setQueue((held) => nextQueue(held, keys, suppressed));
   }
   const first = queue.waiting[0];
+  // The preview's 5.5 s run from when it became first; notices queued behind it leave them be.
   useEffect(() => {
     if (first === undefined) return;
     const timer = setTimeout(
@@ -24,6 +25,6 @@ export function useNoticePreview(
       PREVIEW_MS,
     );
     return () => clearTimeout(timer);
-  }, [first, queue.waiting.length]);
+  }, [first]);
   return notices.find((notice) => notice.key === first);
 }

@@ -1,4 +1,11 @@
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type ReactNode,
+  type RefObject,
+} from "react";
 import * as commands from "../../bridge/commands";
 import type { ServerStatus } from "../../bridge/records";
 import { formatDateTime } from "../../lib/format";
@@ -130,6 +137,9 @@ function PlayerCountPill({
   fallback?: number;
   loading: boolean;
 }) {
+  const pill = useRef<HTMLSpanElement>(null);
+  const content = useRef<HTMLSpanElement>(null);
+  useFollowedWidth(pill, content);
   const players = status ? status.players : fallback;
   let value: ReactNode = "";
   let title: string | undefined;
@@ -137,25 +147,82 @@ function PlayerCountPill({
     value = "Unavailable";
     title = "Server status unavailable";
   } else if (players != null) {
-    value = `${new Intl.NumberFormat().format(players)} online`;
+    value = (
+      <>
+        <AnimatedCount value={players} /> online
+      </>
+    );
     if (status?.maximum != null)
-      title = `${new Intl.NumberFormat().format(players)} of ${new Intl.NumberFormat().format(status.maximum)} players`;
+      title = `${grouped.format(players)} of ${grouped.format(status.maximum)} players`;
   } else if (status?.available) value = "Online";
   else if (!loading) value = "Multiplayer";
   const ready = status !== undefined || fallback !== undefined || !loading;
   return (
     <span
+      ref={pill}
       className="quick-tag server-count"
       data-ready={ready}
       aria-hidden={ready ? undefined : true}
       title={title}
     >
-      <span className="server-count-content">
+      <span ref={content} className="server-count-content">
         <DesignAsset name="imgGroup.svg" />
         <span className="server-count-value">{value}</span>
       </span>
     </span>
   );
+}
+
+const grouped = new Intl.NumberFormat();
+
+/** A count whose new value fades in over the old: two stacked layers, the newer one visible. */
+function AnimatedCount({ value }: { value: number }) {
+  const [layers, setLayers] = useState({ values: [value, value], visible: 0 });
+  if (layers.values[layers.visible] !== value) {
+    const hidden = 1 - layers.visible;
+    setLayers({
+      values: layers.values.map((held, index) => (index === hidden ? value : held)),
+      visible: hidden,
+    });
+  }
+  return (
+    <span className="player-count">
+      {layers.values.map((held, index) => (
+        <span
+          key={index}
+          className="player-count-digits accent"
+          aria-hidden="true"
+          data-visible={index === layers.visible ? "" : undefined}
+        >
+          {grouped.format(held)}
+        </span>
+      ))}
+      <span className="sr-only">{grouped.format(value)}</span>
+    </span>
+  );
+}
+
+/** Gives `outer` the width of `inner` plus its own padding and border, whenever `inner`
+ * resizes, so that the style can animate the change. */
+function useFollowedWidth(
+  outer: RefObject<HTMLElement | null>,
+  inner: RefObject<HTMLElement | null>,
+) {
+  useLayoutEffect(() => {
+    const box = outer.current;
+    const content = inner.current;
+    if (!box || !content || typeof ResizeObserver === "undefined") return;
+    const fit = () => {
+      const style = getComputedStyle(box);
+      const edges = ["paddingLeft", "paddingRight", "borderLeftWidth", "borderRightWidth"] as const;
+      const extra = edges.reduce((sum, edge) => sum + (Number.parseFloat(style[edge]) || 0), 0);
+      box.style.width = `${content.scrollWidth + extra}px`;
+    };
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(content);
+    return () => observer.disconnect();
+  }, [outer, inner]);
 }
 
 /** The latest status of a server card, polled while the card is on screen. */

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Settings } from "../../bridge/records";
@@ -46,7 +46,7 @@ describe("launcher settings dialog", () => {
     expect(screen.getByRole("button", { name: "Apply changes" })).toBeDisabled();
   });
 
-  it("keeps a chosen section current when the list cannot scroll it to the top", async () => {
+  it("keeps a chosen section current when the list cannot scroll it to the top, and marks the last at the end", async () => {
     openSettings();
     const nav = await screen.findByRole("navigation", { name: "Settings sections" });
     const area = document.querySelector<HTMLElement>(".settings-scroll")!;
@@ -58,6 +58,8 @@ describe("launcher settings dialog", () => {
       get: () => scrolled,
       set: (value: number) => (scrolled = Math.min(Math.max(value, 0), limit)),
     });
+    Object.defineProperty(area, "scrollHeight", { get: () => sections.length * 400 });
+    Object.defineProperty(area, "clientHeight", { get: () => 500 });
     vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (
       this: Element,
     ) {
@@ -74,6 +76,14 @@ describe("launcher settings dialog", () => {
     area.scrollTop = 390;
     fireEvent.scroll(area);
     expect(current()).toBe("Privacy");
+
+    // Scrolled to the end, Storage's top is nearest the top, but Updates is what is on screen.
+    area.scrollTop = limit;
+    fireEvent.scroll(area);
+    expect(current()).toBe("Updates");
+    area.scrollTop = limit - 200;
+    fireEvent.scroll(area);
+    expect(current()).toBe("Storage & cleanup");
     vi.restoreAllMocks();
   });
 
@@ -109,6 +119,35 @@ describe("launcher settings dialog", () => {
     expect(screen.getByRole("combobox", { name: "Automatically clean up" })).toHaveTextContent(
       "Never",
     );
+  });
+
+  it("leaves the settings route for Home once the dialog has closed", async () => {
+    const calls = openSettings();
+    fireEvent.click(await screen.findByRole("button", { name: "Close settings" }));
+    await waitFor(() => expect(window.location.hash).toBe("#/"));
+    await waitFor(() => expect(document.querySelector(".settings-backdrop")).toBeNull());
+    expect(calls("launcher_settings")).toHaveLength(1);
+  });
+
+  it("lets a page change held back by unsaved edits through only once the dialog has closed", async () => {
+    openSettings();
+    fireEvent.click(await screen.findByRole("switch", { name: "Automatically download updates" }));
+    const seen: { hash: string; dialog: boolean }[] = [];
+    const watch = new MutationObserver(() =>
+      seen.push({
+        hash: window.location.hash,
+        dialog: document.querySelector(".settings-backdrop") !== null,
+      }),
+    );
+    watch.observe(document.body, { childList: true, subtree: true, attributes: true });
+    fireEvent.click(screen.getByRole("link", { name: "Discover", hidden: true }));
+    const confirm = await screen.findByRole("alertdialog");
+    fireEvent.click(within(confirm).getByRole("button", { name: "Discard changes" }));
+    await waitFor(() => expect(window.location.hash).toBe("#/discover"));
+    await waitFor(() => expect(document.querySelector(".settings-backdrop")).toBeNull());
+    watch.disconnect();
+    expect(seen.filter((moment) => moment.hash === "#/discover" && moment.dialog)).toEqual([]);
+    expect(window.location.hash).toBe("#/discover");
   });
 
   it("asks before discarding edits, and checks for updates once after the update choices change", async () => {

@@ -1,7 +1,12 @@
 import { Dialog } from "@base-ui/react/dialog";
 import { useBlocker } from "@tanstack/react-router";
 import { useEffect, useRef, useState, type RefObject } from "react";
-import { currentSection, listedGroups, type SettingsGroup } from "../../lib/settings";
+import {
+  currentSection,
+  listedGroups,
+  scrolledToEnd,
+  type SettingsGroup,
+} from "../../lib/settings";
 import { Button, SearchField } from "../../ui/controls";
 import { ConfirmDialog } from "../../ui/dialogs";
 import { AssetIcon } from "../../ui/icons";
@@ -17,10 +22,13 @@ export function LauncherSettingsDialog({
 }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
-  onClosed?: () => void;
+  /** `navigated` tells that a page change held back by unsaved edits has been let through. */
+  onClosed?: (navigated: boolean) => void;
 }) {
   const [session, setSession] = useState(0);
   const closeRequest = useRef<() => void>(() => onOpenChange(false));
+  // A page change held back while edits were unsaved, let through once the dialog has closed.
+  const heldNavigation = useRef<(() => void) | undefined>(undefined);
   return (
     <Dialog.Root
       open={open}
@@ -29,21 +37,23 @@ export function LauncherSettingsDialog({
         else closeRequest.current();
       }}
       onOpenChangeComplete={(next) => {
-        if (!next) {
-          setSession((n) => n + 1);
-          onClosed?.();
-        }
+        if (next) return;
+        const navigation = heldNavigation.current;
+        heldNavigation.current = undefined;
+        navigation?.();
+        setSession((n) => n + 1);
+        onClosed?.(navigation !== undefined);
       }}
     >
       <Dialog.Portal>
         <Dialog.Backdrop className="settings-backdrop" />
-        {open ? (
-          <SettingsBody
-            key={session}
-            closeRequest={closeRequest}
-            onClose={() => onOpenChange(false)}
-          />
-        ) : null}
+        {/* The portal holds the body from opening until it has finished closing. */}
+        <SettingsBody
+          key={session}
+          closeRequest={closeRequest}
+          heldNavigation={heldNavigation}
+          onClose={() => onOpenChange(false)}
+        />
       </Dialog.Portal>
     </Dialog.Root>
   );
@@ -52,9 +62,11 @@ export function LauncherSettingsDialog({
 function SettingsBody({
   onClose,
   closeRequest,
+  heldNavigation,
 }: {
   onClose: () => void;
   closeRequest: { current: () => void };
+  heldNavigation: { current: (() => void) | undefined };
 }) {
   const edit = useSettingsEdit();
   const { native, saved, error, saving, unsaved, canApply, apply, reset, sectionProps } = edit;
@@ -161,7 +173,7 @@ function SettingsBody({
         onConfirm={() => {
           setConfirming(false);
           reset();
-          if (blocker.status === "blocked") blocker.proceed();
+          if (blocker.status === "blocked") heldNavigation.current = blocker.proceed;
           onClose();
         }}
       />
@@ -280,7 +292,7 @@ function useSectionInView(scroll: RefObject<HTMLDivElement | null>) {
       id: element.dataset.section!,
       top: element.getBoundingClientRect().top - top,
     }));
-    const id = currentSection(tops);
+    const id = currentSection(tops, { atEnd: scrolledToEnd(area) });
     if (id) setCurrent(id);
   };
   return { current, jump, onScroll };

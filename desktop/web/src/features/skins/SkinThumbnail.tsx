@@ -9,6 +9,7 @@ import {
   loadRendererScript,
   loadSkinImage,
   prepareSkinTexture,
+  skinKey,
 } from "./skinPictures";
 
 /** The page's shared thumbnail renderer, disposed with the page. */
@@ -64,20 +65,21 @@ export function SkinThumbnail({
   name: string;
   studio: ThumbnailStudio;
 }) {
-  const [failed, setFailed] = useState(false);
+  // The skin that could not be drawn; another skin is drawn on a fresh canvas.
+  const [failedFor, setFailedFor] = useState<string>();
   const canvas = useRef<HTMLCanvasElement>(null);
+  const key = skinKey(skin);
   useEffect(() => {
     const abort = new AbortController();
-    setFailed(false);
     Promise.all([loadSkinImage(skin.url, abort.signal), loadRendererScript()])
       .then(([image]) => {
         if (abort.signal.aborted || !canvas.current) return;
         return studio.draw(canvas.current, image, skin.model === "slim");
       })
-      .catch((error: unknown) => !isAbort(error) && !abort.signal.aborted && setFailed(true));
+      .catch((error: unknown) => !isAbort(error) && !abort.signal.aborted && setFailedFor(key));
     return () => abort.abort();
-  }, [skin.url, skin.model, studio]);
-  if (failed) return <FlatSkinView skin={skin} name={name} thumbnail />;
+  }, [key, skin.url, skin.model, studio]);
+  if (failedFor === key) return <FlatSkinView skin={skin} name={name} thumbnail />;
   return (
     <canvas
       ref={canvas}

@@ -20,7 +20,7 @@ import {
 const TURN = Math.PI / 12;
 let rememberedRotation = DEFAULT_ROTATION;
 
-type ViewerState = "loading" | "ready" | "fallback";
+type ViewerState = "loading" | "ready";
 
 export function SkinViewer({
   skin,
@@ -34,6 +34,8 @@ export function SkinViewer({
   wardrobe?: boolean;
 }) {
   const [state, setState] = useState<ViewerState>("loading");
+  // The skin that could not be shown in 3D; the next skin tries 3D again on a fresh canvas.
+  const [fallbackFor, setFallbackFor] = useState<string>();
   const [rotation, setRotation] = useState(() =>
     wardrobe ? DEFAULT_ROTATION : rememberedRotation,
   );
@@ -70,6 +72,14 @@ export function SkinViewer({
     const abort = new AbortController();
     const main = canvas.current;
     if (!main) return;
+    // The flat view takes the canvas's place, so its renderer goes with it.
+    const fallBack = (failed: string | undefined) => {
+      renderer.current?.dispose();
+      renderer.current = undefined;
+      shown.current = undefined;
+      setState("loading");
+      setFallbackFor(failed);
+    };
     if (!shown.current) setState("loading");
     (async () => {
       const [image] = await Promise.all([
@@ -81,10 +91,10 @@ export function SkinViewer({
       if (!renderer.current) {
         renderer.current = await createRenderer(
           main,
+          // A lost renderer has already disposed itself.
           () => {
             renderer.current = undefined;
-            shown.current = undefined;
-            setState("fallback");
+            fallBack(asked.current);
           },
           "interactive",
         );
@@ -105,8 +115,7 @@ export function SkinViewer({
       setState("ready");
     })().catch((error: unknown) => {
       if (isAbort(error) || abort.signal.aborted) return;
-      shown.current = undefined;
-      setState("fallback");
+      fallBack(key);
     });
     return () => abort.abort();
   }, [key, skin.url, skin.model]);
@@ -170,7 +179,7 @@ export function SkinViewer({
     turn(next);
   };
 
-  if (state === "fallback") return <FlatSkinView skin={skin} name={name} />;
+  if (fallbackFor === key) return <FlatSkinView skin={skin} name={name} />;
   const degrees = rotationDegrees(rotation);
   return (
     <div className="player-skin player-skin-3d" aria-busy={state === "loading"}>

@@ -166,7 +166,12 @@ export function LauncherUpdateStatus() {
         {phase === "available" ? (
           <Button onClick={() => void launcher.updateAction("download")}>Download update</Button>
         ) : null}
-        {phase === "ready" ? (
+      </div>
+      {view && phase === "downloading" ? (
+        <DownloadProgress view={view} label="Launcher update download" />
+      ) : null}
+      {phase === "ready" ? (
+        <div className="launcher-update-actions">
           <Button
             disabled={blocker !== undefined}
             aria-describedby={blocker ? "update-settings-wait" : undefined}
@@ -174,13 +179,7 @@ export function LauncherUpdateStatus() {
           >
             Restart to update
           </Button>
-        ) : null}
-        {phase === "error" ? (
-          <Button onClick={() => void launcher.updateAction("retry")}>Retry</Button>
-        ) : null}
-      </div>
-      {view && phase === "downloading" ? (
-        <DownloadProgress view={view} label="Launcher update download" />
+        </div>
       ) : null}
       {phase === "ready" && blocker ? (
         <p id="update-settings-wait" className="muted">
@@ -192,6 +191,11 @@ export function LauncherUpdateStatus() {
         <p className="error" role="alert">
           {updates.error}
         </p>
+      ) : null}
+      {phase === "error" ? (
+        <div className="launcher-update-actions">
+          <Button onClick={() => void launcher.updateAction("retry")}>Retry</Button>
+        </div>
       ) : null}
     </section>
   );
