@@ -6,89 +6,66 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <optional>
-#include <stop_token>
-#include <string>
-#include <thread>
+#include <cstring>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr unsigned default_limit_seconds = 600;
 
-constexpr std::chrono::seconds default_limit{600};
-
-std::chrono::seconds configured_limit() {
+unsigned configured_limit() {
     const char* text = std::getenv("ORVANE_TEST_TIME_LIMIT");
-    if (text == nullptr || *text == '\0') return default_limit;
+    if (text == nullptr || *text == '\0') return default_limit_seconds;
     char* end = nullptr;
     const long seconds = std::strtol(text, &end, 10);
     if (*end != '\0' || seconds <= 0) {
         std::fprintf(stderr, "ORVANE_TEST_TIME_LIMIT must be a whole number of seconds\n");
         std::exit(2);
     }
-    return std::chrono::seconds{seconds};
+    return static_cast<unsigned>(seconds);
 }
 
-/// Watches the running test from a thread of its own. A test still running at its deadline
-/// is named on standard error and the program ends at once: its threads may be stuck anywhere,
-/// so nothing is unwound.
+// What the alarm's handler says, written before each test: a handler may only write and exit.
+char timeout_message[1024];
+std::size_t timeout_message_length = 0;
+
+extern "C" void on_time_limit(int) {
+    [[maybe_unused]] auto written = write(STDERR_FILENO, timeout_message, timeout_message_length);
+    _exit(EXIT_FAILURE);
+}
+
+/// Arms an alarm as each test starts and disarms it as the test ends. An alarm rather than a
+/// watching thread: tests fork children that go on without exec, and a second thread caught
+/// inside the allocator at that moment would leave the child's allocator locked for good.
+/// A test still running when the alarm rings is named and the program ends at once: its threads
+/// may be stuck anywhere, so nothing is unwound.
 class TimeLimit : public ::testing::EmptyTestEventListener {
 public:
-    explicit TimeLimit(std::chrono::seconds limit)
-        : limit_(limit), watcher_([this](std::stop_token stop) { watch(stop); }) {}
+    explicit TimeLimit(unsigned seconds) : seconds_(seconds) {
+        struct sigaction action {};
+        action.sa_handler = on_time_limit;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, nullptr);
+    }
 
     void OnTestStart(const ::testing::TestInfo& test) override {
-        std::lock_guard lock(mutex_);
-        running_ =
-            Running{std::string(test.test_suite_name()) + "." + test.name(), Clock::now() + limit_};
-        changed_.notify_all();
+        const int length =
+            std::snprintf(timeout_message, sizeof timeout_message,
+                          "[  TIMEOUT ] %s.%s did not finish within its limit of %u s\n",
+                          test.test_suite_name(), test.name(), seconds_);
+        timeout_message_length =
+            std::min(static_cast<std::size_t>(std::max(length, 0)), sizeof timeout_message - 1);
+        alarm(seconds_);
     }
 
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        std::lock_guard lock(mutex_);
-        running_.reset();
-        changed_.notify_all();
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { alarm(0); }
 
 private:
-    struct Running {
-        std::string name;
-        Clock::time_point deadline;
-    };
-
-    void watch(std::stop_token stop) {
-        std::unique_lock lock(mutex_);
-        while (!stop.stop_requested()) {
-            if (!running_) {
-                changed_.wait(lock, stop, [&] { return running_.has_value(); });
-                continue;
-            }
-            const auto deadline = running_->deadline;
-            if (Clock::now() >= deadline) fail(running_->name);
-            changed_.wait_until(lock, stop, deadline,
-                                [&] { return !running_ || running_->deadline != deadline; });
-        }
-    }
-
-    [[noreturn]] void fail(const std::string& name) const {
-        std::fprintf(stderr, "[  TIMEOUT ] %s did not finish within its limit of %lld s\n",
-                     name.c_str(), static_cast<long long>(limit_.count()));
-        std::fflush(stderr);
-        std::fflush(stdout);
-        std::_Exit(EXIT_FAILURE);
-    }
-
-    const std::chrono::seconds limit_;
-    std::mutex mutex_;
-    std::condition_variable_any changed_;
-    std::optional<Running> running_;
-    std::jthread watcher_;
+    const unsigned seconds_;
 };
 
 } // namespace
