@@ -228,6 +228,9 @@ TEST(PackInstall, RefusesHostilePacksLeavingNothingBehind) {
                  R"({"formatVersion":1,"game":"minecraft","name":"  ","files":[],"dependencies":{"minecraft":"1.21"}})");
          },
          "Name must contain"},
+        {"line break and NUL in the name",
+         [&](PackWorld& w) { return w.pack("p.mrpack", w.index(R"(a\nb\u0000c)", "1", {})); },
+         "Name must not contain control characters"},
         {"false override size",
          [&](PackWorld& w) {
              auto path = w.pack("p.mrpack", index_of(w, {}),
