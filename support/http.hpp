@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/error.hpp"
+#include "support/url.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -47,6 +48,10 @@ struct Request {
     std::optional<int> max_redirects;
     /// A limit on the whole exchange, beside the client's time-outs.
     std::optional<std::chrono::milliseconds> time_limit;
+    /// Called with every address the exchange visits, the first (`redirected` false) and each
+    /// redirect's, before it is requested; throws to refuse it, and that error reaches the
+    /// caller unchanged. Each redirect is requested with the same method, headers and body.
+    std::function<void(const Url& address, bool redirected)> check_address;
 };
 
 /// The final answer to a request (after redirects).

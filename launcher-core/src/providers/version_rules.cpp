@@ -77,9 +77,17 @@ void download_url(std::string_view url) {
     if (orvane::has_control_character(url)) throw Error("Unsupported modpack download host");
     const auto parsed = orvane::parse_url(url);
     if (!parsed) throw Error(fmt::format("Invalid download address: {}", url));
-    const auto& hosts = net::addresses().download_hosts;
-    if (parsed->scheme != "https" || !parsed->user.empty() || !parsed->password.empty() ||
-        std::ranges::find(hosts, parsed->host) == hosts.end())
+    download_address(*parsed, false);
+}
+
+void download_address(const orvane::Url& url, bool redirected) {
+    const auto& table = net::addresses();
+    const auto listed = [&](const std::vector<std::string>& hosts) {
+        return std::ranges::find(hosts, url.host) != hosts.end();
+    };
+    if (url.scheme != "https" || !url.user.empty() || !url.password.empty() ||
+        url.effective_port() != 443 ||
+        !(listed(table.download_hosts) || (redirected && listed(table.download_redirect_hosts))))
         throw Error("Unsupported modpack download host");
 }
 
