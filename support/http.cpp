@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace orvane::http {
 
@@ -244,6 +245,12 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 struct HeaderList {
     curl_slist* list = nullptr;
+    HeaderList() = default;
+    HeaderList(HeaderList&& other) noexcept : list(std::exchange(other.list, nullptr)) {}
+    HeaderList& operator=(HeaderList&& other) noexcept {
+        std::swap(list, other.list);
+        return *this;
+    }
     ~HeaderList() { curl_slist_free_all(list); }
     void add(const std::string& line) {
         if (curl_slist* next = curl_slist_append(list, line.c_str()))
@@ -460,17 +467,32 @@ Outcome perform(CURL* handle, const ClientOptions& options, const std::string& u
     return {std::move(transfer.head), std::nullopt};
 }
 
+/// The request's header lines; without its credentials when `elsewhere`, as the library itself
+/// leaves them out of a redirect that leaves the first address's scheme, host or port.
+HeaderList header_lines(const Request& request, bool elsewhere) {
+    HeaderList headers;
+    headers.add("Expect:"); // no round trip before a request body
+    for (const auto& header : request.headers) {
+        check_header(header);
+        const auto name = ascii_lower(header.name);
+        if (elsewhere && (name == "authorization" || name == "cookie")) continue;
+        headers.add(header.name + ": " + header.value);
+    }
+    return headers;
+}
+
+bool same_origin(const Url& one, const Url& other) {
+    return one.scheme == other.scheme && one.host == other.host &&
+           one.effective_port() == other.effective_port();
+}
+
 } // namespace
 
 Response Client::stream(const Request& request, const Receiver& receiver) const {
     const auto& options = state_->options;
     check_address(options, request);
-    HeaderList headers;
-    headers.add("Expect:"); // no round trip before a request body
-    for (const auto& header : request.headers) {
-        check_header(header);
-        headers.add(header.name + ": " + header.value);
-    }
+    const auto first = *parse_url(request.url);
+    auto headers = header_lines(request, false);
     State::Lease lease(*state_);
     CURL* handle = lease.get();
     const int redirects = request.max_redirects.value_or(options.max_redirects);
@@ -480,8 +502,12 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
     const auto started = std::chrono::steady_clock::now();
     auto hop = request;
     for (int followed = 0;; ++followed) {
-        if (followed > 0) check_address(options, hop);
-        if (self_follow) request.check_address(*parse_url(hop.url), followed > 0);
+        const auto address = *parse_url(hop.url);
+        if (followed > 0) {
+            check_address(options, hop);
+            if (!same_origin(address, first)) headers = header_lines(request, true);
+        }
+        if (self_follow) request.check_address(address, followed > 0);
         if (request.time_limit) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);

@@ -134,6 +134,17 @@ TEST(HttpClient, AnAddressCheckSeesEveryHopBeforeItIsRequested) {
                 {.url = "https://github.com/release", .max_redirects = 1, .check_address = record});
         },
         FailsWith("Maximum (1) redirects followed"));
+
+    // Credentials stay with the first address's host, as when the library follows redirects.
+    const Headers sent{{"Authorization", "Bearer t"}, {"Cookie", "c=1"}, {"Accept", "*/*"}};
+    client.send({.url = "https://github.com/release", .headers = sent, .check_address = record});
+    const auto moved = services.requests("github.com", "/moved").back();
+    EXPECT_EQ(moved.header("Authorization"), "Bearer t");
+    EXPECT_EQ(moved.header("Cookie"), "c=1");
+    const auto elsewhere = services.requests("objects.githubusercontent.com", "/file").back();
+    EXPECT_FALSE(elsewhere.header("Authorization"));
+    EXPECT_FALSE(elsewhere.header("Cookie"));
+    EXPECT_EQ(elsewhere.header("Accept"), "*/*");
 }
 
 TEST(HttpClient, StreamsTheHeadBeforeTheBodyAndStopsWhenTheReceiverThrows) {
