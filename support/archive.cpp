@@ -58,7 +58,8 @@ ZipReader::ZipReader(const fs::path& file) : handle_(std::make_unique<Handle>())
         ::close(descriptor); // libzip takes the descriptor only when it succeeds
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const Error failure = zip_error(&error);
+        const Error failure("The file is not a readable zip archive",
+                            std::make_exception_ptr(zip_error(&error)));
         zip_error_fini(&error);
         throw failure;
     }
@@ -156,7 +157,7 @@ bool ZipReader::opens(std::size_t index) const {
 std::string ZipReader::read(std::size_t index, std::size_t limit) const {
     std::string bytes;
     each_piece(handle_->archive, index, [&](std::string_view piece) {
-        if (bytes.size() + piece.size() > limit) throw Error("The archive entry is too large");
+        if (bytes.size() + piece.size() > limit) throw EntryTooLarge();
         bytes.append(piece);
     });
     return bytes;

@@ -6,6 +6,8 @@
 // caller's decision. The tar unpacker writes a whole archive into one folder and never writes
 // outside it.
 
+#include "support/error.hpp"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -28,11 +30,17 @@ struct ZipEntry {
     bool is_symlink() const { return unix_mode && S_ISLNK(*unix_mode); }
 };
 
+/// An entry whose decompressed bytes pass the limit its reader set.
+class EntryTooLarge : public Error {
+public:
+    EntryTooLarge() : Error("The archive entry is too large") {}
+};
+
 /// A zip archive open for reading.
 class ZipReader {
 public:
     /// Opens the file (a failure is the system's error) and reads its central directory (a
-    /// failure is the zip reader's error).
+    /// failure is "The file is not a readable zip archive", the zip reader's error its cause).
     explicit ZipReader(const std::filesystem::path& file);
     ~ZipReader();
     ZipReader(ZipReader&&) noexcept;
@@ -47,7 +55,7 @@ public:
     std::uint64_t copy_at_most(std::size_t index, int descriptor, std::uint64_t limit) const;
     /// The index of the entry called `name`; nothing when there is none.
     std::optional<std::size_t> find(const std::string& name) const;
-    /// The decompressed bytes of the entry; fails once they pass `limit`.
+    /// The decompressed bytes of the entry; fails with `EntryTooLarge` once they pass `limit`.
     std::string read(std::size_t index, std::size_t limit) const;
     /// The uncompressed size the archive declares for the entry.
     std::uint64_t declared_size(std::size_t index) const;

@@ -6,15 +6,28 @@ namespace orvane {
 
 namespace {
 
+/// The sentence of the exception being handled, which is not an `Error`. A system error (a
+/// file-system error among them) gives its reason alone: its own text spells out the operation
+/// and every path, which are the program's, not the player's.
+std::string foreign_sentence() {
+    try {
+        throw;
+    } catch (const std::system_error& e) {
+        return e.code().message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
 std::string sentence_of(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
         return e.text();
-    } catch (const std::exception& e) {
-        return e.what();
     } catch (...) {
-        return "Unknown error";
+        return foreign_sentence();
     }
 }
 
@@ -36,11 +49,8 @@ std::vector<std::string> Error::causes() const {
         } catch (const Error& e) {
             result.push_back(e.message());
             next = e.cause();
-        } catch (const std::exception& e) {
-            result.emplace_back(e.what());
-            next = nullptr;
         } catch (...) {
-            result.emplace_back("Unknown error");
+            result.push_back(foreign_sentence());
             next = nullptr;
         }
     }
@@ -68,10 +78,8 @@ Error current_error() {
         throw;
     } catch (const Error& e) {
         return e;
-    } catch (const std::exception& e) {
-        return Error(e.what());
     } catch (...) {
-        return Error("Unknown error");
+        return Error(foreign_sentence());
     }
 }
 

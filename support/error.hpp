@@ -51,7 +51,8 @@ Error errno_error(std::string message, int code = errno);
 /// True when `code` means "no such file or directory": the one failure that means absent.
 bool is_not_found(std::error_code code) noexcept;
 
-/// The exception being handled, as an `Error` (another exception keeps its `what()`).
+/// The exception being handled, as an `Error`: a system error (a file-system error among
+/// them) becomes its reason alone, any other exception keeps its `what()`.
 Error current_error();
 
 /// `Error(message)` with the exception being handled as its cause.

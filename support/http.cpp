@@ -9,10 +9,12 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace orvane::http {
 
@@ -243,6 +245,12 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 struct HeaderList {
     curl_slist* list = nullptr;
+    HeaderList() = default;
+    HeaderList(HeaderList&& other) noexcept : list(std::exchange(other.list, nullptr)) {}
+    HeaderList& operator=(HeaderList&& other) noexcept {
+        std::swap(list, other.list);
+        return *this;
+    }
     ~HeaderList() { curl_slist_free_all(list); }
     void add(const std::string& line) {
         if (curl_slist* next = curl_slist_append(list, line.c_str()))
@@ -411,26 +419,24 @@ Response Client::send(const Request& request) const {
     return response;
 }
 
-Response Client::stream(const Request& request, const Receiver& receiver) const {
-    const auto& options = state_->options;
-    check_address(options, request);
-    HeaderList headers;
-    headers.add("Expect:"); // no round trip before a request body
-    for (const auto& header : request.headers) {
-        check_header(header);
-        headers.add(header.name + ": " + header.value);
-    }
+namespace {
 
-    State::Lease lease(*state_);
-    CURL* handle = lease.get();
-    const int redirects = request.max_redirects.value_or(options.max_redirects);
-    configure(handle, options, state_->trusted(), request, redirects);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list);
+/// The end of one transfer: its answer, or where its redirect points when the caller follows
+/// redirects itself.
+struct Outcome {
+    Response head;
+    std::optional<std::string> redirect;
+};
 
+/// Runs one transfer on a configured handle.
+/// `follows`: a redirect is not the answer; `self_follow`: the caller, not the library, goes on
+/// to the redirect's address.
+Outcome perform(CURL* handle, const ClientOptions& options, const std::string& url,
+                const Receiver& receiver, bool follows, bool self_follow) {
     Transfer transfer;
     transfer.receiver = &receiver;
     transfer.handle = handle;
-    transfer.follows = redirects > 0;
+    transfer.follows = follows;
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, transfer.error);
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
@@ -449,11 +455,74 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
                 ? "No data arrived for " + std::to_string(options.idle_timeout.count()) + " seconds"
             : transfer.error[0] ? transfer.error
                                 : curl_easy_strerror(code);
-        throw Error("Request to " + where(request.url) + " failed",
-                    std::make_exception_ptr(Error(reason)));
+        throw Error("Request to " + where(url) + " failed", std::make_exception_ptr(Error(reason)));
+    }
+    if (self_follow && !transfer.head_sent && transfer.redirect_in_progress()) {
+        // Not followed by the library: the address it would go to, resolved by its own parser.
+        char* next = nullptr;
+        curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &next);
+        if (next) return {std::move(transfer.head), std::string(next)};
     }
     transfer.send_head(); // an answer without a body
-    return std::move(transfer.head);
+    return {std::move(transfer.head), std::nullopt};
+}
+
+/// The request's header lines; without its credentials when `elsewhere`, as the library itself
+/// leaves them out of a redirect that leaves the first address's scheme, host or port.
+HeaderList header_lines(const Request& request, bool elsewhere) {
+    HeaderList headers;
+    headers.add("Expect:"); // no round trip before a request body
+    for (const auto& header : request.headers) {
+        check_header(header);
+        const auto name = ascii_lower(header.name);
+        if (elsewhere && (name == "authorization" || name == "cookie")) continue;
+        headers.add(header.name + ": " + header.value);
+    }
+    return headers;
+}
+
+bool same_origin(const Url& one, const Url& other) {
+    return one.scheme == other.scheme && one.host == other.host &&
+           one.effective_port() == other.effective_port();
+}
+
+} // namespace
+
+Response Client::stream(const Request& request, const Receiver& receiver) const {
+    const auto& options = state_->options;
+    check_address(options, request);
+    const auto first = *parse_url(request.url);
+    auto headers = header_lines(request, false);
+    State::Lease lease(*state_);
+    CURL* handle = lease.get();
+    const int redirects = request.max_redirects.value_or(options.max_redirects);
+    // With an address check, redirects are followed here, so that each address is checked
+    // before it is requested.
+    const bool self_follow = static_cast<bool>(request.check_address);
+    const auto started = std::chrono::steady_clock::now();
+    auto hop = request;
+    for (int followed = 0;; ++followed) {
+        const auto address = *parse_url(hop.url);
+        if (followed > 0) {
+            check_address(options, hop);
+            if (!same_origin(address, first)) headers = header_lines(request, true);
+        }
+        if (self_follow) request.check_address(address, followed > 0);
+        if (request.time_limit) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - started);
+            hop.time_limit = std::max(*request.time_limit - spent, std::chrono::milliseconds(1));
+        }
+        configure(handle, options, state_->trusted(), hop, self_follow ? 0 : redirects);
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list);
+        auto outcome = perform(handle, options, hop.url, receiver, redirects > 0, self_follow);
+        if (!outcome.redirect) return std::move(outcome.head);
+        if (followed == redirects)
+            throw Error("Request to " + where(request.url) + " failed",
+                        std::make_exception_ptr(Error("Maximum (" + std::to_string(redirects) +
+                                                      ") redirects followed")));
+        hop.url = std::move(*outcome.redirect);
+    }
 }
 
 } // namespace orvane::http

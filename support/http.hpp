@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/error.hpp"
+#include "support/url.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -38,6 +39,10 @@ struct ClientOptions {
     std::string proxy;
 };
 
+/// Sees an address a request is about to visit: the first (`redirected` false) or a
+/// redirect's; throws to refuse it.
+using AddressCheck = std::function<void(const Url& address, bool redirected)>;
+
 struct Request {
     std::string method = "GET";
     std::string url;
@@ -47,6 +52,12 @@ struct Request {
     std::optional<int> max_redirects;
     /// A limit on the whole exchange, beside the client's time-outs.
     std::optional<std::chrono::milliseconds> time_limit;
+    /// Called with every address the exchange visits, the first (`redirected` false) and each
+    /// redirect's, before it is requested; throws to refuse it, and that error reaches the
+    /// caller unchanged. Each redirect is requested with the same method, headers and body,
+    /// except that `Authorization` and `Cookie` go only to the first address's scheme, host
+    /// and port.
+    AddressCheck check_address;
 };
 
 /// The final answer to a request (after redirects).

@@ -125,6 +125,37 @@ std::string_view utf8_prefix(std::string_view text, std::size_t limit) noexcept 
     return text.substr(0, end);
 }
 
+std::size_t control_character_length(std::string_view text) noexcept {
+    if (text.empty()) return 0;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first < 0x20 || first == 0x7f) return 1;
+    if (first == 0xc2 && text.size() > 1) {
+        const auto second = static_cast<unsigned char>(text[1]);
+        if (second >= 0x80 && second <= 0x9f) return 2;
+    }
+    return 0;
+}
+
+bool has_control_character(std::string_view text) noexcept {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (control_character_length(text.substr(at))) return true;
+    }
+    return false;
+}
+
+std::string without_control_characters(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        if (const auto length = control_character_length(text.substr(at))) {
+            at += length;
+        } else {
+            kept += text[at++];
+        }
+    }
+    return kept;
+}
+
 std::string ascii_lower(std::string_view text) {
     std::string out(text);
     std::ranges::transform(out, out.begin(), [](char c) { return ascii_lower(c); });

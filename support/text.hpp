@@ -27,6 +27,15 @@ std::string_view trim(std::string_view text) noexcept;
 /// The longest start of `text` of at most `limit` bytes that does not split a character.
 std::string_view utf8_prefix(std::string_view text, std::size_t limit) noexcept;
 
+/// The length in bytes of the control character (U+0000 to U+001F, U+007F to U+009F) that
+/// starts UTF-8 `text`; 0 when it starts with another character or is empty.
+std::size_t control_character_length(std::string_view text) noexcept;
+/// True when UTF-8 `text` holds a control character anywhere.
+bool has_control_character(std::string_view text) noexcept;
+/// UTF-8 `text` with every control character removed, for names that come from outside and
+/// are only shown.
+std::string without_control_characters(std::string_view text);
+
 /// The eight bytes of `text` from `at`, which must have eight left: scans of long text pass over
 /// plain runs a word at a time.
 inline std::uint64_t word_at(std::string_view text, std::size_t at) noexcept {

@@ -98,6 +98,55 @@ TEST(HttpClient, FollowsRedirectsWithinTheLimitOfEachRequest) {
     EXPECT_EQ(services.requests(host, "/loop").size(), 11u); // the first and ten redirects
 }
 
+TEST(HttpClient, AnAddressCheckSeesEveryHopBeforeItIsRequested) {
+    StandIn services;
+    services.route("GET", "github.com", "/release", Reply::redirect("/moved"));
+    services.route("GET", "github.com", "/moved",
+                   Reply::redirect("https://objects.githubusercontent.com/file?sig=1"));
+    services.route("GET", "objects.githubusercontent.com", "/file", Reply::bytes("content"));
+    const Client client(services.client_options());
+    std::vector<std::pair<std::string, bool>> seen;
+    const auto record = [&](const Url& address, bool redirected) {
+        seen.emplace_back(address.text(), redirected);
+    };
+
+    const auto followed =
+        client.send({.url = "https://github.com/release", .check_address = record});
+    EXPECT_EQ(followed.body, "content");
+    EXPECT_EQ(followed.url, "https://objects.githubusercontent.com/file?sig=1");
+    EXPECT_EQ(seen, (std::vector<std::pair<std::string, bool>>{
+                        {"https://github.com/release", false},
+                        {"https://github.com/moved", true},
+                        {"https://objects.githubusercontent.com/file?sig=1", true}}));
+
+    const auto refuse_objects = [](const Url& address, bool) {
+        if (address.host == "objects.githubusercontent.com") throw Error("Not from there");
+    };
+    EXPECT_THAT(
+        [&] {
+            client.send({.url = "https://github.com/release", .check_address = refuse_objects});
+        },
+        FailsWith("Not from there"));
+    EXPECT_EQ(services.requests("objects.githubusercontent.com", "/file").size(), 1u);
+    EXPECT_THAT(
+        [&] {
+            client.send(
+                {.url = "https://github.com/release", .max_redirects = 1, .check_address = record});
+        },
+        FailsWith("Maximum (1) redirects followed"));
+
+    // Credentials stay with the first address's host, as when the library follows redirects.
+    const Headers sent{{"Authorization", "Bearer t"}, {"Cookie", "c=1"}, {"Accept", "*/*"}};
+    client.send({.url = "https://github.com/release", .headers = sent, .check_address = record});
+    const auto moved = services.requests("github.com", "/moved").back();
+    EXPECT_EQ(moved.header("Authorization"), "Bearer t");
+    EXPECT_EQ(moved.header("Cookie"), "c=1");
+    const auto elsewhere = services.requests("objects.githubusercontent.com", "/file").back();
+    EXPECT_FALSE(elsewhere.header("Authorization"));
+    EXPECT_FALSE(elsewhere.header("Cookie"));
+    EXPECT_EQ(elsewhere.header("Accept"), "*/*");
+}
+
 TEST(HttpClient, StreamsTheHeadBeforeTheBodyAndStopsWhenTheReceiverThrows) {
     StandIn services;
     services.route("GET", host, "/big", Reply::bytes(std::string(300'000, 'x')));

@@ -45,8 +45,8 @@ void Commands::answer(const Reply& reply, const std::function<orvane::json::Valu
         reply.reject(rejection.answer());
     } catch (const orvane::Error& error) {
         reply.reject(boost::json::string(error.text()));
-    } catch (const std::exception& error) {
-        reply.reject(boost::json::string(error.what()));
+    } catch (const std::exception&) {
+        reply.reject(boost::json::string(orvane::current_error().text()));
     } catch (...) {
         reply.reject(boost::json::string("the command ended abnormally"));
     }

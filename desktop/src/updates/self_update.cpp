@@ -223,9 +223,12 @@ std::optional<std::string> save_for_next_start(const Environment& environment,
 } // namespace
 
 void download(Updates& updates, const Environment& environment, Release release) {
-    if (const auto account = updates.lock()->account) {
-        authorise_development_download(environment, *account, release);
-    }
+    const auto account = updates.lock()->account;
+    if (account) authorise_development_download(environment, *account, release);
+    // A development package comes from the update server's release path, redirects included.
+    const auto private_only = [](const orvane::Url& address, bool) {
+        if (!private_package(address.text())) throw Error("Invalid private update URL");
+    };
     auto last_report = std::chrono::steady_clock::now();
     const auto report_progress = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
         const auto now = std::chrono::steady_clock::now();
@@ -237,7 +240,8 @@ void download(Updates& updates, const Environment& environment, Release release)
         });
     };
     const orvane::http::Client client(updater::client_options(environment.facility->connection));
-    auto bytes = updater::download(client, release, *environment.facility->config, report_progress);
+    auto bytes = updater::download(client, release, *environment.facility->config, report_progress,
+                                   account ? orvane::http::AddressCheck(private_only) : nullptr);
     require_development_account(updates, environment, false);
     const auto save_failure =
         save_for_next_start(environment, cached_release(updates, environment, release), bytes);

@@ -195,7 +195,7 @@ namespace {
 
 /// The whole body of the package request, at most `package_limit` bytes, each piece reported.
 std::string receive_package(const http::Client& client, const updates::Release& release,
-                            const Progress& chunk) {
+                            const Progress& chunk, const http::AddressCheck& check_address) {
     std::string package;
     std::optional<std::uint64_t> total;
     const auto check_head = [&](const http::Response& head) {
@@ -215,7 +215,8 @@ std::string receive_package(const http::Client& client, const updates::Release& 
     client.stream({.method = "GET",
                    .url = release.url,
                    .headers = headers_of(release.headers, "application/octet-stream"),
-                   .time_limit = release.download_limit},
+                   .time_limit = release.download_limit,
+                   .check_address = check_address},
                   {check_head, take_piece});
     return package;
 }
@@ -223,8 +224,9 @@ std::string receive_package(const http::Client& client, const updates::Release& 
 } // namespace
 
 std::string download(const http::Client& client, const updates::Release& release,
-                     const Config& config, const Progress& chunk) {
-    auto package = receive_package(client, release, chunk);
+                     const Config& config, const Progress& chunk,
+                     const http::AddressCheck& check_address) {
+    auto package = receive_package(client, release, chunk, check_address);
     const auto signature = update_cache::verified(package, release.signature, config.pubkey);
     const auto signed_as = update_cache::signed_version(signature.trusted_comment);
     if (signed_as && compare(parse_version(*signed_as), parse_version(release.version)) != 0) {

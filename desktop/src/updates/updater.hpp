@@ -52,9 +52,11 @@ std::optional<updates::Release> latest(const orvane::http::Client& client, const
 using Progress = std::function<void(std::uint64_t, std::optional<std::uint64_t>)>;
 
 /// Receives the package of `release` into memory, reporting each chunk, and verifies it against
-/// the release's signature and `config`'s key.
+/// the release's signature and `config`'s key. `check_address`, when given, sees every address
+/// of the transfer, redirects included, and refuses one by throwing.
 std::string download(const orvane::http::Client& client, const updates::Release& release,
-                     const Config& config, const Progress& chunk);
+                     const Config& config, const Progress& chunk,
+                     const orvane::http::AddressCheck& check_address = {});
 
 /// Replaces `executable` with `package`: written beside it, synced and renamed over it.
 void install(const std::filesystem::path& executable, std::string_view package);

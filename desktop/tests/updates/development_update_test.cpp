@@ -116,12 +116,16 @@ TEST_F(DevelopmentUpdate, TheDevelopmentTokenGoesToTheServiceHostOnly) {
     }
     EXPECT_EQ(orvane::json::write(view()).find(token), std::string::npos) << "shown";
 
-    // A redirect of the package to another host, and a release served from one.
+    // A redirect of the package to another host is refused before it is followed, and a
+    // release served from one is refused too.
     services.route("GET", "mirror.example", "/orvane-desktop", Reply::bytes(package));
     makers.fail_next(package_path, Reply::redirect("https://mirror.example/orvane-desktop"));
     cache.clear();
     restart_launcher();
     check(*updates, environment, true, false);
+    EXPECT_EQ(view().error, "Couldn't check or download the launcher update: Invalid private "
+                            "update URL");
+    EXPECT_NE(view().phase, Phase::ready);
     restart_launcher();
     offer("https://mirror.example/orvane-desktop");
     check(*updates, environment, true, false);
@@ -135,9 +139,7 @@ TEST_F(DevelopmentUpdate, TheDevelopmentTokenGoesToTheServiceHostOnly) {
             EXPECT_EQ(name, "Authorization") << request.host << request.path;
         }
     }
-    const auto mirrored = services.requests("mirror.example", "/orvane-desktop");
-    ASSERT_EQ(mirrored.size(), 1u) << "only the redirect reached the other host";
-    EXPECT_FALSE(mirrored[0].header("Authorization"));
+    EXPECT_TRUE(services.requests("mirror.example", "/orvane-desktop").empty());
 }
 
 TEST_F(DevelopmentUpdate, AChangeOfAccountMakesADevelopmentDownloadFailInsteadOfBecomingReady) {

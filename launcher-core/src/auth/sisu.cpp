@@ -402,7 +402,10 @@ bool is_sign_in_page(const std::string& address) {
 std::optional<AccountView> view_of(const MinecraftProfile& profile) {
     const auto key = account_key(profile.id);
     if (!key) return std::nullopt;
-    AccountView view{.name = profile.name, .uuid = *key, .skin = {}, .capes = {}};
+    AccountView view{.name = orvane::without_control_characters(profile.name),
+                     .uuid = *key,
+                     .skin = {},
+                     .capes = {}};
     for (const auto& skin : profile.skins) {
         if (skin.state != "ACTIVE") continue;
         if (const auto url = texture_url(skin.url)) {
@@ -415,7 +418,7 @@ std::optional<AccountView> view_of(const MinecraftProfile& profile) {
         const auto url = texture_url(cape.url);
         if (!url) continue;
         view.capes.push_back({.id = cape.id,
-                              .name = cape.alias.value_or(""),
+                              .name = orvane::without_control_characters(cape.alias.value_or("")),
                               .url = *url,
                               .active = cape.state == "ACTIVE"});
     }

@@ -247,7 +247,12 @@ std::vector<std::uint8_t> skin_png(const net::Network& network, const SkinView& 
                                       if (body.size() > max_skin_bytes) throw TooLarge{};
                                   }};
     try {
-        network.client().stream({.url = *url, .time_limit = texture_limit}, receiver);
+        // A redirect must stay on the texture host as well.
+        const auto texture_only = [](const orvane::Url& address, bool) {
+            if (!texture_url(address.text())) throw Error(bad_address);
+        };
+        network.client().stream(
+            {.url = *url, .time_limit = texture_limit, .check_address = texture_only}, receiver);
     } catch (const TooLarge&) {
         throw Error(bad_skin_png);
     } catch (const std::exception&) {

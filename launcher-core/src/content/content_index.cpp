@@ -99,6 +99,18 @@ std::int64_t now_seconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(since).count();
 }
 
+/// Runs `work` on the database; SQLite's own exceptions become the index's `Error`, with
+/// SQLite's text as the cause, so that callers' rules about errors hold for them too.
+template <class Work>
+decltype(auto) on_database(Work&& work) {
+    try {
+        return std::forward<Work>(work)();
+    } catch (const SQLite::Exception& error) {
+        throw Error("The content index could not be used",
+                    std::make_exception_ptr(Error(error.what())));
+    }
+}
+
 /// Runs `work` inside a deferred transaction, rolled back when it fails.
 template <class Work>
 void in_transaction(SQLite::Database& database, Work&& work) {
@@ -159,14 +171,16 @@ Index& Index::operator=(Index&&) noexcept = default;
 Index::~Index() = default;
 
 Index Index::open(const fs::path& root) {
-    try {
-        return Index(std::make_unique<Connection>(open_file(root), false));
-    } catch (const std::exception&) {
-        // Any other trouble with the file: the index lives in memory for this run.
-    }
-    auto memory = std::make_unique<SQLite::Database>(":memory:", open_flags);
-    initialize(*memory);
-    return Index(std::make_unique<Connection>(std::move(memory), true));
+    return on_database([&] {
+        try {
+            return Index(std::make_unique<Connection>(open_file(root), false));
+        } catch (const std::exception&) {
+            // Any other trouble with the file: the index lives in memory for this run.
+        }
+        auto memory = std::make_unique<SQLite::Database>(":memory:", open_flags);
+        initialize(*memory);
+        return Index(std::make_unique<Connection>(std::move(memory), true));
+    });
 }
 
 bool Index::in_memory() const {
@@ -178,111 +192,124 @@ std::mutex& Index::scope_lock(const orvane::Uuid& instance) {
 }
 
 void Index::replace(const orvane::Uuid& instance, const std::vector<Scope>& scopes) {
-    const std::lock_guard lock(connection_->mutex);
-    auto& database = *connection_->database;
-    const auto id = orvane::to_string(instance);
-    in_transaction(database, [&] {
-        for (const auto& scope : scopes) {
-            const auto kind = kind_text(scope.kind);
-            SQLite::Statement remove(database, "DELETE FROM scopes WHERE instance=?1 AND kind=?2");
-            remove.bind(1, id);
-            remove.bind(2, kind);
-            remove.exec();
-            SQLite::Statement insert(database, "INSERT INTO scopes VALUES(?1,?2,?3,?4)");
-            insert.bind(1, id);
-            insert.bind(2, kind);
-            insert.bind(3, scope.stamp);
-            insert.bind(4, scope.inventory);
-            insert.exec();
-            for (const auto& file : scope.files) {
-                reuse(connection_->prepared->insert_file, [&](SQLite::Statement& statement) {
-                    statement.bind(1, id);
-                    statement.bind(2, kind);
-                    statement.bind(3, file.filename);
-                    statement.bind(4, file.hash);
-                    if (file.project)
-                        statement.bind(5, *file.project);
-                    else
-                        statement.bind(5);
-                    statement.exec();
-                });
+    return on_database([&] {
+        const std::lock_guard lock(connection_->mutex);
+        auto& database = *connection_->database;
+        const auto id = orvane::to_string(instance);
+        in_transaction(database, [&] {
+            for (const auto& scope : scopes) {
+                const auto kind = kind_text(scope.kind);
+                SQLite::Statement remove(database,
+                                         "DELETE FROM scopes WHERE instance=?1 AND kind=?2");
+                remove.bind(1, id);
+                remove.bind(2, kind);
+                remove.exec();
+                SQLite::Statement insert(database, "INSERT INTO scopes VALUES(?1,?2,?3,?4)");
+                insert.bind(1, id);
+                insert.bind(2, kind);
+                insert.bind(3, scope.stamp);
+                insert.bind(4, scope.inventory);
+                insert.exec();
+                for (const auto& file : scope.files) {
+                    reuse(connection_->prepared->insert_file, [&](SQLite::Statement& statement) {
+                        statement.bind(1, id);
+                        statement.bind(2, kind);
+                        statement.bind(3, file.filename);
+                        statement.bind(4, file.hash);
+                        if (file.project)
+                            statement.bind(5, *file.project);
+                        else
+                            statement.bind(5);
+                        statement.exec();
+                    });
+                }
             }
-        }
+        });
     });
 }
 
 void Index::record_identities(const std::vector<std::string>& hashes,
                               const std::map<std::string, std::string>& projects) {
-    const auto now = now_seconds();
-    const std::lock_guard lock(connection_->mutex);
-    in_transaction(*connection_->database, [&] {
-        for (const auto& hash : hashes) {
-            reuse(connection_->prepared->insert_identity, [&](SQLite::Statement& statement) {
-                const auto project = projects.find(hash);
-                statement.bind(1, hash);
-                if (project != projects.end())
-                    statement.bind(2, project->second);
-                else
-                    statement.bind(2);
-                statement.bind(
-                    3, now + (project != projects.end() ? found_lifetime : missed_lifetime));
-                statement.exec();
-            });
-        }
+    return on_database([&] {
+        const auto now = now_seconds();
+        const std::lock_guard lock(connection_->mutex);
+        in_transaction(*connection_->database, [&] {
+            for (const auto& hash : hashes) {
+                reuse(connection_->prepared->insert_identity, [&](SQLite::Statement& statement) {
+                    const auto project = projects.find(hash);
+                    statement.bind(1, hash);
+                    if (project != projects.end())
+                        statement.bind(2, project->second);
+                    else
+                        statement.bind(2);
+                    statement.bind(
+                        3, now + (project != projects.end() ? found_lifetime : missed_lifetime));
+                    statement.exec();
+                });
+            }
+        });
     });
 }
 
 void Index::forget(const orvane::Uuid& instance) {
-    const std::lock_guard lock(connection_->mutex);
-    SQLite::Statement remove(*connection_->database, "DELETE FROM scopes WHERE instance=?1");
-    remove.bind(1, orvane::to_string(instance));
-    remove.exec();
+    return on_database([&] {
+        const std::lock_guard lock(connection_->mutex);
+        SQLite::Statement remove(*connection_->database, "DELETE FROM scopes WHERE instance=?1");
+        remove.bind(1, orvane::to_string(instance));
+        remove.exec();
+    });
 }
 
 std::map<orvane::Uuid, bool> Index::matches(Kind kind, const std::vector<std::string>& projects,
                                             const std::map<orvane::Uuid, std::string>& stamps) {
-    const bool modrinth_wanted = std::ranges::any_of(
-        projects, [](const std::string& project) { return !project.starts_with("cf:"); });
-    const auto wanted = orvane::json::write(projects);
-    std::map<orvane::Uuid, bool> result;
-    const std::lock_guard lock(connection_->mutex);
-    reuse(connection_->prepared->match, [&](SQLite::Statement& statement) {
-        statement.bind(1, kind_text(kind));
-        statement.bind(2, wanted);
-        statement.bind(3, modrinth_wanted ? 1 : 0);
-        while (statement.executeStep()) {
-            const auto instance = orvane::parse_uuid(statement.getColumn(0).getString());
-            const auto state = statement.getColumn(2).getInt64();
-            if (!instance || state < 0 || state > 255) throw Error("Invalid content index row");
-            if (state == 1) continue;
-            const auto stamp = stamps.find(*instance);
-            if (stamp == stamps.end() || stamp->second != statement.getColumn(1).getString())
-                continue;
-            result.insert_or_assign(*instance, state == 2);
-        }
+    return on_database([&] {
+        const bool modrinth_wanted = std::ranges::any_of(
+            projects, [](const std::string& project) { return !project.starts_with("cf:"); });
+        const auto wanted = orvane::json::write(projects);
+        std::map<orvane::Uuid, bool> result;
+        const std::lock_guard lock(connection_->mutex);
+        reuse(connection_->prepared->match, [&](SQLite::Statement& statement) {
+            statement.bind(1, kind_text(kind));
+            statement.bind(2, wanted);
+            statement.bind(3, modrinth_wanted ? 1 : 0);
+            while (statement.executeStep()) {
+                const auto instance = orvane::parse_uuid(statement.getColumn(0).getString());
+                const auto state = statement.getColumn(2).getInt64();
+                if (!instance || state < 0 || state > 255) throw Error("Invalid content index row");
+                if (state == 1) continue;
+                const auto stamp = stamps.find(*instance);
+                if (stamp == stamps.end() || stamp->second != statement.getColumn(1).getString())
+                    continue;
+                result.insert_or_assign(*instance, state == 2);
+            }
+        });
+        return result;
     });
-    return result;
 }
 
 std::optional<StoredStamps> Index::stored_stamps(const orvane::Uuid& instance, Kind kind) {
-    const std::lock_guard lock(connection_->mutex);
-    SQLite::Statement query(*connection_->database,
-                            "SELECT stamp,inventory FROM scopes WHERE instance=?1 AND kind=?2");
-    query.bind(1, orvane::to_string(instance));
-    query.bind(2, kind_text(kind));
-    if (!query.executeStep()) return std::nullopt;
-    return StoredStamps{query.getColumn(0).getString(), query.getColumn(1).getString()};
+    return on_database([&]() -> std::optional<StoredStamps> {
+        const std::lock_guard lock(connection_->mutex);
+        SQLite::Statement query(*connection_->database,
+                                "SELECT stamp,inventory FROM scopes WHERE instance=?1 AND kind=?2");
+        query.bind(1, orvane::to_string(instance));
+        query.bind(2, kind_text(kind));
+        if (!query.executeStep()) return std::nullopt;
+        return StoredStamps{query.getColumn(0).getString(), query.getColumn(1).getString()};
+    });
 }
 
 std::vector<std::string> Index::unidentified_hashes(const orvane::Uuid& instance, Kind kind) {
-    std::vector<std::string> hashes;
-    const std::lock_guard lock(connection_->mutex);
-    reuse(connection_->prepared->unidentified, [&](SQLite::Statement& statement) {
-        statement.bind(1, orvane::to_string(instance));
-        statement.bind(2, kind_text(kind));
-        while (statement.executeStep()) hashes.push_back(statement.getColumn(0).getString());
+    return on_database([&] {
+        std::vector<std::string> hashes;
+        const std::lock_guard lock(connection_->mutex);
+        reuse(connection_->prepared->unidentified, [&](SQLite::Statement& statement) {
+            statement.bind(1, orvane::to_string(instance));
+            statement.bind(2, kind_text(kind));
+            while (statement.executeStep()) hashes.push_back(statement.getColumn(0).getString());
+        });
+        return hashes;
     });
-    return hashes;
 }
 
 void feed_path(orvane::StampHasher& hasher, const fs::path& path) {

@@ -3,6 +3,7 @@
 #include "files/paths.hpp"
 #include "net/addresses.hpp"
 #include "providers/modrinth_records.hpp"
+#include "providers/version_rules.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
 #include "support/unique_fd.hpp"
@@ -78,7 +79,8 @@ void download(const net::Network& network, const std::string& url, const fs::pat
     };
     receive(
         [&](const orvane::http::Receiver& receiver) {
-            network.client().stream({.url = url}, receiver);
+            network.client().stream({.url = url, .check_address = modrinth::download_address},
+                                    receiver);
         },
         copy, head);
     if (!orvane::same_hex(digest(temporary.path()), sha512))

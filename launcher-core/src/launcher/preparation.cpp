@@ -5,6 +5,7 @@
 #include "model/system_memory.hpp"
 #include "packs/launch_files.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/time.hpp"
 #include "support/unicode.hpp"
 
@@ -51,17 +52,6 @@ private:
     std::atomic<std::uint64_t>* counter_;
 };
 
-/// True for U+0000-U+001F and U+007F-U+009F at the start of `text` (UTF-8), with its length.
-std::size_t control_character_length(std::string_view text) {
-    const auto first = static_cast<unsigned char>(text[0]);
-    if (first < 0x20 || first == 0x7f) return 1;
-    if (first == 0xc2 && text.size() > 1) {
-        const auto second = static_cast<unsigned char>(text[1]);
-        if (second >= 0x80 && second <= 0x9f) return 2;
-    }
-    return 0;
-}
-
 bool continues_character(char byte) {
     return (static_cast<unsigned char>(byte) & 0xc0) == 0x80;
 }
@@ -73,7 +63,7 @@ std::string shown_pack_name(std::string_view name) {
     std::string shown;
     std::size_t characters = 0;
     for (std::size_t at = 0; at < name.size();) {
-        if (const auto skipped = control_character_length(name.substr(at))) {
+        if (const auto skipped = orvane::control_character_length(name.substr(at))) {
             at += skipped;
             continue;
         }

@@ -29,6 +29,10 @@ bool identifier_byte(char c) {
 void check_name(const std::string& name) {
     if (orvane::trim_white_space(name).empty() || name.size() > max_name_bytes)
         throw Error("Name must contain 1–120 characters");
+    // A line break or NUL in a name (a pack's, say) would split or cut every line and label
+    // that shows it.
+    if (orvane::has_control_character(name))
+        throw Error("Name must not contain control characters");
 }
 
 void check_memory(const Instance& instance) {

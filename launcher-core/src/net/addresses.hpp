@@ -33,6 +33,8 @@ struct Addresses {
     std::string modrinth_cdn_host;
     std::vector<std::string> modrinth_cdn_alias_hosts;
     std::vector<std::string> download_hosts;
+    /// Where a download from one of `download_hosts` may be redirected (release assets).
+    std::vector<std::string> download_redirect_hosts;
     std::string curseforge_api;
     std::string curseforge_website_host;
     std::vector<std::string> curseforge_file_hosts;
@@ -63,13 +65,14 @@ BOOST_DESCRIBE_STRUCT(Addresses, (),
                        forge_promotions, neoforge_maven, adoptium_api, microsoft_login,
                        xbox_device_auth, xbox_sisu, xbox_xsts, minecraft_services, session_server,
                        texture_host, log_paste_api, log_paste_host, modrinth_api, modrinth_website,
-                       modrinth_cdn_host, modrinth_cdn_alias_hosts, download_hosts, curseforge_api,
-                       curseforge_website_host, curseforge_file_hosts, curseforge_image_hosts,
-                       image_proxy_host, image_proxy_alias_host, image_site_host,
-                       image_site_direct_host, badge_host, github_raw_host, github_user_images_host,
-                       github_avatar_hosts, streaming_image_host, avatar_service_host,
-                       video_embed_host, video_hosts, video_watch, chat_host, chat_old_host,
-                       patreon_host, kofi_host, github_host, gitlab_host, two_level_code_hosts))
+                       modrinth_cdn_host, modrinth_cdn_alias_hosts, download_hosts,
+                       download_redirect_hosts, curseforge_api, curseforge_website_host,
+                       curseforge_file_hosts, curseforge_image_hosts, image_proxy_host,
+                       image_proxy_alias_host, image_site_host, image_site_direct_host, badge_host,
+                       github_raw_host, github_user_images_host, github_avatar_hosts,
+                       streaming_image_host, avatar_service_host, video_embed_host, video_hosts,
+                       video_watch, chat_host, chat_old_host, patreon_host, kofi_host, github_host,
+                       gitlab_host, two_level_code_hosts))
 
 /// The table, read once.
 const Addresses& addresses();

@@ -38,7 +38,12 @@ std::string manifest_text(const orvane::archive::ZipReader& archive, const std::
     if (archive.declared_size(*index) > max_manifest_bytes) {
         throw Error("Modpack manifest is too large");
     }
-    return with_context(missing, [&] { return archive.read(*index, max_manifest_bytes + 1); });
+    try {
+        return archive.read(*index, max_manifest_bytes + 1);
+    } catch (const orvane::archive::EntryTooLarge&) {
+        // The declared size understated the entry.
+        throw Error("Modpack manifest is too large");
+    }
 }
 
 } // namespace detail

@@ -165,6 +165,22 @@ struct Merge {
         carried.insert(relative);
     }
 
+    /// A file the new version ships where the player has a folder: a preserved folder (a
+    /// world) wins over it; elsewhere that is a conflict.
+    void folder(const fs::path& target, const std::string& relative) const {
+        const auto there = status_of(target);
+        if (fs::is_symlink(there)) store::reject_symlinks(target);
+        if (fs::exists(there) && !fs::is_directory(there)) {
+            if (classify(relative) != Class::preserved) conflict(relative);
+            delete_for(target, relative);
+        }
+        with_context(fmt::format("Could not preserve {}", relative), [&] {
+            std::error_code error;
+            fs::create_directories(target, error);
+            if (error) throw orvane::system_error(error);
+        });
+    }
+
     void entry(const fs::directory_entry& entry) {
         const auto& native = entry.path().native();
         const auto raw = native.substr(old_folder.native().size() + 1);
@@ -174,8 +190,7 @@ struct Merge {
         if (!target.has_parent_path()) throw Error("Invalid game path");
         store::reject_symlinks(target.parent_path());
         if (entry.symlink_status().type() == fs::file_type::directory) {
-            if (fs::is_symlink(status_of(target))) store::reject_symlinks(target);
-            fs::create_directories(target);
+            folder(target, relative);
             return;
         }
         file(entry.path(), target, relative);

@@ -87,7 +87,9 @@ Placed place_file(const Placement& placement, const PackFile& file) {
     const auto sha512 = content::object_hash(fetched.object);
     const auto target = pack_path(placement.folder, file.path);
     Placed placed{.path = file.path, .sha512 = sha512, .version = fetched.version};
-    placed.storage = put(fetched.object, target, file.path);
+    // A path too long or deep for the file system, say: the pack's path names the file, where
+    // the staging folder's would mean nothing to the player.
+    placed.storage = installing(file.path, [&] { return put(fetched.object, target, file.path); });
     if (placed.storage != "private") placement.receipts.verify(target, file.path, sha512);
     const auto size = fs::file_size(fetched.object);
     placement.install.correct_size(file.file_size, size);
@@ -139,7 +141,7 @@ std::vector<Placed> place_all(const Placement& placement, const std::vector<Pack
     if (!overrides.empty()) {
         install.start_overrides(overrides.size());
         for (const auto& [path, index] : overrides) {
-            auto entry = extract_override(placement, path, index);
+            auto entry = installing(path, [&] { return extract_override(placement, path, index); });
             if (entry.storage != "private") placed.push_back(std::move(entry));
         }
     }

@@ -22,19 +22,6 @@ bool lists(const std::vector<std::string>& values, std::string_view wanted) {
     return std::ranges::find(values, wanted) != values.end();
 }
 
-/// U+0000 to U+001F and U+007F to U+009F, the latter two bytes in UTF-8.
-bool has_control_character(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7f) return true;
-        if (byte == 0xc2 && i + 1 < text.size()) {
-            const auto next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x80 && next <= 0x9f) return true;
-        }
-    }
-    return false;
-}
-
 /// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, which some systems keep for devices whatever
 /// extension follows.
 bool reserved_device(std::string_view part) {
@@ -47,7 +34,7 @@ bool reserved_device(std::string_view part) {
 bool portable_part(std::string_view part) {
     if (part.empty() || part == "." || part == "..") return false;
     if (part.back() == ' ' || part.back() == '.') return false;
-    if (has_control_character(part)) return false;
+    if (orvane::has_control_character(part)) return false;
     if (part.find_first_of("<>\"|?*") != std::string_view::npos) return false;
     return !reserved_device(part);
 }
@@ -87,12 +74,20 @@ Artifact primary(const Version& version, std::string_view suffix) {
 }
 
 void download_url(std::string_view url) {
-    if (has_control_character(url)) throw Error("Unsupported modpack download host");
+    if (orvane::has_control_character(url)) throw Error("Unsupported modpack download host");
     const auto parsed = orvane::parse_url(url);
     if (!parsed) throw Error(fmt::format("Invalid download address: {}", url));
-    const auto& hosts = net::addresses().download_hosts;
-    if (parsed->scheme != "https" || !parsed->user.empty() || !parsed->password.empty() ||
-        std::ranges::find(hosts, parsed->host) == hosts.end())
+    download_address(*parsed, false);
+}
+
+void download_address(const orvane::Url& url, bool redirected) {
+    const auto& table = net::addresses();
+    const auto listed = [&](const std::vector<std::string>& hosts) {
+        return std::ranges::find(hosts, url.host) != hosts.end();
+    };
+    if (url.scheme != "https" || !url.user.empty() || !url.password.empty() ||
+        url.effective_port() != 443 ||
+        !(listed(table.download_hosts) || (redirected && listed(table.download_redirect_hosts))))
         throw Error("Unsupported modpack download host");
 }
 

@@ -5,6 +5,7 @@
 #include "files/paths.hpp"
 #include "files/reading.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/time.hpp"
 #include "support/unique_fd.hpp"
 
@@ -82,7 +83,8 @@ std::optional<RecentPlay> play_from_log(const json::Value& entry, const model::I
                     .target = std::string(id->get_string()),
                     .last_played = *when};
     const auto* name = member(entry, "name");
-    play.name = name ? std::string(name->get_string()) : play.target;
+    // The game writes the world's or server's own name, which may hold anything.
+    play.name = name ? orvane::without_control_characters(name->get_string()) : play.target;
     if (!valid_target(play.destination())) return std::nullopt;
     return play;
 }

@@ -337,17 +337,22 @@ Status ServerStatuses::get(std::string_view target, std::int32_t protocol) {
 
 Status ServerStatuses::ping(const Endpoint& endpoint, std::int32_t protocol,
                             const std::optional<Cached>& previous) {
-    limiter_.acquire();
+    const auto unavailable = [&] {
+        return Status::unavailable(previous ? std::optional(previous->status) : std::nullopt,
+                                   options_.clock->wall());
+    };
+    // The limit counts from the request: a caller behind four silent servers waits no longer
+    // than one ping may take.
+    const auto deadline = std::chrono::steady_clock::now() + options_.ping_limit;
+    if (!limiter_.try_acquire_until(deadline)) return unavailable();
     struct Permit {
         std::counting_semaphore<4>& limiter;
         ~Permit() { limiter.release(); }
     } permit{limiter_};
-    const auto deadline = std::chrono::steady_clock::now() + options_.ping_limit;
     try {
         return query(endpoint, protocol, deadline);
     } catch (const std::exception&) {
-        return Status::unavailable(previous ? std::optional(previous->status) : std::nullopt,
-                                   options_.clock->wall());
+        return unavailable();
     }
 }
 

@@ -81,7 +81,7 @@ public:
         orvane::Clock* clock = &orvane::system_clock();
         orvane::dns::ResolverConfig resolver;
         std::chrono::milliseconds connect_limit{900};
-        /// The whole ping, counted once it may run.
+        /// The whole ping, the wait for one of the four query slots included.
         std::chrono::milliseconds ping_limit{6000};
     };
 

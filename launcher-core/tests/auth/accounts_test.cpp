@@ -616,6 +616,17 @@ TEST(Wardrobe, LooksUpPlayersAndTheirPublishedSkins) {
             wardrobe::skin_png(s.network, {"https://example.com/texture/ab", SkinModel::classic});
         },
         FailsWith("Invalid Minecraft texture address"));
+    // A texture address that redirects elsewhere is not followed there.
+    s.services.route("GET", "textures.minecraft.net", "/texture/abcd12",
+                     Reply::redirect("https://example.com/texture/ab"));
+    s.services.route("GET", "example.com", "/texture/ab", Reply::bytes(png));
+    EXPECT_THAT(
+        [&] {
+            wardrobe::skin_png(
+                s.network, {"https://textures.minecraft.net/texture/abcd12", SkinModel::classic});
+        },
+        FailsWith("Couldn’t download the skin. Try again."));
+    EXPECT_TRUE(s.services.requests("example.com", "/texture/ab").empty());
 }
 
 } // namespace

@@ -104,6 +104,11 @@ TEST(ProfileView, ShowsTheActiveSkinAndOwnedCapesOverHttps) {
     EXPECT_EQ(view->capes[0],
               (CapeView{"c1", "Migrator", "https://textures.minecraft.net/texture/cc", true}));
     EXPECT_FALSE(sisu::view_of({.id = "not a uuid", .name = "x", .skins = {}, .capes = {}}));
+    const sisu::MinecraftProfile odd{.id = "0f8fad5bd9cb469fa16570867728950e",
+                                     .name = std::string("Al\nex\0", 7),
+                                     .skins = {},
+                                     .capes = {}};
+    EXPECT_EQ(sisu::view_of(odd)->name, "Alex") << "control characters are not shown";
 }
 
 TEST(WardrobeChange, ReadsItsTaggedForms) {

@@ -56,6 +56,19 @@ TEST_F(IndexTest, ABrokenFileIsReplacedAndAnUnusableOneGivesAnIndexInMemory) {
     EXPECT_FALSE(fs::exists(linked / "elsewhere/content-index-v1.sqlite"));
 }
 
+TEST_F(IndexTest, AFileDamagedWhileOpenFailsEveryUseWithTheIndexError) {
+    auto index = Index::open(root);
+    index.replace(first, {mods({{"a.jar", hash_a, "P"}})});
+    write_file(root / "cache/content-index-v1.sqlite", std::string(4096, 'x'));
+    const auto failure = "The content index could not be used: file is not a database";
+    EXPECT_THAT([&] { index.stored_stamps(first, Kind::Mod); }, FailsWith(failure));
+    EXPECT_THAT([&] { index.replace(second, {mods({})}); }, FailsWith(failure));
+    EXPECT_THAT([&] { index.record_identities({hash_b}, {}); }, FailsWith(failure));
+    EXPECT_THAT([&] { index.unidentified_hashes(first, Kind::Mod); }, FailsWith(failure));
+    EXPECT_THAT([&] { index.matches(Kind::Mod, {"P"}, {}); }, FailsWith(failure));
+    EXPECT_THAT([&] { index.forget(first); }, FailsWith(failure));
+}
+
 TEST_F(IndexTest, AProjectMatchesThroughAnyFileOrIdentityWithTheSameHash) {
     auto index = Index::open(root);
     index.replace(first, {mods({{"a.jar", hash_a, "P"}})});

@@ -148,6 +148,34 @@ TEST_F(ObjectStoreTest, AMirrorWithTheWrongBytesOrSizeFailsAndTheNextIsTried) {
                 FailsWith("Artifact has no download URLs"));
 }
 
+TEST_F(ObjectStoreTest, EveryRedirectOfADownloadStaysOnTheAllowedHostsAndTheirDefaultPort) {
+    services.route("GET", "files.example.com", "/a.jar", Reply::bytes(bytes));
+    const std::pair<std::string, std::string> refused[] = {
+        {"https://files.example.com/a.jar", "Unsupported modpack download host"},
+        {"https://cdn.modrinth.com:8443/a.jar", "Unsupported modpack download host"},
+        {"https://release-assets.githubusercontent.com:8443/a",
+         "Unsupported modpack download host"},
+        {"http://cdn.modrinth.com/a.jar", "Only HTTPS addresses are allowed"},
+    };
+    for (const auto& [location, message] : refused) {
+        services.route("GET", host, "/redirected.jar", Reply::redirect(location));
+        EXPECT_THAT([&] { fetch({url("/redirected.jar")}); }, FailsWith(message)) << location;
+    }
+    EXPECT_TRUE(services.requests("files.example.com", "/a.jar").empty());
+    EXPECT_TRUE(services.requests(host, "/a.jar").empty());
+
+    // A move on the same host and a release download's hand-off to its asset host are followed.
+    services.route("GET", host, "/moved.jar", Reply::redirect("/a.jar"));
+    services.route("GET", host, "/a.jar", Reply::bytes(bytes));
+    EXPECT_NO_THROW(fetch({url("/moved.jar")}));
+    const std::string asset = "release asset bytes";
+    services.route("GET", "github.com", "/o/r/releases/download/1/a.jar",
+                   Reply::redirect("https://release-assets.githubusercontent.com/a?sig=1"));
+    services.route("GET", "release-assets.githubusercontent.com", "/a", Reply::bytes(asset));
+    EXPECT_NO_THROW(fetch({"https://github.com/o/r/releases/download/1/a.jar"},
+                          digest_hex(DigestKind::sha512, asset), asset.size()));
+}
+
 TEST_F(ObjectStoreTest, ALenientFetchAcceptsALargerFileOnlyWhenModrinthListsIt) {
     const auto api = "api.modrinth.com";
     services.route("GET", host, "/a.jar", Reply::bytes(bytes));

@@ -212,6 +212,14 @@ TEST_F(ContentInstall, AFileAddedDuringAReviewedInstallAbortsItAndLeavesTheInsta
         << "without reviewed projects the install goes on";
 }
 
+TEST_F(ContentInstall, AContentIndexFailureAfterTheCommitLeavesTheInstallSucceeded) {
+    const auto instance = fabric();
+    // The index file is damaged under the running launcher: every later query of it fails.
+    write_file(data / "cache/content-index-v1.sqlite", std::string(4096, 'x'));
+    EXPECT_EQ(launcher->modrinth_install(instance.id, std::string(mr::lumen_release)), 1u);
+    EXPECT_THAT(managed_paths(instance), ElementsAre("mods/lumen-api-1.0.0.jar"));
+}
+
 TEST_F(ContentInstall, RefusalsComeBeforeAnyRequest) {
     const auto vanilla = create("Vanilla", std::string(mr::game_version), model::Vanilla{});
     EXPECT_THAT(

@@ -116,6 +116,11 @@ TEST(Instance, ValidationNamesTheFirstBrokenRule) {
              for (int k = 0; k < 61; ++k) i.name += "é";
          }),
          "Name must contain"},
+        {edit([](Instance& i) { i.name = "a\nb"; }), "Name must not contain control characters"},
+        {edit([](Instance& i) { i.name = std::string("a\0b", 3); }), "Name must not contain"},
+        {edit([](Instance& i) { i.name = "tab\there"; }), "Name must not contain"},
+        {edit([](Instance& i) { i.name = "next\u0085line"; }), "Name must not contain"},
+        {edit([](Instance& i) { i.name = "del\x7f"; }), "Name must not contain"},
         {edit([](Instance& i) { i.game_version = "1.20 1"; }), "Invalid version identifier"},
         {edit([](Instance& i) { i.loader = Forge{".."}; }), "Invalid version identifier"},
         {edit([](Instance& i) { i.directory = "games/x"; }), "Game directory must be absolute"},

@@ -228,6 +228,9 @@ TEST(PackInstall, RefusesHostilePacksLeavingNothingBehind) {
                  R"({"formatVersion":1,"game":"minecraft","name":"  ","files":[],"dependencies":{"minecraft":"1.21"}})");
          },
          "Name must contain"},
+        {"line break and NUL in the name",
+         [&](PackWorld& w) { return w.pack("p.mrpack", w.index(R"(a\nb\u0000c)", "1", {})); },
+         "Name must not contain control characters"},
         {"false override size",
          [&](PackWorld& w) {
              auto path = w.pack("p.mrpack", index_of(w, {}),
@@ -266,6 +269,76 @@ TEST(PackInstall, RefusesHostilePacksLeavingNothingBehind) {
             << "nothing was written beside the data directory";
         EXPECT_FALSE(fs::exists(world.dir / "escape.txt"));
         EXPECT_FALSE(fs::exists(world.data / "x"));
+    }
+}
+
+TEST(PackInstall, AFailureReadsAsTheLaunchersSentenceWithTheSystemsReason) {
+    std::string deep = "config";
+    for (int level = 0; level < 410; ++level) deep += "/deep12345";
+    const auto long_name = "config/" + std::string(256, 'n');
+    const auto declared_size = [](std::string bytes, std::uint32_t real, std::uint32_t claimed) {
+        const auto le = [](std::uint32_t value) {
+            return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
+                               static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+        };
+        for (auto at = bytes.find(le(real)); at != std::string::npos; at = bytes.find(le(real)))
+            bytes.replace(at, 4, le(claimed));
+        return bytes;
+    };
+    struct Case {
+        std::string name;
+        std::function<fs::path(PackWorld&)> pack;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"a download too deep for the file system",
+         [&](PackWorld& w) {
+             return w.serve_pack("p.mrpack", "P", "1", {{deep, "x"}});
+         },
+         "Installing " + deep + ": File name too long"},
+        {"a download with a name too long",
+         [&](PackWorld& w) {
+             return w.serve_pack("p.mrpack", "P", "1", {{long_name, "x"}});
+         },
+         "Installing " + long_name + ": File name too long"},
+        {"an override too deep",
+         [&](PackWorld& w) {
+             return w.pack("p.mrpack", w.index("P", "1", {}),
+                           {file_entry("overrides/" + deep, "x")});
+         },
+         "Installing " + deep + ": File name too long"},
+        {"an index longer than it says",
+         [&](PackWorld& w) {
+             constexpr std::uint32_t real = (16U << 20) + 0x123457;
+             auto index = w.index("P", "1", {});
+             index.resize(real, ' ');
+             const auto path = w.pack("p.mrpack", index);
+             write_bytes(path, declared_size(read_bytes(path), real, 1000));
+             return path;
+         },
+         "Modpack manifest is too large"},
+        {"not a zip",
+         [&](PackWorld& w) {
+             write_bytes(w.dir / "p.mrpack", "just some text");
+             return w.dir / "p.mrpack";
+         },
+         "The file is not a readable zip archive: Not a zip archive"},
+        {"an end record that names another disk",
+         [&](PackWorld& w) {
+             write_bytes(w.dir / "p.mrpack",
+                         std::string("PK\x05\x06\x01\x00", 6) + std::string(16, '\0'));
+             return w.dir / "p.mrpack";
+         },
+         "The file is not a readable zip archive: Multi-disk zip archives not supported"},
+    };
+    for (const auto& [name, make, message] : cases) {
+        SCOPED_TRACE(name);
+        PackWorld world;
+        const auto pack = make(world);
+        EXPECT_EQ(orvane::testing::error_of([&] { world.launcher->import_pack(pack, {true}); }),
+                  message);
+        EXPECT_TRUE(world.launcher->list().empty());
+        EXPECT_TRUE(world.staging_folders().empty());
     }
 }
 
@@ -432,6 +505,34 @@ TEST(PackUpdate, KeepsThePlayersFilesAndWorldsAcrossVersions) {
     request.source = pack_install::LocalSource{other};
     EXPECT_THAT([&] { world.launcher->run_pending_pack(request, std::nullopt, {}); },
                 FailsWith("Choose an archive for GLOW"));
+}
+
+TEST(PackUpdate, APlayersWorldWinsOverAFileOfTheNewVersionAndOtherFoldersConflict) {
+    PackWorld world;
+    const auto v1 = world.serve_pack("v1.mrpack", "Glow", "1", {mod});
+    const auto instance = world.launcher->import_pack(v1, {true});
+    const auto& folder = instance.directory;
+    write_bytes(folder / "saves/Mine/level.dat", "my world");
+    write_bytes(folder / "config/extra/a.txt", "mine");
+
+    const auto v2 = world.serve_pack("v2.mrpack", "Glow", "2", {mod},
+                                     {file_entry("overrides/saves/Mine", "a file of the pack")});
+    auto request = request_for(v2, instance.id);
+    request.update = pack_journal::Update{};
+    const auto outcome = world.launcher->run_pending_pack(request, std::nullopt, {});
+    ASSERT_TRUE(std::holds_alternative<pack_install::Installed>(outcome));
+    EXPECT_EQ(read_bytes(folder / "saves/Mine/level.dat"), "my world");
+
+    const auto v3 = world.serve_pack("v3.mrpack", "Glow", "3", {mod},
+                                     {file_entry("overrides/config/extra", "a file of the pack")});
+    request.source = pack_install::LocalSource{v3};
+    EXPECT_EQ(orvane::testing::error_of(
+                  [&] { world.launcher->run_pending_pack(request, std::nullopt, {}); }),
+              "The new pack conflicts with your added or modified file config/extra. Move it "
+              "before changing versions.");
+    EXPECT_EQ(world.launcher->list().at(0).pack->version, "2");
+    EXPECT_EQ(read_bytes(folder / "config/extra/a.txt"), "mine");
+    EXPECT_TRUE(world.staging_folders().empty());
 }
 
 TEST(PackUpdate, KeepsOneManagedEntryForAModThePlayerDisabledAndTheNewVersionShips) {

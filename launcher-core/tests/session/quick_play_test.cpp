@@ -74,9 +74,11 @@ TEST(RecentPlays, MergeTheGamesLogsNewestFirstAndKeepTheirIds) {
     EXPECT_EQ(fixture.refresh(), first);
     EXPECT_EQ(fixture.written(), inode);
 
-    // The same world joined again keeps its id, takes the new name and time, and moves up.
-    fixture.log(a,
-                "[" + Fixture::entry("singleplayer", "World", "2024-05-03T09:00:00Z", "New") + "]");
+    // The same world joined again keeps its id, takes the new name (without the control
+    // characters the game let through) and time, and moves up.
+    fixture.log(
+        a, "[" + Fixture::entry("singleplayer", "World", "2024-05-03T09:00:00Z", R"(N\u0000e\nw)") +
+               "]");
     const auto again = fixture.refresh();
     ASSERT_EQ(again.size(), 2U);
     EXPECT_EQ(again[0].id, first[1].id);

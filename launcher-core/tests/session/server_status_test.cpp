@@ -396,6 +396,26 @@ TEST(ServerStatuses, RememberAtMost64ServersAndForgetOnlyIdleOnes) {
     EXPECT_EQ(unavailable, 64);
 }
 
+TEST(ServerStatuses, AWaitForAQuerySlotEndsWithinThePingLimit) {
+    constexpr auto limit = 1s;
+    GameServer server(GameServer::Behaviour::silent);
+    ServerStatuses statuses({.ping_limit = limit});
+    std::vector<std::jthread> requests;
+    std::atomic<int> slow{0};
+    std::atomic<int> available{0};
+    // Four requests hold the query slots; four more wait behind them.
+    for (std::int32_t protocol = 0; protocol < 8; ++protocol) {
+        requests.emplace_back([&, protocol] {
+            const auto started = std::chrono::steady_clock::now();
+            if (statuses.get(loopback(server), protocol).available) ++available;
+            if (std::chrono::steady_clock::now() - started > limit + 500ms) ++slow;
+        });
+    }
+    requests.clear();
+    EXPECT_EQ(slow, 0) << "a request waited for a slot beyond the ping limit";
+    EXPECT_EQ(available, 0);
+}
+
 TEST(ServerStatus, ProtocolComesFromTheInstalledClient) {
     using orvane::testing::file_entry;
     orvane::testing::TempDir data;
