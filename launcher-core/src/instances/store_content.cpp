@@ -168,9 +168,9 @@ void Store::change_content(const orvane::Uuid& id, Kind kind, std::string_view n
         target = lexical_join(folder, instance_content::base_name(name));
     } else {
         const auto removed = lexical_join(folder, content_removal::removed_folder);
+        reject_symlinks(removed);
         fs::create_directories(removed, code);
         if (code) throw orvane::system_error(code);
-        reject_symlinks(removed);
         target = lexical_join(removed,
                               fmt::format("{}-{}", orvane::to_string(orvane::random_uuid()), name));
     }
