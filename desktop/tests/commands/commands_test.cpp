@@ -70,7 +70,9 @@ protected:
                            {"id": "1.21.4", "type": "release", "url": "https://x/1.json",
                             "sha1": "ab", "time": "", "releaseTime": ""},
                            {"id": "25w02a", "type": "snapshot", "url": "https://x/2.json",
-                            "sha1": "cd"}]})"));
+                            "sha1": "cd"},
+                           {"id": "1.14 Pre-Release 1", "type": "snapshot",
+                            "url": "https://x/3.json", "sha1": "ef"}]})"));
         core::net::Connection connection;
         connection.extra_authority_pem = standins.authority_pem();
         connection.proxy = standins.proxy();
