@@ -89,7 +89,7 @@ mod_updates::Preview Launcher::preview_mod_updates(const orvane::Uuid& id,
                                  .manual = {}};
     if (!manual.empty()) {
         const curseforge::CurseForge client(network_);
-        preview.manual = curseforge::manual_downloads(client, client.files(manual), root_);
+        preview.manual = client.manual_downloads(client.files(manual), root_);
     }
     return preview;
 }
