@@ -134,6 +134,10 @@ std::vector<model::ModFile> Store::content_files(const orvane::Uuid& id, Kind ki
     return content_inventory(id, kind, std::nullopt).rows;
 }
 
+std::vector<model::ModFile> Store::mods(const orvane::Uuid& id) const {
+    return content_files(id, Kind::Mod);
+}
+
 void Store::ensure_extra_content(const std::vector<Instance>& instances, const orvane::Uuid& id,
                                  Kind kind, std::string_view name) {
     const auto instance = std::ranges::find(instances, id, &Instance::id);
