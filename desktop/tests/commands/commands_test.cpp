@@ -8,9 +8,8 @@
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
 #include "commands/mod_updates.hpp"
-#include "commands/settings.hpp"
+#include "commands/preferences.hpp"
 #include "commands/skins.hpp"
-#include "commands/storage.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
 #include "desktop/tests/pageless_shell.hpp"
 #include "session/quick_play.hpp"
@@ -92,8 +91,7 @@ protected:
         add_log_commands(*commands, *shell);
         add_account_commands(*commands, *shell);
         add_skin_commands(*commands, *shell);
-        add_settings_commands(*commands, *shell);
-        add_storage_commands(*commands);
+        add_preferences_commands(*commands, *shell);
         add_mod_update_commands(*commands);
         shell->states().add(std::make_shared<cache_cleanup::CacheCleanup>(30));
         page.emplace(*commands);
