@@ -10,11 +10,10 @@
 #include "commands/mod_updates.hpp"
 #include "commands/modpacks.hpp"
 #include "commands/modrinth.hpp"
+#include "commands/preferences.hpp"
 #include "commands/screenshots.hpp"
-#include "commands/settings.hpp"
 #include "commands/skins.hpp"
 #include "commands/social.hpp"
-#include "commands/storage.hpp"
 #include "commands/updates.hpp"
 
 namespace orvane_desktop {
@@ -34,8 +33,7 @@ void add_all_commands(Commands& commands, shell::Shell& shell) {
     add_skin_commands(commands, shell);
     add_screenshot_commands(commands);
     add_update_commands(commands, shell);
-    add_settings_commands(commands, shell);
-    add_storage_commands(commands);
+    add_preferences_commands(commands, shell);
 }
 
 } // namespace orvane_desktop

@@ -129,6 +129,12 @@ struct signature<R (C::*)(A...) const> {
 };
 template <class C, class R, class... A>
 struct signature<R (C::*)(A...)> : signature<R (C::*)(A...) const> {};
+/// A named function as the body.
+template <class R, class... A>
+struct signature<R (*)(A...)> {
+    using result = R;
+    using params = std::tuple<std::remove_cvref_t<A>...>;
+};
 
 template <class T>
 struct is_state : std::false_type {};

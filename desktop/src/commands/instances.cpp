@@ -86,9 +86,9 @@ void add_instance_commands(Commands& commands, shell::Shell& shell) {
                  });
 
     commands.add("game_versions", [](LauncherRef app) {
-        return app->network()
-            .json<orvane_core::metadata::Manifest>(orvane_core::net::addresses().version_manifest)
-            .versions;
+        return orvane_core::metadata::installable_versions(
+            app->network().json<orvane_core::metadata::Manifest>(
+                orvane_core::net::addresses().version_manifest));
     });
 
     commands.add("loader_versions", keys("game", "kind"),

@@ -8,9 +8,8 @@
 #include "commands/launch.hpp"
 #include "commands/logs.hpp"
 #include "commands/mod_updates.hpp"
-#include "commands/settings.hpp"
+#include "commands/preferences.hpp"
 #include "commands/skins.hpp"
-#include "commands/storage.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
 #include "desktop/tests/pageless_shell.hpp"
 #include "session/quick_play.hpp"
@@ -70,7 +69,9 @@ protected:
                            {"id": "1.21.4", "type": "release", "url": "https://x/1.json",
                             "sha1": "ab", "time": "", "releaseTime": ""},
                            {"id": "25w02a", "type": "snapshot", "url": "https://x/2.json",
-                            "sha1": "cd"}]})"));
+                            "sha1": "cd"},
+                           {"id": "1.14 Pre-Release 1", "type": "snapshot",
+                            "url": "https://x/3.json", "sha1": "ef"}]})"));
         core::net::Connection connection;
         connection.extra_authority_pem = standins.authority_pem();
         connection.proxy = standins.proxy();
@@ -90,8 +91,7 @@ protected:
         add_log_commands(*commands, *shell);
         add_account_commands(*commands, *shell);
         add_skin_commands(*commands, *shell);
-        add_settings_commands(*commands, *shell);
-        add_storage_commands(*commands);
+        add_preferences_commands(*commands, *shell);
         add_mod_update_commands(*commands);
         shell->states().add(std::make_shared<cache_cleanup::CacheCleanup>(30));
         page.emplace(*commands);

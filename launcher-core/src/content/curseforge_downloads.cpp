@@ -35,38 +35,36 @@ void check_unchanged(const File& file, const modrinth::Version& version) {
 
 } // namespace
 
-fs::path fetch_with_progress(const CurseForge& client, const File& file,
-                             content::ContentStore& store, const fs::path& root,
-                             const content::Progress& progress) {
+fs::path CurseForge::fetch_with_progress(const File& file, content::ContentStore& store,
+                                         const fs::path& root,
+                                         const content::Progress& progress) const {
     file.validate();
     return store.fetch_sha1_with_progress(
         root, file.sha1(), file.file_length,
-        [&](const orvane::http::Receiver& receiver) { client.open_download(file, receiver); },
-        progress);
+        [&](const orvane::http::Receiver& receiver) { open_download(file, receiver); }, progress);
 }
 
-fs::path fetch(const CurseForge& client, const File& file, content::ContentStore& store,
-               const fs::path& root) {
-    return fetch_with_progress(client, file, store, root, [](std::uint64_t) {});
+fs::path CurseForge::fetch(const File& file, content::ContentStore& store,
+                           const fs::path& root) const {
+    return fetch_with_progress(file, store, root, [](std::uint64_t) {});
 }
 
-std::vector<modrinth::DownloadedMod> download_mods(const CurseForge& client,
-                                                   content::ContentStore& store,
-                                                   const fs::path& root,
-                                                   std::vector<modrinth::Version> versions) {
+std::vector<modrinth::DownloadedMod>
+CurseForge::download_mods(content::ContentStore& store, const fs::path& root,
+                          std::vector<modrinth::Version> versions) const {
     std::vector<std::uint64_t> ids;
     for (const auto& version : versions) ids.push_back(numeric(version.id));
-    auto files = ids.empty() ? std::vector<File>() : client.files(ids);
+    auto chosen = ids.empty() ? std::vector<File>() : files(ids);
     std::map<std::string, modrinth::Version> resolved;
     for (auto& version : versions) resolved.insert_or_assign(version.id, std::move(version));
 
     return orvane::completion_ordered(
-        modrinth::download_workers, std::move(files), [&](File& file) {
+        modrinth::download_workers, std::move(chosen), [&](File& file) {
             check_jar(file);
             auto version = resolved.at(std::string(id_prefix) + std::to_string(file.id));
             check_unchanged(file, version);
             file.validate();
-            const auto object = fetch(client, file, store, root);
+            const auto object = fetch(file, store, root);
             auto& artifact = version.files.front();
             artifact.hashes.insert_or_assign("sha512", content::digest(object));
             auto copy = artifact;
@@ -74,21 +72,21 @@ std::vector<modrinth::DownloadedMod> download_mods(const CurseForge& client,
         });
 }
 
-std::vector<ManualDownload> manual_downloads(const CurseForge& client,
-                                             const std::vector<File>& files, const fs::path& root) {
+std::vector<ManualDownload> CurseForge::manual_downloads(const std::vector<File>& files,
+                                                         const fs::path& root) const {
     std::vector<ManualDownload> needed;
     for (const auto& file : files) {
         file.validate();
         if (file.download_url && !file.download_url->empty()) continue;
         if (content::cached_sha1(root, file.sha1(), file.file_length)) continue;
-        needed.push_back(client.manual_download(file, false));
+        needed.push_back(manual_download(file, false));
     }
     return needed;
 }
 
-void import_download(const CurseForge& client, const fs::path& root, const std::string& id,
-                     const fs::path& path) {
-    const auto file = client.file(id);
+void CurseForge::import_download(const fs::path& root, const std::string& id,
+                                 const fs::path& path) const {
+    const auto file = this->file(id);
     file.validate();
     content::import_sha1(root, path, file.sha1(), file.file_length);
 }

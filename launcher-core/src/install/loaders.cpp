@@ -97,43 +97,7 @@ std::vector<std::string> maven_list(const net::Network& network, std::string_vie
     return game_versions(metadata, game, source.prefix);
 }
 
-/// The one child element of that name; an error when it is missing or repeated.
-pugi::xml_node only_child(const pugi::xml_node& parent, const char* name) {
-    const auto child = parent.child(name);
-    if (!child) throw Error(fmt::format("Maven metadata: missing element `{}`", name));
-    if (child.next_sibling(name)) {
-        throw Error(fmt::format("Maven metadata: duplicate element `{}`", name));
-    }
-    return child;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto blank = " \t\r\n";
-    const auto first = text.find_first_not_of(blank);
-    if (first == std::string_view::npos) return {};
-    return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
-}
-
 } // namespace
-
-versions::Metadata versions::read(std::string_view xml) {
-    pugi::xml_document document;
-    const auto parsed = document.load_buffer(xml.data(), xml.size());
-    if (!parsed) {
-        throw Error(
-            fmt::format("Maven metadata: {} at offset {}", parsed.description(), parsed.offset));
-    }
-    const auto listed =
-        only_child(only_child(document.document_element(), "versioning"), "versions");
-    Metadata metadata;
-    for (const auto version : listed.children("version")) {
-        metadata.versioning.versions.version.push_back(trimmed(version.text().get()));
-    }
-    if (metadata.versioning.versions.version.empty()) {
-        throw Error("Maven metadata: missing element `version`");
-    }
-    return metadata;
-}
 
 SortKey sort_key(std::string_view version, std::string_view game) {
     const auto rest = without_game(version, game);
@@ -187,8 +151,8 @@ std::vector<std::string> game_versions(const versions::Metadata& metadata, std::
     return sorted;
 }
 
-std::vector<std::string> list_versions(const net::Network& network, std::string_view game,
-                                       std::string_view kind) {
+std::vector<std::string> versions(const net::Network& network, std::string_view game,
+                                  std::string_view kind) {
     if (!metadata::is_identifier(game)) throw Error("Invalid version identifier");
     if (kind == "vanilla") return {};
     if (kind == "fabric") return fabric_list(network, game);
@@ -219,16 +183,62 @@ std::vector<LoaderVersion> annotate_versions(const std::vector<std::string>& ver
 
 std::vector<LoaderVersion> version_catalog(const net::Network& network, std::string_view game,
                                            std::string_view kind) {
-    const auto versions = list_versions(network, game, kind);
+    const auto found = versions(network, game, kind);
     std::optional<Value> promotions;
-    if (kind == "forge" && !versions.empty()) {
+    if (kind == "forge" && !found.empty()) {
         try {
             promotions = network.json<Value>(net::addresses().forge_promotions);
         } catch (const std::exception&) {
             // Without promotions the catalogue is still right; it only lacks the flags.
         }
     }
-    return annotate_versions(versions, game, promotions ? &*promotions : nullptr);
+    return annotate_versions(found, game, promotions ? &*promotions : nullptr);
 }
 
 } // namespace orvane_core::loaders
+
+namespace orvane_core::versions {
+
+using orvane::Error;
+
+namespace {
+
+/// The one child element of that name; an error when it is missing or repeated.
+pugi::xml_node only_child(const pugi::xml_node& parent, const char* name) {
+    const auto child = parent.child(name);
+    if (!child) throw Error(fmt::format("Maven metadata: missing element `{}`", name));
+    if (child.next_sibling(name)) {
+        throw Error(fmt::format("Maven metadata: duplicate element `{}`", name));
+    }
+    return child;
+}
+
+std::string trimmed(std::string_view text) {
+    const auto blank = " \t\r\n";
+    const auto first = text.find_first_not_of(blank);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(blank) - first + 1));
+}
+
+} // namespace
+
+Metadata read(std::string_view xml) {
+    pugi::xml_document document;
+    const auto parsed = document.load_buffer(xml.data(), xml.size());
+    if (!parsed) {
+        throw Error(
+            fmt::format("Maven metadata: {} at offset {}", parsed.description(), parsed.offset));
+    }
+    const auto listed =
+        only_child(only_child(document.document_element(), "versioning"), "versions");
+    Metadata metadata;
+    for (const auto version : listed.children("version")) {
+        metadata.versioning.versions.version.push_back(trimmed(version.text().get()));
+    }
+    if (metadata.versioning.versions.version.empty()) {
+        throw Error("Maven metadata: missing element `version`");
+    }
+    return metadata;
+}
+
+} // namespace orvane_core::versions

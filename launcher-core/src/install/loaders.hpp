@@ -12,24 +12,9 @@
 #include <utility>
 #include <vector>
 
-namespace orvane_core::loaders {
-
-/// One row of the catalogue.
-struct LoaderVersion {
-    std::string version;      // as the source lists it, such as 1.20.1-47.2.0
-    bool latest = false;      // the first row only
-    bool recommended = false; // named as recommended by the Forge promotions
-};
-BOOST_DESCRIBE_STRUCT(LoaderVersion, (), (version, latest, recommended))
-
-/// Where a game version's Forge or NeoForge artifact lives.
-struct InstallerSource {
-    std::string repository; // base URL of the artifact in its Maven repository, no trailing "/"
-    std::string artifact;   // "forge" or "neoforge"
-    std::string prefix;     // every loader version of the game version begins with it
-};
-
-namespace versions {
+// The Maven metadata records stand beside the catalogue rather than inside it, so that the
+// catalogue's own `versions` can carry that name.
+namespace orvane_core::versions {
 
 /// The part of a "maven-metadata.xml" document that lists an artifact's versions.
 struct Versions {
@@ -46,7 +31,24 @@ struct Metadata {
 /// and neither of the first two may appear twice; other elements are ignored.
 Metadata read(std::string_view xml);
 
-} // namespace versions
+} // namespace orvane_core::versions
+
+namespace orvane_core::loaders {
+
+/// One row of the catalogue.
+struct LoaderVersion {
+    std::string version;      // as the source lists it, such as 1.20.1-47.2.0
+    bool latest = false;      // the first row only
+    bool recommended = false; // named as recommended by the Forge promotions
+};
+BOOST_DESCRIBE_STRUCT(LoaderVersion, (), (version, latest, recommended))
+
+/// Where a game version's Forge or NeoForge artifact lives.
+struct InstallerSource {
+    std::string repository; // base URL of the artifact in its Maven repository, no trailing "/"
+    std::string artifact;   // "forge" or "neoforge"
+    std::string prefix;     // every loader version of the game version begins with it
+};
 
 /// The order of loader versions: the numbers of the version after the game's "{game}-" prefix,
 /// then releases above builds with a suffix (21.1.0 above 21.1.0-beta).
@@ -71,8 +73,8 @@ std::vector<std::string> game_versions(const versions::Metadata& metadata, std::
 
 /// The raw loader versions for a game version and kind ("vanilla", "fabric", "forge",
 /// "neoforge"). Fails with "Invalid version identifier" or "Unknown loader" before any request.
-std::vector<std::string> list_versions(const net::Network& network, std::string_view game,
-                                       std::string_view kind);
+std::vector<std::string> versions(const net::Network& network, std::string_view game,
+                                  std::string_view kind);
 
 /// Rows for the versions; `promotions` (null when there are none) flags the recommended one.
 std::vector<LoaderVersion> annotate_versions(const std::vector<std::string>& versions,

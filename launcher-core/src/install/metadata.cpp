@@ -41,6 +41,11 @@ bool is_identifier(std::string_view text) {
     return model::is_identifier(text);
 }
 
+std::vector<VersionEntry> installable_versions(Manifest manifest) {
+    std::erase_if(manifest.versions, [](const auto& entry) { return !is_identifier(entry.id); });
+    return std::move(manifest.versions);
+}
+
 std::string maven_path(std::string_view coordinate) {
     const auto at = coordinate.find('@');
     const auto extension = at == std::string_view::npos ? "jar" : coordinate.substr(at + 1);

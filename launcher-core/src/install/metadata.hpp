@@ -35,6 +35,11 @@ BOOST_DESCRIBE_STRUCT(Manifest, (), (latest, versions))
 /// 1 to 199 bytes of ASCII letters, digits, "+", "-", "." and "_", and not "." or "..".
 bool is_identifier(std::string_view text);
 
+/// The manifest's versions that an instance can be made for, in manifest order. A few early
+/// pre-releases hold a space in their id, which the version-identifier rule refuses; they are
+/// left out rather than offered and then refused.
+std::vector<VersionEntry> installable_versions(Manifest manifest);
+
 /// The relative path of a Maven coordinate's file: "group/as/path/artifact/version/
 /// artifact-version[-classifier].extension", always with "/". Fails with "Invalid Maven
 /// coordinate: {}" for a wrong number of fields and "Invalid version identifier" for a bad one.

@@ -119,11 +119,14 @@ bool is_file(const fs::path& path) {
 
 void run(const Installer& installer, const fs::path& game_root, const java::Java& java,
          process::Processes& processes, const orvane::Uuid& instance) {
-    store::atomic_write(game_root / "launcher_profiles.json", launcher_profiles_stub);
+    const auto profiles = store::safe_join(game_root, "launcher_profiles.json");
+    store::atomic_write(profiles, launcher_profiles_stub);
+    store::reject_symlinks(installer.log);
     std::error_code code;
     fs::create_directories(installer.log.parent_path(), code);
     if (code) throw orvane::system_error(code);
-    const auto log = orvane::open_file(installer.log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto log =
+        orvane::open_file(installer.log, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
     orvane::Command command{.program = java.path,
                             .arguments = {"-Djava.net.preferIPv4Stack=true", "-jar",
                                           installer.file.string(), "--installClient",

@@ -89,6 +89,7 @@ std::optional<fs::path> explicit_java(const model::Instance& instance, std::uint
 
 fs::path natives_folder(const fs::path& data_directory, const orvane::Uuid& id) {
     auto folder = data_directory / "natives" / orvane::to_string(id);
+    store::reject_symlinks(folder);
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) throw orvane::system_error(code);

@@ -108,6 +108,8 @@ public:
     /// The rows of `content_inventory` without filter.
     std::vector<model::ModFile> content_files(const orvane::Uuid& id,
                                               instance_content::Kind kind) const;
+    /// The rows of the mods folder, as `content_files` gives them.
+    std::vector<model::ModFile> mods(const orvane::Uuid& id) const;
 
     /// "enable", "disable" or "remove" one file (a pack folder can only be removed). A single
     /// removal moves the file into ".removed" and records nothing.

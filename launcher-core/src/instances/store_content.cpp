@@ -134,6 +134,10 @@ std::vector<model::ModFile> Store::content_files(const orvane::Uuid& id, Kind ki
     return content_inventory(id, kind, std::nullopt).rows;
 }
 
+std::vector<model::ModFile> Store::mods(const orvane::Uuid& id) const {
+    return content_files(id, Kind::Mod);
+}
+
 void Store::ensure_extra_content(const std::vector<Instance>& instances, const orvane::Uuid& id,
                                  Kind kind, std::string_view name) {
     const auto instance = std::ranges::find(instances, id, &Instance::id);
@@ -168,9 +172,9 @@ void Store::change_content(const orvane::Uuid& id, Kind kind, std::string_view n
         target = lexical_join(folder, instance_content::base_name(name));
     } else {
         const auto removed = lexical_join(folder, content_removal::removed_folder);
+        reject_symlinks(removed);
         fs::create_directories(removed, code);
         if (code) throw orvane::system_error(code);
-        reject_symlinks(removed);
         target = lexical_join(removed,
                               fmt::format("{}-{}", orvane::to_string(orvane::random_uuid()), name));
     }

@@ -20,7 +20,7 @@ content_indexing::Services Launcher::indexing() {
 }
 
 std::vector<model::ModFile> Launcher::mods(const Uuid& id) {
-    return content_files(id, Kind::Mod);
+    return store_.lock()->mods(id);
 }
 
 std::vector<model::ModFile> Launcher::content_files(const Uuid& id, Kind kind) {

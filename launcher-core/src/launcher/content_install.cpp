@@ -66,7 +66,7 @@ DownloadedMod download_curseforge_pack(const curseforge::CurseForge& client,
     const auto projects = client.content_projects({file.mod_id});
     check_pack_kind(projects.at(file.mod_id).folder() == instance_content::folder(kind));
     if (!file.file_name.ends_with(".zip")) throw Error("Selected content is not a ZIP pack");
-    const auto object = curseforge::fetch(client, file, store, root);
+    const auto object = client.fetch(file, store, root);
     instance_content::validate_archive(kind, object);
     auto& artifact = version.files.at(0);
     artifact.hashes.insert_or_assign("sha512", content::digest(object));
@@ -109,8 +109,8 @@ std::vector<DownloadedMod> Launcher::download_content(std::vector<Version> versi
                                                       bool curseforge, Kind kind) {
     if (kind == Kind::Mod) {
         if (curseforge) {
-            return curseforge::download_mods(curseforge::CurseForge(network_), content_store_,
-                                             root_, std::move(versions));
+            return curseforge::CurseForge(network_).download_mods(content_store_, root_,
+                                                                  std::move(versions));
         }
         return modrinth::download_mods(modrinth::Modrinth(network_), content_store_, root_,
                                        std::move(versions));
@@ -169,7 +169,7 @@ void Launcher::import_content(const orvane::Uuid& id, Kind kind, const fs::path&
 
 void Launcher::import_curseforge_download(const std::string& version, const fs::path& path) {
     const std::shared_lock storage(storage_lock_);
-    curseforge::import_download(curseforge::CurseForge(network_), root_, version, path);
+    curseforge::CurseForge(network_).import_download(root_, version, path);
 }
 
 void Launcher::finish_mod_removal(const orvane::Uuid& id, const orvane::Uuid& batch) {
@@ -252,7 +252,7 @@ Launcher::content_requirements(const orvane::Uuid& id, const std::string& versio
     std::vector<curseforge::File> files;
     for (const auto& resolved : resolve_install(target, version, true, kind))
         files.push_back(client.file(resolved.id));
-    return curseforge::manual_downloads(client, files, root_);
+    return client.manual_downloads(files, root_);
 }
 
 } // namespace orvane_core

@@ -318,6 +318,12 @@ public:
                            const std::vector<std::string>& dependencies);
     /// The mod files of the instance, identified.
     mod_updates::Inventory update_inventory(const model::Instance& instance);
+    /// The versions to download for the selections over the instance's identified mods
+    /// (`installed` of its inventory): the chosen ones and the dependencies they newly need.
+    std::vector<modrinth::Version>
+    plan_updates(const model::Instance& instance,
+                 const std::vector<mod_updates::Installed>& installed,
+                 const std::vector<mod_updates::Selection>& selections);
     /// "Restart the launcher to recover the previous mod update" while a mod update of the
     /// instance waits for the next start to finish it.
     void ensure_mod_update_settled(const orvane::Uuid& id) const;

@@ -43,7 +43,8 @@ mod_updates::Catalogs Launcher::catalogs(const modrinth::Catalog& modrinth) cons
 }
 
 mod_updates::Inventory Launcher::update_inventory(const model::Instance& instance) {
-    const auto files = mod_files(store_.with(
+    auto listing = mod_updates::read_lists(instance);
+    listing.files = mod_files(store_.with(
         [&](const store::Store& store) { return store.content_entries(instance.id, Kind::Mod); }));
     const auto verifier = verification::Cache::open(verification_, root_, false);
     const mod_updates::Identification identification{
@@ -52,7 +53,14 @@ mod_updates::Inventory Launcher::update_inventory(const model::Instance& instanc
             [this](const std::vector<std::string>& hashes) {
                 return provider_identities_.lookup(root_, modrinth::Modrinth(network_), hashes);
             }};
-    return mod_updates::take_inventory(root_, instance, files, *verifier, identification);
+    return mod_updates::take_inventory(root_, instance, listing, *verifier, identification);
+}
+
+std::vector<Version> Launcher::plan_updates(const model::Instance& instance,
+                                            const std::vector<mod_updates::Installed>& installed,
+                                            const std::vector<Selection>& selections) {
+    const modrinth::Modrinth modrinth(network_);
+    return mod_updates::plan_updates(instance, installed, selections, catalogs(modrinth));
 }
 
 mod_updates::Review Launcher::check_mod_updates(const orvane::Uuid& id) {
@@ -76,9 +84,7 @@ mod_updates::Preview Launcher::preview_mod_updates(const orvane::Uuid& id,
                                                    const std::vector<Selection>& selected) {
     const auto copy = instance(id);
     const auto inventory = update_inventory(copy);
-    const modrinth::Modrinth modrinth(network_);
-    const auto plan =
-        mod_updates::plan_updates(copy, inventory.installed, selected, catalogs(modrinth));
+    const auto plan = plan_updates(copy, inventory.installed, selected);
     std::vector<std::uint64_t> manual;
     for (const auto& version : plan) {
         if (mod_updates::from_curseforge(version) && !version.files.empty() &&
@@ -89,7 +95,7 @@ mod_updates::Preview Launcher::preview_mod_updates(const orvane::Uuid& id,
                                  .manual = {}};
     if (!manual.empty()) {
         const curseforge::CurseForge client(network_);
-        preview.manual = curseforge::manual_downloads(client, client.files(manual), root_);
+        preview.manual = client.manual_downloads(client.files(manual), root_);
     }
     return preview;
 }
@@ -114,9 +120,7 @@ void Launcher::apply_mod_updates(const orvane::Uuid& id, const std::vector<Selec
         const auto copy = instance(id);
         const auto stamp = content_membership_stamp(id, Kind::Mod);
         const auto inventory = update_inventory(copy);
-        const modrinth::Modrinth modrinth(network_);
-        const auto plan =
-            mod_updates::plan_updates(copy, inventory.installed, selected, catalogs(modrinth));
+        const auto plan = plan_updates(copy, inventory.installed, selected);
         std::set<std::string> added;
         for (const auto& dependency : mod_updates::added_dependencies(plan, selected))
             added.insert(dependency.id);

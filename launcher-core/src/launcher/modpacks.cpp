@@ -246,8 +246,8 @@ modpack::StagedPack Launcher::stage_curseforge(const std::string& file_id,
         auto pending = manual_files::Pending::prepare(root_, {file}, mod);
         std::move(pending).alongside(root_, manual.downloads, install, [] {});
     }
-    const auto archive = curseforge::fetch_with_progress(
-        client, file, content_store_, root_, install.file_progress(std::string(), std::nullopt));
+    const auto archive = client.fetch_with_progress(
+        file, content_store_, root_, install.file_progress(std::string(), std::nullopt));
     install.archive_ready(file.file_length);
     install.check_pause();
     auto staged = stage_curseforge_archive(client, archive, optional, install, manual);
@@ -415,9 +415,9 @@ PackPreview Launcher::preview_pack(const std::optional<std::string>& version,
     if (version && curseforge) {
         const curseforge::CurseForge client(network_);
         const auto file = client.file(*version);
-        if (auto missing = curseforge::manual_downloads(client, {file}, root_); !missing.empty())
+        if (auto missing = client.manual_downloads({file}, root_); !missing.empty())
             return {.files = {}, .missing = std::move(missing)};
-        const auto archive = curseforge::fetch(client, file, content_store_, root_);
+        const auto archive = client.fetch(file, content_store_, root_);
         return {.files = curseforge_pack::optional_files(client, archive), .missing = {}};
     }
     if (version) {
@@ -445,7 +445,7 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
         auto plan = curseforge_pack::plan(client, archive, optional);
         std::vector<curseforge::File> files;
         for (auto& [target, file] : plan.files) files.push_back(std::move(file));
-        return curseforge::manual_downloads(client, files, root_);
+        return client.manual_downloads(files, root_);
     };
     if (path) return planned(*path);
     if (id) {
@@ -454,13 +454,12 @@ std::vector<curseforge::ManualDownload> Launcher::curseforge_requirements(
         const auto added = resolve_install(instance, *version, true, instance_content::Kind::Mod);
         std::vector<std::uint64_t> ids;
         for (const auto& resolved : added) ids.push_back(curseforge::numeric(resolved.id));
-        return curseforge::manual_downloads(client, client.files(ids), root_);
+        return client.manual_downloads(client.files(ids), root_);
     }
     if (!version) throw Error("Missing file ID");
     const auto file = client.file(*version);
-    if (auto missing = curseforge::manual_downloads(client, {file}, root_); !missing.empty())
-        return missing;
-    return planned(curseforge::fetch(client, file, content_store_, root_));
+    if (auto missing = client.manual_downloads({file}, root_); !missing.empty()) return missing;
+    return planned(client.fetch(file, content_store_, root_));
 }
 
 } // namespace orvane_core

@@ -6,18 +6,9 @@
 
 namespace orvane_core {
 
-namespace fs = std::filesystem;
 using orvane::Error;
 
 namespace {
-
-/// A modpack install is pending while its journal folder holds anything.
-bool pack_install_pending(const fs::path& root) {
-    std::error_code code;
-    const auto folder = root / "pack-installs";
-    if (!fs::is_directory(fs::symlink_status(folder, code))) return false;
-    return !fs::is_empty(folder, code);
-}
 
 bool any_running(const process::Processes& processes, const std::vector<model::Instance>& all) {
     return std::ranges::any_of(
@@ -36,10 +27,7 @@ storage::ContinueCheck Launcher::walk_check(const storage::ContinueCheck& keep_g
 storage::Report Launcher::storage_report_while(const storage::ContinueCheck& keep_going) {
     const auto storage = exclusive_storage();
     return storage::refresh_report(
-        {.root = root_,
-         .instances = list(),
-         .pack_install_pending = [&] { return pack_install_pending(root_); },
-         .keep_going = walk_check(keep_going)});
+        {.root = root_, .instances = list(), .keep_going = walk_check(keep_going)});
 }
 
 storage::AutomaticCleanup
@@ -50,10 +38,7 @@ Launcher::cleanup_expired_downloads_while(const storage::ContinueCheck& keep_goi
         std::unique_lock storage(storage_lock_, std::try_to_lock);
         if (!storage) return storage::Skipped{};
         const storage::Walk walk{
-            .root = root_,
-            .instances = list(),
-            .pack_install_pending = [&] { return pack_install_pending(root_); },
-            .keep_going = walk_check(keep_going)};
+            .root = root_, .instances = list(), .keep_going = walk_check(keep_going)};
         if (any_running(*processes_, walk.instances)) return storage::Skipped{};
         std::vector<std::string> expired;
         try {
@@ -74,11 +59,8 @@ storage::Cleanup Launcher::cleanup_storage(storage::CleanupKind kind,
     const auto storage = exclusive_storage();
     if (any_running(*processes_, list()))
         throw Error("Close Minecraft before cleaning cached files");
-    return storage::cleanup({.root = root_,
-                             .instances = list(),
-                             .pack_install_pending = [&] { return pack_install_pending(root_); },
-                             .keep_going = {}},
-                            kind, candidates);
+    return storage::cleanup({.root = root_, .instances = list(), .keep_going = {}}, kind,
+                            candidates);
 }
 
 } // namespace orvane_core

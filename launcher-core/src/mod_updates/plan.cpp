@@ -125,19 +125,23 @@ void check_plan(const std::vector<Version>& plan, const std::vector<Installed>& 
 
 } // namespace
 
+Listing read_lists(const model::Instance& instance) {
+    auto managed = modpack::shared_files(instance);
+    return {
+        .managed = std::move(managed), .bundled = modpack::bundled_files(instance), .files = {}};
+}
+
 Inventory take_inventory(const fs::path& root, const model::Instance& instance,
-                         const std::vector<std::string>& files,
-                         verification::Verification& verifier,
+                         const Listing& listing, verification::Verification& verifier,
                          const Identification& identification) {
-    const auto list = modpack::shared_files(instance);
     std::unordered_map<std::string, const modpack::SharedFile*> managed;
-    for (const auto& entry : list) managed[entry.path] = &entry;
-    const auto bundled = modpack::bundled_files(instance);
+    for (const auto& entry : listing.managed) managed[entry.path] = &entry;
+    const auto& bundled = listing.bundled;
     const auto mods = instance.directory / "mods";
 
     std::vector<Identified> identified;
     std::vector<std::string> lookups;
-    for (const auto& filename : files) {
+    for (const auto& filename : listing.files) {
         auto file = identify(root, mods, filename, managed, verifier, identification);
         if (!file.recorded || from_curseforge(*file.recorded)) lookups.push_back(file.sha512);
         identified.push_back(std::move(file));

@@ -4,6 +4,7 @@
 // reviewing them for updates, listing one mod's version choices, and resolving the chosen
 // updates with the dependencies they newly need into the versions to download.
 
+#include "content/managed_list.hpp"
 #include "files/verification.hpp"
 #include "mod_updates/rules.hpp"
 #include "model/instance.hpp"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,11 +42,21 @@ struct Catalogs {
     std::function<std::unique_ptr<modrinth::Catalog>()> curseforge;
 };
 
-/// Identifies the listed mod files (names as on disk) of the instance. A managed file must
+/// What an inventory reads of an instance: its managed-content list and its modpack's base
+/// list, read first, and then its mod files (names as on disk) in listing order.
+struct Listing {
+    std::vector<modpack::SharedFile> managed;
+    std::set<std::string> bundled;
+    std::vector<std::string> files;
+};
+
+/// The instance's managed-content list and its modpack's base list; `files` stays empty.
+Listing read_lists(const model::Instance& instance);
+
+/// Identifies the listed mod files of the instance. A managed file must
 /// still match its recorded SHA-512: "{} has changed on disk. Check the file before updating."
 Inventory take_inventory(const std::filesystem::path& root, const model::Instance& instance,
-                         const std::vector<std::string>& files,
-                         verification::Verification& verifier,
+                         const Listing& listing, verification::Verification& verifier,
                          const Identification& identification);
 
 /// The versions to download for the selections: the chosen versions and the required

@@ -187,8 +187,8 @@ modpack::StagedPack stage_plan(const curseforge::CurseForge& client, content::Co
     const auto fetch = [&, game = game](const modpack::PackFile& file,
                                         pack_install::Install& reporter) {
         const auto& record = records.files.at(file.path);
-        auto object = curseforge::fetch_with_progress(
-            client, record, store, root, reporter.file_progress(file.path, std::nullopt));
+        auto object = client.fetch_with_progress(record, store, root,
+                                                 reporter.file_progress(file.path, std::nullopt));
         modpack::Fetched fetched{.object = std::move(object), .version = std::nullopt};
         if (file.path.starts_with("mods/")) {
             auto version = record.version();

@@ -51,7 +51,9 @@ struct Check {
     }
 
     void entry(const SharedFile& entry) const {
+        // The file itself may be a link into the content store; the folders above it may not.
         const auto path = store::lexical_join(instance.directory, entry.path);
+        store::reject_symlinks(path.parent_path());
         const bool mod = entry.path.starts_with("mods/");
         const auto status = store::entry_status(path);
         if (!status) {

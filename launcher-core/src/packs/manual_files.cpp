@@ -150,8 +150,7 @@ Pending Pending::prepare(const fs::path& root, const std::vector<curseforge::Fil
         const bool stored = content::cached_sha1(root, sha1, file.file_length).has_value();
         const auto project = projects.find(file.mod_id);
         if (project == projects.end()) throw Error("Unexpected CurseForge project");
-        pending.awaited_.push_back(
-            {file, curseforge::manual_download(project->second, file, stored)});
+        pending.awaited_.push_back({file, project->second.manual_download(file, stored)});
     }
     std::ranges::stable_sort(pending.awaited_, {}, [](const Entry& e) { return e.file.file_name; });
     return pending;

@@ -210,7 +210,8 @@ Progress Install::snapshot() const {
 
 content::Progress Install::file_progress(std::string name, std::optional<std::uint64_t> cap) {
     return [this, name = std::move(name), cap](std::uint64_t bytes) {
-        if (bytes != 0) transferred(name, cap ? std::min(bytes, *cap) : bytes);
+        // A count of 0 also starts a transfer over, so it is progress too.
+        transferred(name, cap ? std::min(bytes, *cap) : bytes);
         check_pause();
     };
 }

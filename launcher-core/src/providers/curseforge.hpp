@@ -13,12 +13,21 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace orvane_core::content {
+class ContentStore;
+}
+namespace orvane_core::modrinth {
+struct DownloadedMod;
+}
 
 namespace orvane_core::curseforge {
 
@@ -93,6 +102,9 @@ struct DiscoveryFile {
 };
 BOOST_DESCRIBE_STRUCT(DiscoveryFile, (), (mod_id, hashes, is_server_pack))
 
+struct File;
+struct ManualDownload;
+
 /// A CurseForge project.
 struct Mod {
     std::uint64_t id = 0;
@@ -113,6 +125,10 @@ struct Mod {
     /// The content folder of the project's class: "mods", "resourcepacks", "shaderpacks" or
     /// "datapacks".
     std::string folder() const;
+    /// The record of this project's `file` for a browser download; "Unexpected CurseForge
+    /// project" for another project's file and "Invalid CurseForge website URL" unless the
+    /// project's page is on the website under "/minecraft/".
+    ManualDownload manual_download(const File& file, bool verified) const;
 };
 BOOST_DESCRIBE_STRUCT(Mod, (),
                       (id, game_id, class_id, name, summary, slug, latest_files, authors, logo,
@@ -189,11 +205,6 @@ struct ManualDownload {
     std::string url;
 };
 BOOST_DESCRIBE_STRUCT(ManualDownload, (), (id, filename, name, icon, verified, url))
-
-/// The record of `file` of `project`; "Unexpected CurseForge project" for another project and
-/// "Invalid CurseForge website URL" unless the project's page is on the website under
-/// "/minecraft/".
-ManualDownload manual_download(const Mod& project, const File& file, bool verified);
 
 // ---- Mapping onto the provider-neutral records ----
 
@@ -273,6 +284,33 @@ public:
     /// The record of a file that must be downloaded in a browser, with its project looked up.
     ManualDownload manual_download(const File& file, bool verified) const;
 
+    // Files in the content store (defined with the store, in content/curseforge_downloads.cpp).
+
+    /// The stored object of the file, downloaded unless an object with its SHA-1 and size is
+    /// stored already (so a file without a download address that the player imported is
+    /// found). `progress` is the content store's byte callback.
+    std::filesystem::path
+    fetch_with_progress(const File& file, content::ContentStore& store,
+                        const std::filesystem::path& root,
+                        const std::function<void(std::uint64_t)>& progress) const;
+    /// `fetch_with_progress` without progress.
+    std::filesystem::path fetch(const File& file, content::ContentStore& store,
+                                const std::filesystem::path& root) const;
+    /// Fetches the files of resolved versions ("cf:" and a file id) with six threads, after
+    /// checking that each file is still the one resolution saw. Each result's file carries the
+    /// object's SHA-512 as "sha512". All files are tried; the first failure to finish is thrown.
+    std::vector<modrinth::DownloadedMod>
+    download_mods(content::ContentStore& store, const std::filesystem::path& root,
+                  std::vector<modrinth::Version> versions) const;
+    /// The files that still need a browser download, in order: those without a download
+    /// address whose content is not stored yet.
+    std::vector<ManualDownload> manual_downloads(const std::vector<File>& files,
+                                                 const std::filesystem::path& root) const;
+    /// Stores the player's file `path` as the content of the CurseForge file `id`, which it
+    /// must match by size and SHA-1.
+    void import_download(const std::filesystem::path& root, const std::string& id,
+                         const std::filesystem::path& path) const;
+
     modrinth::Version version(const std::string& id) const override;
     std::vector<modrinth::Version> versions(const std::string& project,
                                             const std::string& game_version,
@@ -287,7 +325,7 @@ private:
     /// Sends the request and reads its answer as a `T`; an answer that is not one fails with
     /// the decoding error, caused by the reader's.
     template <class T>
-    T fetch(orvane::http::Request request) const {
+    T fetch_record(orvane::http::Request request) const {
         const auto answer = response(std::move(request));
         return orvane::with_context("error decoding response body",
                                     [&] { return orvane::json::parse<T>(answer.body); });

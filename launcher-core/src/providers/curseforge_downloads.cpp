@@ -89,30 +89,30 @@ void CurseForge::open_download(const File& file, const http::Receiver& receiver)
     download(url, receiver);
 }
 
-ManualDownload manual_download(const Mod& project, const File& file, bool verified) {
-    if (project.id != file.mod_id || project.game_id != minecraft_game_id)
+ManualDownload Mod::manual_download(const File& file, bool verified) const {
+    if (id != file.mod_id || game_id != minecraft_game_id)
         throw Error("Unexpected CurseForge project");
-    const auto website = parsed(project.links.website_url);
+    const auto website = parsed(links.website_url);
     if (website.scheme != "https" || website.host != net::addresses().curseforge_website_host ||
         !website.user.empty() || !website.password.empty() || !website.query.empty() ||
         !website.fragment.empty() || !website.path.starts_with("/minecraft/"))
         throw Error("Invalid CurseForge website URL");
     std::optional<std::string> icon;
-    if (project.logo && orvane_backend_protocol::provider_icon_url(project.logo->url))
-        icon = project.logo->url;
+    if (logo && orvane_backend_protocol::provider_icon_url(logo->url)) icon = logo->url;
     auto page = website.text();
     while (page.ends_with('/')) page.pop_back();
     return {.id = fmt::format("{}{}", id_prefix, file.id),
             .filename = file.file_name,
-            .name = project.name,
+            .name = name,
             .icon = std::move(icon),
             .verified = verified,
             .url = fmt::format("{}/download/{}", page, file.id)};
 }
 
 ManualDownload CurseForge::manual_download(const File& file, bool verified) const {
-    const auto project = fetch<Envelope<Mod>>(request("mods/" + std::to_string(file.mod_id)));
-    return curseforge::manual_download(project.data, file, verified);
+    const auto project =
+        fetch_record<Envelope<Mod>>(request("mods/" + std::to_string(file.mod_id)));
+    return project.data.manual_download(file, verified);
 }
 
 } // namespace orvane_core::curseforge

@@ -47,7 +47,7 @@ std::vector<modrinth::Version> CurseForge::project_versions(const std::string& p
         if (!game_version.empty()) pairs.emplace_back("gameVersion", game_version);
         if (loader_type != 0) pairs.emplace_back("modLoaderType", std::to_string(loader_type));
         const auto page =
-            fetch<Page<File>>(request("mods/" + std::to_string(id) + "/files", pairs));
+            fetch_record<Page<File>>(request("mods/" + std::to_string(id) + "/files", pairs));
         for (const auto& file : page.data) {
             if (file.mod_id != id) throw Error("CurseForge file belongs to another project");
             if (offered(file)) versions.push_back(file.version());
@@ -71,7 +71,7 @@ std::vector<File> CurseForge::fetch_files(const std::vector<std::uint64_t>& ids)
         const auto end = std::min(ids.size(), start + files_per_request);
         json::Array chunk;
         for (auto i = start; i < end; ++i) chunk.push_back(ids[i]);
-        auto answer = fetch<Envelope<std::vector<File>>>(
+        auto answer = fetch_record<Envelope<std::vector<File>>>(
             request("mods/files", {}, json::Value(json::Object{{"fileIds", chunk}})));
         std::ranges::move(answer.data, std::back_inserter(files));
     }
@@ -100,7 +100,7 @@ std::string CurseForge::version_changelog(const std::string& project,
                                           const std::string& file) const {
     const auto path = "mods/" + std::to_string(numeric(project)) + "/files/" +
                       std::to_string(numeric(file)) + "/changelog";
-    return fetch<Envelope<std::string>>(request(path)).data;
+    return fetch_record<Envelope<std::string>>(request(path)).data;
 }
 
 std::vector<PublicFileStats> CurseForge::version_downloads(const std::string& project,

@@ -82,7 +82,7 @@ modrinth::Search CurseForge::search(const std::string& query, const std::string&
         pairs.emplace_back("gameVersion", *options.game);
     }
 
-    const auto page = fetch<Page<Mod>>(request("mods/search", pairs));
+    const auto page = fetch_record<Page<Mod>>(request("mods/search", pairs));
     modrinth::Search result;
     for (const auto& project : page.data) {
         if (project.game_id == minecraft_game_id && project.class_id == wanted_class)
@@ -95,7 +95,7 @@ modrinth::Search CurseForge::search(const std::string& query, const std::string&
 
 std::vector<modrinth::Category> CurseForge::categories(const std::string& kind) const {
     const auto wanted_class = class_id(kind);
-    const auto tags = fetch<Envelope<std::vector<Tag>>>(
+    const auto tags = fetch_record<Envelope<std::vector<Tag>>>(
         request("categories", {{"gameId", std::to_string(minecraft_game_id)},
                                {"classId", std::to_string(wanted_class)}}));
     std::vector<modrinth::Category> result;
@@ -109,7 +109,7 @@ std::optional<std::string> CurseForge::project_icon(const std::string& project) 
     const auto id = numeric(project);
     auto get = request("mods/" + std::to_string(id));
     get.time_limit = icon_time_limit;
-    const auto answer = fetch<Envelope<Mod>>(std::move(get));
+    const auto answer = fetch_record<Envelope<Mod>>(std::move(get));
     const auto& mod = expected_project(answer.data, id);
     if (mod.logo && orvane_backend_protocol::provider_icon_url(mod.logo->url)) return mod.logo->url;
     return std::nullopt;
@@ -117,7 +117,7 @@ std::optional<std::string> CurseForge::project_icon(const std::string& project) 
 
 ProjectMetadata CurseForge::project_metadata(const std::string& project) const {
     const auto id = numeric(project);
-    auto answer = fetch<Envelope<ProjectMetadata>>(request("mods/" + std::to_string(id)));
+    auto answer = fetch_record<Envelope<ProjectMetadata>>(request("mods/" + std::to_string(id)));
     expected_project(answer.data, id);
     return std::move(answer.data);
 }
@@ -125,7 +125,7 @@ ProjectMetadata CurseForge::project_metadata(const std::string& project) const {
 std::string CurseForge::project_description(const std::string& project) const {
     auto get = request("mods/" + std::to_string(numeric(project)) + "/description");
     get.time_limit = description_time_limit;
-    return fetch<Envelope<std::string>>(std::move(get)).data;
+    return fetch_record<Envelope<std::string>>(std::move(get)).data;
 }
 
 std::map<std::uint64_t, Mod>
@@ -135,7 +135,7 @@ CurseForge::content_projects(const std::vector<std::uint64_t>& ids) const {
         const auto end = std::min(ids.size(), start + projects_per_request);
         json::Array chunk;
         for (auto i = start; i < end; ++i) chunk.push_back(ids[i]);
-        const auto answer = fetch<Envelope<std::vector<Mod>>>(
+        const auto answer = fetch_record<Envelope<std::vector<Mod>>>(
             request("mods", {}, json::Value(json::Object{{"modIds", chunk}})));
         for (const auto& project : answer.data) {
             if (project.game_id != minecraft_game_id)

@@ -5,6 +5,9 @@
 #include "files/atomic_write.hpp"
 #include "files/paths.hpp"
 #include "files/reading.hpp"
+#include "packs/curseforge_pack.hpp"
+#include "packs/pack_index.hpp"
+#include "packs/pack_journal.hpp"
 #include "support/archive.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
@@ -28,8 +31,6 @@ namespace {
 
 constexpr std::string_view report_file = "cache/storage/report-v1.json";
 constexpr std::string_view inspections_file = "cache/storage/inspections-v1.json";
-constexpr std::size_t max_pack_entries = 20000;
-constexpr std::size_t max_index_bytes = 16 * 1024 * 1024;
 constexpr std::size_t max_inspection_workers = 4;
 constexpr auto seconds_per_day = std::chrono::seconds(86400);
 
@@ -78,8 +79,10 @@ std::vector<fs::directory_entry> sorted_entries(const fs::path& folder) {
 std::map<Identity, SharedObject> shared_objects(const fs::path& root) {
     const auto folder = store::lexical_join(root, content::objects_folder);
     std::error_code code;
-    if (!fs::is_directory(fs::symlink_status(folder, code))) return {};
+    const auto status = fs::symlink_status(folder, code);
+    if (code) return {};
     store::reject_symlinks(folder);
+    if (!fs::is_directory(status)) return {};
     std::map<Identity, SharedObject> objects;
     std::vector<fs::path> pending{folder};
     while (!pending.empty()) {
@@ -256,7 +259,7 @@ Report survey(const Walk& walk, bool with_candidates, std::uint32_t min_age_days
     if (code) throw orvane::system_error(code);
     for (const auto& instance : walk.instances)
         survey.report.instances.push_back({instance.id, instance.name, 0, 0});
-    survey.report.cleanup_paused = walk.pack_install_pending && walk.pack_install_pending();
+    survey.report.cleanup_paused = !pack_journal::list(walk.root).empty();
     survey.collect = with_candidates && !survey.report.cleanup_paused;
     survey.shared = shared_objects(walk.root);
 
@@ -313,6 +316,18 @@ void delete_object(const fs::path& root, const std::string& name, Cleanup& total
     ++totals.removed_files;
 }
 
+/// Whether the archive holds a Modrinth pack index of the game, format 1, with a game version.
+bool is_modrinth_pack(const orvane::archive::ZipReader& archive) {
+    try {
+        const auto index =
+            modpack::manifest_entry<modpack::Index>(archive, std::string(modpack::index_entry));
+        return index.format_version == 1 && index.game == "minecraft" &&
+               index.dependencies.contains("minecraft");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::string category(const fs::path& relative) {
@@ -358,32 +373,8 @@ bool is_pack_archive(const fs::path& path) {
     } catch (const Error&) {
         return false;
     }
-    if (archive->size() > max_pack_entries) return false;
-    const auto read = [&](const std::string& name) -> std::optional<orvane::json::Value> {
-        const auto index = archive->find(name);
-        if (!index) return std::nullopt;
-        try {
-            return boost::json::parse(archive->read(*index, max_index_bytes));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    };
-    if (const auto index = read("modrinth.index.json"); index && index->is_object()) {
-        const auto& object = index->as_object();
-        const auto* format = object.if_contains("formatVersion");
-        const auto* game = object.if_contains("game");
-        const auto* dependencies = object.if_contains("dependencies");
-        if (format && format->is_int64() && format->as_int64() == 1 && game && game->is_string() &&
-            game->as_string() == "minecraft" && dependencies && dependencies->is_object() &&
-            dependencies->as_object().contains("minecraft"))
-            return true;
-    }
-    const auto manifest = read("manifest.json");
-    if (!manifest || !manifest->is_object()) return false;
-    const auto* type = manifest->as_object().if_contains("manifestType");
-    const auto* minecraft = manifest->as_object().if_contains("minecraft");
-    return type && type->is_string() && type->as_string() == "minecraftModpack" && minecraft &&
-           minecraft->is_object();
+    if (archive->size() > modpack::max_archive_entries) return false;
+    return is_modrinth_pack(*archive) || curseforge_pack::is_pack_archive(*archive);
 }
 
 FileInfo file_info(const fs::path& path) {

@@ -56,7 +56,7 @@ struct Report {
     std::vector<InstanceUsage> instances;
     CleanupPreview archives;
     CleanupPreview mods;
-    /// A modpack install is pending: nothing is offered for removal.
+    /// A modpack install is pending (its journal lists it): nothing is offered for removal.
     bool cleanup_paused = false;
     bool operator==(const Report&) const = default;
 };
@@ -98,8 +98,6 @@ using AutomaticCleanup = std::variant<Skipped, Cleanup, orvane::Error>;
 struct Walk {
     std::filesystem::path root;
     std::vector<model::Instance> instances;
-    /// Whether a modpack install is pending; its objects must then stay.
-    std::function<bool()> pack_install_pending;
     ContinueCheck keep_going;
 };
 

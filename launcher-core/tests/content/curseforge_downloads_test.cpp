@@ -65,32 +65,32 @@ TEST_F(CurseForgeDownload, FollowsRedirectsOnTheFileHostsOnly) {
     services.route("GET", file_host, "/hop/3", Reply::redirect("/hop/4"));
     services.route("GET", file_host, "/hop/4", Reply::redirect(real));
     const auto object =
-        fetch(client, file(cf::ember_release, on_host("/hop/1")), store, root.path());
+        client.fetch(file(cf::ember_release, on_host("/hop/1")), store, root.path());
     EXPECT_EQ(read_file(object), orvane::standins::catalogue_file("ember-core-1.0.jar"));
 
     services.route("GET", file_host, "/loop", Reply::redirect("/loop"));
-    EXPECT_THAT([&] { fetch(client, file(cf::ember_beta, on_host("/loop")), store, root.path()); },
+    EXPECT_THAT([&] { client.fetch(file(cf::ember_beta, on_host("/loop")), store, root.path()); },
                 FailsWith("Too many CurseForge download redirects"));
     EXPECT_EQ(services.requests(file_host, "/loop").size(), 5u);
 
     services.route("GET", file_host, "/away", Reply::redirect("https://files.example.org/a.jar"));
-    EXPECT_THAT([&] { fetch(client, file(cf::ember_beta, on_host("/away")), store, root.path()); },
+    EXPECT_THAT([&] { client.fetch(file(cf::ember_beta, on_host("/away")), store, root.path()); },
                 FailsWith("Unsupported CurseForge download host"));
     EXPECT_TRUE(services.requests("files.example.org", "/a.jar").empty())
         << "the key never leaves the file hosts";
 
     services.route("GET", file_host, "/nowhere", Reply{.status = 302});
     EXPECT_THAT(
-        [&] { fetch(client, file(cf::ember_beta, on_host("/nowhere")), store, root.path()); },
+        [&] { client.fetch(file(cf::ember_beta, on_host("/nowhere")), store, root.path()); },
         FailsWith("Missing download redirect"));
 }
 
 TEST_F(CurseForgeDownload, AFileWithoutAnAddressNeedsTheBrowserUntilItIsImported) {
     const auto manual = client.file(std::to_string(cf::hearth_manual));
-    EXPECT_THAT([&] { fetch(client, manual, store, root.path()); },
+    EXPECT_THAT([&] { client.fetch(manual, store, root.path()); },
                 FailsWith("hearth-tools-0.9.jar requires a manual download from CurseForge."));
-    const auto listed = manual_downloads(
-        client, {manual, client.file(std::to_string(cf::ember_release))}, root.path());
+    const auto listed = client.manual_downloads(
+        {manual, client.file(std::to_string(cf::ember_release))}, root.path());
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, "cf:" + std::to_string(cf::hearth_manual));
     EXPECT_FALSE(listed[0].verified);
@@ -100,9 +100,9 @@ TEST_F(CurseForgeDownload, AFileWithoutAnAddressNeedsTheBrowserUntilItIsImported
     TempDir downloads;
     orvane::testing::write_file(downloads / "hearth.jar",
                                 orvane::standins::catalogue_file("hearth-tools-0.9.jar"));
-    import_download(client, root.path(), manual.version().id, downloads / "hearth.jar");
-    EXPECT_TRUE(manual_downloads(client, {manual}, root.path()).empty());
-    EXPECT_NO_THROW(fetch(client, manual, store, root.path()));
+    client.import_download(root.path(), manual.version().id, downloads / "hearth.jar");
+    EXPECT_TRUE(client.manual_downloads({manual}, root.path()).empty());
+    EXPECT_NO_THROW(client.fetch(manual, store, root.path()));
 }
 
 TEST_F(CurseForgeDownload, AFileReplacedSinceResolutionIsRefused) {
@@ -113,14 +113,14 @@ TEST_F(CurseForgeDownload, AFileReplacedSinceResolutionIsRefused) {
     std::ranges::transform(sha1, sha1.begin(), [](char c) { return std::toupper(c); });
     EXPECT_THAT(
         [&] {
-            download_mods(client, store, root.path(), {same, changed});
+            client.download_mods(store, root.path(), {same, changed});
         },
         FailsWith("CurseForge file metadata changed during resolution; retry the "
                   "installation"));
-    const auto downloads = download_mods(client, store, root.path(), {same});
+    const auto downloads = client.download_mods(store, root.path(), {same});
     ASSERT_EQ(downloads.size(), 1u);
     EXPECT_EQ(downloads[0].file.hashes.at("sha512"), content::digest(downloads[0].object));
-    EXPECT_TRUE(download_mods(client, store, root.path(), {}).empty());
+    EXPECT_TRUE(client.download_mods(store, root.path(), {}).empty());
 }
 
 } // namespace

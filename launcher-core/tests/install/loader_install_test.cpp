@@ -162,6 +162,17 @@ TEST_F(Forge, RefusesInstallersThatCannotBeTrusted) {
     EXPECT_EQ(runs(), 0);
 }
 
+TEST_F(Forge, NeverWritesItsRunLogThroughALink) {
+    const auto log = root / "installers" / (std::string(forge_version) + ".log");
+    write_file(dir / "elsewhere.txt", "kept");
+    fs::create_directories(log.parent_path());
+    fs::create_symlink(dir / "elsewhere.txt", log);
+    EXPECT_THAT([&] { install(); },
+                FailsWith("Symlinks are not allowed in managed paths: " + log.string()));
+    EXPECT_EQ(read_file(dir / "elsewhere.txt"), "kept");
+    EXPECT_EQ(runs(), 0);
+}
+
 TEST_F(Forge, TakesTheLegacy189ProfileFromTheInstallerWithoutRunningIt) {
     constexpr std::string_view version = "1.8.9-11.15.1.2318-1.8.9";
     const std::string coordinate = fmt::format("net.minecraftforge:forge:{}", version);

@@ -216,10 +216,10 @@ TEST(LoaderCatalogue, SortsAndFlagsTheRealForgeAndNeoForgeLists) {
         EXPECT_EQ(flagged, expected) << game;
     }
 
-    const auto neo = list_versions(service.network(), "1.21.1", "neoforge");
+    const auto neo = versions(service.network(), "1.21.1", "neoforge");
     ASSERT_FALSE(neo.empty());
     EXPECT_EQ(neo.front(), "21.1.226");
-    for (const auto& version : list_versions(service.network(), "26.1", "neoforge")) {
+    for (const auto& version : versions(service.network(), "26.1", "neoforge")) {
         EXPECT_EQ(version.find("+snapshot"), std::string::npos) << version;
     }
     for (std::size_t i = 0; i < neo.size(); ++i) {
@@ -229,7 +229,7 @@ TEST(LoaderCatalogue, SortsAndFlagsTheRealForgeAndNeoForgeLists) {
             EXPECT_GE(sort_key(neo[i - 1], "1.21.1"), sort_key(neo[i], "1.21.1"));
         }
     }
-    const auto legacy_neo = list_versions(service.network(), "1.20.1", "neoforge");
+    const auto legacy_neo = versions(service.network(), "1.20.1", "neoforge");
     ASSERT_FALSE(legacy_neo.empty());
     EXPECT_EQ(legacy_neo.front(), "1.20.1-47.1.84");
 }

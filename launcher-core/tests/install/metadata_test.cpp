@@ -1,5 +1,6 @@
 #include "install/metadata.hpp"
 #include "launcher-core/tests/install/samples.hpp"
+#include "model/instance.hpp"
 #include "tests/testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@ namespace {
 
 using orvane::testing::FailsWith;
 using orvane::testing::read_file;
+using ::testing::ElementsAre;
 namespace json = orvane::json;
 
 TEST(MavenPath, BuildsRepositoryPaths) {
@@ -77,6 +79,37 @@ TEST(Manifest, RefusesIncompleteDocuments) {
     }
 }
 
+/// Whether an instance can be made for the game version.
+bool accepted(const std::string& game_version) {
+    model::Instance instance("Test", "/games/test");
+    instance.game_version = game_version;
+    try {
+        instance.validate();
+        return true;
+    } catch (const orvane::Error&) {
+        return false;
+    }
+}
+
+TEST(Manifest, OffersOnlyTheVersionsThatAnInstanceCanBeMadeFor) {
+    const std::vector<std::string> refused = {
+        "1.14.2 Pre-Release 4", "1.14.2 Pre-Release 3", "1.14.2 Pre-Release 2",
+        "1.14.2 Pre-Release 1", "1.14.1 Pre-Release 2", "1.14.1 Pre-Release 1",
+        "1.14 Pre-Release 5",   "1.14 Pre-Release 4",   "1.14 Pre-Release 3",
+        "1.14 Pre-Release 2",   "1.14 Pre-Release 1",   "3D Shareware v1.34"};
+    Manifest manifest;
+    for (const auto* id : {"1.14.2", "1.14.1", "1.14", "19w14b", "rd-132211"})
+        manifest.versions.push_back({.id = id, .url = "u", .sha1 = "s", .kind = "release"});
+    for (std::size_t i = 0; i < refused.size(); ++i)
+        manifest.versions.insert(manifest.versions.begin() + static_cast<std::ptrdiff_t>(i % 5),
+                                 {.id = refused[i], .url = "u", .sha1 = "s", .kind = "snapshot"});
+    std::vector<std::string> offered;
+    for (const auto& entry : installable_versions(manifest)) offered.push_back(entry.id);
+    EXPECT_THAT(offered, ElementsAre("1.14.2", "1.14.1", "1.14", "19w14b", "rd-132211"));
+    for (const auto& id : offered) EXPECT_TRUE(accepted(id)) << id;
+    for (const auto& id : refused) EXPECT_FALSE(accepted(id)) << id;
+}
+
 TEST(Platform, HostIsLinuxWithAnEmptyVersion) {
     EXPECT_EQ(json::write(Platform::host()), R"({"os":"linux","arch":"x86_64","version":""})");
     EXPECT_THAT([] { json::parse<Platform>(R"({"os":"linux","arch":"x86_64"})"); },
@@ -91,6 +124,9 @@ TEST(Manifest, ReadsTheRealManifest) {
     EXPECT_EQ(manifest.versions.front().id, "26.3-snapshot-9");
     EXPECT_EQ(manifest.versions.front().kind, "snapshot");
     EXPECT_EQ(manifest.versions.back().id, "rd-132211");
+    const auto offered = installable_versions(manifest);
+    EXPECT_EQ(offered.size(), 895u);
+    for (const auto& entry : offered) EXPECT_TRUE(accepted(entry.id)) << entry.id;
 }
 
 } // namespace

@@ -128,6 +128,15 @@ TEST_F(Pipeline, ChecksTheInstanceItsFolderAndTheVersionFirst) {
         << "one cached read that was fetched, and the one refresh";
 }
 
+TEST_F(Pipeline, CreatesNothingThroughALinkedNativesFolder) {
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directories(data);
+    fs::create_directory_symlink(dir / "elsewhere", data / "natives");
+    EXPECT_THAT([&] { install(); }, FailsWith("Symlinks are not allowed in managed paths: " +
+                                              (data / "natives").string()));
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+}
+
 TEST_F(Pipeline, AVersionMissingFromTheCachedManifestIsFoundAfterOneRefresh) {
     install();
     std::vector<standins::ServedVersion> versions;

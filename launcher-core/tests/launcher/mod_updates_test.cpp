@@ -135,5 +135,13 @@ TEST(LauncherModUpdates, AVanillaInstanceHasNoModsToCheck) {
                 FailsWith("Instance not found"));
 }
 
+TEST(LauncherModUpdates, TheInventoryReadsTheManagedListsBeforeTheModsFolder) {
+    Updating updating;
+    const auto& instance = updating.instance;
+    write_file(instance.directory / ".orvane-content.json", "[{}]");
+    write_file(instance.directory / ".orvane-instance", orvane::to_string(orvane::random_uuid()));
+    EXPECT_THAT([&] { updating.launcher->update_inventory(instance); }, FailsWith("missing field"));
+}
+
 } // namespace
 } // namespace orvane_core

@@ -121,5 +121,21 @@ TEST(LauncherStorageMaintenance, AManualCleanupRemovesOnlyWhatTheFreshScanOffers
               1u);
 }
 
+TEST(LauncherStorageMaintenance, OnlyAListedPendingInstallPausesCleanup) {
+    LauncherFixture fixture;
+    const auto& root = fixture.launcher->root();
+    const auto name = unused_mod(*fixture.launcher);
+    // What a journal's removal cut short leaves behind, and a stray file.
+    std::filesystem::create_directories(root / "pack-installs" /
+                                        orvane::to_string(orvane::random_uuid()));
+    write_file(root / "pack-installs" / "notes.txt", "");
+    set_retention(*fixture.launcher, 0);
+    EXPECT_FALSE(fixture.launcher->storage_report_while({}).cleanup_paused);
+    EXPECT_EQ(std::get<storage::Cleanup>(fixture.launcher->cleanup_expired_downloads_while({}))
+                  .removed_files,
+              1u);
+    EXPECT_FALSE(std::filesystem::exists(content::object_path(root, name)));
+}
+
 } // namespace
 } // namespace orvane_core::testing

@@ -93,7 +93,9 @@ struct Instance {
     Inventory inventory() {
         auto cache = std::make_shared<verification::Cache>();
         const auto verifier = verification::Cache::open(cache, root, false);
-        return take_inventory(root, record, names, *verifier,
+        auto listing = read_lists(record);
+        listing.files = names;
+        return take_inventory(root, record, listing, *verifier,
                               {.digest = [](const fs::path& path) { return content::digest(path); },
                                .lookup =
                                    [this](const std::vector<std::string>& hashes) {

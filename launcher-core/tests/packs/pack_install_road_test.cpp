@@ -594,6 +594,17 @@ TEST(LaunchFiles, RestoresMissingObjectsAndRefusesChangedFiles) {
     write_bytes(instance.directory / resource_pack.path, "changed");
     EXPECT_THAT(verify,
                 FailsWith("resourcepacks/Pebble.zip was modified; remove and reinstall this mod"));
+    fs::remove(instance.directory / resource_pack.path);
+
+    // A mods folder that is itself a link is never looked into, whatever it holds.
+    const auto mods = instance.directory / "mods";
+    fs::rename(mods, world.dir / "elsewhere");
+    fs::create_directory_symlink(world.dir / "elsewhere", mods);
+    fs::remove(fs::read_symlink(world.dir / "elsewhere/lumen.jar"));
+    EXPECT_THAT(verify, FailsWith("Symlinks are not allowed in managed paths: " + mods.string()));
+    fs::remove(world.dir / "elsewhere/lumen.jar");
+    EXPECT_THAT(verify, FailsWith("Symlinks are not allowed in managed paths: " + mods.string()));
+    EXPECT_EQ(world.services.requests(world.cdn, url_path).size(), 2u) << "nothing was restored";
 }
 
 } // namespace

@@ -41,6 +41,25 @@ TEST(PackProgress, ThrottlesByteRecordsButNeverTheOnesThatMatter) {
     EXPECT_EQ(r.records.back().verified_bytes, 300u);
 }
 
+TEST(PackProgress, ADownloadThatRestartsFromZeroShowsItAtOnce) {
+    Reporter r;
+    r.install->start_phase("Installing pack files", 1, 1000);
+    const auto progress = r.install->file_progress("a", std::nullopt);
+    r.now += 250ms;
+    progress(600);
+    ASSERT_EQ(r.records.back().bytes, 600u);
+    r.now += 250ms;
+    progress(0); // the next address starts over
+    EXPECT_EQ(r.records.back().bytes, 0u);
+    r.now += 250ms;
+    progress(100);
+    EXPECT_EQ(r.records.back().bytes, 100u);
+    r.now += 2s;
+    progress(200);
+    // The restart does not count as bytes received again: 600 + 100 + 100 over 2.75 s.
+    EXPECT_EQ(r.records.back().bytes_per_second, 291u);
+}
+
 TEST(PackProgress, MeasuresTheRateAfterTwoSecondsAndWithdrawsItAfterAStall) {
     Reporter r;
     r.install->start_phase("Installing pack files", 1, 100000);

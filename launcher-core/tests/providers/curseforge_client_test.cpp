@@ -492,14 +492,14 @@ TEST(CurseForgeManualDownloads, SendThePlayerToTheFilesPageOnTheWebsite) {
                                   R"("fileName":"nine.jar","fileLength":1,"hashes":[],)"
                                   R"("gameVersions":[],"releaseType":1,"fileDate":"d",)"
                                   R"("dependencies":[],"isAvailable":true})");
-    EXPECT_EQ(write(manual_download(project, file, true)),
+    EXPECT_EQ(write(project.manual_download(file, true)),
               R"({"id":"cf:77","filename":"nine.jar","name":"Nine","icon":")" + project.logo->url +
                   R"(","verified":true,"url":")" + site +
                   R"(/minecraft/mc-mods/nine/download/77"})");
 
     project.logo = Logo{"https://anywhere.example/l.png"};
     project.links.website_url = site + ":8443/minecraft/mc-mods/nine";
-    const auto elsewhere = manual_download(project, file, false);
+    const auto elsewhere = project.manual_download(file, false);
     EXPECT_EQ(elsewhere.icon, std::nullopt) << "a logo off the image hosts is not shown";
     EXPECT_EQ(elsewhere.url, site + ":8443/minecraft/mc-mods/nine/download/77");
 
@@ -510,7 +510,7 @@ TEST(CurseForgeManualDownloads, SendThePlayerToTheFilesPageOnTheWebsite) {
           std::string("https://www.example.org/minecraft/x"), site + "/minecraftx/y",
           site + "/members/x"}) {
         project.links.website_url = page;
-        EXPECT_THAT([&] { manual_download(project, file, false); },
+        EXPECT_THAT([&] { project.manual_download(file, false); },
                     FailsWith("Invalid CurseForge website URL"))
             << page;
     }
@@ -519,7 +519,7 @@ TEST(CurseForgeManualDownloads, SendThePlayerToTheFilesPageOnTheWebsite) {
         auto other = project;
         other.id = id;
         other.game_id = game;
-        EXPECT_THAT([&] { manual_download(other, file, false); },
+        EXPECT_THAT([&] { other.manual_download(file, false); },
                     FailsWith("Unexpected CurseForge project"));
     }
 }

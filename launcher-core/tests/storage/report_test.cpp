@@ -2,11 +2,13 @@
 #include "content/mod_cache.hpp"
 #include "content/object_store.hpp"
 #include "instances/store.hpp"
+#include "packs/pack_journal.hpp"
 #include "storage/report.hpp"
 #include "tests/testing/archives.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <sys/time.h>
 
@@ -32,7 +34,6 @@ struct Library {
     fs::path root;
     std::vector<model::Instance> instances;
     std::string linked, hardlinked, unused_mod, pack, resource, mismatched, undone, pack_file;
-    bool pending = false;
 
     Library() {
         auto store = store::Store::open(dir / "data");
@@ -54,7 +55,8 @@ struct Library {
             dir / "pack.mrpack",
             {orvane::testing::file_entry(
                 "modrinth.index.json",
-                R"({"formatVersion":1,"game":"minecraft","dependencies":{"minecraft":"1.20.1"}})")});
+                R"({"formatVersion":1,"game":"minecraft","name":"P","files":[],)"
+                R"("dependencies":{"minecraft":"1.20.1"}})")});
         pack = content::object_hash(content::import(root, dir / "pack.mrpack"));
         resource = object("resource pack bytes");
         mismatched = object("will be changed", true);
@@ -79,12 +81,7 @@ struct Library {
         return name;
     }
 
-    Walk walk() const {
-        return {.root = root,
-                .instances = instances,
-                .pack_install_pending = [this] { return pending; },
-                .keep_going = {}};
-    }
+    Walk walk() const { return {.root = root, .instances = instances, .keep_going = {}}; }
 };
 
 TEST(StorageScan, OffersOnlyObjectsThatNothingNeedsAndThatCanBeFetchedOrArePacks) {
@@ -131,14 +128,40 @@ TEST(StorageCleanup, RemovesEachRequestedCandidateOnceAndNothingElse) {
 }
 
 TEST(StorageCleanup, APendingPackInstallPausesCleanupAndExpiry) {
-    Library library;
-    library.pending = true;
+    const Library library;
+    const auto id = orvane::random_uuid();
+    pack_journal::save(library.root, {.id = id,
+                                      .update = std::nullopt,
+                                      .title = "Pack",
+                                      .source = pack_install::ModrinthSource{"abc"},
+                                      .version = std::nullopt,
+                                      .icon = std::nullopt});
     const auto report = refresh_report(library.walk());
     EXPECT_TRUE(report.cleanup_paused);
     EXPECT_THAT(report.archives.candidates, IsEmpty());
     EXPECT_THAT(report.mods.candidates, IsEmpty());
     EXPECT_EQ(cleanup(library.walk(), CleanupKind::archives, {library.pack}), Cleanup{});
     EXPECT_THAT(expired_downloads(library.walk(), 0), IsEmpty());
+
+    // What a journal's removal cut short between its steps leaves, and stray entries, list no
+    // pending install and pause nothing.
+    fs::remove(library.root / "pack-installs" / orvane::to_string(id) / "request.json");
+    write_file(library.root / "pack-installs" / "notes.txt", "");
+    fs::create_directories(library.root / "pack-installs" / "not-an-id");
+    EXPECT_FALSE(refresh_report(library.walk()).cleanup_paused);
+    EXPECT_THAT(expired_downloads(library.walk(), 0),
+                UnorderedElementsAre(library.pack, library.unused_mod));
+    EXPECT_EQ(cleanup(library.walk(), CleanupKind::archives, {library.pack}).removed_files, 1u);
+}
+
+TEST(StorageScan, ALinkedObjectFolderFailsTheScan) {
+    const Library library;
+    const auto objects = library.root / "cache/content/sha512";
+    fs::rename(objects, library.dir / "objects");
+    fs::create_directory_symlink(library.dir / "objects", objects);
+    EXPECT_THAT([&] { scan(library.walk(), true, 0); },
+                orvane::testing::FailsWith("Symlinks are not allowed in managed paths: " +
+                                           objects.string()));
 }
 
 TEST(StorageExpiry, OnlyCandidatesUnusedForTheRetentionPeriodExpire) {
@@ -188,33 +211,43 @@ TEST(StorageScan, ADamagedReceiptFailsTheScanBeforeAnythingIsRemoved) {
     EXPECT_TRUE(fs::exists(content::object_path(library.root, library.unused_mod)));
 }
 
-TEST(StoragePacks, RecognisesPackArchivesWithinTheirLimits) {
+TEST(StoragePacks, RecognisesPackArchivesAsThePackReadersDo) {
     TempDir dir;
     using orvane::testing::file_entry;
+    const auto index = [](std::string_view format, std::string_view dependencies) {
+        return file_entry("modrinth.index.json",
+                          fmt::format(R"({{"formatVersion":{},"game":"minecraft","name":"P",)"
+                                      R"("files":[],"dependencies":{}}})",
+                                      format, dependencies));
+    };
+    const auto manifest = [](std::string_view minecraft) {
+        return file_entry("manifest.json",
+                          fmt::format(R"({{"manifestType":"minecraftModpack","manifestVersion":1,)"
+                                      R"("name":"P","files":[],"minecraft":{}}})",
+                                      minecraft));
+    };
+    const auto valid = index("1", R"({"minecraft":"1.20.1"})");
     std::vector<orvane::testing::Entry> crowded;
     for (int i = 0; i < 20001; ++i) crowded.push_back(file_entry("f" + std::to_string(i), ""));
-    crowded.push_back(
-        file_entry("modrinth.index.json",
-                   R"({"formatVersion":1,"game":"minecraft","dependencies":{"minecraft":"1"}})"));
+    crowded.push_back(valid);
     const struct {
         const char* label;
         std::vector<orvane::testing::Entry> entries;
         bool pack;
     } cases[] = {
+        {"modrinth index", {valid}, true},
         {"curseforge manifest after a newer index",
-         {file_entry("modrinth.index.json",
-                     R"({"formatVersion":2,"game":"minecraft","dependencies":{"minecraft":"1"}})"),
-          file_entry("manifest.json",
-                     R"({"manifestType":"minecraftModpack","minecraft":{"version":"1.20.1"}})")},
+         {index("2", R"({"minecraft":"1"})"), manifest(R"({"version":"1.20.1","modLoaders":[]})")},
          true},
-        {"newer index alone",
+        {"newer index alone", {index("2", R"({"minecraft":"1"})")}, false},
+        {"index without the game", {index("1", "{}")}, false},
+        {"index whose game version is no text", {index("1", R"({"minecraft":1})")}, false},
+        {"index with a repeated key",
          {file_entry("modrinth.index.json",
-                     R"({"formatVersion":2,"game":"minecraft","dependencies":{"minecraft":"1"}})")},
+                     R"({"formatVersion":1,"formatVersion":1,"game":"minecraft","name":"P",)"
+                     R"("files":[],"dependencies":{"minecraft":"1"}})")},
          false},
-        {"index without the game",
-         {file_entry("modrinth.index.json",
-                     R"({"formatVersion":1,"game":"minecraft","dependencies":{}})")},
-         false},
+        {"curseforge manifest without a game version", {manifest(R"({"modLoaders":[]})")}, false},
         {"too many entries", crowded, false},
         {"a mod", {file_entry("fabric.mod.json", "{}")}, false},
     };
@@ -224,6 +257,8 @@ TEST(StoragePacks, RecognisesPackArchivesWithinTheirLimits) {
     }
     write_file(dir / "plain", "not a zip");
     EXPECT_FALSE(is_pack_archive(dir / "plain"));
+    EXPECT_THAT([&] { is_pack_archive(dir / "missing"); },
+                orvane::testing::FailsWith("No such file"));
 }
 
 TEST(StorageCategories, NameEveryPartOfTheDataDirectory) {
