@@ -52,23 +52,33 @@ struct BoundedBody {
     }
 };
 
-/// Sends a request; a failure to reach the server keeps its cause.
+/// Sends a request; a failure to reach the server keeps its cause. The status decides every
+/// answer but a grant, so only a 200 answer's body is read, and at most one byte past the limit:
+/// a refusal or an outage may come as a proxy's page of any size.
 http::Response exchange(const http::Client& client, http::Request request) {
     request.time_limit = request_limit;
+    struct Decided {};
+    http::Response response;
     BoundedBody body;
     try {
-        auto response = client.stream(request, {nullptr, [&](std::string_view piece) {
-                                                    body.append(piece);
-                                                    if (body.text.size() > body_limit)
-                                                        throw std::length_error("body");
-                                                }});
-        response.body = std::move(body.text);
+        client.stream(request, {[&](const http::Response& head) {
+                                    response = head;
+                                    if (head.status != 200) throw Decided{};
+                                },
+                                [&](std::string_view piece) {
+                                    body.append(piece);
+                                    if (body.text.size() > body_limit)
+                                        throw std::length_error("body");
+                                }});
+    } catch (const Decided&) {
         return response;
     } catch (const std::length_error&) {
         throw Error(invalid_response);
     } catch (const Error&) {
         throw Error("Development access could not be checked", std::current_exception());
     }
+    response.body = std::move(body.text);
+    return response;
 }
 
 http::Request bearer(std::string method, std::string_view path, const std::string& token) {
@@ -87,7 +97,6 @@ bool still_accepted(const http::Client& client, std::optional<Session>& kept) {
 }
 
 Grant read_grant(const std::string& body, const std::string& account) {
-    if (body.size() > body_limit) throw Error(invalid_response);
     const auto grant =
         orvane::with_context(invalid_response, [&] { return orvane::json::parse<Grant>(body); });
     const auto granted = read_uuid(grant.uuid);
