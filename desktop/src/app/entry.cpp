@@ -229,8 +229,8 @@ void put_in_order_before_exit(shell::Shell& shell) {
         launcher->processes()->clear_status_listener();
         launcher->processes()->stop_all();
     }
-    // Last: a pass under way may wait on the backend for its whole time limit, and the closed
-    // session store already keeps it from sending anything more.
+    // The closed backend has abandoned the requests of a pass under way, so the pass ends at
+    // once and sends nothing more; joining it keeps it from outliving the core it works on.
     if (auto heartbeat = shell.states().find<presence::Heartbeat>()) heartbeat->stop();
 }
 
