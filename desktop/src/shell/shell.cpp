@@ -16,7 +16,9 @@
 namespace orvane_desktop::shell {
 namespace {
 
-std::atomic<bool> loop_running = false;
+/// The event loop is global to the process, as is GTK's main context.
+enum class Loop { not_started, running, ended };
+std::atomic<Loop> loop = Loop::not_started;
 
 gboolean run_posted(gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
@@ -144,18 +146,25 @@ Shell::~Shell() {
 }
 
 int Shell::run(std::function<void()> ready) {
-    loop_running = true;
+    loop = Loop::running;
     post(std::move(ready));
     gtk_main();
-    loop_running = false;
+    loop = Loop::ended;
     return exit_code_.value_or(0);
 }
 
 bool Shell::post(std::function<void()> work) {
-    if (!loop_running) return false;
+    if (loop != Loop::running) return false;
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted,
                                new std::function<void()>(std::move(work)), free_posted);
     return true;
+}
+
+void Shell::schedule(std::function<void()> work) {
+    const auto state = loop.load();
+    if (state == Loop::running && post(std::move(work))) return;
+    throw orvane::Error(state == Loop::not_started ? "The event loop has not started yet"
+                                                   : "The launcher is closing");
 }
 
 void Shell::exit(int code) {
