@@ -138,6 +138,7 @@ Shell::Shell(ShellOptions options)
 
 Shell::~Shell() {
     exiting_ = true;
+    gtk_->choosers.clear(); // each answers nothing
     // Work posted while the loop was ending still refers to this shell: run it now.
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     while (!windows_.empty()) windows_.begin()->second->destroy();
@@ -187,10 +188,16 @@ template <class Work>
 decltype(auto) Shell::on_main(Work&& work) {
     if (on_main_thread()) return work();
     using Result = decltype(work());
-    std::packaged_task<Result()> task(std::forward<Work>(work));
-    auto result = task.get_future();
-    if (!post([&] { task(); })) throw orvane::Error("The launcher is closing");
-    return result.get();
+    // Only the posted work holds the task: work dropped without running breaks the wait.
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
+    auto result = task->get_future();
+    schedule([task] { (*task)(); });
+    try {
+        return result.get();
+    } catch (const std::future_error& error) {
+        if (error.code() != std::future_errc::broken_promise) throw;
+        throw orvane::Error("The launcher is closing");
+    }
 }
 
 bool Shell::bridge_window(std::string_view label) {
