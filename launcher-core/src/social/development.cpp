@@ -52,18 +52,24 @@ struct BoundedBody {
     }
 };
 
+/// Whether an answer's body matters: only a grant's does, and only in a 200 answer.
+enum class Body { ignored, grant };
+
 /// Sends a request; a failure to reach the server keeps its cause. The status decides every
-/// answer but a grant, so only a 200 answer's body is read, and at most one byte past the limit:
-/// a refusal or an outage may come as a proxy's page of any size.
-http::Response exchange(const http::Client& client, http::Request request) {
+/// other answer, so that a refusal or an outage may come as a proxy's page of any size. A grant's
+/// body is read up to one byte past the limit; a failure while reading it is its own error.
+http::Response exchange(const http::Client& client, http::Request request, Body wanted) {
     request.time_limit = request_limit;
     struct Decided {};
     http::Response response;
+    bool reading = false;
     BoundedBody body;
     try {
         client.stream(request, {[&](const http::Response& head) {
                                     response = head;
-                                    if (head.status != 200) throw Decided{};
+                                    if (wanted == Body::ignored || head.status != 200)
+                                        throw Decided{};
+                                    reading = true;
                                 },
                                 [&](std::string_view piece) {
                                     body.append(piece);
@@ -75,6 +81,7 @@ http::Response exchange(const http::Client& client, http::Request request) {
     } catch (const std::length_error&) {
         throw Error(invalid_response);
     } catch (const Error&) {
+        if (reading) throw;
         throw Error("Development access could not be checked", std::current_exception());
     }
     response.body = std::move(body.text);
@@ -89,7 +96,8 @@ http::Request bearer(std::string method, std::string_view path, const std::strin
 
 /// Whether the server still accepts the kept session; forgets it when it does not.
 bool still_accepted(const http::Client& client, std::optional<Session>& kept) {
-    const auto response = exchange(client, bearer("GET", "/development/access", kept->token));
+    const auto response =
+        exchange(client, bearer("GET", "/development/access", kept->token), Body::ignored);
     if (response.status == 204) return true;
     kept.reset();
     if (response.status == 401 || response.status == 403) return false;
@@ -140,7 +148,7 @@ std::optional<Session> session(Access& access, const net::Connection& connection
     auto request = bearer("POST", "/development/session", token);
     request.headers.push_back({"Content-Length", "0"});
     request.body = "";
-    const auto response = exchange(*http, std::move(request));
+    const auto response = exchange(*http, std::move(request), Body::grant);
     if (response.status == 403) return std::nullopt;
     if (response.status != 200) throw Error(unavailable);
     const auto grant = read_grant(response.body, *account);

@@ -128,6 +128,7 @@ TEST(DevelopmentAccess, BoundsOnlyTheBodyOfAGrant) {
     for (const auto& c : std::initializer_list<Case>{
              {"/development/access", 401, nullptr, true},
              {"/development/access", 403, nullptr, true},
+             {"/development/access", 200, "Development access is temporarily unavailable", false},
              {"/development/access", 502, "Development access is temporarily unavailable", false},
              {"/development/session", 403, nullptr, false},
              {"/development/session", 503, "Development access is temporarily unavailable",
@@ -163,12 +164,17 @@ TEST(DevelopmentAccess, ReportsAnUnreachableOrUnavailableServer) {
     EXPECT_TRUE(d.access.kept);
 }
 
-TEST(DevelopmentAccess, ReportsAGrantCutShort) {
+TEST(DevelopmentAccess, ReportsAGrantCutShortWithTheReadError) {
     Development d;
     auto cut = d.grant(orvane::to_string(d.alex), std::string(40, 'x'), 60);
     cut.cut_after = 10;
     d.makers.fail_next("/development/session", cut);
-    EXPECT_THAT([&] { d.ask(); }, FailsWith("Development access could not be checked: "));
+    try {
+        d.ask();
+        ADD_FAILURE() << "a grant cut short was accepted";
+    } catch (const orvane::Error& error) {
+        EXPECT_THAT(error.text(), ::testing::StartsWith("Request to "));
+    }
     EXPECT_FALSE(d.access.kept);
 }
 
