@@ -156,12 +156,11 @@ void add_account_commands(Commands& commands, shell::Shell& shell) {
 
 SignInStage finish_sign_in(Launcher& app, std::uint64_t attempt, const std::string& redirect) {
     try {
-        const auto operation = update_activity::operation(account_label);
-        return app.accounts().with([&](Accounts& accounts) {
+        return auth_work(app, [&](Accounts& accounts) {
             return accounts.finish(Microsoft(app.network()), redirect, attempt);
         });
-    } catch (...) {
-        return AuthFailure::from_current().message;
+    } catch (const Rejection& failure) {
+        return failure.message(); // its kind and wait are dropped
     }
 }
 
