@@ -177,6 +177,8 @@ struct Transfer {
     std::chrono::steady_clock::duration idle_limit{};
     std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
     bool idled_out = false;
+    std::stop_token stop;
+    bool cancelled = false;
 
     void active() { last_activity = std::chrono::steady_clock::now(); }
 
@@ -235,9 +237,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     }
 }
 
-/// Ends a transfer that has waited too long for the response or for more of its body.
+/// Ends a transfer that was cancelled, or that has waited too long for the response or for more
+/// of its body.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.stop.stop_requested()) {
+        transfer.cancelled = true;
+        return 1;
+    }
     if (std::chrono::steady_clock::now() - transfer.last_activity < transfer.idle_limit) return 0;
     transfer.idled_out = true;
     return 1;
@@ -298,6 +305,12 @@ void configure(CURL* handle, const ClientOptions& options, X509_STORE* store,
 std::string where(std::string_view address) {
     const auto url = parse_url(address);
     return url ? url->host + url->path : std::string(address);
+}
+
+constexpr auto cancelled_reason = "The request was cancelled";
+
+Error failed(std::string_view url, const std::string& reason) {
+    return Error("Request to " + where(url) + " failed", std::make_exception_ptr(Error(reason)));
 }
 
 void check_address(const ClientOptions& options, const Request& request) {
@@ -432,7 +445,7 @@ struct Outcome {
 /// `follows`: a redirect is not the answer; `self_follow`: the caller, not the library, goes on
 /// to the redirect's address.
 Outcome perform(CURL* handle, const ClientOptions& options, const std::string& url,
-                const Receiver& receiver, bool follows, bool self_follow) {
+                std::stop_token stop, const Receiver& receiver, bool follows, bool self_follow) {
     Transfer transfer;
     transfer.receiver = &receiver;
     transfer.handle = handle;
@@ -443,6 +456,7 @@ Outcome perform(CURL* handle, const ClientOptions& options, const std::string& u
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     transfer.idle_limit = options.idle_timeout;
+    transfer.stop = std::move(stop);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -451,11 +465,12 @@ Outcome perform(CURL* handle, const ClientOptions& options, const std::string& u
     if (transfer.failure) std::rethrow_exception(transfer.failure);
     if (code != CURLE_OK) {
         const std::string reason =
-            transfer.idled_out
+            transfer.cancelled ? cancelled_reason
+            : transfer.idled_out
                 ? "No data arrived for " + std::to_string(options.idle_timeout.count()) + " seconds"
             : transfer.error[0] ? transfer.error
                                 : curl_easy_strerror(code);
-        throw Error("Request to " + where(url) + " failed", std::make_exception_ptr(Error(reason)));
+        throw failed(url, reason);
     }
     if (self_follow && !transfer.head_sent && transfer.redirect_in_progress()) {
         // Not followed by the library: the address it would go to, resolved by its own parser.
@@ -508,6 +523,7 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
             if (!same_origin(address, first)) headers = header_lines(request, true);
         }
         if (self_follow) request.check_address(address, followed > 0);
+        if (request.stop.stop_requested()) throw failed(hop.url, cancelled_reason);
         if (request.time_limit) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);
@@ -515,12 +531,12 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
         }
         configure(handle, options, state_->trusted(), hop, self_follow ? 0 : redirects);
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list);
-        auto outcome = perform(handle, options, hop.url, receiver, redirects > 0, self_follow);
+        auto outcome =
+            perform(handle, options, hop.url, request.stop, receiver, redirects > 0, self_follow);
         if (!outcome.redirect) return std::move(outcome.head);
         if (followed == redirects)
-            throw Error("Request to " + where(request.url) + " failed",
-                        std::make_exception_ptr(Error("Maximum (" + std::to_string(redirects) +
-                                                      ") redirects followed")));
+            throw failed(request.url,
+                         "Maximum (" + std::to_string(redirects) + ") redirects followed");
         hop.url = std::move(*outcome.redirect);
     }
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,8 @@ struct Request {
     /// except that `Authorization` and `Cookie` go only to the first address's scheme, host
     /// and port.
     AddressCheck check_address;
+    /// Abandons the exchange soon after a stop is requested: the call then fails as cancelled.
+    std::stop_token stop;
 };
 
 /// The final answer to a request (after redirects).

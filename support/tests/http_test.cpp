@@ -207,6 +207,28 @@ TEST(HttpClient, GivesUpWhenTheServerStallsLongerThanTheIdleTimeout) {
         FailsWith("failed"));
 }
 
+TEST(HttpClient, AbandonsARequestSoonAfterItsStopIsRequested) {
+    StandIn services;
+    std::stop_source stop;
+    services.route("GET", host, "/hanging", [&](const Recorded&) {
+        stop.request_stop(); // while the client waits for the answer
+        Reply never = Reply::bytes("late");
+        never.delay = std::chrono::seconds(60);
+        return never;
+    });
+    const Client client(services.client_options());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THAT(
+        [&] { client.send({.url = "https://api.modrinth.com/hanging", .stop = stop.get_token()}); },
+        FailsWith("The request was cancelled"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    EXPECT_THAT(
+        [&] { client.send({.url = "https://api.modrinth.com/x", .stop = stop.get_token()}); },
+        FailsWith("The request was cancelled"))
+        << "a request whose stop was requested before it began";
+}
+
 TEST(HttpClient, ReusesConnectionsAcrossThreads) {
     StandIn services;
     services.route("GET", host, "/v2/project", Reply::json("{}"));

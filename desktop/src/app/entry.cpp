@@ -162,18 +162,7 @@ void start_up_update(shell::Shell& shell, const Context& context,
                      const updates::Environment& environment) {
     std::thread([&shell, &context, environment] {
         updates::check(*shell.states().get<updates::Updates>(), environment, false, true);
-        if (replacing) return;
-        const bool posted = shell.post([&shell, &context] {
-            try {
-                open_launcher_windows(shell, context);
-            } catch (...) {
-                startup_error(shell, orvane::current_error());
-            }
-        });
-        if (!posted) {
-            std::fprintf(stderr, "Could not open Project Orvane: %s\n", "The launcher is closing");
-            std::exit(1);
-        }
+        if (!replacing) open_launcher_windows_later(shell, context);
     }).detach();
 }
 
@@ -229,8 +218,8 @@ void put_in_order_before_exit(shell::Shell& shell) {
         launcher->processes()->clear_status_listener();
         launcher->processes()->stop_all();
     }
-    // Last: a pass under way may wait on the backend for its whole time limit, and the closed
-    // session store already keeps it from sending anything more.
+    // The closed backend has abandoned the requests of a pass under way, so the pass ends at
+    // once and sends nothing more; joining it keeps it from outliving the core it works on.
     if (auto heartbeat = shell.states().find<presence::Heartbeat>()) heartbeat->stop();
 }
 
@@ -295,6 +284,21 @@ void open_launcher_windows(shell::Shell& shell, const Context& context) {
     cache_cleanup::start(shell, settings.cache_retention_days);
     for (const auto& config : context.windows) build_launcher_window(shell, config);
     shell.states().get<window_lifecycle::Lifecycle>()->start_monitor();
+}
+
+void open_launcher_windows_later(shell::Shell& shell, const Context& context) {
+    try {
+        shell.schedule([&shell, &context] {
+            try {
+                open_launcher_windows(shell, context);
+            } catch (...) {
+                startup_error(shell, orvane::current_error());
+            }
+        });
+    } catch (const orvane::Error& error) {
+        std::fprintf(stderr, "Could not open Project Orvane: %s\n", error.text().c_str());
+        std::exit(1);
+    }
 }
 
 void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& configured) {

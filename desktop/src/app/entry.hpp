@@ -35,6 +35,9 @@ void initialize(shell::Shell& shell, const Context& context, OpeningCore& core);
 
 /// Builds every configured window and starts the window-related background work.
 void open_launcher_windows(shell::Shell& shell, const Context& context);
+/// From another thread: builds the windows on the main thread, where a failure is a start-up
+/// failure. When the event loop cannot take that work, the process ends with code 1.
+void open_launcher_windows_later(shell::Shell& shell, const Context& context);
 /// Builds one configured window; "main" opens at its saved size and has its size followed.
 void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& config);
 

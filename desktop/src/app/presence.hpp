@@ -35,7 +35,8 @@ public:
 
     Heartbeat(std::weak_ptr<orvane_core::Launcher> launcher, std::shared_ptr<Presence> presence,
               std::chrono::milliseconds every = interval);
-    /// Stops the task and waits for a running pass to end.
+    /// Stops the task and waits for a running pass to end: at once once the core's backend is
+    /// shut down, which abandons the pass's requests.
     void stop();
 
 private:

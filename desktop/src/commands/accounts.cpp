@@ -52,14 +52,10 @@ bool is_login_redirect(std::string_view address) {
     return url && orvane_core::auth::sisu::is_login_redirect(*url);
 }
 
-struct Cancelled {};
-/// How the sign-in window stage ended: an added account, cancelled, or a failure's sentence.
-using Stage = std::variant<AuthView, Cancelled, std::string>;
-
 /// Shows the Microsoft sign-in window for attempt `attempt` and finishes the sign-in from the
 /// login redirect it hands over. The account mutex is never held while the player signs in.
-Stage sign_in_window_stage(shell::Shell& shell, Launcher& app, std::uint64_t attempt,
-                           const std::string& address) {
+SignInStage sign_in_window_stage(shell::Shell& shell, Launcher& app, std::uint64_t attempt,
+                                 const std::string& address) {
     const auto& counter = *app.sign_in_attempt();
     sign_in::RedirectChannel channel;
     try {
@@ -69,25 +65,17 @@ Stage sign_in_window_stage(shell::Shell& shell, Launcher& app, std::uint64_t att
     }
     if (counter != attempt) {
         sign_in::close_attempt(shell, attempt);
-        return Cancelled{};
+        return SignInCancelled{};
     }
     const auto received = channel.receive_for(sign_in_limit);
     sign_in::close_attempt(shell, attempt);
     shell.post([&shell] {
         if (auto* main = shell.find("main")) main->focus();
     });
-    if (counter != attempt) return Cancelled{};
+    if (counter != attempt) return SignInCancelled{};
     if (!received) return std::string("Microsoft sign-in timed out; try again");
-    if (!*received) return Cancelled{};
-    try {
-        const auto operation = update_activity::operation(account_label);
-        return app.accounts().with([&](Accounts& accounts) {
-            const Microsoft microsoft(app.network());
-            return accounts.finish(microsoft, **received, attempt);
-        });
-    } catch (...) {
-        return orvane::current_error().message();
-    }
+    if (!*received) return SignInCancelled{};
+    return finish_sign_in(app, attempt, **received);
 }
 
 /// Adds a Microsoft account: begins the sign-in, waits for the player in the sign-in window and
@@ -106,20 +94,9 @@ std::optional<AuthView> begin_sign_in(shell::Shell& shell, Launcher& app) {
     }
     if (counter != attempt) return std::nullopt;
     if (begun_failure) throw *begun_failure;
-
-    const auto stage = sign_in_window_stage(shell, app, attempt, *address);
-    // Whatever the stage produced, the catalogue keeps no pending sign-in of this attempt.
-    std::optional<std::string> cleanup_failure;
-    try {
-        app.accounts().with([&](Accounts& accounts) { accounts.cancel(attempt); });
-    } catch (...) {
-        cleanup_failure = orvane::current_error().text();
-    }
-    if (counter != attempt) return std::nullopt;
-    if (cleanup_failure) throw other_failure(*cleanup_failure);
-    if (const auto* message = std::get_if<std::string>(&stage)) throw other_failure(*message);
-    if (std::holds_alternative<Cancelled>(stage)) return std::nullopt;
-    return std::get<AuthView>(stage);
+    return end_sign_in(app, attempt, sign_in_window_stage(shell, app, attempt, *address), [&shell] {
+        if (auto presence = shell.states().find<presence::Presence>()) presence->wake();
+    });
 }
 
 void cancel_sign_in(shell::Shell& shell, Launcher& app) {
@@ -174,13 +151,34 @@ void add_account_commands(Commands& commands, shell::Shell& shell) {
             shell, [&] { app->accounts().with([](Accounts& accounts) { accounts.sign_out(); }); });
     });
     commands.add("cancel_sign_in", [&shell](LauncherRef app) { cancel_sign_in(shell, *app); });
-    commands.add("begin_sign_in", [&shell](LauncherRef app) {
-        auto signed_in = begin_sign_in(shell, *app);
-        if (signed_in) {
-            if (auto presence = shell.states().find<presence::Presence>()) presence->wake();
-        }
-        return signed_in;
-    });
+    commands.add("begin_sign_in", [&shell](LauncherRef app) { return begin_sign_in(shell, *app); });
+}
+
+SignInStage finish_sign_in(Launcher& app, std::uint64_t attempt, const std::string& redirect) {
+    try {
+        return auth_work(app, [&](Accounts& accounts) {
+            return accounts.finish(Microsoft(app.network()), redirect, attempt);
+        });
+    } catch (const Rejection& failure) {
+        return failure.message(); // its kind and wait are dropped
+    }
+}
+
+std::optional<AuthView> end_sign_in(Launcher& app, std::uint64_t attempt, SignInStage stage,
+                                    const std::function<void()>& wake) {
+    if (std::holds_alternative<AuthView>(stage)) wake();
+    // Whatever the stage produced, the catalogue keeps no pending sign-in of this attempt.
+    std::optional<std::string> cleanup_failure;
+    try {
+        app.accounts().with([&](Accounts& accounts) { accounts.cancel(attempt); });
+    } catch (...) {
+        cleanup_failure = orvane::current_error().text();
+    }
+    if (*app.sign_in_attempt() != attempt) return std::nullopt;
+    if (cleanup_failure) throw other_failure(*cleanup_failure);
+    if (const auto* message = std::get_if<std::string>(&stage)) throw other_failure(*message);
+    if (std::holds_alternative<SignInCancelled>(stage)) return std::nullopt;
+    return std::get<AuthView>(std::move(stage));
 }
 
 } // namespace orvane_desktop

@@ -35,23 +35,28 @@ bool is_control(std::string_view character) {
            static_cast<unsigned char>(character[1]) <= 0x9F;
 }
 
-/// Asks on the main thread where to save, and waits for the answer.
+/// Asks on the main thread where to save, and waits for the answer. Only the dialog's answer
+/// holds the promise, so a dialog that goes without answering breaks the wait as a cancel.
 std::optional<std::string> ask_where(shell::Shell& shell, const shell::Caller& caller,
                                      const std::string& file_name) {
-    // Owned by the dialog's answer: a dialog that goes without answering breaks the wait.
-    auto chosen = std::make_shared<std::promise<std::optional<std::string>>>();
-    auto answer = chosen->get_future();
     if (!shell.allowed(save_grant, caller.window)) {
         throw orvane::Error(std::string(save_grant) + " is not allowed in this window");
     }
-    shell.run_on_main([&] {
+    std::promise<std::optional<std::string>> chosen;
+    auto answer = chosen.get_future();
+    shell.run_on_main([&shell, &caller, &file_name,
+                       held = std::make_shared<decltype(chosen)>(std::move(chosen))] {
         auto* window = shell.find(shell::WindowRef{caller.serial});
-        shell.save_dialog({.file_name = file_name, .filters = {{"Minecraft skin", {"png"}}}},
-                          window, [chosen](std::optional<std::string> location) {
-                              chosen->set_value(std::move(location));
-                          });
+        shell.save_dialog(
+            {.file_name = file_name, .filters = {{"Minecraft skin", {"png"}}}}, window,
+            [held](std::optional<std::string> location) { held->set_value(std::move(location)); });
     });
-    return answer.get();
+    try {
+        return answer.get();
+    } catch (const std::future_error& error) {
+        if (error.code() != std::future_errc::broken_promise) throw;
+        return std::nullopt;
+    }
 }
 
 } // namespace

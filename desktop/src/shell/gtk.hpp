@@ -8,10 +8,55 @@
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orvane_desktop::shell {
+
+/// The one answer of a dialog: `give` hands it over, and a dialog that goes away without giving
+/// one answers nothing (an empty value), as a cancel would, so that no one waits on it for ever.
+template <class Value>
+class DialogAnswer {
+public:
+    using Done = std::function<void(Value)>;
+
+    explicit DialogAnswer(Done done) : done_(std::move(done)) {}
+    DialogAnswer(DialogAnswer&& other) noexcept : done_(std::exchange(other.done_, nullptr)) {}
+    DialogAnswer& operator=(DialogAnswer&&) = delete;
+    ~DialogAnswer() { give(Value()); }
+
+    void give(Value value) noexcept {
+        const auto done = std::exchange(done_, nullptr);
+        if (!done) return;
+        try {
+            done(std::move(value));
+        } catch (...) {
+            // Answering runs inside GTK's signal handlers, which no exception may cross; the
+            // answer's receiver reports its own failures.
+        }
+    }
+
+private:
+    Done done_;
+};
+
+/// An open file chooser. It answers once: what `read` takes from it when accepted, and nothing
+/// when it is cancelled or goes away unanswered, with its parent window or with the shell.
+struct OpenChooser {
+    GtkFileChooserNative* native;
+    std::vector<std::string> (*read)(GtkFileChooser*);
+    DialogAnswer<std::vector<std::string>> answer;
+    GtkWidget* parent = nullptr;
+    gulong parent_gone = 0;
+
+    ~OpenChooser();
+};
 
 struct Shell::Gtk {
     WebKitWebContext* context = nullptr; // the launcher pages' context
@@ -19,6 +64,7 @@ struct Shell::Gtk {
     std::map<std::string, AppIndicator*> trays;
     std::string tray_icon_folder;
     bool sandbox = false;
+    std::set<std::unique_ptr<OpenChooser>> choosers;
 };
 
 /// A function pointer as GLib's signal callback type (G_CALLBACK, without the macro's trouble

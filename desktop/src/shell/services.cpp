@@ -9,6 +9,13 @@
 #include <filesystem>
 
 namespace orvane_desktop::shell {
+
+OpenChooser::~OpenChooser() {
+    if (parent_gone) g_signal_handler_disconnect(parent, parent_gone);
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
+    g_object_unref(native);
+}
+
 namespace {
 
 GtkMessageType message_type(MessageDialog::Kind kind) {
@@ -109,19 +116,20 @@ void Shell::message_dialog(const MessageDialog& dialog, Window* parent,
     if (!dialog.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(widget), 0);
     struct Pending {
         std::vector<std::string> buttons;
-        std::function<void(std::optional<std::string>)> done;
+        DialogAnswer<std::optional<std::string>> answer;
     };
-    auto* pending = new Pending{dialog.buttons, std::move(done)};
+    auto* pending =
+        new Pending{dialog.buttons, DialogAnswer<std::optional<std::string>>(std::move(done))};
     g_signal_connect_data(
         widget, "response", to_callback(+[](GtkDialog* dialog, gint response, gpointer data) {
             auto* pending = static_cast<Pending*>(data);
-            auto done = std::exchange(pending->done, nullptr);
             std::optional<std::string> button;
             if (response >= 0 && static_cast<std::size_t>(response) < pending->buttons.size()) {
                 button = pending->buttons[static_cast<std::size_t>(response)];
             }
+            auto answer = std::move(pending->answer);
             gtk_widget_destroy(GTK_WIDGET(dialog));
-            if (done) done(button);
+            answer.give(std::move(button));
         }),
         pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
         GConnectFlags{});
@@ -170,24 +178,43 @@ std::vector<std::string> chosen_uri(GtkFileChooser* chooser) {
     return taken(gtk_file_chooser_get_uri(chooser));
 }
 
-/// Shows the chooser and hands `done` what `read` takes from it once accepted, or nothing.
-void show_chooser(GtkFileChooserNative* chooser, Reader read, Chosen done) {
-    struct Pending {
-        Reader read;
-        Chosen done;
+/// Shows the chooser; `choosers` holds it until it has answered.
+void show_chooser(std::set<std::unique_ptr<OpenChooser>>& choosers, GtkFileChooserNative* chooser,
+                  GtkWidget* parent, Reader read, Chosen done) {
+    auto open = std::make_unique<OpenChooser>(
+        chooser, read, DialogAnswer<std::vector<std::string>>(std::move(done)), parent);
+    struct Hook {
+        std::set<std::unique_ptr<OpenChooser>>* choosers;
+        OpenChooser* open;
+        /// Ends the chooser; it answers `chosen`, nothing when that is empty.
+        void end(std::vector<std::string> chosen) const {
+            const auto found = std::ranges::find_if(
+                *choosers, [&](const auto& held) { return held.get() == open; });
+            if (found == choosers->end()) return;
+            auto answer = std::move(open->answer);
+            choosers->erase(found);
+            answer.give(std::move(chosen));
+        }
     };
+    const Hook hook{&choosers, open.get()};
     g_signal_connect_data(
         chooser, "response",
         to_callback(+[](GtkNativeDialog* native, gint response, gpointer data) {
-            auto* pending = static_cast<Pending*>(data);
-            auto done = std::exchange(pending->done, nullptr);
+            const auto& hook = *static_cast<Hook*>(data);
             std::vector<std::string> chosen;
-            if (response == GTK_RESPONSE_ACCEPT) chosen = pending->read(GTK_FILE_CHOOSER(native));
-            g_object_unref(native);
-            if (done) done(std::move(chosen));
+            if (response == GTK_RESPONSE_ACCEPT) chosen = hook.open->read(GTK_FILE_CHOOSER(native));
+            hook.end(std::move(chosen));
         }),
-        new Pending{read, std::move(done)},
-        [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); }, GConnectFlags{});
+        new Hook(hook), [](gpointer data, GClosure*) { delete static_cast<Hook*>(data); },
+        GConnectFlags{});
+    if (parent) {
+        open->parent_gone = g_signal_connect_data(
+            parent, "destroy",
+            to_callback(+[](GtkWidget*, gpointer data) { static_cast<Hook*>(data)->end({}); }),
+            new Hook(hook), [](gpointer data, GClosure*) { delete static_cast<Hook*>(data); },
+            GConnectFlags{});
+    }
+    choosers.insert(std::move(open));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
@@ -203,7 +230,8 @@ void Shell::open_dialog(const OpenDialog& dialog, Window* parent, Chosen done) {
         title.c_str(), parent ? GTK_WINDOW(parent->window_) : nullptr, action, nullptr, nullptr);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), dialog.multiple);
     add_filters(chooser, dialog.filters);
-    show_chooser(chooser, dialog.multiple ? chosen_files : chosen_file, std::move(done));
+    show_chooser(gtk_->choosers, chooser, parent ? parent->window_ : nullptr,
+                 dialog.multiple ? chosen_files : chosen_file, std::move(done));
 }
 
 void Shell::save_dialog(const SaveDialog& dialog, Window* parent,
@@ -213,9 +241,10 @@ void Shell::save_dialog(const SaveDialog& dialog, Window* parent,
                                     GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), dialog.file_name.c_str());
     add_filters(chooser, dialog.filters);
-    show_chooser(chooser, chosen_uri, [done = std::move(done)](std::vector<std::string> chosen) {
-        done(chosen.empty() ? std::nullopt : std::optional(std::move(chosen.front())));
-    });
+    show_chooser(gtk_->choosers, chooser, parent ? parent->window_ : nullptr, chosen_uri,
+                 [done = std::move(done)](std::vector<std::string> chosen) {
+                     done(chosen.empty() ? std::nullopt : std::optional(std::move(chosen.front())));
+                 });
 }
 
 void Shell::open_with_system(const std::string& uri) {

@@ -16,7 +16,9 @@
 namespace orvane_desktop::shell {
 namespace {
 
-std::atomic<bool> loop_running = false;
+/// The event loop is global to the process, as is GTK's main context.
+enum class Loop { not_started, running, ended };
+std::atomic<Loop> loop = Loop::not_started;
 
 gboolean run_posted(gpointer data) {
     (*static_cast<std::function<void()>*>(data))();
@@ -136,6 +138,7 @@ Shell::Shell(ShellOptions options)
 
 Shell::~Shell() {
     exiting_ = true;
+    gtk_->choosers.clear(); // each answers nothing
     // Work posted while the loop was ending still refers to this shell: run it now.
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
     while (!windows_.empty()) windows_.begin()->second->destroy();
@@ -144,18 +147,25 @@ Shell::~Shell() {
 }
 
 int Shell::run(std::function<void()> ready) {
-    loop_running = true;
+    loop = Loop::running;
     post(std::move(ready));
     gtk_main();
-    loop_running = false;
+    loop = Loop::ended;
     return exit_code_.value_or(0);
 }
 
 bool Shell::post(std::function<void()> work) {
-    if (!loop_running) return false;
+    if (loop != Loop::running) return false;
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted,
                                new std::function<void()>(std::move(work)), free_posted);
     return true;
+}
+
+void Shell::schedule(std::function<void()> work) {
+    const auto state = loop.load();
+    if (state == Loop::running && post(std::move(work))) return;
+    throw orvane::Error(state == Loop::not_started ? "The event loop has not started yet"
+                                                   : "The launcher is closing");
 }
 
 void Shell::exit(int code) {
@@ -178,10 +188,16 @@ template <class Work>
 decltype(auto) Shell::on_main(Work&& work) {
     if (on_main_thread()) return work();
     using Result = decltype(work());
-    std::packaged_task<Result()> task(std::forward<Work>(work));
-    auto result = task.get_future();
-    if (!post([&] { task(); })) throw orvane::Error("The launcher is closing");
-    return result.get();
+    // Only the posted work holds the task: work dropped without running breaks the wait.
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
+    auto result = task->get_future();
+    schedule([task] { (*task)(); });
+    try {
+        return result.get();
+    } catch (const std::future_error& error) {
+        if (error.code() != std::future_errc::broken_promise) throw;
+        throw orvane::Error("The launcher is closing");
+    }
 }
 
 bool Shell::bridge_window(std::string_view label) {

@@ -215,6 +215,9 @@ public:
     void exit(int code);
     /// Runs `work` on the main thread; false when the event loop is gone. Any thread.
     bool post(std::function<void()> work);
+    /// Runs `work` on the main thread; fails with the reason when the event loop cannot take
+    /// it: it has not started yet, or "The launcher is closing". Any thread.
+    void schedule(std::function<void()> work);
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
     /// Runs `work` on the main thread and waits for it; its error is rethrown here. Fails with
     /// "The launcher is closing" when the event loop is gone. Any thread.

@@ -7,8 +7,11 @@
 #include "support/url.hpp"
 #include "updates/update_activity.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 namespace orvane_desktop::updates {
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr auto startup_limit = 10s;
 constexpr auto query_limit = 20s;
+constexpr auto startup_timed_out = "The startup update check timed out";
 constexpr auto progress_interval = 250ms;
 constexpr auto package_download_limit = 600s;
 
@@ -124,16 +128,51 @@ orvane_core::development::Session development_session_for(orvane_core::Launcher&
     return std::move(*session);
 }
 
+/// The time a query may still take: without a deadline its own limit, with one what is left of
+/// it, and "The startup update check timed out" once that is spent.
+class Budget {
+public:
+    explicit Budget(bool startup)
+        : deadline_(startup ? std::optional(std::chrono::steady_clock::now() + startup_limit)
+                            : std::nullopt) {}
+
+    std::chrono::milliseconds left() const {
+        if (!deadline_) return query_limit;
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(
+            *deadline_ - std::chrono::steady_clock::now());
+        if (rest <= std::chrono::milliseconds(0)) throw Error(startup_timed_out);
+        return std::min<std::chrono::milliseconds>(rest, query_limit);
+    }
+    bool spent() const { return deadline_ && std::chrono::steady_clock::now() >= *deadline_; }
+
+    /// Runs `work` within the budget. With a deadline it runs on a thread of its own that owns
+    /// what it needs; when the deadline passes first, the wait ends and the work's result,
+    /// whenever it comes, is dropped.
+    template <class Work>
+    auto run(Work work) const -> decltype(work()) {
+        if (!deadline_) return work();
+        using Result = decltype(work());
+        auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
+        auto result = task->get_future();
+        std::thread([task] { (*task)(); }).detach();
+        if (result.wait_until(*deadline_) != std::future_status::ready)
+            throw Error(startup_timed_out);
+        return result.get();
+    }
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
+
 /// The query of `channel`'s endpoint on the update server, with the development bearer token
 /// when there is a session.
 updater::Query channel_query(Channel channel,
                              const std::optional<orvane_core::development::Session>& session,
-                             bool startup) {
+                             std::chrono::milliseconds limit) {
     updater::Query query{.endpoint = "https://" + std::string(orvane::build::service_host()) +
                                      "/channels/" + channel_name(channel) + "/latest.json",
                          .headers = {},
-                         .limit = startup ? std::chrono::milliseconds(startup_limit)
-                                          : std::chrono::milliseconds(query_limit)};
+                         .limit = limit};
     if (session) query.headers.emplace_back("Authorization", bearer(session->token));
     return query;
 }
@@ -141,26 +180,26 @@ updater::Query channel_query(Channel channel,
 } // namespace
 
 Latest latest(Updates& updates, const Environment& environment, bool startup) {
-    auto& launcher = *environment.launcher;
+    const Budget budget(startup);
     const auto settings =
-        orvane::with_top_sentence([&] { return Settings::load(launcher.root()); });
+        orvane::with_top_sentence([&] { return Settings::load(environment.launcher->root()); });
     const bool development = settings.update_channel == Channel::development;
     std::optional<orvane_core::development::Session> session;
-    if (development) session = development_session_for(launcher, startup);
+    if (development) {
+        session = budget.run([launcher = environment.launcher, startup] {
+            return development_session_for(*launcher, startup);
+        });
+    }
     updates.lock()->account =
         session ? std::optional(session->account) : std::optional<std::string>();
 
-    const auto query = channel_query(settings.update_channel, session, startup);
+    const auto query = channel_query(settings.update_channel, session, budget.left());
     const orvane::http::Client client(updater::client_options(environment.facility->connection));
-    const auto started = std::chrono::steady_clock::now();
     std::optional<Release> found;
     try {
         found = updater::latest(client, query, updates.status().current_version);
     } catch (const Error& error) {
-        if (startup && std::chrono::steady_clock::now() - started >= startup_limit) {
-            throw Error("The startup update check timed out");
-        }
-        throw Error(error.text());
+        throw Error(budget.spent() ? startup_timed_out : error.text());
     }
     require_development_account(updates, environment, false);
     if (found && development && !private_package(found->url)) {

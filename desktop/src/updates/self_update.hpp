@@ -43,7 +43,8 @@ struct Latest {
 };
 
 /// Asks the followed channel's endpoint for a newer release. The start-up form restores the
-/// selected account's saved session first and bounds the query to 10 s. Throws the text to show.
+/// selected account's saved session first and bounds the whole query, the development session
+/// included, to 10 s. Throws the text to show.
 Latest latest(Updates& updates, const Environment& environment, bool startup);
 
 /// Succeeds when no development release is held or fetched, or when the selected account is

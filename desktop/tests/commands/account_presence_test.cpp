@@ -101,22 +101,24 @@ TEST_F(AccountPresence, SwitchingRemovingOrSigningOutRevokesTheOldAccountsBacken
     EXPECT_EQ(revocations(), 3u);
 }
 
-TEST_F(AccountPresence, AnExitClosesTheBackendBeforeAPassUnderWaySendsPresence) {
+TEST_F(AccountPresence, AnExitAbandonsAPassThatWaitsOnTheBackendAndSendsNothingMore) {
     heartbeat->stop();
     heartbeat.reset();
     const auto beating = std::make_shared<presence::Heartbeat>(launcher, presence, 1h);
     shell->states().add(beating);
-    makers.fail_next("/api/v1/online", {.body = "3", .delay = 2s});
+    // Far beyond the pass's own request limit: only abandoning the request ends the wait early.
+    makers.fail_next("/api/v1/online", {.body = "3", .delay = 60s});
     presence->wake();
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (makers.log().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(20ms);
     ASSERT_THAT(makers.log(), ::testing::ElementsAre("GET /api/v1/online"));
 
+    const auto started = std::chrono::steady_clock::now();
     put_in_order_before_exit(*shell);
-    EXPECT_THAT(makers.log(), ::testing::ElementsAre("GET /api/v1/online", "POST /api/v1/session",
-                                                     "DELETE /api/v1/session"))
-        << "the session the pass opened is revoked, and no presence is sent";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_THAT(makers.log(), ::testing::ElementsAre("GET /api/v1/online"))
+        << "no session is opened and no presence sent once the launcher closes";
     EXPECT_TRUE(makers.session_players().empty());
 }
 

@@ -202,6 +202,19 @@ TEST_F(DevelopmentUpdate, OnlyTheDevelopmentChannelAsksForASessionAndSendsItsTok
         << "no request without a session";
 }
 
+TEST_F(DevelopmentUpdate, TheStartUpLimitCoversTheDevelopmentSessionBeforeTheQuery) {
+    follow_development(false);
+    makers.fail_next("/development/session", {.status = 500, .delay = 60s});
+    const auto started = std::chrono::steady_clock::now();
+    check(*updates, environment, false, true);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(view().error,
+              "Couldn't check or download the launcher update: The startup update check timed out");
+    EXPECT_GE(took, 10s);
+    EXPECT_LT(took, 14s);
+    EXPECT_TRUE(services.requests(makers_host, "/channels/development/latest.json").empty());
+}
+
 TEST_F(DevelopmentUpdate, ADevelopmentPackageMustComeFromTheServersReleasePath) {
     follow_development(false);
     const std::string host = makers_host;

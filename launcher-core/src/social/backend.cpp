@@ -71,27 +71,33 @@ Backend::Backend(const net::Connection& connection, const Peers& peers, orvane::
       base_url_("https://" + std::string(orvane::build::service_host()) + "/api/v1"), peers_(peers),
       clock_(clock) {}
 
-http::Response Backend::send(http::Request request) const {
+http::Response Backend::send(http::Request request, Past past) const {
     if (!request.time_limit) request.time_limit = request_limit;
+    if (past == Past::abandoned) request.stop = closing_.get_token();
     return client_.send(request);
 }
 
-std::int64_t Backend::count() const {
-    const auto response = send({.url = endpoint("/online")});
+std::int64_t Backend::online(Past past) const {
+    const auto response = send({.url = endpoint("/online")}, past);
     return orvane::json::parse<std::int64_t>(checked(response).body);
+}
+
+std::int64_t Backend::count() const {
+    return online(Past::kept);
 }
 
 void Backend::revoke(const protocol::Grant& grant) const noexcept {
     try {
         auto request = authorised("DELETE", endpoint("/session"), grant.token);
         request.time_limit = revoke_limit;
-        (void)send(std::move(request));
+        (void)send(std::move(request), Past::kept);
     } catch (...) {
         // The session expires on the backend by itself.
     }
 }
 
 void Backend::shutdown() {
+    closing_.request_stop();
     std::vector<protocol::Grant> open;
     {
         auto session = session_.lock();
@@ -110,7 +116,7 @@ void Backend::forget(const Uuid& account) {
 }
 
 std::string Backend::open_session(const Uuid& account, const std::string& key, bool in_game) {
-    (void)count(); // no account token is refreshed while the backend is unreachable
+    (void)online(Past::abandoned); // no account token is refreshed while it is unreachable
     const auto token = peers_.access_token(key);
     auto request = authorised("POST", endpoint("/session"), token);
     request.body = "";

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 
 namespace orvane_core::backend {
@@ -69,7 +70,8 @@ public:
     std::int64_t count() const;
     /// Asks the backend to end the grant's session; never fails.
     void revoke(const protocol::Grant& grant) const noexcept;
-    /// Closes the store and revokes every open session, one after another.
+    /// Closes the store, abandons every request under way but the anonymous count and revokes
+    /// every open session, one after another.
     void shutdown();
 
     /// One presence pass over every account that is selected, plays or holds a grant.
@@ -86,8 +88,12 @@ public:
 private:
     using Send = std::function<orvane::http::Response(const std::string& token)>;
 
+    /// Whether a request goes on past the shutdown or is abandoned by it.
+    enum class Past { abandoned, kept };
+
     std::string endpoint(std::string_view path) const { return base_url_ + std::string(path); }
-    orvane::http::Response send(orvane::http::Request request) const;
+    orvane::http::Response send(orvane::http::Request request, Past past = Past::abandoned) const;
+    std::int64_t online(Past past) const;
     orvane::http::Response send_presence(const orvane::Uuid& account, const std::string& token,
                                          bool snapshot);
     std::string open_session(const orvane::Uuid& account, const std::string& key, bool in_game);
@@ -104,6 +110,8 @@ private:
     orvane::Clock& clock_;
     std::mutex exchange_lock_;
     orvane::Guarded<Session> session_;
+    /// Requested at shutdown: nothing but the revocations may wait on the backend then.
+    std::stop_source closing_;
 };
 
 } // namespace orvane_core::backend

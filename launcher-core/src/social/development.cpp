@@ -52,23 +52,40 @@ struct BoundedBody {
     }
 };
 
-/// Sends a request; a failure to reach the server keeps its cause.
-http::Response exchange(const http::Client& client, http::Request request) {
+/// Whether an answer's body matters: only a grant's does, and only in a 200 answer.
+enum class Body { ignored, grant };
+
+/// Sends a request; a failure to reach the server keeps its cause. The status decides every
+/// other answer, so that a refusal or an outage may come as a proxy's page of any size. A grant's
+/// body is read up to one byte past the limit; a failure while reading it is its own error.
+http::Response exchange(const http::Client& client, http::Request request, Body wanted) {
     request.time_limit = request_limit;
+    struct Decided {};
+    http::Response response;
+    bool reading = false;
     BoundedBody body;
     try {
-        auto response = client.stream(request, {nullptr, [&](std::string_view piece) {
-                                                    body.append(piece);
-                                                    if (body.text.size() > body_limit)
-                                                        throw std::length_error("body");
-                                                }});
-        response.body = std::move(body.text);
+        client.stream(request, {[&](const http::Response& head) {
+                                    response = head;
+                                    if (wanted == Body::ignored || head.status != 200)
+                                        throw Decided{};
+                                    reading = true;
+                                },
+                                [&](std::string_view piece) {
+                                    body.append(piece);
+                                    if (body.text.size() > body_limit)
+                                        throw std::length_error("body");
+                                }});
+    } catch (const Decided&) {
         return response;
     } catch (const std::length_error&) {
         throw Error(invalid_response);
     } catch (const Error&) {
+        if (reading) throw;
         throw Error("Development access could not be checked", std::current_exception());
     }
+    response.body = std::move(body.text);
+    return response;
 }
 
 http::Request bearer(std::string method, std::string_view path, const std::string& token) {
@@ -79,7 +96,8 @@ http::Request bearer(std::string method, std::string_view path, const std::strin
 
 /// Whether the server still accepts the kept session; forgets it when it does not.
 bool still_accepted(const http::Client& client, std::optional<Session>& kept) {
-    const auto response = exchange(client, bearer("GET", "/development/access", kept->token));
+    const auto response =
+        exchange(client, bearer("GET", "/development/access", kept->token), Body::ignored);
     if (response.status == 204) return true;
     kept.reset();
     if (response.status == 401 || response.status == 403) return false;
@@ -87,7 +105,6 @@ bool still_accepted(const http::Client& client, std::optional<Session>& kept) {
 }
 
 Grant read_grant(const std::string& body, const std::string& account) {
-    if (body.size() > body_limit) throw Error(invalid_response);
     const auto grant =
         orvane::with_context(invalid_response, [&] { return orvane::json::parse<Grant>(body); });
     const auto granted = read_uuid(grant.uuid);
@@ -131,7 +148,7 @@ std::optional<Session> session(Access& access, const net::Connection& connection
     auto request = bearer("POST", "/development/session", token);
     request.headers.push_back({"Content-Length", "0"});
     request.body = "";
-    const auto response = exchange(*http, std::move(request));
+    const auto response = exchange(*http, std::move(request), Body::grant);
     if (response.status == 403) return std::nullopt;
     if (response.status != 200) throw Error(unavailable);
     const auto grant = read_grant(response.body, *account);

@@ -27,6 +27,7 @@ struct World {
     std::optional<Uuid> selected;
     std::map<Uuid, process::Playing> playing;
     std::function<void()> while_refreshing;
+    std::function<void()> while_checking;
 };
 
 struct Social {
@@ -54,6 +55,8 @@ struct Social {
     Peers peers() {
         return {
             .identity = [this](const Uuid& account, bool in_game) -> std::optional<std::string> {
+                std::function<void()> hook = world.lock()->while_checking;
+                if (hook) hook();
                 const auto w = world.lock();
                 if (w->selected == account || (in_game && w->playing.contains(account)))
                     return w->keys.at(account);
@@ -231,10 +234,23 @@ TEST(SocialSessions, ShutdownRevokesEverySessionAndClosesTheStore) {
 TEST(SocialSessions, ASessionOpenedWhileClosingIsRevoked) {
     Social s;
     s.select(s.alex);
-    s.world.lock()->while_refreshing = [&] { s.backend.shutdown(); };
+    // The second look at the account is the one after the backend granted the session.
+    int checks = 0;
+    s.world.lock()->while_checking = [&] {
+        if (++checks == 2) s.backend.shutdown();
+    };
     EXPECT_THAT([&] { s.backend.snapshot(s.alex); }, FailsWith("The account is no longer active"));
     EXPECT_THAT(s.makers.log(), ElementsAre("GET /api/v1/online", "POST /api/v1/session",
                                             "DELETE /api/v1/session"));
+}
+
+TEST(SocialSessions, AShutdownAbandonsTheRequestsUnderWayAndOpensNoSession) {
+    Social s;
+    s.select(s.alex);
+    s.world.lock()->while_refreshing = [&] { s.backend.shutdown(); };
+    EXPECT_THAT([&] { s.backend.snapshot(s.alex); }, FailsWith("The request was cancelled"));
+    EXPECT_THAT(s.makers.log(), ElementsAre("GET /api/v1/online"));
+    EXPECT_EQ(s.makers.open_sessions(), 0u);
 }
 
 TEST(SocialSessions, AcceptsOnlyA64HexDigitTokenForTheSameAccount) {

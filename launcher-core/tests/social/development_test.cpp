@@ -116,6 +116,39 @@ TEST(DevelopmentAccess, AsksAgainAfterNoAccessARejectedSessionOrAnotherAccount) 
     EXPECT_FALSE(d.access.kept);
 }
 
+TEST(DevelopmentAccess, BoundsOnlyTheBodyOfAGrant) {
+    // A refusal or an outage can come as a large page of a proxy: its status alone decides.
+    const auto page = std::string(5000, 'x');
+    struct Case {
+        const char* path;
+        int status;
+        const char* failure;
+        bool kept_after;
+    };
+    for (const auto& c : std::initializer_list<Case>{
+             {"/development/access", 401, nullptr, true},
+             {"/development/access", 403, nullptr, true},
+             {"/development/access", 200, "Development access is temporarily unavailable", false},
+             {"/development/access", 502, "Development access is temporarily unavailable", false},
+             {"/development/session", 403, nullptr, false},
+             {"/development/session", 503, "Development access is temporarily unavailable",
+              false}}) {
+        Development d;
+        if (std::string_view(c.path) == "/development/access") {
+            ASSERT_TRUE(d.ask());
+        }
+        d.makers.fail_next(c.path, Reply::refuse(c.status, page));
+        if (c.failure) {
+            EXPECT_THAT([&] { d.ask(); }, FailsWith(c.failure)) << c.path << " " << c.status;
+        } else {
+            // A refused session is replaced by a new one in the same call; a refused account
+            // gets none.
+            EXPECT_EQ(d.ask().has_value(), c.kept_after) << c.path << " " << c.status;
+        }
+        EXPECT_EQ(d.access.kept.has_value(), c.kept_after) << c.path << " " << c.status;
+    }
+}
+
 TEST(DevelopmentAccess, ReportsAnUnreachableOrUnavailableServer) {
     Development d;
     ASSERT_TRUE(d.ask());
@@ -126,11 +159,23 @@ TEST(DevelopmentAccess, ReportsAnUnreachableOrUnavailableServer) {
     EXPECT_THAT([&] { d.ask(); }, FailsWith("Development access is temporarily unavailable"));
 
     ASSERT_TRUE(d.ask());
-    auto cut = Reply::text(std::string(64, 'x'));
-    cut.cut_after = 1;
-    d.makers.fail_next("/development/access", cut);
+    d.services.untrusted(orvane::standins::makers_host);
     EXPECT_THAT([&] { d.ask(); }, FailsWith("Development access could not be checked: "));
     EXPECT_TRUE(d.access.kept);
+}
+
+TEST(DevelopmentAccess, ReportsAGrantCutShortWithTheReadError) {
+    Development d;
+    auto cut = d.grant(orvane::to_string(d.alex), std::string(40, 'x'), 60);
+    cut.cut_after = 10;
+    d.makers.fail_next("/development/session", cut);
+    try {
+        d.ask();
+        ADD_FAILURE() << "a grant cut short was accepted";
+    } catch (const orvane::Error& error) {
+        EXPECT_THAT(error.text(), ::testing::StartsWith("Request to "));
+    }
+    EXPECT_FALSE(d.access.kept);
 }
 
 } // namespace
