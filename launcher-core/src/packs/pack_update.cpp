@@ -65,14 +65,17 @@ bool exists_ignoring_case(const fs::path& path) {
     return false;
 }
 
+/// True when the folder of `path` holds a regular file, or a link to one (the pack's mods are
+/// links onto the store), whose name equals `path`'s ignoring case.
 bool regular_ignoring_case(const fs::path& path) {
-    if (fs::is_regular_file(status_of(path))) return true;
     std::error_code error;
+    if (fs::is_regular_file(fs::status(path, error))) return true;
     const auto wanted = orvane::ascii_lower(path.filename().native());
     for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end;
          it.increment(error)) {
+        std::error_code broken;
         if (orvane::ascii_lower(it->path().filename().native()) == wanted &&
-            it->symlink_status().type() == fs::file_type::regular) {
+            it->status(broken).type() == fs::file_type::regular) {
             return true;
         }
     }
