@@ -105,6 +105,7 @@ void carry(const fs::path& old_path, const fs::path& target, const std::string& 
     with_context(fmt::format("Could not preserve {}", relative), [&] {
         fs::copy_file(old_path, target);
         fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        store::sync_file(target); // the copy outlives the player's own once the backup goes
     });
 }
 
@@ -276,8 +277,11 @@ void merge_files(const fs::path& root, const Instance& instance, const fs::path&
 Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
                modpack::StagedPack staged) {
     const auto stored = updatable(store, staged);
-    const auto& folder = staged.folder.path();
+    const auto folder = staged.folder.path();
     merge_files(root, stored, folder);
+    // The player's files arrive as links in new folders: all must be on disk before the swap
+    // makes the folder the instance and the backup, their other copy, goes.
+    store::sync_tree(folder);
 
     auto next = stored;
     next.pack = staged.instance.pack;
@@ -305,11 +309,11 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
         fs::remove(journal);
         std::rethrow_exception(failure);
     }
-    staged.folder.release();
     store.with([&](store::Store& opened) {
         try {
             opened.replace_pack_profile(next);
         } catch (...) {
+            // Back to the staged path, which the staged pack deletes when it is dropped.
             const auto failure = std::current_exception();
             move_folder(stored.directory, folder);
             move_folder(backup, stored.directory);
@@ -317,6 +321,7 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
             std::rethrow_exception(failure);
         }
     });
+    staged.folder.release();
     remove_tree(backup);
     return next;
 }
