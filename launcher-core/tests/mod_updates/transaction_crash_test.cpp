@@ -97,7 +97,7 @@ void apply_with_faults(std::string_view action) {
         const auto instance = fixture::prepare(data);
         const auto run =
             testing::run_with_faults(command(data, "apply"), dir / "calls.log", at, action);
-        if (action == "kill") {
+        if (action != "fail") {
             EXPECT_EQ(run.killed, run.faulted) << run.output;
         }
         if (journal_left(data)) recover_with_faults(at, action, states);
@@ -107,6 +107,10 @@ void apply_with_faults(std::string_view action) {
         }
         if (run.exit_code == 1 && run.output.find("Restart the launcher") == std::string::npos) {
             EXPECT_EQ(after, states.old_state) << run.output;
+        }
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "the calls up to the fault:\n" << testing::last_calls(run.log);
+            return;
         }
         if (!run.faulted) {
             EXPECT_EQ(run.output, "applied\n");
@@ -122,6 +126,10 @@ TEST(ModUpdateCrash, AKillAtAnyFileChangeLeavesTheModsWhollyOldOrWhollyNew) {
 
 TEST(ModUpdateCrash, AFailedFileChangeIsNeverReportedAsSuccess) {
     apply_with_faults("fail");
+}
+
+TEST(ModUpdateCrash, APowerCutLeavesTheModsWhollyOldOrWhollyNew) {
+    apply_with_faults("power");
 }
 
 TEST(ModUpdateCrash, TheJournalIsSyncedBeforeAnyModMovesAndTheFoldersBeforeTheList) {
