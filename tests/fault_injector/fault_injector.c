@@ -104,6 +104,7 @@ struct change {
     char* from;   // for a rename, where it was
     char* grave;  // the kept link of a removed or replaced file, or NULL
     char* folder; // the folder whose entries changed (for a rename, the one it went into)
+    int gone;     // the entry it added or moved was removed or replaced later
 };
 
 struct folder_sync {
@@ -204,6 +205,42 @@ static void record(enum change_kind kind, const char* path, const char* from, ch
     APPEND(changes, change_count, change_room, item);
 }
 
+/// The path below the folder `from`, or the entry `from` itself when `exact`, moved to `to`.
+static char* moved(char* path, const char* from, const char* to, int exact) {
+    const size_t length = strlen(from);
+    if (!path || strncmp(path, from, length) != 0) return path;
+    if (path[length] != '/' && !(exact && path[length] == '\0')) return path;
+    char* result = malloc(strlen(to) + strlen(path + length) + 1);
+    strcpy(result, to);
+    strcat(result, path + length);
+    free(path);
+    return result;
+}
+
+static int adds_entry(const struct change* item) {
+    return item->kind == added_file || item->kind == added_folder || item->kind == renamed;
+}
+
+/// Rewrites the first `upto` changes, and every sync, for the move of the entry at `from` to
+/// `to`: what lies below it moved with it, and so did the entry a change put at `from`.
+static void repath(const char* from, const char* to, size_t upto, int with_syncs) {
+    for (size_t i = 0; i < upto; ++i) {
+        struct change* item = &changes[i];
+        item->path = moved(item->path, from, to, adds_entry(item) && !item->gone);
+        item->from = moved(item->from, from, to, 0);
+        item->folder = moved(item->folder, from, to, 0);
+    }
+    for (size_t i = 0; with_syncs && i < sync_count; ++i)
+        syncs[i].folder = moved(syncs[i].folder, from, to, 0);
+}
+
+/// The entry at `path` is removed or replaced: no earlier change put what is there now.
+static void bury_records(const char* path) {
+    for (size_t i = 0; i < change_count; ++i) {
+        if (adds_entry(&changes[i]) && strcmp(changes[i].path, path) == 0) changes[i].gone = 1;
+    }
+}
+
 static int same_inode(const struct inode* item, const struct stat* status) {
     return item->device == status->st_dev && item->number == status->st_ino;
 }
@@ -259,7 +296,7 @@ static int has_folder(const char* path) {
     return folder[0] != '\0';
 }
 
-static void undo(const struct change* item) {
+static void undo(struct change* item) {
     switch (item->kind) {
     case added_file:
     case added_folder:
@@ -278,6 +315,7 @@ static void undo(const struct change* item) {
                 syscall(SYS_renameat2, AT_FDCWD, item->path, AT_FDCWD, item->from, 0);
             else remove_tree(item->path);
         }
+        repath(item->path, item->from, (size_t)(item - changes), 0);
         if (item->grave)
             syscall(SYS_renameat2, AT_FDCWD, item->grave, AT_FDCWD, item->path, RENAME_NOREPLACE);
         break;
@@ -299,8 +337,10 @@ static int empty_if_dirty(const char* path, const struct stat* status, int type,
 
 /// Leaves on disk what a power cut at this moment would: see the header.
 static void cut_power(void) {
+    char* lost = calloc(change_count + 1, 1);
+    for (size_t i = 0; i < change_count; ++i) lost[i] = !durable(&changes[i]);
     for (size_t i = change_count; i-- > 0;) {
-        if (!durable(&changes[i])) undo(&changes[i]);
+        if (lost[i]) undo(&changes[i]);
     }
     nftw(power_root, empty_if_dirty, 16, FTW_PHYS);
     char grave[PATH_MAX];
@@ -519,6 +559,7 @@ int fdatasync(int fd) {
         if (type == 'f') grave = bury(full);                                                   \
     }                                                                                          \
     const int result = real_call;                                                              \
+    if (result == 0 && type) bury_records(full);                                               \
     if (result == 0 && type) record(type == 'd' ? removed_folder : removed_file, full, NULL, grave); \
     else unbury(grave);                                                                        \
     leave();                                                                                   \
@@ -597,8 +638,13 @@ int symlinkat(const char* target, int dir, const char* path) {
         if (entry_type(target) == 'f') grave = bury(target);                                   \
     }                                                                                          \
     const int result = real_call;                                                              \
-    if (result == 0 && power_cut) record(renamed, target, source, grave);                      \
-    else unbury(grave);                                                                        \
+    if (result == 0 && power_cut) {                                                            \
+        bury_records(target);                                                                  \
+        repath(source, target, change_count, 1);                                               \
+        record(renamed, target, source, grave);                                                \
+    } else {                                                                                   \
+        unbury(grave);                                                                         \
+    }                                                                                          \
     leave();                                                                                   \
     return result;
 

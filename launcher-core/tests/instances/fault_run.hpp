@@ -22,13 +22,17 @@ namespace orvane_core::testing {
 struct FaultRun {
     bool killed = false;
     int exit_code = -1;
-    std::string output;   // the program's standard output and error
-    std::string log;      // the injector's log of counted calls
-    bool faulted = false; // the call numbered N happened
-    long faulted_at = 0;  // N
+    std::string output;    // the program's standard output and error
+    std::string log;       // the injector's log of counted calls
+    bool faulted = false;  // the call numbered N happened
+    long faulted_at = 0;   // N
+    long failed_calls = 0; // how many calls from N on failed, when the process lived on
 
-    /// Whether the call numbered `number` ran to its end before the fault.
-    bool completed(long number) const { return !faulted || number < faulted_at; }
+    /// Whether the call numbered `number` ran to its end.
+    bool completed(long number) const {
+        if (!faulted || number < faulted_at) return true;
+        return !killed && number >= faulted_at + failed_calls;
+    }
 };
 
 /// How far apart the calls are that a crash test faults in turn: 1, every call, unless
@@ -62,6 +66,7 @@ inline FaultRun run_with_faults(const std::string& command, const std::filesyste
     const int status = ::pclose(pipe);
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     run.faulted_at = at;
+    run.failed_calls = in_a_row;
     if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
     std::ifstream in(log);
     std::stringstream text;

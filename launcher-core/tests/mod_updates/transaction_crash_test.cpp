@@ -157,9 +157,12 @@ TEST(ModUpdateCrash, TheJournalIsSyncedBeforeAnyModMovesAndTheFoldersBeforeTheLi
         return line.find("rename") != std::string::npos &&
                line.find("/mods/a.jar") != std::string::npos;
     });
-    const auto mods_sync = first([](const std::string& line) {
-        return line.find("fsync") != std::string::npos && line.ends_with("/mods -");
-    });
+    const auto mods_sync = std::find_if(lines.begin() + first_move, lines.end(),
+                                        [](const std::string& line) {
+                                            return line.find("fsync") != std::string::npos &&
+                                                   line.ends_with("/mods -");
+                                        }) -
+                           lines.begin();
     const auto list_rename = first([](const std::string& line) {
         return line.find("rename") != std::string::npos &&
                line.find(".orvane-content.json") != std::string::npos;
