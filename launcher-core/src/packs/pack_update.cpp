@@ -245,6 +245,13 @@ Instance updatable(orvane::Guarded<store::Store>& store, const modpack::StagedPa
     return stored;
 }
 
+/// Deletes the old folder of a finished swap; the deletion is on disk before the journal that
+/// would finish it goes.
+void remove_backup(const fs::path& backup) {
+    remove_tree(backup);
+    store::sync_folder_after_commit(backup.parent_path());
+}
+
 void move_folder(const fs::path& from, const fs::path& to) {
     fs::rename(from, to);
     store::sync_folder_after_commit(to.parent_path());
@@ -322,7 +329,7 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
         }
     });
     staged.folder.release();
-    remove_tree(backup);
+    remove_backup(backup);
     return next;
 }
 
@@ -342,7 +349,7 @@ bool recover(store::Store& store, const Instance& instance) {
     }
     if (revision == orvane::to_string(swap.token)) {
         store.replace_pack_profile(swap.profile);
-        if (store::entry_exists(backup)) remove_tree(backup);
+        if (store::entry_exists(backup)) remove_backup(backup);
         return true;
     }
     if (store::entry_exists(backup)) {
