@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <map>
 
 namespace orvane_core::testing {
@@ -324,6 +325,51 @@ TEST(PackCrash, RecoveryItselfSurvivesKillsOfAnUpdate) {
 
 TEST(PackCrash, RecoveryItselfSurvivesFailuresOfAnInstall) {
     at_every_call("fail", Road::install, true);
+}
+
+TEST(PackCrash, AFailedRecordReplaceOfAnUpdatePutsTheOldFolderBackAndReportsItsError) {
+    CrashWorld world;
+    world.install_v1_with_player_files();
+    const std::vector<std::string> update{"update", world.v2.string(), orvane::to_string(world.id)};
+    // The request stays pending for another try; the instance and its folder are as before.
+    const auto instance_state = [&] {
+        auto state = snapshot(world.data);
+        std::erase_if(state, [](const auto& entry) { return entry.first.starts_with("pack-"); });
+        return state;
+    };
+    const auto swap = fs::canonical(world.data) / "pack-installs" / orvane::to_string(world.id) /
+                      pack_journal::swap_name;
+    const auto before = instance_state();
+    world.keep();
+
+    FaultRun counting;
+    run_child(world.data, update, 0, "kill", &counting);
+    const auto library = (fs::canonical(world.data) / "instances.json").string();
+    const auto swapped = first_call(counting, [&](const auto& call) {
+        return call[1] == "rename" && call.size() > 3 && call[3] == world.folder().string() &&
+               fs::path(call[2]).filename().string().starts_with(".pack-");
+    });
+    ASSERT_TRUE(swapped) << counting.log;
+    const auto replaced = first_call(
+        counting,
+        [&](const auto& call) {
+            return call[1] == "rename" && call.size() > 3 && call[3] == library;
+        },
+        *swapped);
+    ASSERT_TRUE(replaced) << "the record is replaced after the swap:\n" << counting.log;
+
+    world.restore();
+    FaultRun run;
+    const auto out = run_child(world.data, update, *replaced, "fail", &run);
+    ASSERT_TRUE(run.faulted) << out;
+    EXPECT_THAT(out, ::testing::HasSubstr("error: ")) << out;
+    EXPECT_THAT(out, ::testing::HasSubstr(std::strerror(EIO))) << "the replace error is shown";
+    EXPECT_EQ(instance_state(), before) << "the old folder is back, and no backup or staged folder";
+    EXPECT_FALSE(fs::exists(swap)) << "the swap journal would finish the undone update";
+
+    ASSERT_THAT(run_child(world.data, {"open"}, 0, "kill"), ::testing::HasSubstr("opened"));
+    EXPECT_EQ(instances_of(world.data).at(0).pack.value().version, "1");
+    EXPECT_EQ(instance_state(), before) << "the next start changed the instance";
 }
 
 TEST(PackCrash, TheSwapJournalIsSyncedBeforeTheFolderMoves) {
