@@ -25,18 +25,18 @@
 // "power" the counted calls run one at a time, so the cut sees no call half done.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <limits.h>
 #include <pthread.h>
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -126,13 +126,13 @@ static struct inode* dirty;
 static size_t dirty_count, dirty_room;
 static long graves;
 
-#define APPEND(array, count, room, value)                                                      \
-    do {                                                                                       \
-        if (count == room) {                                                                   \
-            room = room ? room * 2 : 64;                                                       \
-            array = realloc(array, room * sizeof *array);                                      \
-        }                                                                                      \
-        array[count++] = value;                                                                \
+#define APPEND(array, count, room, value)                                                          \
+    do {                                                                                           \
+        if (count == room) {                                                                       \
+            room = room ? room * 2 : 64;                                                           \
+            array = realloc(array, room * sizeof *array);                                          \
+        }                                                                                          \
+        array[count++] = value;                                                                    \
     } while (0)
 
 static void enter(void) {
@@ -167,8 +167,10 @@ static void folder_of(const char* path, char* out) {
         out[0] = '\0';
         return;
     }
-    if (slash == parent) slash[1] = '\0';
-    else *slash = '\0';
+    if (slash == parent)
+        slash[1] = '\0';
+    else
+        *slash = '\0';
     if (!realpath(parent, out)) out[0] = '\0';
 }
 
@@ -286,8 +288,10 @@ static int remove_one(const char* path, const struct stat* status, int type, str
 }
 
 static void remove_tree(const char* path) {
-    if (entry_type(path) == 'd') nftw(path, remove_one, 16, FTW_DEPTH | FTW_PHYS);
-    else syscall(SYS_unlinkat, AT_FDCWD, path, 0);
+    if (entry_type(path) == 'd')
+        nftw(path, remove_one, 16, FTW_DEPTH | FTW_PHYS);
+    else
+        syscall(SYS_unlinkat, AT_FDCWD, path, 0);
 }
 
 static int has_folder(const char* path) {
@@ -299,9 +303,7 @@ static int has_folder(const char* path) {
 static void undo(struct change* item) {
     switch (item->kind) {
     case added_file:
-    case added_folder:
-        remove_tree(item->path);
-        break;
+    case added_folder: remove_tree(item->path); break;
     case removed_file:
         if (item->grave && has_folder(item->path))
             syscall(SYS_renameat2, AT_FDCWD, item->grave, AT_FDCWD, item->path, RENAME_NOREPLACE);
@@ -313,7 +315,8 @@ static void undo(struct change* item) {
         if (entry_type(item->path)) {
             if (has_folder(item->from) && !entry_type(item->from))
                 syscall(SYS_renameat2, AT_FDCWD, item->path, AT_FDCWD, item->from, 0);
-            else remove_tree(item->path);
+            else
+                remove_tree(item->path);
         }
         repath(item->path, item->from, (size_t)(item - changes), 0);
         if (item->grave)
@@ -399,21 +402,23 @@ static struct opening before_open(int dir, const char* path) {
 
 static int after_open(const struct opening* state, int flags, int fd) {
     if (fd < 0 || !power_cut) return fd;
-    if (!state->existed && (flags & O_CREAT)) record(added_file, state->path, NULL, NULL);
-    else if (flags & O_TRUNC) written(fd);
+    if (!state->existed && (flags & O_CREAT))
+        record(added_file, state->path, NULL, NULL);
+    else if (flags & O_TRUNC)
+        written(fd);
     return fd;
 }
 
-#define OPEN_BODY(call, dir, real_call)                                                        \
-    if (!changes_files(flags)) return real_call;                                               \
-    enter();                                                                                   \
-    if (count(call, path, NULL)) {                                                             \
-        leave();                                                                               \
-        return -1;                                                                             \
-    }                                                                                          \
-    const struct opening state = before_open(dir, path);                                       \
-    const int fd = after_open(&state, flags, real_call);                                       \
-    leave();                                                                                   \
+#define OPEN_BODY(call, dir, real_call)                                                            \
+    if (!changes_files(flags)) return real_call;                                                   \
+    enter();                                                                                       \
+    if (count(call, path, NULL)) {                                                                 \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const struct opening state = before_open(dir, path);                                           \
+    const int fd = after_open(&state, flags, real_call);                                           \
+    leave();                                                                                       \
     return fd;
 
 int open(const char* path, int flags, ...) {
@@ -475,40 +480,34 @@ int creat64(const char* path, mode_t mode) {
 }
 
 /// A call that changes the data of the file open as `fd`.
-#define WRITE_BODY(call, fd, type, real_call)                                                  \
-    enter();                                                                                   \
-    if (count_fd(call, fd)) {                                                                  \
-        leave();                                                                               \
-        return -1;                                                                             \
-    }                                                                                          \
-    const type result = real_call;                                                             \
-    if (result >= 0) written(fd);                                                              \
-    leave();                                                                                   \
+#define WRITE_BODY(call, fd, type, real_call)                                                      \
+    enter();                                                                                       \
+    if (count_fd(call, fd)) {                                                                      \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const type result = real_call;                                                                 \
+    if (result >= 0) written(fd);                                                                  \
+    leave();                                                                                       \
     return result;
 
-ssize_t write(int fd, const void* data, size_t size) {
-    WRITE_BODY("write", fd, ssize_t, REAL(write)(fd, data, size))
-}
+ssize_t write(int fd, const void* data,
+              size_t size){WRITE_BODY("write", fd, ssize_t, REAL(write)(fd, data, size))}
 
-ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-    WRITE_BODY("pwrite", fd, ssize_t, REAL(pwrite)(fd, data, size, offset))
-}
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset){
+    WRITE_BODY("pwrite", fd, ssize_t, REAL(pwrite)(fd, data, size, offset))}
 
-ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
-    WRITE_BODY("pwrite", fd, ssize_t, REAL(pwrite64)(fd, data, size, offset))
-}
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset){
+    WRITE_BODY("pwrite", fd, ssize_t, REAL(pwrite64)(fd, data, size, offset))}
 
-ssize_t writev(int fd, const struct iovec* parts, int count_of_parts) {
-    WRITE_BODY("writev", fd, ssize_t, REAL(writev)(fd, parts, count_of_parts))
-}
+ssize_t writev(int fd, const struct iovec* parts, int count_of_parts){
+    WRITE_BODY("writev", fd, ssize_t, REAL(writev)(fd, parts, count_of_parts))}
 
-ssize_t sendfile(int out, int in, off_t* offset, size_t size) {
-    WRITE_BODY("sendfile", out, ssize_t, REAL(sendfile)(out, in, offset, size))
-}
+ssize_t sendfile(int out, int in, off_t* offset, size_t size){
+    WRITE_BODY("sendfile", out, ssize_t, REAL(sendfile)(out, in, offset, size))}
 
-ssize_t sendfile64(int out, int in, off64_t* offset, size_t size) {
-    WRITE_BODY("sendfile", out, ssize_t, REAL(sendfile64)(out, in, offset, size))
-}
+ssize_t sendfile64(int out, int in, off64_t* offset, size_t size){
+    WRITE_BODY("sendfile", out, ssize_t, REAL(sendfile64)(out, in, offset, size))}
 
 ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset, size_t size,
                         unsigned int flags) {
@@ -524,15 +523,15 @@ int ftruncate64(int fd, off64_t length) {
     WRITE_BODY("ftruncate", fd, int, REAL(ftruncate64)(fd, length))
 }
 
-#define SYNC_BODY(call, fd, real_call)                                                         \
-    enter();                                                                                   \
-    if (count_fd(call, fd)) {                                                                  \
-        leave();                                                                               \
-        return -1;                                                                             \
-    }                                                                                          \
-    const int result = real_call;                                                              \
-    if (result == 0) synced(fd);                                                               \
-    leave();                                                                                   \
+#define SYNC_BODY(call, fd, real_call)                                                             \
+    enter();                                                                                       \
+    if (count_fd(call, fd)) {                                                                      \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0) synced(fd);                                                                   \
+    leave();                                                                                       \
     return result;
 
 int fsync(int fd) {
@@ -544,25 +543,27 @@ int fdatasync(int fd) {
 }
 
 /// A removal of the entry `path` (seen from `dir`) that the real call makes.
-#define REMOVE_BODY(call, dir, path, real_call)                                                \
-    enter();                                                                                   \
-    if (count(call, path, NULL)) {                                                             \
-        leave();                                                                               \
-        return -1;                                                                             \
-    }                                                                                          \
-    char full[PATH_MAX] = "";                                                                  \
-    int type = 0;                                                                              \
-    char* grave = NULL;                                                                        \
-    if (power_cut) {                                                                           \
-        absolute(dir, path, full, sizeof full);                                                \
-        type = entry_type(full);                                                               \
-        if (type == 'f') grave = bury(full);                                                   \
-    }                                                                                          \
-    const int result = real_call;                                                              \
-    if (result == 0 && type) bury_records(full);                                               \
-    if (result == 0 && type) record(type == 'd' ? removed_folder : removed_file, full, NULL, grave); \
-    else unbury(grave);                                                                        \
-    leave();                                                                                   \
+#define REMOVE_BODY(call, dir, path, real_call)                                                    \
+    enter();                                                                                       \
+    if (count(call, path, NULL)) {                                                                 \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    char full[PATH_MAX] = "";                                                                      \
+    int type = 0;                                                                                  \
+    char* grave = NULL;                                                                            \
+    if (power_cut) {                                                                               \
+        absolute(dir, path, full, sizeof full);                                                    \
+        type = entry_type(full);                                                                   \
+        if (type == 'f') grave = bury(full);                                                       \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0 && type) bury_records(full);                                                   \
+    if (result == 0 && type)                                                                       \
+        record(type == 'd' ? removed_folder : removed_file, full, NULL, grave);                    \
+    else                                                                                           \
+        unbury(grave);                                                                             \
+    leave();                                                                                       \
     return result;
 
 int unlink(const char* path) {
@@ -583,19 +584,19 @@ int remove(const char* path) {
 }
 
 /// A call that adds the entry `path` (seen from `dir`) of the given kind.
-#define ADD_BODY(call, first, second, dir, path, kind, real_call)                              \
-    enter();                                                                                   \
-    if (count(call, first, second)) {                                                          \
-        leave();                                                                               \
-        return -1;                                                                             \
-    }                                                                                          \
-    const int result = real_call;                                                              \
-    if (result == 0 && power_cut) {                                                            \
-        char full[PATH_MAX];                                                                   \
-        absolute(dir, path, full, sizeof full);                                                \
-        record(kind, full, NULL, NULL);                                                        \
-    }                                                                                          \
-    leave();                                                                                   \
+#define ADD_BODY(call, first, second, dir, path, kind, real_call)                                  \
+    enter();                                                                                       \
+    if (count(call, first, second)) {                                                              \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0 && power_cut) {                                                                \
+        char full[PATH_MAX];                                                                       \
+        absolute(dir, path, full, sizeof full);                                                    \
+        record(kind, full, NULL, NULL);                                                            \
+    }                                                                                              \
+    leave();                                                                                       \
     return result;
 
 int mkdir(const char* path, mode_t mode) {
@@ -620,32 +621,31 @@ int symlink(const char* target, const char* path) {
 }
 
 int symlinkat(const char* target, int dir, const char* path) {
-    ADD_BODY("symlink", target, path, dir, path, added_file,
-             REAL(symlinkat)(target, dir, path))
+    ADD_BODY("symlink", target, path, dir, path, added_file, REAL(symlinkat)(target, dir, path))
 }
 
-#define RENAME_BODY(from_dir, from, to_dir, to, real_call)                                     \
-    enter();                                                                                   \
-    if (count("rename", from, to)) {                                                           \
-        leave();                                                                               \
-        return -1;                                                                             \
-    }                                                                                          \
-    char source[PATH_MAX] = "", target[PATH_MAX] = "";                                         \
-    char* grave = NULL;                                                                        \
-    if (power_cut) {                                                                           \
-        absolute(from_dir, from, source, sizeof source);                                       \
-        absolute(to_dir, to, target, sizeof target);                                           \
-        if (entry_type(target) == 'f') grave = bury(target);                                   \
-    }                                                                                          \
-    const int result = real_call;                                                              \
-    if (result == 0 && power_cut) {                                                            \
-        bury_records(target);                                                                  \
-        repath(source, target, change_count, 1);                                               \
-        record(renamed, target, source, grave);                                                \
-    } else {                                                                                   \
-        unbury(grave);                                                                         \
-    }                                                                                          \
-    leave();                                                                                   \
+#define RENAME_BODY(from_dir, from, to_dir, to, real_call)                                         \
+    enter();                                                                                       \
+    if (count("rename", from, to)) {                                                               \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    char source[PATH_MAX] = "", target[PATH_MAX] = "";                                             \
+    char* grave = NULL;                                                                            \
+    if (power_cut) {                                                                               \
+        absolute(from_dir, from, source, sizeof source);                                           \
+        absolute(to_dir, to, target, sizeof target);                                               \
+        if (entry_type(target) == 'f') grave = bury(target);                                       \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0 && power_cut) {                                                                \
+        bury_records(target);                                                                      \
+        repath(source, target, change_count, 1);                                                   \
+        record(renamed, target, source, grave);                                                    \
+    } else {                                                                                       \
+        unbury(grave);                                                                             \
+    }                                                                                              \
+    leave();                                                                                       \
     return result;
 
 int rename(const char* from, const char* to) {
