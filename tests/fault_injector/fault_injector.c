@@ -1,9 +1,10 @@
 // A preloaded library that counts the calls that change files and, at call number N, kills
-// the process or fails the call. Crash tests raise N until the operation completes and check
-// after each run that what is on disk is still whole.
+// the process, fails the call or cuts the power. Crash tests raise N until the operation
+// completes and check after each run that what is on disk is still whole.
 //
 //   ORVANE_FAULT_AT      the number of the call to fault (counting from 1); unset: only count
-//   ORVANE_FAULT_ACTION  "kill" (SIGKILL, the default) or "fail"
+//   ORVANE_FAULT_ACTION  "kill" (SIGKILL, the default), "fail" or "power"
+//   ORVANE_FAULT_ROOT    for "power": the folder that holds everything the program changes
 //   ORVANE_FAULT_ERRNO   the errno of a failed call (default EIO)
 //   ORVANE_FAULT_COUNT   how many calls in a row fail from call N on (default 1), so that a
 //                        test can also fail what the program does to recover
@@ -14,15 +15,27 @@
 //
 // Calls are counted across threads. Only the file-changing calls are counted: an open that
 // may write or create, writes, renames, removals, folder creation, syncs, truncation, links.
+//
+// A power cut is a kill that also loses what the program had not made durable, as a disk may
+// after the power goes: every change of a folder's entries (a new file, folder or link, a
+// removal, a rename into it) that no later fsync of that folder covered is undone, newest
+// first, and every file whose data was written after its last fdatasync or fsync loses its
+// content (it is left empty, under every name it has). To undo removals, the library keeps a
+// hard link of each file it sees removed or replaced in ".fault-grave" inside the root. With
+// "power" the counted calls run one at a time, so the cut sees no call half done.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
@@ -39,6 +52,8 @@ static long counter;
 static long fault_at = -1;
 static long fault_count = 1;
 static int fail_instead_of_kill;
+static int power_cut;
+static const char* power_root;
 static int fault_errno = EIO;
 static int log_fd = -1;
 
@@ -47,6 +62,9 @@ __attribute__((constructor)) static void configure(void) {
     if (at && *at) fault_at = strtol(at, NULL, 10);
     const char* action = getenv("ORVANE_FAULT_ACTION");
     fail_instead_of_kill = action && strcmp(action, "fail") == 0;
+    power_cut = action && strcmp(action, "power") == 0;
+    power_root = getenv("ORVANE_FAULT_ROOT");
+    if (power_cut && (!power_root || !*power_root)) power_cut = 0;
     const char* in_a_row = getenv("ORVANE_FAULT_COUNT");
     if (in_a_row && *in_a_row) fault_count = strtol(in_a_row, NULL, 10);
     const char* code = getenv("ORVANE_FAULT_ERRNO");
@@ -75,6 +93,264 @@ static void fd_path(int fd, char* out, size_t size) {
     out[length > 0 ? length : 0] = '\0';
 }
 
+// ---- The power-cut model ----
+
+enum change_kind { added_file, added_folder, removed_file, removed_folder, renamed };
+
+struct change {
+    long number;
+    enum change_kind kind;
+    char* path;   // the entry added or removed; for a rename, where it went
+    char* from;   // for a rename, where it was
+    char* grave;  // the kept link of a removed or replaced file, or NULL
+    char* folder; // the folder whose entries changed (for a rename, the one it went into)
+    int gone;     // the entry it added or moved was removed or replaced later
+};
+
+struct folder_sync {
+    long number;
+    char* folder;
+};
+
+struct inode {
+    dev_t device;
+    ino_t number;
+};
+
+static pthread_mutex_t gate = PTHREAD_MUTEX_INITIALIZER;
+static struct change* changes;
+static size_t change_count, change_room;
+static struct folder_sync* syncs;
+static size_t sync_count, sync_room;
+static struct inode* dirty;
+static size_t dirty_count, dirty_room;
+static long graves;
+
+#define APPEND(array, count, room, value)                                                          \
+    do {                                                                                           \
+        if (count == room) {                                                                       \
+            room = room ? room * 2 : 64;                                                           \
+            array = realloc(array, room * sizeof *array);                                          \
+        }                                                                                          \
+        array[count++] = value;                                                                    \
+    } while (0)
+
+static void enter(void) {
+    if (power_cut) pthread_mutex_lock(&gate);
+}
+
+static void leave(void) {
+    if (power_cut) pthread_mutex_unlock(&gate);
+}
+
+/// The absolute form of `path` as seen from the folder `dir`.
+static void absolute(int dir, const char* path, char* out, size_t size) {
+    if (path[0] == '/') {
+        snprintf(out, size, "%s", path);
+        return;
+    }
+    char base[PATH_MAX];
+    if (dir == AT_FDCWD) {
+        if (!getcwd(base, sizeof base)) base[0] = '\0';
+    } else {
+        fd_path(dir, base, sizeof base);
+    }
+    snprintf(out, size, "%s/%s", base, path);
+}
+
+/// The canonical path of the folder that holds `path`; empty when it does not exist.
+static void folder_of(const char* path, char* out) {
+    char parent[PATH_MAX];
+    snprintf(parent, sizeof parent, "%s", path);
+    char* slash = strrchr(parent, '/');
+    if (!slash) {
+        out[0] = '\0';
+        return;
+    }
+    if (slash == parent)
+        slash[1] = '\0';
+    else
+        *slash = '\0';
+    if (!realpath(parent, out)) out[0] = '\0';
+}
+
+static int entry_type(const char* path) {
+    struct stat status;
+    if (lstat(path, &status) != 0) return 0;
+    return S_ISDIR(status.st_mode) ? 'd' : 'f';
+}
+
+/// Keeps a hard link of the file at `path` that is about to be removed or replaced.
+static char* bury(const char* path) {
+    char grave[PATH_MAX];
+    snprintf(grave, sizeof grave, "%s/.fault-grave", power_root);
+    syscall(SYS_mkdirat, AT_FDCWD, grave, 0700);
+    snprintf(grave, sizeof grave, "%s/.fault-grave/%ld", power_root, ++graves);
+    if (syscall(SYS_linkat, AT_FDCWD, path, AT_FDCWD, grave, 0) != 0) return NULL;
+    return strdup(grave);
+}
+
+static void unbury(char* grave) {
+    if (grave) syscall(SYS_unlinkat, AT_FDCWD, grave, 0);
+    free(grave);
+}
+
+static void record(enum change_kind kind, const char* path, const char* from, char* grave) {
+    char folder[PATH_MAX];
+    folder_of(path, folder);
+    const struct change item = {.number = counter,
+                                .kind = kind,
+                                .path = strdup(path),
+                                .from = from ? strdup(from) : NULL,
+                                .grave = grave,
+                                .folder = strdup(folder)};
+    APPEND(changes, change_count, change_room, item);
+}
+
+/// The path below the folder `from`, or the entry `from` itself when `exact`, moved to `to`.
+static char* moved(char* path, const char* from, const char* to, int exact) {
+    const size_t length = strlen(from);
+    if (!path || strncmp(path, from, length) != 0) return path;
+    if (path[length] != '/' && !(exact && path[length] == '\0')) return path;
+    char* result = malloc(strlen(to) + strlen(path + length) + 1);
+    strcpy(result, to);
+    strcat(result, path + length);
+    free(path);
+    return result;
+}
+
+static int adds_entry(const struct change* item) {
+    return item->kind == added_file || item->kind == added_folder || item->kind == renamed;
+}
+
+/// Rewrites the first `upto` changes, and every sync, for the move of the entry at `from` to
+/// `to`: what lies below it moved with it, and so did the entry a change put at `from`.
+static void repath(const char* from, const char* to, size_t upto, int with_syncs) {
+    for (size_t i = 0; i < upto; ++i) {
+        struct change* item = &changes[i];
+        item->path = moved(item->path, from, to, adds_entry(item) && !item->gone);
+        item->from = moved(item->from, from, to, 0);
+        item->folder = moved(item->folder, from, to, 0);
+    }
+    for (size_t i = 0; with_syncs && i < sync_count; ++i)
+        syncs[i].folder = moved(syncs[i].folder, from, to, 0);
+}
+
+/// The entry at `path` is removed or replaced: no earlier change put what is there now.
+static void bury_records(const char* path) {
+    for (size_t i = 0; i < change_count; ++i) {
+        if (adds_entry(&changes[i]) && strcmp(changes[i].path, path) == 0) changes[i].gone = 1;
+    }
+}
+
+static int same_inode(const struct inode* item, const struct stat* status) {
+    return item->device == status->st_dev && item->number == status->st_ino;
+}
+
+/// Notes that the data of the file open as `fd` changed.
+static void written(int fd) {
+    struct stat status;
+    if (!power_cut || fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    for (size_t i = 0; i < dirty_count; ++i)
+        if (same_inode(&dirty[i], &status)) return;
+    const struct inode item = {status.st_dev, status.st_ino};
+    APPEND(dirty, dirty_count, dirty_room, item);
+}
+
+/// Notes a completed fsync or fdatasync: a file's data, or a folder's entries, are durable.
+static void synced(int fd) {
+    struct stat status;
+    if (!power_cut || fstat(fd, &status) != 0) return;
+    if (S_ISDIR(status.st_mode)) {
+        char folder[PATH_MAX];
+        fd_path(fd, folder, sizeof folder);
+        const struct folder_sync item = {.number = counter, .folder = strdup(folder)};
+        APPEND(syncs, sync_count, sync_room, item);
+        return;
+    }
+    for (size_t i = 0; i < dirty_count; ++i) {
+        if (same_inode(&dirty[i], &status)) dirty[i] = dirty[--dirty_count];
+    }
+}
+
+static int durable(const struct change* item) {
+    for (size_t i = 0; i < sync_count; ++i) {
+        if (syncs[i].number > item->number && strcmp(syncs[i].folder, item->folder) == 0) return 1;
+    }
+    return 0;
+}
+
+static int remove_one(const char* path, const struct stat* status, int type, struct FTW* where) {
+    (void)status;
+    (void)where;
+    syscall(SYS_unlinkat, AT_FDCWD, path, type == FTW_DP ? AT_REMOVEDIR : 0);
+    return 0;
+}
+
+static void remove_tree(const char* path) {
+    if (entry_type(path) == 'd')
+        nftw(path, remove_one, 16, FTW_DEPTH | FTW_PHYS);
+    else
+        syscall(SYS_unlinkat, AT_FDCWD, path, 0);
+}
+
+static int has_folder(const char* path) {
+    char folder[PATH_MAX];
+    folder_of(path, folder);
+    return folder[0] != '\0';
+}
+
+static void undo(struct change* item) {
+    switch (item->kind) {
+    case added_file:
+    case added_folder: remove_tree(item->path); break;
+    case removed_file:
+        if (item->grave && has_folder(item->path))
+            syscall(SYS_renameat2, AT_FDCWD, item->grave, AT_FDCWD, item->path, RENAME_NOREPLACE);
+        break;
+    case removed_folder:
+        if (has_folder(item->path)) syscall(SYS_mkdirat, AT_FDCWD, item->path, 0755);
+        break;
+    case renamed:
+        if (entry_type(item->path)) {
+            if (has_folder(item->from) && !entry_type(item->from))
+                syscall(SYS_renameat2, AT_FDCWD, item->path, AT_FDCWD, item->from, 0);
+            else
+                remove_tree(item->path);
+        }
+        repath(item->path, item->from, (size_t)(item - changes), 0);
+        if (item->grave)
+            syscall(SYS_renameat2, AT_FDCWD, item->grave, AT_FDCWD, item->path, RENAME_NOREPLACE);
+        break;
+    }
+}
+
+static int empty_if_dirty(const char* path, const struct stat* status, int type,
+                          struct FTW* where) {
+    (void)where;
+    if (type != FTW_F || !S_ISREG(status->st_mode)) return 0;
+    for (size_t i = 0; i < dirty_count; ++i) {
+        if (same_inode(&dirty[i], status)) {
+            syscall(SYS_truncate, path, 0);
+            break;
+        }
+    }
+    return 0;
+}
+
+/// Leaves on disk what a power cut at this moment would: see the header.
+static void cut_power(void) {
+    char* lost = calloc(change_count + 1, 1);
+    for (size_t i = 0; i < change_count; ++i) lost[i] = !durable(&changes[i]);
+    for (size_t i = change_count; i-- > 0;) {
+        if (lost[i]) undo(&changes[i]);
+    }
+    nftw(power_root, empty_if_dirty, 16, FTW_PHYS);
+    char grave[PATH_MAX];
+    snprintf(grave, sizeof grave, "%s/.fault-grave", power_root);
+    remove_tree(grave);
+}
+
 /// Counts one call; returns nonzero when this call is to fail (errno set), and never returns
 /// when the process is to die.
 static int count(const char* call, const char* first, const char* second) {
@@ -86,6 +362,7 @@ static int count(const char* call, const char* first, const char* second) {
     if (number < fault_at || number >= fault_at + fault_count) return 0;
     snprintf(line, sizeof line, "fault %ld\n", number);
     log_line(line);
+    if (power_cut) cut_power();
     if (!fail_instead_of_kill) kill(getpid(), SIGKILL);
     errno = fault_errno;
     return 1;
@@ -107,13 +384,49 @@ static mode_t mode_argument(int flags, va_list arguments) {
     return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(arguments, int) : 0;
 }
 
+// Each wrapper counts its call, and with "power" notes what it changed.
+
+/// What an open is about to do to the entry at `path`.
+struct opening {
+    char path[PATH_MAX];
+    int existed;
+};
+
+static struct opening before_open(int dir, const char* path) {
+    struct opening state = {.existed = 1};
+    if (!power_cut) return state;
+    absolute(dir, path, state.path, sizeof state.path);
+    state.existed = entry_type(state.path) != 0;
+    return state;
+}
+
+static int after_open(const struct opening* state, int flags, int fd) {
+    if (fd < 0 || !power_cut) return fd;
+    if (!state->existed && (flags & O_CREAT))
+        record(added_file, state->path, NULL, NULL);
+    else if (flags & O_TRUNC)
+        written(fd);
+    return fd;
+}
+
+#define OPEN_BODY(call, dir, real_call)                                                            \
+    if (!changes_files(flags)) return real_call;                                                   \
+    enter();                                                                                       \
+    if (count(call, path, NULL)) {                                                                 \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const struct opening state = before_open(dir, path);                                           \
+    const int fd = after_open(&state, flags, real_call);                                           \
+    leave();                                                                                       \
+    return fd;
+
 int open(const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
-    if (changes_files(flags) && count("open", path, NULL)) return -1;
-    return REAL(open)(path, flags, mode);
+    OPEN_BODY("open", AT_FDCWD, REAL(open)(path, flags, mode))
 }
 
 int open64(const char* path, int flags, ...) {
@@ -121,18 +434,15 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
-    if (changes_files(flags) && count("open", path, NULL)) return -1;
-    return REAL(open64)(path, flags, mode);
+    OPEN_BODY("open", AT_FDCWD, REAL(open64)(path, flags, mode))
 }
 
 int __open_2(const char* path, int flags) {
-    if (changes_files(flags) && count("open", path, NULL)) return -1;
-    return REAL(__open_2)(path, flags);
+    OPEN_BODY("open", AT_FDCWD, REAL(__open_2)(path, flags))
 }
 
 int __open64_2(const char* path, int flags) {
-    if (changes_files(flags) && count("open", path, NULL)) return -1;
-    return REAL(__open64_2)(path, flags);
+    OPEN_BODY("open", AT_FDCWD, REAL(__open64_2)(path, flags))
 }
 
 int openat(int dir, const char* path, int flags, ...) {
@@ -140,8 +450,7 @@ int openat(int dir, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
-    if (changes_files(flags) && count("openat", path, NULL)) return -1;
-    return REAL(openat)(dir, path, flags, mode);
+    OPEN_BODY("openat", dir, REAL(openat)(dir, path, flags, mode))
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
@@ -149,126 +458,204 @@ int openat64(int dir, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = mode_argument(flags, arguments);
     va_end(arguments);
-    if (changes_files(flags) && count("openat", path, NULL)) return -1;
-    return REAL(openat64)(dir, path, flags, mode);
+    OPEN_BODY("openat", dir, REAL(openat64)(dir, path, flags, mode))
 }
 
 int __openat_2(int dir, const char* path, int flags) {
-    if (changes_files(flags) && count("openat", path, NULL)) return -1;
-    return REAL(__openat_2)(dir, path, flags);
+    OPEN_BODY("openat", dir, REAL(__openat_2)(dir, path, flags))
 }
 
 int __openat64_2(int dir, const char* path, int flags) {
-    if (changes_files(flags) && count("openat", path, NULL)) return -1;
-    return REAL(__openat64_2)(dir, path, flags);
+    OPEN_BODY("openat", dir, REAL(__openat64_2)(dir, path, flags))
 }
 
 int creat(const char* path, mode_t mode) {
-    if (count("creat", path, NULL)) return -1;
-    return REAL(creat)(path, mode);
+    const int flags = O_CREAT | O_WRONLY | O_TRUNC;
+    OPEN_BODY("creat", AT_FDCWD, REAL(creat)(path, mode))
 }
 
 int creat64(const char* path, mode_t mode) {
-    if (count("creat", path, NULL)) return -1;
-    return REAL(creat64)(path, mode);
+    const int flags = O_CREAT | O_WRONLY | O_TRUNC;
+    OPEN_BODY("creat", AT_FDCWD, REAL(creat64)(path, mode))
 }
 
-ssize_t write(int fd, const void* data, size_t size) {
-    if (count_fd("write", fd)) return -1;
-    return REAL(write)(fd, data, size);
-}
+/// A call that changes the data of the file open as `fd`.
+#define WRITE_BODY(call, fd, type, real_call)                                                      \
+    enter();                                                                                       \
+    if (count_fd(call, fd)) {                                                                      \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const type result = real_call;                                                                 \
+    if (result >= 0) written(fd);                                                                  \
+    leave();                                                                                       \
+    return result;
 
-ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-    if (count_fd("pwrite", fd)) return -1;
-    return REAL(pwrite)(fd, data, size, offset);
-}
+ssize_t write(int fd, const void* data,
+              size_t size){WRITE_BODY("write", fd, ssize_t, REAL(write)(fd, data, size))}
 
-ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
-    if (count_fd("pwrite", fd)) return -1;
-    return REAL(pwrite64)(fd, data, size, offset);
-}
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset){
+    WRITE_BODY("pwrite", fd, ssize_t, REAL(pwrite)(fd, data, size, offset))}
 
-ssize_t writev(int fd, const struct iovec* parts, int count_of_parts) {
-    if (count_fd("writev", fd)) return -1;
-    return REAL(writev)(fd, parts, count_of_parts);
-}
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset){
+    WRITE_BODY("pwrite", fd, ssize_t, REAL(pwrite64)(fd, data, size, offset))}
 
-int rename(const char* from, const char* to) {
-    if (count("rename", from, to)) return -1;
-    return REAL(rename)(from, to);
-}
+ssize_t writev(int fd, const struct iovec* parts, int count_of_parts){
+    WRITE_BODY("writev", fd, ssize_t, REAL(writev)(fd, parts, count_of_parts))}
 
-int renameat(int from_dir, const char* from, int to_dir, const char* to) {
-    if (count("rename", from, to)) return -1;
-    return REAL(renameat)(from_dir, from, to_dir, to);
-}
+ssize_t sendfile(int out, int in, off_t* offset, size_t size){
+    WRITE_BODY("sendfile", out, ssize_t, REAL(sendfile)(out, in, offset, size))}
 
-int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
-    if (count("rename", from, to)) return -1;
-    return REAL(renameat2)(from_dir, from, to_dir, to, flags);
-}
+ssize_t sendfile64(int out, int in, off64_t* offset, size_t size){
+    WRITE_BODY("sendfile", out, ssize_t, REAL(sendfile64)(out, in, offset, size))}
 
-int unlink(const char* path) {
-    if (count("unlink", path, NULL)) return -1;
-    return REAL(unlink)(path);
-}
-
-int unlinkat(int dir, const char* path, int flags) {
-    if (count("unlink", path, NULL)) return -1;
-    return REAL(unlinkat)(dir, path, flags);
-}
-
-int rmdir(const char* path) {
-    if (count("rmdir", path, NULL)) return -1;
-    return REAL(rmdir)(path);
-}
-
-int mkdir(const char* path, mode_t mode) {
-    if (count("mkdir", path, NULL)) return -1;
-    return REAL(mkdir)(path, mode);
-}
-
-int mkdirat(int dir, const char* path, mode_t mode) {
-    if (count("mkdir", path, NULL)) return -1;
-    return REAL(mkdirat)(dir, path, mode);
-}
-
-int fsync(int fd) {
-    if (count_fd("fsync", fd)) return -1;
-    return REAL(fsync)(fd);
-}
-
-int fdatasync(int fd) {
-    if (count_fd("fdatasync", fd)) return -1;
-    return REAL(fdatasync)(fd);
+ssize_t copy_file_range(int in, off64_t* in_offset, int out, off64_t* out_offset, size_t size,
+                        unsigned int flags) {
+    WRITE_BODY("copy_file_range", out, ssize_t,
+               REAL(copy_file_range)(in, in_offset, out, out_offset, size, flags))
 }
 
 int ftruncate(int fd, off_t length) {
-    if (count_fd("ftruncate", fd)) return -1;
-    return REAL(ftruncate)(fd, length);
+    WRITE_BODY("ftruncate", fd, int, REAL(ftruncate)(fd, length))
 }
 
 int ftruncate64(int fd, off64_t length) {
-    if (count_fd("ftruncate", fd)) return -1;
-    return REAL(ftruncate64)(fd, length);
+    WRITE_BODY("ftruncate", fd, int, REAL(ftruncate64)(fd, length))
+}
+
+#define SYNC_BODY(call, fd, real_call)                                                             \
+    enter();                                                                                       \
+    if (count_fd(call, fd)) {                                                                      \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0) synced(fd);                                                                   \
+    leave();                                                                                       \
+    return result;
+
+int fsync(int fd) {
+    SYNC_BODY("fsync", fd, REAL(fsync)(fd))
+}
+
+int fdatasync(int fd) {
+    SYNC_BODY("fdatasync", fd, REAL(fdatasync)(fd))
+}
+
+/// A removal of the entry `path` (seen from `dir`) that the real call makes.
+#define REMOVE_BODY(call, dir, path, real_call)                                                    \
+    enter();                                                                                       \
+    if (count(call, path, NULL)) {                                                                 \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    char full[PATH_MAX] = "";                                                                      \
+    int type = 0;                                                                                  \
+    char* grave = NULL;                                                                            \
+    if (power_cut) {                                                                               \
+        absolute(dir, path, full, sizeof full);                                                    \
+        type = entry_type(full);                                                                   \
+        if (type == 'f') grave = bury(full);                                                       \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0 && type) bury_records(full);                                                   \
+    if (result == 0 && type)                                                                       \
+        record(type == 'd' ? removed_folder : removed_file, full, NULL, grave);                    \
+    else                                                                                           \
+        unbury(grave);                                                                             \
+    leave();                                                                                       \
+    return result;
+
+int unlink(const char* path) {
+    REMOVE_BODY("unlink", AT_FDCWD, path, REAL(unlink)(path))
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+    REMOVE_BODY("unlink", dir, path, REAL(unlinkat)(dir, path, flags))
+}
+
+int rmdir(const char* path) {
+    REMOVE_BODY("rmdir", AT_FDCWD, path, REAL(rmdir)(path))
+}
+
+// glibc's remove calls unlink and rmdir inside the library, where no wrapper sees them.
+int remove(const char* path) {
+    REMOVE_BODY("unlink", AT_FDCWD, path, REAL(remove)(path))
+}
+
+/// A call that adds the entry `path` (seen from `dir`) of the given kind.
+#define ADD_BODY(call, first, second, dir, path, kind, real_call)                                  \
+    enter();                                                                                       \
+    if (count(call, first, second)) {                                                              \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0 && power_cut) {                                                                \
+        char full[PATH_MAX];                                                                       \
+        absolute(dir, path, full, sizeof full);                                                    \
+        record(kind, full, NULL, NULL);                                                            \
+    }                                                                                              \
+    leave();                                                                                       \
+    return result;
+
+int mkdir(const char* path, mode_t mode) {
+    ADD_BODY("mkdir", path, NULL, AT_FDCWD, path, added_folder, REAL(mkdir)(path, mode))
+}
+
+int mkdirat(int dir, const char* path, mode_t mode) {
+    ADD_BODY("mkdir", path, NULL, dir, path, added_folder, REAL(mkdirat)(dir, path, mode))
 }
 
 int link(const char* from, const char* to) {
-    if (count("link", from, to)) return -1;
-    return REAL(link)(from, to);
+    ADD_BODY("link", from, to, AT_FDCWD, to, added_file, REAL(link)(from, to))
 }
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
-    if (count("link", from, to)) return -1;
-    return REAL(linkat)(from_dir, from, to_dir, to, flags);
+    ADD_BODY("link", from, to, to_dir, to, added_file,
+             REAL(linkat)(from_dir, from, to_dir, to, flags))
 }
 
 int symlink(const char* target, const char* path) {
-    if (count("symlink", target, path)) return -1;
-    return REAL(symlink)(target, path);
+    ADD_BODY("symlink", target, path, AT_FDCWD, path, added_file, REAL(symlink)(target, path))
 }
 
 int symlinkat(const char* target, int dir, const char* path) {
-    if (count("symlink", target, path)) return -1;
-    return REAL(symlinkat)(target, dir, path);
+    ADD_BODY("symlink", target, path, dir, path, added_file, REAL(symlinkat)(target, dir, path))
+}
+
+#define RENAME_BODY(from_dir, from, to_dir, to, real_call)                                         \
+    enter();                                                                                       \
+    if (count("rename", from, to)) {                                                               \
+        leave();                                                                                   \
+        return -1;                                                                                 \
+    }                                                                                              \
+    char source[PATH_MAX] = "", target[PATH_MAX] = "";                                             \
+    char* grave = NULL;                                                                            \
+    if (power_cut) {                                                                               \
+        absolute(from_dir, from, source, sizeof source);                                           \
+        absolute(to_dir, to, target, sizeof target);                                               \
+        if (entry_type(target) == 'f') grave = bury(target);                                       \
+    }                                                                                              \
+    const int result = real_call;                                                                  \
+    if (result == 0 && power_cut) {                                                                \
+        bury_records(target);                                                                      \
+        repath(source, target, change_count, 1);                                                   \
+        record(renamed, target, source, grave);                                                    \
+    } else {                                                                                       \
+        unbury(grave);                                                                             \
+    }                                                                                              \
+    leave();                                                                                       \
+    return result;
+
+int rename(const char* from, const char* to) {
+    RENAME_BODY(AT_FDCWD, from, AT_FDCWD, to, REAL(rename)(from, to))
+}
+
+int renameat(int from_dir, const char* from, int to_dir, const char* to) {
+    RENAME_BODY(from_dir, from, to_dir, to, REAL(renameat)(from_dir, from, to_dir, to))
+}
+
+int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsigned flags) {
+    RENAME_BODY(from_dir, from, to_dir, to, REAL(renameat2)(from_dir, from, to_dir, to, flags))
 }

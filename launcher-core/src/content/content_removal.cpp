@@ -112,6 +112,9 @@ void move_transaction(const std::vector<Move>& moves, const std::function<void()
     try {
         for (; done < moves.size(); ++done)
             store::rename_new(moves[done].source, moves[done].destination);
+        std::set<fs::path> receivers;
+        for (const auto& move : moves) receivers.insert(move.destination.parent_path());
+        for (const auto& folder : receivers) store::sync_folder(folder);
         commit();
         return;
     } catch (...) {

@@ -105,9 +105,7 @@ fs::path import(const fs::path& root, const fs::path& file) {
     storage::retention::reused(root, sha512);
     if (is_regular(object) && digest(object) == sha512) return object;
 
-    std::error_code code;
-    fs::create_directories(object.parent_path(), code);
-    if (code) throw orvane::system_error(code);
+    store::create_folders(object.parent_path());
     TempFile temporary(object.parent_path());
     copy_into(file, temporary);
     if (digest(temporary.path()) != sha512) throw Error("Local mod changed during import");

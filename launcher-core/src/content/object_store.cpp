@@ -1,5 +1,6 @@
 #include "content/object_store.hpp"
 
+#include "files/atomic_write.hpp"
 #include "files/paths.hpp"
 #include "net/addresses.hpp"
 #include "providers/modrinth_records.hpp"
@@ -215,9 +216,7 @@ fs::path ContentStore::fetch_with_progress(const fs::path& root, const net::Netw
         report(progress, 0);
         if (intact_object(object, sha512, size, lenient_size)) return object;
         if (urls.empty()) throw Error("Artifact has no download URLs");
-        std::error_code code;
-        fs::create_directories(object.parent_path(), code);
-        if (code) throw orvane::system_error(code);
+        store::create_folders(object.parent_path());
         std::exception_ptr last;
         for (const auto& url : urls) {
             try {
@@ -277,9 +276,14 @@ std::string digest_while(const fs::path& path, const std::function<void()>& chec
 void publish_verified(TempFile& temporary, const fs::path& object, std::string_view sha512) {
     temporary.set_read_only();
     temporary.sync();
+    // Instances link to objects, and a symbolic link must not outlive its object in a power
+    // cut: the object's folder is synced once the object is in it.
     const auto published = orvane::with_context("Publishing " + object.string(),
                                                 [&] { return temporary.commit_new(object); });
-    if (published) return;
+    if (published) {
+        store::sync_folder_after_commit(object.parent_path());
+        return;
+    }
     const auto intact = [&] {
         store::reject_symlinks(object);
         return orvane::same_hex(digest(object), sha512);
@@ -288,6 +292,7 @@ void publish_verified(TempFile& temporary, const fs::path& object, std::string_v
     const std::lock_guard repair(repair_mutex);
     if (intact()) return;
     orvane::with_context("Repairing " + object.string(), [&] { temporary.commit(object); });
+    store::sync_folder_after_commit(object.parent_path());
 }
 
 BodyCopy::BodyCopy(TempFile& file, bool at_most, std::uint64_t limit, const Progress& progress)

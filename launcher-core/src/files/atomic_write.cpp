@@ -1,5 +1,6 @@
 #include "files/atomic_write.hpp"
 
+#include "files/paths.hpp"
 #include "support/error.hpp"
 #include "support/unique_fd.hpp"
 
@@ -48,6 +49,37 @@ void sync_folder_after_commit(const fs::path& folder) {
         orvane::sync_all(orvane::open_file(folder, O_RDONLY | O_DIRECTORY).get());
     } catch (const Error& error) {
         fmt::print(stderr, "Could not sync folder {}: {}\n", folder.string(), error.text());
+    }
+}
+
+void sync_folder(const fs::path& folder) {
+    orvane::sync_all(orvane::open_file(folder, O_RDONLY | O_DIRECTORY).get());
+}
+
+void sync_file(const fs::path& path) {
+    orvane::sync_data(orvane::open_file(path, O_RDONLY).get());
+}
+
+void sync_tree(const fs::path& folder) {
+    std::error_code code;
+    for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end;
+         it.increment(code)) {
+        if (it->symlink_status().type() == fs::file_type::directory) sync_folder(it->path());
+    }
+    if (code) throw orvane::system_error(code);
+    sync_folder(folder);
+}
+
+void create_folders(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (auto path = folder; !entry_status(path); path = path.parent_path()) {
+        if (path == path.parent_path() || path.empty()) break;
+        missing.push_back(path);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (::mkdir(orvane::system_path(*it), 0777) != 0 && errno != EEXIST)
+            throw orvane::errno_error();
+        sync_folder(it->parent_path());
     }
 }
 
@@ -109,9 +141,13 @@ void atomic_write(const fs::path& target, std::string_view bytes, Durability dur
     orvane::system_path(target);
     const auto folder = target.parent_path();
     if (folder.empty() || !target.has_filename()) throw Error("No parent directory");
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (code) throw orvane::system_error(code);
+    if (durability == Durability::document) {
+        create_folders(folder);
+    } else {
+        std::error_code code;
+        fs::create_directories(folder, code);
+        if (code) throw orvane::system_error(code);
+    }
 
     TemporaryFile temporary(folder);
     temporary.write(bytes);

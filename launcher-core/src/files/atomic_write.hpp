@@ -68,4 +68,19 @@ void rename_new(const std::filesystem::path& from, const std::filesystem::path& 
 /// the change that commits.
 void sync_folder_after_commit(const std::filesystem::path& folder);
 
+/// Syncs the entry list of `folder`: the renames, links and new entries in it survive a power
+/// cut. A failure is the system error.
+void sync_folder(const std::filesystem::path& folder);
+
+/// Syncs the data of the file at `path`.
+void sync_file(const std::filesystem::path& path);
+
+/// Syncs the entry list of `folder` and of every folder below it (links are not followed), so
+/// that a commit naming the folder names all it holds.
+void sync_tree(const std::filesystem::path& folder);
+
+/// Creates `folder` with its missing parents, syncing the folder that receives each new one,
+/// so that what is put in it can be made durable by a sync of `folder` alone.
+void create_folders(const std::filesystem::path& folder);
+
 } // namespace orvane_core::store

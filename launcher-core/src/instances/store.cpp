@@ -30,10 +30,10 @@ struct Header {
 };
 BOOST_DESCRIBE_STRUCT(Header, (), (schema))
 
+/// The folder, created durably when missing: the library names only folders on disk.
 fs::path canonical_folder(const fs::path& folder) {
+    create_folders(folder);
     std::error_code code;
-    fs::create_directories(folder, code);
-    if (code) throw orvane::system_error(code);
     auto canonical = fs::canonical(folder, code);
     if (code) throw orvane::system_error(code);
     return canonical;

@@ -254,9 +254,7 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
     const auto folder = content_dir(id, kind);
     const auto removed = folder / content_removal::removed_folder;
     reject_symlinks(removed);
-    std::error_code code;
-    fs::create_directories(removed, code);
-    if (code) throw orvane::system_error(code);
+    create_folders(removed);
     const auto batch = orvane::random_uuid();
 
     std::vector<Move> moves;

@@ -1,6 +1,7 @@
 #include "content/curseforge_downloads.hpp"
 #include "content/linking.hpp"
 #include "content/mod_details.hpp"
+#include "files/atomic_write.hpp"
 #include "files/paths.hpp"
 #include "launcher/launcher.hpp"
 #include "model/settings.hpp"
@@ -287,12 +288,15 @@ Instance Launcher::commit_pack(modpack::StagedPack staged) {
         instance.memory_max_mb = *staged.recommended_memory;
     }
     if (store::entry_exists(instance.directory)) throw Error("Pack destination already exists");
+    store::sync_tree(staged.folder.path());
     return store_.with([&](store::Store& store) {
         instance.name = store.unique_pack_name(instance.name);
         pack_journal::before_commit(root_, instance);
         fs::rename(staged.folder.path(), instance.directory);
         staged.folder.release();
         try {
+            // The library may only name a folder whose rename is on disk.
+            store::sync_folder(instance.directory.parent_path());
             return store.save(instance, true);
         } catch (...) {
             std::error_code ignored;

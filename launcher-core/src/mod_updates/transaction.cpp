@@ -63,14 +63,6 @@ void remove_file(const fs::path& path) {
     if (code) throw orvane::system_error(code);
 }
 
-/// Flushes a folder's entries, so that the renames in it are on disk before what follows.
-void sync_folder(const fs::path& folder) {
-    const orvane::UniqueFd fd(
-        ::open(orvane::system_path(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) throw orvane::errno_error();
-    if (::fsync(fd.get()) != 0) throw orvane::errno_error();
-}
-
 /// Checks that `path` is the file recorded with `hash`: a valid managed link and equal bytes.
 bool holds(const fs::path& root, const fs::path& path, std::string_view hash) {
     content::check_mod_path(root, path);
@@ -176,8 +168,8 @@ void switch_files(const fs::path& mods, const fs::path& stage, const model::Inst
         if (present(target)) throw Error(name + " already exists");
         move_entry(staged(stage, "new-", index), target);
     }
-    sync_folder(stage);
-    sync_folder(mods);
+    store::sync_folder(stage);
+    store::sync_folder(mods);
     store::atomic_write(store::safe_join(instance.directory, modpack::managed_list_name), list);
 }
 
@@ -247,7 +239,7 @@ void Journal::finish(const fs::path& root, const model::Instance& instance, bool
     if (!commit && is_folder(folder)) {
         roll_back(root, mods, folder, *this);
         // The restored names must be on disk before the journal that could redo them goes.
-        sync_folder(mods);
+        store::sync_folder(mods);
     }
     if (present(folder)) remove_tree(folder);
     remove_file(journal_path(root, instance.id));
@@ -273,6 +265,8 @@ void apply(const fs::path& root, const model::Instance& instance,
     if (::mkdir(orvane::system_path(stage), 0755) != 0) throw orvane::errno_error();
     std::string list;
     try {
+        // The old files move into it: its own entry must be on disk first.
+        store::sync_folder(mods);
         stage_downloads(root, stage, plan, bundled, std::move(taken), downloads);
         list = orvane::json::pretty(plan.list);
         plan.journal.manifest_hash = orvane::digest_hex(orvane::DigestKind::sha512, list);

@@ -50,6 +50,9 @@ void remove_tree(const fs::path& path) {
     if (error && !orvane::is_not_found(error)) throw orvane::system_error(error);
 }
 
+/// The name a journal folder takes while it is deleted.
+constexpr std::string_view removed_prefix = ".removed-";
+
 std::string staging_prefix(const orvane::Uuid& id) {
     return fmt::format(".pack-{}-", orvane::to_string(id));
 }
@@ -150,14 +153,14 @@ void ensure_settled(const fs::path& root, const orvane::Uuid& id) {
 void remove(const fs::path& root, const orvane::Uuid& id) {
     const auto folder = directory(root, id);
     if (!present(folder)) return;
-    const auto request = file(root, id, request_name);
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path() != request) remove_tree(entry.path());
-    }
-    remove_tree(request);
-    std::error_code error;
-    fs::remove(folder, error);
-    if (error && !orvane::is_not_found(error)) throw orvane::system_error(error);
+    // One rename takes the whole journal away, so that a crash never leaves a request without
+    // the swap journal or commit record beside it; the next start deletes what is left.
+    const auto removed = store::safe_join(
+        folder.parent_path(),
+        fmt::format("{}{}", removed_prefix, orvane::to_string(orvane::random_uuid())));
+    fs::rename(folder, removed);
+    store::sync_folder_after_commit(folder.parent_path());
+    remove_tree(removed);
 }
 
 void save(const fs::path& root, const Request& request) {
@@ -211,6 +214,13 @@ std::vector<Pending> list(const fs::path& root) {
 }
 
 void recover(store::Store& store) {
+    const auto folder = store::safe_join(store.data_dir(), journals_folder);
+    if (present(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().starts_with(removed_prefix))
+                remove_tree(entry.path());
+        }
+    }
     for (const auto& pending : list(store.data_dir())) {
         if (pending.update) {
             recover_update(store, pending);

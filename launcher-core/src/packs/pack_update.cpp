@@ -65,14 +65,17 @@ bool exists_ignoring_case(const fs::path& path) {
     return false;
 }
 
+/// True when the folder of `path` holds a regular file, or a link to one (the pack's mods are
+/// links onto the store), whose name equals `path`'s ignoring case.
 bool regular_ignoring_case(const fs::path& path) {
-    if (fs::is_regular_file(status_of(path))) return true;
     std::error_code error;
+    if (fs::is_regular_file(fs::status(path, error))) return true;
     const auto wanted = orvane::ascii_lower(path.filename().native());
     for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end;
          it.increment(error)) {
+        std::error_code broken;
         if (orvane::ascii_lower(it->path().filename().native()) == wanted &&
-            it->symlink_status().type() == fs::file_type::regular) {
+            it->status(broken).type() == fs::file_type::regular) {
             return true;
         }
     }
@@ -102,6 +105,7 @@ void carry(const fs::path& old_path, const fs::path& target, const std::string& 
     with_context(fmt::format("Could not preserve {}", relative), [&] {
         fs::copy_file(old_path, target);
         fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        store::sync_file(target); // the copy outlives the player's own once the backup goes
     });
 }
 
@@ -241,6 +245,13 @@ Instance updatable(orvane::Guarded<store::Store>& store, const modpack::StagedPa
     return stored;
 }
 
+/// Deletes the old folder of a finished swap; the deletion is on disk before the journal that
+/// would finish it goes.
+void remove_backup(const fs::path& backup) {
+    remove_tree(backup);
+    store::sync_folder_after_commit(backup.parent_path());
+}
+
 void move_folder(const fs::path& from, const fs::path& to) {
     fs::rename(from, to);
     store::sync_folder_after_commit(to.parent_path());
@@ -273,8 +284,11 @@ void merge_files(const fs::path& root, const Instance& instance, const fs::path&
 Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
                modpack::StagedPack staged) {
     const auto stored = updatable(store, staged);
-    const auto& folder = staged.folder.path();
+    const auto folder = staged.folder.path();
     merge_files(root, stored, folder);
+    // The player's files arrive as links in new folders: all must be on disk before the swap
+    // makes the folder the instance and the backup, their other copy, goes.
+    store::sync_tree(folder);
 
     auto next = stored;
     next.pack = staged.instance.pack;
@@ -302,11 +316,11 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
         fs::remove(journal);
         std::rethrow_exception(failure);
     }
-    staged.folder.release();
     store.with([&](store::Store& opened) {
         try {
             opened.replace_pack_profile(next);
         } catch (...) {
+            // Back to the staged path, which the staged pack deletes when it is dropped.
             const auto failure = std::current_exception();
             move_folder(stored.directory, folder);
             move_folder(backup, stored.directory);
@@ -314,7 +328,8 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
             std::rethrow_exception(failure);
         }
     });
-    remove_tree(backup);
+    staged.folder.release();
+    remove_backup(backup);
     return next;
 }
 
@@ -334,7 +349,7 @@ bool recover(store::Store& store, const Instance& instance) {
     }
     if (revision == orvane::to_string(swap.token)) {
         store.replace_pack_profile(swap.profile);
-        if (store::entry_exists(backup)) remove_tree(backup);
+        if (store::entry_exists(backup)) remove_backup(backup);
         return true;
     }
     if (store::entry_exists(backup)) {

@@ -3,6 +3,7 @@
 #include "content/linking.hpp"
 #include "content/mod_cache.hpp"
 #include "content/object_store.hpp"
+#include "files/atomic_write.hpp"
 #include "support/error.hpp"
 #include "support/unique_fd.hpp"
 
@@ -42,6 +43,7 @@ decltype(auto) installing(const std::string& path, Work&& work) {
 void private_copy(const fs::path& object, const fs::path& target) {
     fs::create_directories(target.parent_path());
     fs::copy_file(object, target, fs::copy_options::overwrite_existing);
+    store::sync_file(target);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                 fs::perms::others_read);
 }
@@ -64,7 +66,9 @@ Placed extract_override(const Placement& placement, const std::string& path, std
     const auto declared = placement.archive.declared_size(index);
     const auto copied = [&] {
         auto descriptor = orvane::open_file(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return placement.archive.copy_at_most(index, descriptor.get(), declared + 1);
+        const auto count = placement.archive.copy_at_most(index, descriptor.get(), declared + 1);
+        if (!shared_kind(path)) orvane::sync_data(descriptor.get());
+        return count;
     }();
     if (copied != declared) throw Error("Override size mismatch");
     Placed placed{.path = path, .storage = "private"};

@@ -236,7 +236,7 @@ StagedPack stage_index(const StageInput& input) {
     check_index(input.index);
     auto instance = staged_instance(input);
     const auto games = store::safe_join(input.root, "games");
-    fs::create_directories(games);
+    store::create_folders(games);
     // An update's staging folder is named in its journal before it exists, so that a crash
     // at any point leaves no folder that recovery cannot find.
     const auto announce = [&](const std::string& name) {

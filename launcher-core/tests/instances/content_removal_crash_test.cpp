@@ -114,7 +114,7 @@ void remove_with_faults(std::string_view action) {
             EXPECT_EQ(found.in_place, batch_files) << run.output;
             EXPECT_TRUE(found.receipts.empty()) << run.output;
         }
-        if (action == "kill") {
+        if (action != "fail") {
             EXPECT_EQ(run.killed, run.faulted) << run.output;
         }
         if (!run.faulted) {
@@ -131,6 +131,10 @@ TEST(ContentRemovalCrash, AKillAtAnyFileChangeLeavesFilesInPlaceOrMovedWithARece
 
 TEST(ContentRemovalCrash, AFailedFileChangeLeavesEveryFileInPlace) {
     remove_with_faults("fail");
+}
+
+TEST(ContentRemovalCrash, APowerCutLeavesFilesInPlaceOrMovedWithAReceipt) {
+    remove_with_faults("power");
 }
 
 /// The number of the counted call that renames `source` in a run's log.
@@ -203,6 +207,9 @@ void undo_with_faults(std::string_view action) {
         const auto found = placement(prepared.instance.directory / "mods");
         expect_whole(found);
         const auto managed = modpack::shared_files(prepared.instance); // whole, old or new
+        if (!managed.empty()) {
+            EXPECT_EQ(found.in_place, batch_files) << "the list names files that are not back";
+        }
         if (run.output.starts_with("undone")) {
             EXPECT_EQ(found.in_place, batch_files);
             EXPECT_EQ(managed.size(), 2u);
@@ -222,6 +229,10 @@ void undo_with_faults(std::string_view action) {
 TEST(ContentRemovalCrash, AnUndoStoppedAtAnyFileChangeLosesNoFile) {
     undo_with_faults("kill");
     undo_with_faults("fail");
+}
+
+TEST(ContentRemovalCrash, AnUndoCutOffByAPowerCutListsOnlyFilesThatAreBack) {
+    undo_with_faults("power");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,9 +22,17 @@ namespace orvane_core::testing {
 struct FaultRun {
     bool killed = false;
     int exit_code = -1;
-    std::string output;   // the program's standard output and error
-    std::string log;      // the injector's log of counted calls
-    bool faulted = false; // the call numbered N happened
+    std::string output;    // the program's standard output and error
+    std::string log;       // the injector's log of counted calls
+    bool faulted = false;  // the call numbered N happened
+    long faulted_at = 0;   // N
+    long failed_calls = 0; // how many calls from N on failed, when the process lived on
+
+    /// Whether the call numbered `number` ran to its end.
+    bool completed(long number) const {
+        if (!faulted || number < faulted_at) return true;
+        return !killed && number >= faulted_at + failed_calls;
+    }
 };
 
 /// How far apart the calls are that a crash test faults in turn: 1, every call, unless
@@ -36,15 +45,18 @@ inline long fault_stride() {
 }
 
 /// Runs `command` (already quoted) with the injector faulting call `at` (0: none) by `action`
-/// ("kill" or "fail"), its log written to `log`; a failing run fails `in_a_row` calls from `at` on.
+/// ("kill", "fail" or "power"), its log written to `log`; a failing run fails `in_a_row` calls
+/// from `at` on. A power cut loses what was not synced in the log's folder and below it, which
+/// must hold everything the command changes.
 inline FaultRun run_with_faults(const std::string& command, const std::filesystem::path& log,
                                 long at, std::string_view action, long in_a_row = 1) {
     std::filesystem::remove(log);
-    const auto line =
-        fmt::format("exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_COUNT={} "
-                    "ORVANE_FAULT_LOG='{}' ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='{}' "
-                    "{} 2>&1",
-                    at, action, in_a_row, log.string(), ORVANE_FAULT_INJECTOR, command);
+    const auto line = fmt::format(
+        "exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_COUNT={} "
+        "ORVANE_FAULT_LOG='{}' ORVANE_FAULT_ROOT='{}' ASAN_OPTIONS=verify_asan_link_order=0 "
+        "LD_PRELOAD='{}' {} 2>&1",
+        at, action, in_a_row, log.string(), log.parent_path().string(), ORVANE_FAULT_INJECTOR,
+        command);
     FaultRun run;
     auto* pipe = ::popen(line.c_str(), "r");
     if (!pipe) throw std::runtime_error("popen failed");
@@ -53,6 +65,8 @@ inline FaultRun run_with_faults(const std::string& command, const std::filesyste
         run.output.append(buffer, count);
     const int status = ::pclose(pipe);
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    run.faulted_at = at;
+    run.failed_calls = in_a_row;
     if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
     std::ifstream in(log);
     std::stringstream text;
@@ -74,6 +88,38 @@ inline std::vector<std::vector<std::string>> calls_of(const std::string& log) {
         calls.push_back(std::move(call));
     }
     return calls;
+}
+
+/// The number of the first counted call after call `after` that `matches` (its words as in
+/// `calls_of`) and that ran to its end before the fault.
+template <class Match>
+std::optional<long> first_call(const FaultRun& run, Match&& matches, long after = 0) {
+    for (const auto& call : calls_of(run.log)) {
+        if (call.size() < 2 || call[0] == "fault") continue;
+        const long number = std::strtol(call[0].c_str(), nullptr, 10);
+        if (number > after && run.completed(number) && matches(call)) return number;
+    }
+    return std::nullopt;
+}
+
+/// The end of an injector's log.
+inline std::string last_calls(const std::string& log) {
+    constexpr std::size_t shown = 40;
+    std::size_t start = log.size();
+    for (std::size_t lines = 0; start > 0 && lines <= shown; --start)
+        if (log[start - 1] == '\n') ++lines;
+    return log.substr(start);
+}
+
+/// The first completed fsync of `folder` after call `after`.
+inline std::optional<long> folder_sync(const FaultRun& run, const std::filesystem::path& folder,
+                                       long after) {
+    return first_call(
+        run,
+        [&](const auto& call) {
+            return call[1] == "fsync" && call.size() > 2 && call[2] == folder.string();
+        },
+        after);
 }
 
 } // namespace orvane_core::testing

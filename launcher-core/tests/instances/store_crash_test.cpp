@@ -1,3 +1,4 @@
+#include "files/ownership.hpp"
 #include "instances/store.hpp"
 #include "launcher-core/tests/instances/fault_run.hpp"
 #include "tests/testing/temp_dir.hpp"
@@ -39,6 +40,10 @@ Stage stage_on_disk(const fs::path& data, const Instance& existing, std::string_
     EXPECT_FALSE(instances.empty());
     if (instances.empty()) return Stage::before;
     EXPECT_EQ(instances[0], existing);
+    for (const auto& instance : instances) {
+        EXPECT_TRUE(fs::is_regular_file(instance.directory / marker_name))
+            << "the library names a folder that is not on disk: " << instance.directory;
+    }
     if (instances.size() == 1) return Stage::before;
     EXPECT_EQ(instances.size(), 2u);
     if (!created_id.empty()) {
@@ -75,7 +80,7 @@ void crash_at_every_call(std::string_view action) {
             // A failure leaves the library as the step before it left it.
             EXPECT_EQ(stage, reported_created ? Stage::created : Stage::before) << run.output;
         }
-        if (action == "kill") {
+        if (action != "fail") {
             EXPECT_EQ(run.killed, run.faulted) << run.output;
         } else {
             EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 1) << run.output;
@@ -95,6 +100,10 @@ TEST(StoreCrash, AKillAtAnyFileChangeLeavesTheOldOrTheNewLibrary) {
 
 TEST(StoreCrash, AFailedFileChangeIsNeverReportedAsSuccess) {
     crash_at_every_call("fail");
+}
+
+TEST(StoreCrash, APowerCutLeavesTheOldOrTheNewLibraryNamingOnlyFoldersOnDisk) {
+    crash_at_every_call("power");
 }
 
 using testing::calls_of;

@@ -20,6 +20,12 @@ struct State {
     bool operator==(const State&) const = default;
 };
 
+void PrintTo(const State& state, std::ostream* out) {
+    for (const auto& [name, digest] : state.files)
+        *out << name << " " << digest.substr(0, 12) << "; ";
+    *out << state.list;
+}
+
 State state(const model::Instance& instance) {
     State found;
     for (const auto& entry : fs::directory_iterator(instance.directory / "mods")) {
@@ -59,16 +65,32 @@ Reference reference() {
     return states;
 }
 
+/// Whether the interrupted update passed its commit: the new managed list renamed into place
+/// and, when the power went, made durable by a sync of the instance folder after it.
+bool committed(const testing::FaultRun& run, const model::Instance& instance,
+               std::string_view action) {
+    if (!run.faulted) return true;
+    const auto folder = fs::canonical(instance.directory);
+    const auto list = (folder / modpack::managed_list_name).string();
+    const auto renamed = testing::first_call(run, [&](const auto& call) {
+        return call[1] == "rename" && call.size() > 3 && call[3] == list;
+    });
+    if (!renamed) return false;
+    return action != "power" || testing::folder_sync(run, folder, *renamed).has_value();
+}
+
 /// Opens the data directory as the next start does, and checks that the instance is wholly old
-/// or wholly new and that a second recovery changes nothing.
-State reopen(const fs::path& data, const model::Instance& instance, const Reference& states) {
+/// when the update was interrupted before its commit and wholly new after it, and that a second
+/// recovery changes nothing.
+void reopen(const fs::path& data, const model::Instance& instance, const Reference& states,
+            bool done) {
     const auto run = testing::run_with_faults(command(data, "recover"), data / "../r.log", 0, "");
     EXPECT_EQ(run.output, "recovered\n");
     const auto after = state(instance);
-    EXPECT_TRUE(after == states.old_state || after == states.new_state);
+    EXPECT_EQ(after, done ? states.new_state : states.old_state)
+        << "the update was interrupted " << (done ? "after" : "before") << " its commit";
     testing::run_with_faults(command(data, "recover"), data / "../r.log", 0, "");
     EXPECT_EQ(state(instance), after) << "a second recovery changed the instance";
-    return after;
 }
 
 /// Interrupts the update at the same call again, then faults the recovery at each of its
@@ -79,10 +101,12 @@ void recover_with_faults(long apply_at, std::string_view action, const Reference
         TempDir dir;
         const auto data = dir / "data";
         const auto instance = fixture::prepare(data);
-        testing::run_with_faults(command(data, "apply"), dir / "calls.log", apply_at, action);
+        const auto applied =
+            testing::run_with_faults(command(data, "apply"), dir / "calls.log", apply_at, action);
+        const bool done = committed(applied, instance, action);
         const auto run =
             testing::run_with_faults(command(data, "recover"), dir / "calls.log", at, action);
-        reopen(data, instance, states);
+        reopen(data, instance, states, done);
         if (!run.faulted) return;
         ASSERT_LT(at, 200) << "the recovery never completed";
     }
@@ -97,16 +121,21 @@ void apply_with_faults(std::string_view action) {
         const auto instance = fixture::prepare(data);
         const auto run =
             testing::run_with_faults(command(data, "apply"), dir / "calls.log", at, action);
-        if (action == "kill") {
+        if (action != "fail") {
             EXPECT_EQ(run.killed, run.faulted) << run.output;
         }
-        if (journal_left(data)) recover_with_faults(at, action, states);
-        const auto after = reopen(data, instance, states);
+        const bool done = committed(run, instance, action);
         if (run.output == "applied\n") {
-            EXPECT_EQ(after, states.new_state);
+            EXPECT_TRUE(done) << "success was reported before the update was made to last";
         }
         if (run.exit_code == 1 && run.output.find("Restart the launcher") == std::string::npos) {
-            EXPECT_EQ(after, states.old_state) << run.output;
+            EXPECT_FALSE(done) << "a failure was reported, but the update stands: " << run.output;
+        }
+        if (journal_left(data)) recover_with_faults(at, action, states);
+        reopen(data, instance, states, done);
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "the calls up to the fault:\n" << testing::last_calls(run.log);
+            return;
         }
         if (!run.faulted) {
             EXPECT_EQ(run.output, "applied\n");
@@ -122,6 +151,10 @@ TEST(ModUpdateCrash, AKillAtAnyFileChangeLeavesTheModsWhollyOldOrWhollyNew) {
 
 TEST(ModUpdateCrash, AFailedFileChangeIsNeverReportedAsSuccess) {
     apply_with_faults("fail");
+}
+
+TEST(ModUpdateCrash, APowerCutLeavesTheModsWhollyOldOrWhollyNew) {
+    apply_with_faults("power");
 }
 
 TEST(ModUpdateCrash, TheJournalIsSyncedBeforeAnyModMovesAndTheFoldersBeforeTheList) {
@@ -149,9 +182,12 @@ TEST(ModUpdateCrash, TheJournalIsSyncedBeforeAnyModMovesAndTheFoldersBeforeTheLi
         return line.find("rename") != std::string::npos &&
                line.find("/mods/a.jar") != std::string::npos;
     });
-    const auto mods_sync = first([](const std::string& line) {
-        return line.find("fsync") != std::string::npos && line.ends_with("/mods -");
-    });
+    const auto mods_sync = std::find_if(lines.begin() + first_move, lines.end(),
+                                        [](const std::string& line) {
+                                            return line.find("fsync") != std::string::npos &&
+                                                   line.ends_with("/mods -");
+                                        }) -
+                           lines.begin();
     const auto list_rename = first([](const std::string& line) {
         return line.find("rename") != std::string::npos &&
                line.find(".orvane-content.json") != std::string::npos;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <map>
 
 namespace orvane_core::testing {
@@ -64,6 +65,7 @@ struct CrashWorld {
     orvane::Uuid id = orvane::random_uuid();
 
     /// A pack of served files whose objects are in the store already, so no run needs a network.
+    /// Its overrides add a private file and a mod that the install itself stores.
     fs::path pack(const std::string& file, const std::string& version,
                   const std::vector<Served>& files) {
         PackWorld addresses; // only its index writing
@@ -77,7 +79,8 @@ struct CrashWorld {
         const auto path = dir / file;
         orvane::testing::write_zip(
             path, {file_entry("modrinth.index.json", addresses.index("Pack", version, listed)),
-                   file_entry("overrides/config/pack.txt", "pack " + version)});
+                   file_entry("overrides/config/pack.txt", "pack " + version),
+                   file_entry("overrides/mods/extra.jar", "extra mod " + version)});
         return path;
     }
 
@@ -87,7 +90,20 @@ struct CrashWorld {
         v2 = pack("v2.mrpack", "2", {two, version_two});
     }
 
-    fs::path folder() const { return fs::canonical(data) / "games" / orvane::to_string(id); }
+    /// Keeps the data directory as it is now; `restore` brings it back, at the same path, so
+    /// that the links into the store stay valid.
+    void keep() {
+        fs::remove_all(dir / "kept");
+        fs::copy(data, dir / "kept", fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+
+    void restore() {
+        fs::remove_all(data);
+        fs::copy(dir / "kept", data, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    }
+
+    fs::path games() const { return fs::canonical(data) / "games"; }
+    fs::path folder() const { return games() / orvane::to_string(id); }
 
     /// Installs v1 as the instance `id` and adds the player's files.
     void install_v1_with_player_files() {
@@ -114,6 +130,7 @@ void expect_no_leftovers(const fs::path& data) {
 void expect_whole_version(const fs::path& folder, const std::string& version) {
     EXPECT_EQ(read_bytes(folder / "config/version.txt"), version);
     EXPECT_EQ(read_bytes(folder / "config/pack.txt"), "pack " + version);
+    EXPECT_EQ(read_bytes(folder / "mods/extra.jar"), "extra mod " + version);
     EXPECT_EQ(read_bytes(folder / (version == "1" ? one : two).path),
               (version == "1" ? one : two).bytes);
     EXPECT_FALSE(fs::exists(folder / (version == "1" ? two : one).path));
@@ -140,31 +157,81 @@ void recover_through_faults(const fs::path& data, std::string_view action) {
     FAIL() << "recovery never completed";
 }
 
+/// The three ways into a pack change that the crash tests interrupt.
+enum class Road { install, import, update };
+
+std::string_view mode_of(Road road) {
+    switch (road) {
+    case Road::install: return "install";
+    case Road::import: return "import";
+    case Road::update: return "update";
+    }
+    return {};
+}
+
+/// Whether the interrupted run passed the point after which the change must stand: the staged
+/// folder renamed into place (a journal finishes the rest), made durable by a sync of its
+/// folder when the power went; for a failed call, and on the road without a journal, the
+/// library written too.
+bool committed(const CrashWorld& world, const FaultRun& run, std::string_view action, Road road) {
+    if (!run.faulted) return true;
+    const auto games = world.games();
+    const auto placed = first_call(run, [&](const auto& call) {
+        if (call[1] != "rename" || call.size() < 4) return false;
+        const fs::path from = call[2], to = call[3];
+        return from.filename().string().starts_with(".pack-") &&
+               !from.filename().string().starts_with(".pack-backup-") &&
+               to.parent_path() == games && !to.filename().string().starts_with(".");
+    });
+    if (!placed) return false;
+    if (action == "fail" || road == Road::import) {
+        const auto library = fs::canonical(world.data) / "instances.json";
+        const auto written = first_call(
+            run,
+            [&](const auto& call) {
+                return call[1] == "rename" && call.size() > 3 && call[3] == library.string();
+            },
+            *placed);
+        if (!written) return false;
+        return action != "power" || folder_sync(run, library.parent_path(), *written);
+    }
+    return action != "power" || folder_sync(run, games, *placed).has_value();
+}
+
+/// Every instance the library names has its whole folder, marked as its own.
+void expect_library_names_whole_folders(const fs::path& data) {
+    for (const auto& instance : instances_of(data)) {
+        ASSERT_TRUE(fs::is_directory(instance.directory)) << instance.directory;
+        EXPECT_EQ(read_bytes(instance.directory / ".orvane-instance"),
+                  orvane::to_string(instance.id));
+    }
+}
+
 /// What the reopened data directory must show after an interrupted install.
-void expect_fresh_install_outcome(const CrashWorld& world, bool reported) {
+void expect_install_outcome(const CrashWorld& world, Road road, bool done) {
     const auto instances = instances_of(world.data);
     const auto pending = pack_journal::list(fs::canonical(world.data));
-    if (instances.empty()) {
-        EXPECT_FALSE(reported) << "success was reported, but nothing was installed";
+    if (!done) {
+        EXPECT_TRUE(instances.empty()) << "an install interrupted before its commit stands";
         for (const auto& install : pending) EXPECT_EQ(install.id, world.id);
         return;
     }
-    ASSERT_EQ(instances.size(), 1u);
-    EXPECT_EQ(instances[0].id, world.id);
-    expect_whole_version(world.folder(), "1");
+    ASSERT_EQ(instances.size(), 1u) << "an install interrupted after its commit is not there";
+    if (road == Road::install) {
+        EXPECT_EQ(instances[0].id, world.id);
+    }
+    expect_whole_version(instances[0].directory, "1");
     EXPECT_TRUE(pending.empty()) << "an installed pack is not pending";
 }
 
 /// What the reopened data directory must show after an interrupted update.
-void expect_update_outcome(const CrashWorld& world, bool reported) {
+void expect_update_outcome(const CrashWorld& world, bool done) {
     const auto instances = instances_of(world.data);
     ASSERT_EQ(instances.size(), 1u);
     const auto version = instances[0].pack.value().version.value();
-    ASSERT_TRUE(version == "1" || version == "2") << version;
+    EXPECT_EQ(version, done ? "2" : "1")
+        << "the update was interrupted " << (done ? "after" : "before") << " its commit";
     expect_whole_version(world.folder(), version);
-    if (reported) {
-        EXPECT_EQ(version, "2") << "success was reported, but the update is not there";
-    }
     for (const auto& [path, bytes] : player_files) {
         EXPECT_EQ(read_bytes(world.folder() / path), bytes) << path;
     }
@@ -178,29 +245,36 @@ void expect_update_outcome(const CrashWorld& world, bool reported) {
 
 /// Faults each counted call of the operation in turn until it runs to its end, reopening the
 /// data directory after each run (with the recovery faulted too when asked).
-void at_every_call(std::string_view action, bool update, bool fault_recovery) {
+void at_every_call(std::string_view action, Road road, bool fault_recovery) {
+    CrashWorld world;
+    if (road == Road::update) world.install_v1_with_player_files();
+    world.keep();
     for (long at = 1;; at += fault_stride()) {
         SCOPED_TRACE(fmt::format("{} at call {}", action, at));
-        CrashWorld world;
-        if (update) world.install_v1_with_player_files();
-        const auto& pack = update ? world.v2 : world.v1;
+        world.restore();
+        const auto& pack = road == Road::update ? world.v2 : world.v1;
         FaultRun run;
         const auto out = run_child(
-            world.data, {update ? "update" : "install", pack.string(), orvane::to_string(world.id)},
+            world.data, {std::string(mode_of(road)), pack.string(), orvane::to_string(world.id)},
             at, action, &run);
         const bool reported = out.find("installed") != std::string::npos;
+        const bool done = committed(world, run, action, road);
+        if (reported) {
+            EXPECT_TRUE(done) << "success was reported before the change was made to last";
+        }
         if (fault_recovery) recover_through_faults(world.data, action);
         const auto reopened = run_child(world.data, {"open"}, 0, "kill");
         ASSERT_THAT(reopened, ::testing::HasSubstr("opened")) << reopened;
 
-        if (update) {
-            expect_update_outcome(world, reported);
+        expect_library_names_whole_folders(world.data);
+        if (road == Road::update) {
+            expect_update_outcome(world, done);
         } else {
-            expect_fresh_install_outcome(world, reported);
+            expect_install_outcome(world, road, done);
         }
         expect_no_leftovers(world.data);
         expect_settled(world.data);
-        if (action == "kill") {
+        if (action != "fail") {
             EXPECT_EQ(run.killed, run.faulted) << out;
         }
         if (!run.faulted) {
@@ -208,33 +282,94 @@ void at_every_call(std::string_view action, bool update, bool fault_recovery) {
             ASSERT_GT(at, 20) << "the operation changed almost no files";
             return;
         }
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "the calls up to the fault:\n" << last_calls(run.log);
+            return;
+        }
         ASSERT_LT(at, 2500) << "the operation never completed";
     }
 }
 
 TEST(PackCrash, AKillAtAnyFileChangeOfAnInstallLeavesNothingOrTheWholePack) {
-    at_every_call("kill", false, false);
+    at_every_call("kill", Road::install, false);
 }
 
 TEST(PackCrash, AFailedFileChangeOfAnInstallIsNeverReportedAsSuccess) {
-    at_every_call("fail", false, false);
+    at_every_call("fail", Road::install, false);
+}
+
+TEST(PackCrash, APowerCutDuringAnInstallLeavesNothingOrTheWholePack) {
+    at_every_call("power", Road::install, false);
+}
+
+TEST(PackCrash, APowerCutDuringAOneCallImportLeavesNothingOrTheWholePack) {
+    at_every_call("power", Road::import, false);
 }
 
 TEST(PackCrash, AKillAtAnyFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
-    at_every_call("kill", true, false);
+    at_every_call("kill", Road::update, false);
 }
 
 TEST(PackCrash, AFailedFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
-    at_every_call("fail", true, false);
+    at_every_call("fail", Road::update, false);
+}
+
+TEST(PackCrash, APowerCutDuringAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
+    at_every_call("power", Road::update, false);
 }
 
 // Interrupt the operation at every call, then interrupt the recovery at every call too.
 TEST(PackCrash, RecoveryItselfSurvivesKillsOfAnUpdate) {
-    at_every_call("kill", true, true);
+    at_every_call("kill", Road::update, true);
 }
 
 TEST(PackCrash, RecoveryItselfSurvivesFailuresOfAnInstall) {
-    at_every_call("fail", false, true);
+    at_every_call("fail", Road::install, true);
+}
+
+TEST(PackCrash, AFailedRecordReplaceOfAnUpdatePutsTheOldFolderBackAndReportsItsError) {
+    CrashWorld world;
+    world.install_v1_with_player_files();
+    const std::vector<std::string> update{"update", world.v2.string(), orvane::to_string(world.id)};
+    // The request stays pending for another try; the instance and its folder are as before.
+    const auto instance_state = [&] {
+        auto state = snapshot(world.data);
+        std::erase_if(state, [](const auto& entry) { return entry.first.starts_with("pack-"); });
+        return state;
+    };
+    const auto swap = fs::canonical(world.data) / "pack-installs" / orvane::to_string(world.id) /
+                      pack_journal::swap_name;
+    const auto before = instance_state();
+    world.keep();
+
+    FaultRun counting;
+    run_child(world.data, update, 0, "kill", &counting);
+    const auto library = (fs::canonical(world.data) / "instances.json").string();
+    const auto swapped = first_call(counting, [&](const auto& call) {
+        return call[1] == "rename" && call.size() > 3 && call[3] == world.folder().string() &&
+               fs::path(call[2]).filename().string().starts_with(".pack-");
+    });
+    ASSERT_TRUE(swapped) << counting.log;
+    const auto replaced = first_call(
+        counting,
+        [&](const auto& call) {
+            return call[1] == "rename" && call.size() > 3 && call[3] == library;
+        },
+        *swapped);
+    ASSERT_TRUE(replaced) << "the record is replaced after the swap:\n" << counting.log;
+
+    world.restore();
+    FaultRun run;
+    const auto out = run_child(world.data, update, *replaced, "fail", &run);
+    ASSERT_TRUE(run.faulted) << out;
+    EXPECT_THAT(out, ::testing::HasSubstr("error: ")) << out;
+    EXPECT_THAT(out, ::testing::HasSubstr(std::strerror(EIO))) << "the replace error is shown";
+    EXPECT_EQ(instance_state(), before) << "the old folder is back, and no backup or staged folder";
+    EXPECT_FALSE(fs::exists(swap)) << "the swap journal would finish the undone update";
+
+    ASSERT_THAT(run_child(world.data, {"open"}, 0, "kill"), ::testing::HasSubstr("opened"));
+    EXPECT_EQ(instances_of(world.data).at(0).pack.value().version, "1");
+    EXPECT_EQ(instance_state(), before) << "the next start changed the instance";
 }
 
 TEST(PackCrash, TheSwapJournalIsSyncedBeforeTheFolderMoves) {

@@ -535,26 +535,38 @@ TEST(PackUpdate, APlayersWorldWinsOverAFileOfTheNewVersionAndOtherFoldersConflic
     EXPECT_TRUE(world.staging_folders().empty());
 }
 
-TEST(PackUpdate, KeepsOneManagedEntryForAModThePlayerDisabledAndTheNewVersionShips) {
+TEST(PackUpdate, RefusesToShipAModThePlayerDisabledAndCarriesOneItNoLongerShips) {
     PackWorld world;
     const auto v1 = world.serve_pack("v1.mrpack", "Glow", "1", {mod});
     const auto instance = world.launcher->import_pack(v1, {true});
     const auto& folder = instance.directory;
-    fs::rename(folder / mod.path, folder / (mod.path + ".disabled"));
+    const auto disabled = folder / (mod.path + ".disabled");
+    fs::rename(folder / mod.path, disabled);
 
+    // The pack's mod is a link onto the store: the new version's copy would run again.
     const Served changed{mod.path, "lumen mod bytes, second release"};
     const auto v2 = world.serve_pack("v2.mrpack", "Glow", "2", {changed});
     auto request = request_for(v2, instance.id);
     request.update = pack_journal::Update{};
+    EXPECT_THAT([&] { world.launcher->run_pending_pack(request, std::nullopt, {}); },
+                FailsWith("The new pack conflicts with your added or modified file "
+                          "mods/lumen.jar.disabled. Move it before changing versions."));
+    EXPECT_EQ(world.launcher->list().at(0).pack->version, "1");
+    EXPECT_EQ(read_bytes(disabled), mod.bytes);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / mod.path)));
+    EXPECT_TRUE(world.staging_folders().empty());
+
+    const Served other{"mods/other.jar", "another mod"};
+    const auto v3 = world.serve_pack("v3.mrpack", "Glow", "3", {other});
+    request.source = pack_install::LocalSource{v3};
     const auto outcome = world.launcher->run_pending_pack(request, std::nullopt, {});
     ASSERT_TRUE(std::holds_alternative<pack_install::Installed>(outcome));
     const auto updated = std::get<pack_install::Installed>(outcome).instance;
-    EXPECT_EQ(read_bytes(folder / (mod.path + ".disabled")), mod.bytes);
-
+    EXPECT_EQ(read_bytes(disabled), mod.bytes);
     std::vector<std::string> paths;
     for (const auto& file : modpack::shared_files(updated)) paths.push_back(file.path);
-    EXPECT_EQ(std::set(paths.begin(), paths.end()).size(), paths.size())
-        << "one entry per path: " << orvane::json::write(paths);
+    EXPECT_THAT(paths, ::testing::UnorderedElementsAre(mod.path, other.path))
+        << "the carried mod keeps its entry under its enabled name";
     const auto verification = verification::Cache::open(std::make_shared<verification::Cache>(),
                                                         world.launcher->root(), true);
     EXPECT_NO_THROW(modpack::verify_launch_files(updated, world.launcher->root(), *verification,

@@ -3,6 +3,7 @@
 //
 //   pack_operation <data> open
 //   pack_operation <data> install|update <pack> <id>
+//   pack_operation <data> import <pack> <id>     the one-call install (the id is not used)
 
 #include "launcher/launcher.hpp"
 #include "support/error.hpp"
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
         std::cout << "opened\n" << std::flush;
         if (mode == "open") return 0;
         if (argc < 5) return 2;
+        if (mode == "import") {
+            launcher->import_pack(argv[3], {});
+            std::cout << "installed\n";
+            return 0;
+        }
         const pack_journal::Request request{
             .id = *orvane::parse_uuid(argv[4]),
             .update = mode == "update" ? std::optional(pack_journal::Update{}) : std::nullopt,
