@@ -196,9 +196,17 @@ std::optional<fs::path> inside(const fs::path& destination, std::string_view nam
     return name.empty() ? destination : destination / relative;
 }
 
+/// Whether a status of libarchive lets the work go on: success (or a count of bytes) and a
+/// warning do; a request to retry (a damaged header, whose entry then has no path) does not.
+bool went_on(la_ssize_t status) {
+    return status >= ARCHIVE_OK || status == ARCHIVE_WARN;
+}
+
 /// Moves an entry's paths into `destination`; false when the entry is to be skipped.
 bool place(struct archive_entry* entry, const fs::path& destination) {
-    const auto target = inside(destination, archive_entry_pathname(entry));
+    const char* name = archive_entry_pathname(entry);
+    if (!name) throw Error("An archive entry has no name");
+    const auto target = inside(destination, name);
     if (!target) return false;
     archive_entry_copy_pathname(entry, target->c_str());
     if (const char* link = archive_entry_hardlink(entry)) {
@@ -217,8 +225,8 @@ void copy_data(struct archive* reader, struct archive* writer) {
     while (true) {
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF) return;
-        if (status < ARCHIVE_WARN) throw archive_error(reader);
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+        if (!went_on(status)) throw archive_error(reader);
+        if (!went_on(archive_write_data_block(writer, block, size, offset)))
             throw archive_error(writer);
     }
 }
@@ -237,15 +245,14 @@ void extract_tar_gz(const fs::path& file, const fs::path& destination) {
         struct archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.handle, &entry);
         if (status == ARCHIVE_EOF) break;
-        if (status < ARCHIVE_WARN) throw archive_error(reader.handle);
+        if (!went_on(status)) throw archive_error(reader.handle);
         if (!place(entry, destination)) continue;
-        if (archive_write_header(writer.handle, entry) < ARCHIVE_WARN)
+        if (!went_on(archive_write_header(writer.handle, entry)))
             throw archive_error(writer.handle);
         if (archive_entry_size(entry) > 0) copy_data(reader.handle, writer.handle);
-        if (archive_write_finish_entry(writer.handle) < ARCHIVE_WARN)
-            throw archive_error(writer.handle);
+        if (!went_on(archive_write_finish_entry(writer.handle))) throw archive_error(writer.handle);
     }
-    if (archive_write_close(writer.handle) < ARCHIVE_WARN) throw archive_error(writer.handle);
+    if (!went_on(archive_write_close(writer.handle))) throw archive_error(writer.handle);
 }
 
 } // namespace orvane::archive

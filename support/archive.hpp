@@ -73,7 +73,8 @@ private:
 /// existing files are replaced, owners and extended attributes are not restored, and symbolic
 /// and hard links are made as recorded. An entry whose path holds a ".." component is skipped
 /// and a leading "/" is dropped. Nothing is written outside `destination`: an entry that would
-/// be (through a link unpacked earlier, or a hard link to a path outside) fails the unpacking.
+/// be (through a link unpacked earlier, or a hard link to a path outside) fails the unpacking,
+/// and so does a damaged entry header.
 void extract_tar_gz(const std::filesystem::path& file, const std::filesystem::path& destination);
 
 } // namespace orvane::archive

@@ -124,3 +124,14 @@ TEST(TarGz, FailsOnAnArchiveThatIsNotGzipTar) {
     EXPECT_THAT([&] { archive::extract_tar_gz(dir / "x.tar.gz", dir.path()); },
                 FailsWith("Unrecognized archive format"));
 }
+
+TEST(TarGz, FailsOnADamagedEntryHeader) {
+    // After a sound entry, a header whose checksum is wrong: the reader asks for a retry and
+    // leaves the entry without a name.
+    TempDir dir;
+    const auto sound = tar_bytes({file_entry("a", "")}).substr(0, 512);
+    write_gzip(dir / "d.tar.gz", sound + std::string(512, '7'));
+    fs::create_directory(dir / "out");
+    EXPECT_THAT([&] { archive::extract_tar_gz(dir / "d.tar.gz", dir / "out"); },
+                FailsWith("Damaged tar archive"));
+}
