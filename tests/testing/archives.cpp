@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -169,6 +170,17 @@ std::string tar_bytes(const std::vector<Entry>& entries) {
     archive_write_close(archive);
     archive_write_free(archive);
     return bytes;
+}
+
+std::string tar_header_claiming(const std::string& name, std::uint64_t size) {
+    auto header = tar_bytes({file_entry(name, "")}).substr(0, 512);
+    check(size < (1ULL << 33), "an octal size field holds less than 8 GiB");
+    header.replace(124, 12, fmt::format("{:011o}", size) + '\0');
+    header.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (const auto byte : header) sum += static_cast<unsigned char>(byte);
+    header.replace(148, 7, fmt::format("{:06o}", sum) + '\0');
+    return header;
 }
 
 void write_gzip(const std::filesystem::path& file, std::string_view bytes) {

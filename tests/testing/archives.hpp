@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ void write_zip(const std::filesystem::path& file, const std::vector<Entry>& entr
 std::string stored_zip(const std::vector<Entry>& files);
 /// The bytes of an uncompressed tar archive holding the entries in order.
 std::string tar_bytes(const std::vector<Entry>& entries);
+/// The header block of a tar entry, a file called `name` that claims `size` bytes (less than
+/// 8 GiB) though none follow.
+std::string tar_header_claiming(const std::string& name, std::uint64_t size);
 /// Writes the bytes gzip-compressed.
 void write_gzip(const std::filesystem::path& file, std::string_view bytes);
 /// Writes a gzip-compressed tar archive holding the entries in order.

@@ -107,7 +107,7 @@ void unpack(const fs::path& archive, std::string_view name, const fs::path& fold
     if (name.ends_with(".zip")) {
         extract_zip(archive, folder, {});
     } else {
-        orvane::archive::extract_tar_gz(archive, folder);
+        orvane::archive::extract_tar_gz(archive, folder, unpack_limits);
     }
 }
 
