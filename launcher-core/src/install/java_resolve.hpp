@@ -26,6 +26,13 @@ Java resolve(const std::optional<std::filesystem::path>& explicit_java, std::uin
 /// a few thousand entries; the rest is room.
 inline constexpr orvane::archive::UnpackLimits unpack_limits{.entries = 20000, .bytes = 2ULL << 30};
 
+/// Unpacks a runtime archive into `folder` (a zip when `name` ends with ".zip", else a
+/// gzip-compressed tar) within `unpack_limits`, and finds its executable: the first regular
+/// file "java" in a folder "bin", depth first in listing order, relative to `folder`. Fails
+/// with "Java archive has no executable" when there is none.
+std::filesystem::path unpack_runtime(const std::filesystem::path& archive, std::string_view name,
+                                     const std::filesystem::path& folder);
+
 /// Writes every entry of a zip archive whose name does not start with one of `excluded` into
 /// `destination`, within `unpack_limits`. Refuses entry names that could leave it, symbolic-link
 /// entries ("Archive contains a symlink") and entries holding more than their declared size;
