@@ -15,7 +15,19 @@ if(LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
-add_compile_options(-Wall -Wextra -Werror -Wno-missing-field-initializers)
+add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+
+# The fuzz targets: every library instrumented for coverage-guided fuzzing under the address and
+# undefined-behaviour sanitizers. Built with clang in a tree of their own; the usual warnings stay
+# the g++ trees' to enforce.
+option(ORVANE_FUZZ "Build the fuzz targets (clang only)" OFF)
+if(ORVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all -g1)
+  add_link_options(-fsanitize=address,undefined)
+else()
+  add_compile_options(-Werror)
+endif()
 
 set(ORVANE_SANITIZE "" CACHE STRING "Sanitizers to build with: address;undefined or thread")
 if(ORVANE_SANITIZE)

@@ -163,6 +163,18 @@ std::string ZipReader::read(std::size_t index, std::size_t limit) const {
     return bytes;
 }
 
+// ---- limits ----
+
+void UnpackBudget::add_entries(std::size_t count) {
+    if (count > limits_.entries - entries_) throw Error("The archive has too many entries");
+    entries_ += count;
+}
+
+void UnpackBudget::add_bytes(std::uint64_t count) {
+    if (count > limits_.bytes - bytes_) throw Error("The archive unpacks to too many bytes");
+    bytes_ += count;
+}
+
 // ---- tar.gz ----
 
 namespace {
@@ -196,9 +208,17 @@ std::optional<fs::path> inside(const fs::path& destination, std::string_view nam
     return name.empty() ? destination : destination / relative;
 }
 
+/// Whether a status of libarchive lets the work go on: success (or a count of bytes) and a
+/// warning do; a request to retry (a damaged header, whose entry then has no path) does not.
+bool went_on(la_ssize_t status) {
+    return status >= ARCHIVE_OK || status == ARCHIVE_WARN;
+}
+
 /// Moves an entry's paths into `destination`; false when the entry is to be skipped.
 bool place(struct archive_entry* entry, const fs::path& destination) {
-    const auto target = inside(destination, archive_entry_pathname(entry));
+    const char* name = archive_entry_pathname(entry);
+    if (!name) throw Error("An archive entry has no name");
+    const auto target = inside(destination, name);
     if (!target) return false;
     archive_entry_copy_pathname(entry, target->c_str());
     if (const char* link = archive_entry_hardlink(entry)) {
@@ -210,22 +230,26 @@ bool place(struct archive_entry* entry, const fs::path& destination) {
     return true;
 }
 
-void copy_data(struct archive* reader, struct archive* writer) {
+/// Copies an entry's data, which must lie within its recorded `size`.
+void copy_data(struct archive* reader, struct archive* writer, std::uint64_t size) {
     const void* block = nullptr;
-    std::size_t size = 0;
+    std::size_t length = 0;
     la_int64_t offset = 0;
     while (true) {
-        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        const int status = archive_read_data_block(reader, &block, &length, &offset);
         if (status == ARCHIVE_EOF) return;
-        if (status < ARCHIVE_WARN) throw archive_error(reader);
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+        if (!went_on(status)) throw archive_error(reader);
+        if (offset < 0 || static_cast<std::uint64_t>(offset) > size ||
+            length > size - static_cast<std::uint64_t>(offset))
+            throw Error("An archive entry holds more than its recorded size");
+        if (!went_on(archive_write_data_block(writer, block, length, offset)))
             throw archive_error(writer);
     }
 }
 
 } // namespace
 
-void extract_tar_gz(const fs::path& file, const fs::path& destination) {
+void extract_tar_gz(const fs::path& file, const fs::path& destination, UnpackLimits limits) {
     ReadArchive reader;
     archive_read_support_filter_gzip(reader.handle);
     archive_read_support_format_tar(reader.handle);
@@ -233,19 +257,22 @@ void extract_tar_gz(const fs::path& file, const fs::path& destination) {
         throw archive_error(reader.handle);
     DiskWriter writer;
     archive_write_disk_set_options(writer.handle, unpack_flags);
+    UnpackBudget budget(limits);
     while (true) {
         struct archive_entry* entry = nullptr;
         const int status = archive_read_next_header(reader.handle, &entry);
         if (status == ARCHIVE_EOF) break;
-        if (status < ARCHIVE_WARN) throw archive_error(reader.handle);
+        if (!went_on(status)) throw archive_error(reader.handle);
+        budget.add_entries(1);
+        const auto size = archive_entry_size(entry);
+        if (size > 0) budget.add_bytes(static_cast<std::uint64_t>(size));
         if (!place(entry, destination)) continue;
-        if (archive_write_header(writer.handle, entry) < ARCHIVE_WARN)
+        if (!went_on(archive_write_header(writer.handle, entry)))
             throw archive_error(writer.handle);
-        if (archive_entry_size(entry) > 0) copy_data(reader.handle, writer.handle);
-        if (archive_write_finish_entry(writer.handle) < ARCHIVE_WARN)
-            throw archive_error(writer.handle);
+        if (size > 0) copy_data(reader.handle, writer.handle, static_cast<std::uint64_t>(size));
+        if (!went_on(archive_write_finish_entry(writer.handle))) throw archive_error(writer.handle);
     }
-    if (archive_write_close(writer.handle) < ARCHIVE_WARN) throw archive_error(writer.handle);
+    if (!went_on(archive_write_close(writer.handle))) throw archive_error(writer.handle);
 }
 
 } // namespace orvane::archive

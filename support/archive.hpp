@@ -67,13 +67,39 @@ private:
     std::unique_ptr<Handle> handle_;
 };
 
-/// Unpacks every entry of a gzip-compressed tar archive into `destination`, which must exist.
+/// The most that unpacking one archive may write: its entries, and the decompressed bytes of all
+/// of them together.
+struct UnpackLimits {
+    std::size_t entries = 0;
+    std::uint64_t bytes = 0;
+};
+
+/// Counts what an unpacking writes against its limits, failing before either is passed.
+class UnpackBudget {
+public:
+    explicit UnpackBudget(UnpackLimits limits) : limits_(limits) {}
+    /// Counts `count` more entries: "The archive has too many entries" past the limit.
+    void add_entries(std::size_t count);
+    /// Counts `count` more bytes: "The archive unpacks to too many bytes" past the limit.
+    void add_bytes(std::uint64_t count);
+
+private:
+    UnpackLimits limits_;
+    std::size_t entries_ = 0;
+    std::uint64_t bytes_ = 0;
+};
+
+/// Unpacks every entry of a gzip-compressed tar archive into `destination`, which must exist,
+/// within `limits` (entries skipped count too; an entry is refused before any of it is written
+/// when its recorded size passes the limit).
 ///
 /// Permission bits are the lowest nine of each entry's mode, modification times are restored,
 /// existing files are replaced, owners and extended attributes are not restored, and symbolic
 /// and hard links are made as recorded. An entry whose path holds a ".." component is skipped
 /// and a leading "/" is dropped. Nothing is written outside `destination`: an entry that would
-/// be (through a link unpacked earlier, or a hard link to a path outside) fails the unpacking.
-void extract_tar_gz(const std::filesystem::path& file, const std::filesystem::path& destination);
+/// be (through a link unpacked earlier, or a hard link to a path outside) fails the unpacking,
+/// and so does a damaged entry header.
+void extract_tar_gz(const std::filesystem::path& file, const std::filesystem::path& destination,
+                    UnpackLimits limits);
 
 } // namespace orvane::archive

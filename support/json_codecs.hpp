@@ -134,10 +134,11 @@ struct Codec<std::map<std::string, T, Compare>> {
     static Map read(const Value& value) {
         if (!value.is_object()) invalid_type(value, "a map");
         Map result;
-        for (const auto& [key, item] : value.get_object()) {
+        for (const auto& member : value.get_object()) {
+            const auto key = member.key();
             if (key == detail::duplicates_key) continue;
             result.insert_or_assign(std::string(key), detail::at(std::string(key), [&] {
-                                        return Codec<T>::read(item);
+                                        return Codec<T>::read(member.value());
                                     }));
         }
         return result;
@@ -160,14 +161,15 @@ struct KeyedMapCodec {
     static Map read(const Value& value) {
         if (!value.is_object()) invalid_type(value, "a map");
         Map result;
-        for (const auto& [key, item] : value.get_object()) {
-            if (key == duplicates_key) continue;
-            const std::string_view text = key;
+        for (const auto& member : value.get_object()) {
+            if (member.key() == duplicates_key) continue;
+            const std::string_view text = member.key();
             const auto read_key = Key::read(text);
             if (!read_key)
                 throw Invalid("invalid value: string \"" + std::string(text) + "\", expected " +
                               std::string(Key::expected) + " as map key");
-            result.insert_or_assign(*read_key, at(text, [&] { return Codec<Item>::read(item); }));
+            result.insert_or_assign(*read_key,
+                                    at(text, [&] { return Codec<Item>::read(member.value()); }));
         }
         return result;
     }

@@ -14,6 +14,8 @@ using namespace orvane::testing;
 
 namespace {
 
+constexpr archive::UnpackLimits roomy{.entries = 100, .bytes = 1 << 20};
+
 mode_t mode_of(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
@@ -65,7 +67,7 @@ TEST(TarGz, UnpacksModesTimesAndLinksAsRecorded) {
                   file_entry("jre/bin/java", "exe", 04755), file_entry("jre/release", "v"),
                   link_entry("jre/lib", "bin"), hardlink_entry("jre/bin/java2", "jre/bin/java")});
     fs::create_directory(dir / "out");
-    archive::extract_tar_gz(dir / "r.tar.gz", dir / "out");
+    archive::extract_tar_gz(dir / "r.tar.gz", dir / "out", roomy);
 
     EXPECT_EQ(mode_of(dir / "out/jre/bin/java") & 07777, 0755u) << "only the nine permission bits";
     EXPECT_EQ(mode_of(dir / "out/jre/release") & 0777, 0644u);
@@ -82,7 +84,7 @@ TEST(TarGz, SkipsDotDotEntriesAndDropsLeadingSlashes) {
     write_tar_gz(dir / "a.tar.gz",
                  {file_entry("../escaped", "x"), file_entry("a/../../escaped2", "x"),
                   file_entry("/abs/file", "kept"), hardlink_entry("h", "../escaped")});
-    archive::extract_tar_gz(dir / "a.tar.gz", dir / "box/out");
+    archive::extract_tar_gz(dir / "a.tar.gz", dir / "box/out", roomy);
     EXPECT_EQ(tree(dir / "box"), (std::vector<std::string>{"out", "out/abs", "out/abs/file"}));
 }
 
@@ -106,7 +108,7 @@ TEST(TarGz, WritesNothingOutsideItsFolderThroughLinks) {
         fs::create_directory(dir / "out");
         write_tar_gz(dir / "h.tar.gz", test.entries);
         try {
-            archive::extract_tar_gz(dir / "h.tar.gz", dir / "out");
+            archive::extract_tar_gz(dir / "h.tar.gz", dir / "out", roomy);
         } catch (const Error&) {
             // refusing the archive is as good as defusing the entry
         }
@@ -121,6 +123,49 @@ TEST(TarGz, WritesNothingOutsideItsFolderThroughLinks) {
 TEST(TarGz, FailsOnAnArchiveThatIsNotGzipTar) {
     TempDir dir;
     write_file(dir / "x.tar.gz", "garbage that is no archive");
-    EXPECT_THAT([&] { archive::extract_tar_gz(dir / "x.tar.gz", dir.path()); },
+    EXPECT_THAT([&] { archive::extract_tar_gz(dir / "x.tar.gz", dir.path(), roomy); },
                 FailsWith("Unrecognized archive format"));
+}
+
+TEST(TarGz, FailsOnADamagedEntryHeader) {
+    // After a sound entry, a header whose checksum is wrong: the reader asks for a retry and
+    // leaves the entry without a name.
+    TempDir dir;
+    const auto sound = tar_bytes({file_entry("a", "")}).substr(0, 512);
+    write_gzip(dir / "d.tar.gz", sound + std::string(512, '7'));
+    fs::create_directory(dir / "out");
+    EXPECT_THAT([&] { archive::extract_tar_gz(dir / "d.tar.gz", dir / "out", roomy); },
+                FailsWith("Damaged tar archive"));
+}
+
+TEST(TarGz, RefusesAnArchivePastItsLimits) {
+    // Three entries of 2 + 3 + 0 bytes.
+    const std::vector<Entry> entries{file_entry("a", "12"), file_entry("../b", "123"),
+                                     folder_entry("c/")};
+    const std::vector<std::tuple<archive::UnpackLimits, const char*>> cases{
+        {{.entries = 3, .bytes = 5}, ""},
+        {{.entries = 2, .bytes = 5}, "The archive has too many entries"},
+        {{.entries = 3, .bytes = 4}, "The archive unpacks to too many bytes"},
+    };
+    for (const auto& [limits, message] : cases) {
+        TempDir dir;
+        write_tar_gz(dir / "l.tar.gz", entries);
+        fs::create_directory(dir / "out");
+        if (*message) {
+            EXPECT_THAT([&] { archive::extract_tar_gz(dir / "l.tar.gz", dir / "out", limits); },
+                        FailsWith(message));
+        } else {
+            archive::extract_tar_gz(dir / "l.tar.gz", dir / "out", limits);
+            EXPECT_EQ(tree(dir / "out"), (std::vector<std::string>{"a", "c"}));
+        }
+    }
+}
+
+TEST(TarGz, RefusesAnEntryLargerThanTheLimitBeforeWritingIt) {
+    TempDir dir;
+    write_gzip(dir / "h.tar.gz", tar_header_claiming("huge", (8ULL << 30) - 1));
+    fs::create_directory(dir / "out");
+    EXPECT_THAT([&] { archive::extract_tar_gz(dir / "h.tar.gz", dir / "out", roomy); },
+                FailsWith("The archive unpacks to too many bytes"));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
 }

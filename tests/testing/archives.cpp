@@ -2,8 +2,10 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <stdexcept>
@@ -133,11 +135,17 @@ std::string stored_zip(const std::vector<Entry>& files) {
     return archive;
 }
 
-void write_tar_gz(const std::filesystem::path& file, const std::vector<Entry>& entries) {
+std::string tar_bytes(const std::vector<Entry>& entries) {
+    std::string bytes;
     struct archive* archive = archive_write_new();
-    archive_write_add_filter_gzip(archive);
     archive_write_set_format_pax_restricted(archive);
-    check(archive_write_open_filename(archive, file.c_str()) == ARCHIVE_OK, "open");
+    archive_write_set_bytes_in_last_block(archive, 1);
+    const auto take = [](struct archive*, void* out, const void* block, std::size_t size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(block), size);
+        return static_cast<la_ssize_t>(size);
+    };
+    check(archive_write_open2(archive, &bytes, nullptr, take, nullptr, nullptr) == ARCHIVE_OK,
+          "open");
     for (const auto& item : entries) {
         struct archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, item.name.c_str());
@@ -161,6 +169,30 @@ void write_tar_gz(const std::filesystem::path& file, const std::vector<Entry>& e
     }
     archive_write_close(archive);
     archive_write_free(archive);
+    return bytes;
+}
+
+std::string tar_header_claiming(const std::string& name, std::uint64_t size) {
+    auto header = tar_bytes({file_entry(name, "")}).substr(0, 512);
+    check(size < (1ULL << 33), "an octal size field holds less than 8 GiB");
+    header.replace(124, 12, fmt::format("{:011o}", size) + '\0');
+    header.replace(148, 8, "        ");
+    unsigned sum = 0;
+    for (const auto byte : header) sum += static_cast<unsigned char>(byte);
+    header.replace(148, 7, fmt::format("{:06o}", sum) + '\0');
+    return header;
+}
+
+void write_gzip(const std::filesystem::path& file, std::string_view bytes) {
+    gzFile out = gzopen(file.c_str(), "wb");
+    check(out != nullptr, "gzopen");
+    const bool written =
+        bytes.empty() || gzwrite(out, bytes.data(), static_cast<unsigned>(bytes.size())) > 0;
+    check(gzclose(out) == Z_OK && written, "gzwrite");
+}
+
+void write_tar_gz(const std::filesystem::path& file, const std::vector<Entry>& entries) {
+    write_gzip(file, tar_bytes(entries));
 }
 
 } // namespace orvane::testing

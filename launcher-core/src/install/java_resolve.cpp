@@ -107,7 +107,7 @@ void unpack(const fs::path& archive, std::string_view name, const fs::path& fold
     if (name.ends_with(".zip")) {
         extract_zip(archive, folder, {});
     } else {
-        orvane::archive::extract_tar_gz(archive, folder);
+        orvane::archive::extract_tar_gz(archive, folder, unpack_limits);
     }
 }
 
@@ -152,8 +152,7 @@ Java provision(std::uint32_t major, const fs::path& runtimes_folder, const net::
     fs::create_directories(runtimes_folder, code);
     check_fs(code);
     orvane::StagingFolder temporary(runtimes_folder);
-    unpack(archive, package.name, temporary.path());
-    const auto inside = find_executable(temporary.path());
+    const auto inside = unpack_runtime(archive, package.name, temporary.path());
     const auto folder = runtimes_folder / folder_name(major);
     temporary.replace(folder);
     const auto java = checked(inspect(folder / inside), major);
@@ -162,6 +161,11 @@ Java provision(std::uint32_t major, const fs::path& runtimes_folder, const net::
 }
 
 } // namespace
+
+fs::path unpack_runtime(const fs::path& archive, std::string_view name, const fs::path& folder) {
+    unpack(archive, name, folder);
+    return find_executable(folder);
+}
 
 Java resolve(const std::optional<fs::path>& explicit_java, std::uint32_t major,
              const fs::path& runtimes_folder, const net::Network& network, Cache& cache) {

@@ -19,7 +19,10 @@ void create_folders(const fs::path& folder) {
 }
 
 void write_entry(const orvane::archive::ZipReader& zip, std::size_t index,
-                 const orvane::archive::ZipEntry& entry, const fs::path& target) {
+                 const orvane::archive::ZipEntry& entry, const fs::path& target,
+                 orvane::archive::UnpackBudget& budget) {
+    const auto declared = zip.declared_size(index);
+    budget.add_bytes(declared);
     create_folders(target.parent_path());
     const int descriptor =
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -28,7 +31,9 @@ void write_entry(const orvane::archive::ZipReader& zip, std::size_t index,
         int descriptor;
         ~Closer() { ::close(descriptor); }
     } closer{descriptor};
-    zip.copy_to(index, descriptor);
+    // What the entry holds past its declared size is never written.
+    if (zip.copy_at_most(index, descriptor, declared + 1) != declared)
+        throw Error("Archive entry size mismatch");
     if (entry.unix_mode && ::fchmod(descriptor, *entry.unix_mode & 0777) != 0)
         throw orvane::errno_error();
 }
@@ -43,6 +48,8 @@ bool excluded_name(std::string_view name, const std::vector<std::string>& exclud
 void extract_zip(const fs::path& archive, const fs::path& destination,
                  const std::vector<std::string>& excluded) {
     const orvane::archive::ZipReader zip(archive);
+    orvane::archive::UnpackBudget budget(unpack_limits);
+    budget.add_entries(zip.size());
     for (std::size_t index = 0; index < zip.size(); ++index) {
         const auto entry = zip.entry(index);
         std::string_view trimmed = entry.name;
@@ -54,7 +61,7 @@ void extract_zip(const fs::path& archive, const fs::path& destination,
         if (entry.is_directory()) {
             create_folders(target);
         } else {
-            write_entry(zip, index, entry, target);
+            write_entry(zip, index, entry, target, budget);
         }
     }
 }

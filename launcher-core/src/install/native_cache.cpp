@@ -40,7 +40,10 @@ std::optional<Receipt> read_receipt(const fs::path& file) {
 /// Whether every file the receipt names is there, unchanged, and nothing else is.
 bool still_complete(const net::Network& network, const fs::path& current, const Receipt& receipt) {
     const auto names = files(current);
-    if (!std::ranges::equal(names, receipt.outputs | std::views::keys)) return false;
+    if (!std::ranges::equal(
+            names, receipt.outputs, {}, {},
+            [](const auto& output) -> const auto& { return output.first; }))
+        return false;
     for (const auto& [archive, checksum] : receipt.sources) {
         store::reject_symlinks(archive);
         if (!network.verify_file(archive, checksum)) return false;

@@ -254,7 +254,8 @@ void apply(const fs::path& root, const model::Instance& instance,
     const auto mods = mods_folder(instance);
     const auto bundled = modpack::bundled_files(instance);
     auto plan = plan_current(root, mods, instance, bundled, installed, selections);
-    for (const auto& [target, mod] : plan.replaced) {
+    for (const auto& replaced : plan.replaced) {
+        const auto& target = replaced.first;
         const bool downloaded = std::ranges::any_of(
             downloads, [&](const Download& download) { return download.version.id == target; });
         if (!downloaded) throw Error("A selected release is missing from the download plan");

@@ -272,7 +272,8 @@ Source Codec<Source>::read(const Value& value) {
     if (!value.is_object()) invalid_type(value, "enum Source");
     const auto& object = value.get_object();
     if (object.size() != 1) throw Invalid("expected exactly one variant of enum Source");
-    const auto& [key, payload] = *object.begin();
+    const auto key = object.begin()->key();
+    const auto& payload = object.begin()->value();
     const auto text = [&] { return Codec<std::string>::read(payload); };
     if (key == "modrinth") return ModrinthSource{text()};
     if (key == "curseforge") return CurseForgeSource{text()};

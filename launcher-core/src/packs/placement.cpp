@@ -144,7 +144,9 @@ std::vector<Placed> place_all(const Placement& placement, const std::vector<Pack
     }
     if (!overrides.empty()) {
         install.start_overrides(overrides.size());
-        for (const auto& [path, index] : overrides) {
+        for (const auto& item : overrides) {
+            const auto& path = item.first;
+            const auto index = item.second;
             auto entry = installing(path, [&] { return extract_override(placement, path, index); });
             if (entry.storage != "private") placed.push_back(std::move(entry));
         }

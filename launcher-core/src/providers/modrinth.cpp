@@ -160,7 +160,9 @@ Modrinth::versions_for_hashes(const std::vector<std::string>& hashes) const {
         const auto answer = json::parse<std::map<std::string, Version>>(call(post));
 
         const std::set<std::string_view> asked(chunk.begin(), chunk.end());
-        for (const auto& [hash, version] : answer) {
+        for (const auto& answered : answer) {
+            const auto& hash = answered.first;
+            const auto& version = answered.second;
             if (!asked.contains(hash)) continue;
             const bool owns = std::ranges::any_of(version.files, [&](const Artifact& file) {
                 const auto sha512 = file.hashes.find("sha512");

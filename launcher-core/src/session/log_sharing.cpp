@@ -162,7 +162,8 @@ LogSource Codec<LogSource>::read(const Value& value) {
     if (!value.is_object() || value.get_object().size() != 1) {
         invalid_type(value, "an object with the one key `live` or `saved`");
     }
-    const auto& [key, inner] = *value.get_object().begin();
+    const auto key = value.get_object().begin()->key();
+    const auto& inner = value.get_object().begin()->value();
     if (key == "live")
         return detail::at("live", [&] { return LogSource(json::read<LiveSource>(inner)); });
     if (key == "saved") {

@@ -190,17 +190,48 @@ TEST_F(JavaResolve, ASizeThatIsNoNumberIsNotChecked) {
 }
 
 TEST_F(JavaResolve, BadArchivesLeaveNoTemporaryFolderAndNothingOutside) {
-    const std::vector<std::tuple<const char*, std::vector<Entry>, const char*>> cases{
-        {"r.tar.gz", {file_entry("jdk/java", "x", 0755)}, "Java archive has no executable"},
-        {"r.zip",
-         {file_entry("jdk/bin/java", "x", 0755), link_entry("jdk/lib", "/")},
-         "Archive contains a symlink"},
-        {"r.tar.gz", {link_entry("jdk", "../.."), file_entry("jdk/planted", "x")}, ""},
+    const auto written = [](std::vector<Entry> entries) {
+        return [entries](const fs::path& file, std::string_view name) {
+            name.ends_with(".zip") ? write_zip(file, entries) : write_tar_gz(file, entries);
+        };
     };
-    for (const auto& [name, entries, message] : cases) {
+    // A runtime whose executable inflates to 1 MiB, its size in both headers set to `size`.
+    const auto declaring = [](std::uint32_t size) {
+        return [size](const fs::path& file, std::string_view) {
+            write_zip(file, {file_entry("jdk/bin/java", std::string(1 << 20, 'x'), 0755)});
+            auto bytes = read_file(file);
+            for (const auto& [signature, offset] : {std::pair{"PK\3\4", 22}, {"PK\1\2", 24}}) {
+                for (int i = 0; i < 4; ++i)
+                    bytes[bytes.find(signature) + offset + i] = static_cast<char>(size >> (8 * i));
+            }
+            write_file(file, bytes);
+        };
+    };
+    std::vector<Entry> crowd;
+    for (int i = 0; i <= 20000; ++i) crowd.push_back(file_entry("jdk/" + std::to_string(i), ""));
+    const std::vector<std::tuple<
+        const char*, std::function<void(const fs::path&, std::string_view)>, const char*>>
+        cases{
+            {"r.tar.gz", written({file_entry("jdk/java", "x", 0755)}),
+             "Java archive has no executable"},
+            {"r.zip", written({file_entry("jdk/bin/java", "x", 0755), link_entry("jdk/lib", "/")}),
+             "Archive contains a symlink"},
+            {"r.tar.gz", written({link_entry("jdk", "../.."), file_entry("jdk/planted", "x")}), ""},
+            // What a runtime may unpack to: 20000 entries and 2 GiB.
+            {"r.zip",
+             [&](const fs::path& file, std::string_view) { write_file(file, stored_zip(crowd)); },
+             "The archive has too many entries"},
+            {"r.tar.gz",
+             [](const fs::path& file, std::string_view) {
+                 write_gzip(file, tar_header_claiming("jdk/bin/java", (2ULL << 30) + 1));
+             },
+             "The archive unpacks to too many bytes"},
+            {"r.zip", declaring((2ULL << 30) + 1), "The archive unpacks to too many bytes"},
+            {"r.zip", declaring(2), "Archive entry size mismatch"},
+        };
+    for (const auto& [name, write, message] : cases) {
         answer = asset(name);
-        name == std::string_view("r.zip") ? write_zip(served, entries)
-                                          : write_tar_gz(served, entries);
+        write(served, name);
         EXPECT_THAT([&] { resolve(); }, FailsWith(message)) << name;
         std::vector<std::string> left;
         for (const auto& entry : fs::directory_iterator(runtimes))
