@@ -1,7 +1,7 @@
 // The roads of the try-it mode, walked in the real window over the very stand-ins it starts: a
-// friend request that is accepted, the loaders' catalogues, a mod from Discover in a Fabric
-// instance that then plays, the game log shared, and the catalogue's modpack installed from
-// Home's "Discover modpacks".
+// friend request that is accepted, the loaders' catalogues, a mod and a resource pack from
+// Discover in a Fabric instance that then plays, the game log shared, and the catalogue's
+// modpack installed from Home's "Discover modpacks".
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
@@ -50,7 +50,7 @@ async function files(session, id, kind) {
   return listing.value.files.map((file) => file.filename).sort();
 }
 
-test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a mod, plays and shares its log", async () => {
+test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a mod and a resource pack, plays and shares its log", async () => {
   await overTryIt(async (session) => {
     await signIn(session);
 
@@ -125,6 +125,49 @@ test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a m
       "glowvine-3.1.jar",
       "lumen-api-1.0.0.jar",
     ]);
+
+    // A resource pack from the instance's own Discover: its row reads Installed once the
+    // install ends, and going back shows the resource packs, the pack among them.
+    await session.execute(
+      `location.hash = "#/instances/${created.id}?tab=mods&content=resourcepack"`,
+    );
+    await session.untilText("No resource packs installed", {
+      within: ".mods-panel",
+      what: "the empty resource packs",
+      timeout: 40000,
+    });
+    await session.clickButton("Browse content");
+    const pebbleRow = `[...document.querySelectorAll(".discovery-project")].find((row) =>
+      row.textContent.includes("Pebble Pack"))`;
+    await session.until(
+      `const install = [...(${pebbleRow}?.querySelectorAll("button") ?? [])].find(
+         (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
+       if (!install) return false;
+       install.click();
+       return true;`,
+      { what: "Pebble Pack's install button", timeout: 40000 },
+    );
+    await clickEnabled(
+      session,
+      ".dialog button.primary",
+      "Install resource pack",
+      "the dialog's Install resource pack",
+    );
+    await session.until(
+      `return ${pebbleRow}?.querySelector(".project-installed")?.textContent.includes("Installed")`,
+      { what: "Pebble Pack marked installed", timeout: 40000 },
+    );
+    await shoot(session, "tryit-pack-marked-installed");
+    await session.execute("history.back()");
+    await session.untilText("Pebble Pack", {
+      within: ".mods-panel",
+      what: "the resource pack listed where Browse content was pressed",
+      timeout: 40000,
+    });
+    await session.untilText("3", {
+      within: ".instance-tab-count",
+      what: "the content count with the pack",
+    });
 
     await session.execute(
       `location.hash = "#/instances/${created.id}?tab=logs"`,
