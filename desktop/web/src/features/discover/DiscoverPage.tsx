@@ -30,7 +30,12 @@ import { Select } from "../../ui/choices";
 import { ActionIcon, type ActionIconName } from "../../ui/icons";
 import { ProjectInstallButton } from "./DiscoverResults";
 import { DiscoverSearchField } from "./DiscoverSearchField";
-import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
+import {
+  applyInstanceScope,
+  hasSearchOrFilters,
+  SCOPED_KINDS,
+  type DiscoverNavigate,
+} from "./discoverScope";
 import { FilterSidebar } from "./FilterSidebar";
 import type { Release } from "./installChecks";
 import { ImportPacksDialog } from "./ImportPacksDialog";
@@ -231,6 +236,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
               ) : null}
               <ResultsCard
                 search={search}
+                clearable={hasSearchOrFilters(search, instance)}
                 results={results}
                 noun={noun}
                 footerError={footerError}

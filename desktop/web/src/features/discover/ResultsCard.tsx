@@ -19,6 +19,7 @@ import type { DiscoverResults } from "./useDiscoverResults";
 
 export function ResultsCard({
   search,
+  clearable,
   results,
   noun,
   footerError,
@@ -29,6 +30,8 @@ export function ResultsCard({
   navigate,
 }: {
   search: DiscoverSearch;
+  /** Whether the search holds anything to clear. */
+  clearable: boolean;
   results: DiscoverResults;
   /** The kind's plural, in lower case. */
   noun: string;
@@ -75,12 +78,14 @@ export function ResultsCard({
               title={`No ${noun} found`}
               description="Try another search or adjust your filters."
               action={
-                <Button
-                  className="secondary"
-                  onClick={() => navigate({ ...defaultDiscoverSearch(search.type) })}
-                >
-                  Clear search and filters
-                </Button>
+                clearable ? (
+                  <Button
+                    className="secondary"
+                    onClick={() => navigate({ ...defaultDiscoverSearch(search.type) })}
+                  >
+                    Clear search and filters
+                  </Button>
+                ) : undefined
               }
             />
           ) : (
