@@ -30,12 +30,7 @@ import { Select } from "../../ui/choices";
 import { ActionIcon, type ActionIconName } from "../../ui/icons";
 import { ProjectInstallButton } from "./DiscoverResults";
 import { DiscoverSearchField } from "./DiscoverSearchField";
-import {
-  applyInstanceScope,
-  hasSearchOrFilters,
-  SCOPED_KINDS,
-  type DiscoverNavigate,
-} from "./discoverScope";
+import { applyInstanceScope, SCOPED_KINDS, type DiscoverNavigate } from "./discoverScope";
 import { FilterSidebar } from "./FilterSidebar";
 import type { Release } from "./installChecks";
 import { ImportPacksDialog } from "./ImportPacksDialog";
@@ -236,7 +231,6 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
               ) : null}
               <ResultsCard
                 search={search}
-                clearable={hasSearchOrFilters(search, instance)}
                 results={results}
                 noun={noun}
                 footerError={footerError}

@@ -19,7 +19,6 @@ import type { DiscoverResults } from "./useDiscoverResults";
 
 export function ResultsCard({
   search,
-  clearable,
   results,
   noun,
   footerError,
@@ -30,8 +29,6 @@ export function ResultsCard({
   navigate,
 }: {
   search: DiscoverSearch;
-  /** Whether the search holds anything to clear. */
-  clearable: boolean;
   results: DiscoverResults;
   /** The kind's plural, in lower case. */
   noun: string;
@@ -78,14 +75,12 @@ export function ResultsCard({
               title={`No ${noun} found`}
               description="Try another search or adjust your filters."
               action={
-                clearable ? (
-                  <Button
-                    className="secondary"
-                    onClick={() => navigate({ ...defaultDiscoverSearch(search.type) })}
-                  >
-                    Clear search and filters
-                  </Button>
-                ) : undefined
+                <Button
+                  className="secondary"
+                  onClick={() => navigate({ ...defaultDiscoverSearch(search.type) })}
+                >
+                  Clear search and filters
+                </Button>
               }
             />
           ) : (

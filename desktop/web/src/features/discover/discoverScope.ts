@@ -1,12 +1,7 @@
 // How the page for one instance narrows a search: the kinds it can install, its game version
 // and its loader.
 import type { Instance } from "../../bridge/records";
-import {
-  defaultDiscoverSearch,
-  normaliseDiscoverSearch,
-  type DiscoverSearch,
-  type Kind,
-} from "../../lib/catalogue";
+import { normaliseDiscoverSearch, type DiscoverSearch, type Kind } from "../../lib/catalogue";
 
 export const SCOPED_KINDS: Kind[] = ["mod", "resourcepack", "datapack", "shader"];
 
@@ -19,15 +14,6 @@ export function applyInstanceScope(search: DiscoverSearch, instance: Instance): 
     game: instance.game_version,
     loaders: type === "mod" && loader !== "vanilla" ? [loader] : [],
   });
-}
-
-/** Whether `search` holds anything that "Clear search and filters" would drop: text, a sort,
- * a filter, a page or a provider choice beyond its kind's default search, that search narrowed
- * to `instance` on an instance's page. */
-export function hasSearchOrFilters(search: DiscoverSearch, instance?: Instance): boolean {
-  const base = defaultDiscoverSearch(search.type);
-  const cleared = instance ? applyInstanceScope(base, instance) : base;
-  return JSON.stringify(search) !== JSON.stringify(cleared);
 }
 
 /** Changes the page's search; `project` opens a project's page over the results. */
