@@ -41,7 +41,10 @@ function place(hosts, address, body) {
  * - `game`: a version of the stand-in game, which opens a world and runs until stopped;
  * - `chatter`: how many lines of chatter that game prints first;
  * - `catalogues`: a CurseForge API key: the small stand-in Modrinth and CurseForge are served,
- *   CurseForge to requests with that key.
+ *   CurseForge to requests with that key;
+ * - `loaders`: one installable Fabric, Forge and NeoForge version for `game`, each playing it;
+ * - `logPaste`: uploads to the log-paste service are answered;
+ * - `accepting`: names among `others` who accept every friend request at once.
  */
 export async function startServices({
   files = {},
@@ -51,6 +54,9 @@ export async function startServices({
   game,
   chatter,
   catalogues,
+  loaders,
+  logPaste,
+  accepting = [],
 } = {}) {
   const folder = mkdtempSync(join(tmpdir(), "orvane-standins-"));
   const hosts = join(folder, "hosts");
@@ -66,6 +72,9 @@ export async function startServices({
   if (chatter) args.push("--chatter", String(chatter));
   if (game) args.push("--game", game);
   if (catalogues) args.push("--catalogues", catalogues);
+  if (loaders) args.push("--loaders", "on");
+  if (logPaste) args.push("--log-paste", "on");
+  for (const name of accepting) args.push("--accepting", name);
   const server = spawn(program, args, { stdio: ["pipe", "pipe", "inherit"] });
   const lines = createInterface({ input: server.stdout })[
     Symbol.asyncIterator

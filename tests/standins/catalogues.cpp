@@ -4,6 +4,7 @@
 #include "support/json.hpp"
 #include "support/text.hpp"
 #include "support/url.hpp"
+#include "tests/standins/loader_catalogues.hpp"
 #include "tests/testing/archives.hpp"
 
 #include <algorithm>
@@ -157,6 +158,16 @@ std::vector<ModrinthVersion> modrinth_versions() {
          {"minecraft"},
          "pebble-pack-1.2.zip",
          {}},
+        {mr::lanterns_release,
+         mr::lanterns,
+         "Lanterns 1.0",
+         "1.0",
+         "release",
+         "2024-07-01T10:00:00.000000Z",
+         {"1.21.1"},
+         {"fabric"},
+         "lanterns-1.0.mrpack",
+         {}},
     };
 }
 
@@ -205,6 +216,14 @@ std::vector<ModrinthProject> modrinth_projects() {
          "Dara",
          {"16x"},
          3000},
+        {mr::lanterns,
+         "lanterns",
+         "modpack",
+         "Lanterns",
+         "Lumen API and Pebble Pack, ready to play.",
+         "Ada",
+         {"adventure", "fabric"},
+         7000},
     };
 }
 
@@ -213,8 +232,42 @@ std::string modrinth_file_url(const ModrinthHosts& hosts, const ModrinthVersion&
            std::string(version.id) + "/" + std::string(version.filename);
 }
 
+const ModrinthVersion& modrinth_version_of(std::string_view id) {
+    static const auto versions = modrinth_versions();
+    return *std::ranges::find(versions, id, &ModrinthVersion::id);
+}
+
+/// The bytes of a version's file. A modpack lists the other versions' files by their addresses
+/// on the CDN, so its archive depends on the hosts.
+std::string modrinth_file_bytes(const ModrinthHosts& hosts, const ModrinthVersion& version) {
+    if (!version.filename.ends_with(".mrpack")) return catalogue_file(version.filename);
+    Array files;
+    for (const auto& [folder, id] :
+         {std::pair{"mods/", mr::lumen_release}, std::pair{"resourcepacks/", mr::pebble_release}}) {
+        const auto& member = modrinth_version_of(id);
+        const auto bytes = catalogue_file(member.filename);
+        files.push_back(
+            Object{{"path", std::string(folder) + std::string(member.filename)},
+                   {"hashes", Object{{"sha1", digest_hex(DigestKind::sha1, bytes)},
+                                     {"sha512", digest_hex(DigestKind::sha512, bytes)}}},
+                   {"env", Object{{"client", "required"}, {"server", "required"}}},
+                   {"downloads", Array{Value(modrinth_file_url(hosts, member))}},
+                   {"fileSize", bytes.size()}});
+    }
+    const Object index{{"formatVersion", 1},
+                       {"game", "minecraft"},
+                       {"versionId", version.number},
+                       {"name", "Lanterns"},
+                       {"files", files},
+                       {"dependencies", Object{{"minecraft", version.games.front()},
+                                               {"fabric-loader", LoaderCatalogue::fabric}}}};
+    return testing::stored_zip(
+        {testing::file_entry("modrinth.index.json", json::write_value(index)),
+         testing::file_entry("overrides/config/lanterns.txt", "lit\n")});
+}
+
 Value modrinth_version(const ModrinthHosts& hosts, const ModrinthVersion& version, bool changelog) {
-    const auto bytes = catalogue_file(version.filename);
+    const auto bytes = modrinth_file_bytes(hosts, version);
     Object file;
     file["hashes"] = Object{{"sha512", digest_hex(DigestKind::sha512, bytes)},
                             {"sha1", digest_hex(DigestKind::sha1, bytes)}};
@@ -419,7 +472,7 @@ Reply modrinth_version_files(const ModrinthHosts& hosts, const Recorded& request
     Object found;
     for (const auto& hash : hashes->as_array()) {
         for (const auto& version : modrinth_versions()) {
-            const auto bytes = catalogue_file(version.filename);
+            const auto bytes = modrinth_file_bytes(hosts, version);
             if (digest_hex(DigestKind::sha512, bytes) == hash.as_string())
                 found[hash.as_string()] = modrinth_version(hosts, version, true);
         }
@@ -437,11 +490,11 @@ Reply modrinth_projects_route(const ModrinthHosts& hosts, const Recorded& reques
     return answer(found);
 }
 
-Reply modrinth_file(std::string_view path) {
+Reply modrinth_file(const ModrinthHosts& hosts, std::string_view path) {
     for (const auto& version : modrinth_versions()) {
         const auto expected = "/data/" + std::string(version.project) + "/versions/" +
                               std::string(version.id) + "/" + std::string(version.filename);
-        if (path == expected) return Reply::bytes(catalogue_file(version.filename));
+        if (path == expected) return Reply::bytes(modrinth_file_bytes(hosts, version));
     }
     return Reply::refuse(404);
 }
@@ -458,7 +511,8 @@ Value modrinth_categories() {
     };
     return Array{
         category("decoration", "mod", "categories"), category("library", "mod", "categories"),
-        category("16x", "resourcepack", "resolutions"), category("fabric", "modpack", "loaders")};
+        category("16x", "resourcepack", "resolutions"), category("fabric", "modpack", "loaders"),
+        category("adventure", "modpack", "categories")};
 }
 
 // ---- CurseForge ----
@@ -822,8 +876,9 @@ void serve_modrinth(StandIn& services, const ModrinthHosts& hosts) {
     services.route("GET", host, base + "/projects", [hosts](const Recorded& request) {
         return modrinth_projects_route(hosts, request);
     });
-    services.route_prefix("GET", hosts.cdn_host, "/data/",
-                          [](const Recorded& request) { return modrinth_file(request.path); });
+    services.route_prefix("GET", hosts.cdn_host, "/data/", [hosts](const Recorded& request) {
+        return modrinth_file(hosts, request.path);
+    });
 }
 
 void serve_curseforge(StandIn& services, const CurseForgeHosts& hosts) {

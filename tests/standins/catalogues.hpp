@@ -28,6 +28,9 @@ inline constexpr std::string_view dusk = "DuskLeaf";
 inline constexpr std::string_view dusk_release = "DkR1rel01";
 inline constexpr std::string_view pebble = "PebbLeRP"; // resource pack
 inline constexpr std::string_view pebble_release = "PbR1rel01";
+/// A Fabric modpack of Lumen API and Pebble Pack, on the stand-in Fabric loader.
+inline constexpr std::string_view lanterns = "LanTernPk";
+inline constexpr std::string_view lanterns_release = "LtR1rel01";
 inline constexpr std::string_view game_version = "1.21.1";
 } // namespace modrinth_catalogue
 

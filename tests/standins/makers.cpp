@@ -41,6 +41,7 @@ struct Circle {
     protocol::Privacy privacy{.visible = true, .requests = true};
     std::optional<protocol::Availability> availability = protocol::Availability::online;
     std::set<Uuid> friends, incoming, outgoing, blocked;
+    bool accepts = false; // every request sent to this player is accepted at once
 };
 
 struct MakersService::State {
@@ -140,6 +141,11 @@ struct MakersService::State {
                     if (!other || *other == player) return 400;
                     if (!pair(*other).privacy.requests || pair(*other).blocked.contains(player))
                         return 200;
+                    if (pair(*other).accepts) {
+                        mine.friends.insert(*other);
+                        pair(*other).friends.insert(player);
+                        return 200;
+                    }
                     mine.outgoing.insert(*other);
                     pair(*other).incoming.insert(player);
                 } else if constexpr (std::is_same_v<A, protocol::action::Accept>) {
@@ -288,6 +294,10 @@ void MakersService::trust(const MicrosoftServices& microsoft) {
 
 void MakersService::known_player(const Uuid& id, std::string name) {
     state_->data.lock()->names[id] = std::move(name);
+}
+
+void MakersService::accepts_requests(const Uuid& id) {
+    state_->data.lock()->circles[id].accepts = true;
 }
 
 void MakersService::request_friend(const Uuid& from, const Uuid& to) {

@@ -32,6 +32,8 @@ public:
     void trust(const MicrosoftServices& microsoft);
     /// Names a player, so that friend requests can find them by name.
     void known_player(const Uuid& id, std::string name);
+    /// Player `id` accepts every friend request sent to them, at once.
+    void accepts_requests(const Uuid& id);
     /// Player `from` sends `to` a friend request, as from another launcher.
     void request_friend(const Uuid& from, const Uuid& to);
     /// Grants `id` development access, sessions lasting `expires_in` seconds.

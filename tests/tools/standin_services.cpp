@@ -2,6 +2,7 @@
 //
 //   standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] [--player NAME [--cape PNG]...]
 //                    [--game VERSION] [--chatter LINES] [--catalogues CURSEFORGE_KEY]
+//                    [--loaders on] [--log-paste on] [--accepting NAME]...
 //
 // --files serves a folder as the real hosts: <folder>/<host>/<path> answers GET
 // https://<host>/<path>; files may change while it serves. A POST whose JSON body is one list of
@@ -16,7 +17,11 @@
 // that version of the stand-in game, which opens the world "New World" and runs until it is
 // stopped; with --chatter (given before --game) it first prints that many lines of game chatter.
 // --catalogues serves the small stand-in Modrinth and CurseForge catalogues on their real hosts,
-// CurseForge only to requests that carry that API key.
+// CurseForge only to requests that carry that API key. --loaders (after --game) serves one
+// installable Fabric, Forge and NeoForge version for that game version, each playing the stand-in
+// game. --log-paste answers uploads to the log-paste service. --accepting NAME makes that player
+// (one given with --player) accept every friend request at once, as a friend at their launcher
+// would.
 //
 // Writes the authority's certificate to AUTHORITY_PEM (for ORVANE_TEST_CA) and prints the proxy
 // address (for HTTPS_PROXY) on one line. It then answers commands, one a line on standard input,
@@ -39,6 +44,8 @@
 #include "support/json.hpp"
 #include "tests/standins/catalogues.hpp"
 #include "tests/standins/game_services.hpp"
+#include "tests/standins/loader_catalogues.hpp"
+#include "tests/standins/log_paste.hpp"
 #include "tests/standins/makers.hpp"
 #include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin.hpp"
@@ -185,6 +192,16 @@ void serve_game(StandIn& services, const std::string& version, const std::string
         ORVANE_STANDIN_GAME_CLASSES, scratch);
 }
 
+void serve_loaders(StandIn& services, const std::string& game) {
+    const auto& addresses = orvane_core::net::addresses();
+    serve_loader_catalogues(services,
+                            {.fabric_meta = addresses.fabric_meta,
+                             .forge_maven = addresses.forge_maven,
+                             .forge_promotions = addresses.forge_promotions,
+                             .neoforge_maven = addresses.neoforge_maven},
+                            game, "StandInGame");
+}
+
 void serve_catalogues(StandIn& services, const std::string& curseforge_key) {
     const auto& addresses = orvane_core::net::addresses();
     serve_modrinth(services,
@@ -212,6 +229,7 @@ struct Players {
     MakersService& makers;
     std::vector<StandInPlayer> given;
     std::map<std::string, orvane::Uuid> ids;
+    std::vector<std::string> accepting;
 
     /// Adds every player given, the last one at the keyboard.
     void add() {
@@ -220,6 +238,9 @@ struct Players {
             makers.known_player(id, player.name);
             ids[player.name] = id;
             microsoft.at_keyboard(player.name);
+        }
+        for (const auto& name : accepting) {
+            if (const auto found = id(name)) makers.accepts_requests(*found);
         }
     }
 
@@ -289,7 +310,8 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs("usage: standin_services AUTHORITY_PEM [--log FILE] [--files FOLDER] "
                    "[--player NAME [--cape PNG]...] [--chatter LINES] [--game VERSION] "
-                   "[--catalogues CURSEFORGE_KEY]\n",
+                   "[--catalogues CURSEFORGE_KEY] [--loaders on] [--log-paste on] "
+                   "[--accepting NAME]\n",
                    stderr);
         return 2;
     }
@@ -297,9 +319,11 @@ int main(int argc, char** argv) {
     MicrosoftServices microsoft(services);
     MakersService makers(services);
     makers.trust(microsoft);
-    Players players{.microsoft = microsoft, .makers = makers, .given = {}, .ids = {}};
+    Players players{
+        .microsoft = microsoft, .makers = makers, .given = {}, .ids = {}, .accepting = {}};
     orvane::testing::TempDir scratch;
     std::string chatter = "0";
+    std::string game;
     RequestLog log;
     const auto holds = std::make_shared<Holds>();
     for (int at = 2; at + 1 < argc; at += 2) {
@@ -315,9 +339,16 @@ int main(int argc, char** argv) {
         } else if (option == "--chatter") {
             chatter = value;
         } else if (option == "--game") {
+            game = value;
             serve_game(services, value, chatter, scratch.path());
         } else if (option == "--catalogues") {
             serve_catalogues(services, value);
+        } else if (option == "--loaders" && !game.empty()) {
+            serve_loaders(services, game);
+        } else if (option == "--log-paste") {
+            serve_log_paste(services);
+        } else if (option == "--accepting") {
+            players.accepting.push_back(value);
         }
     }
     players.add();

@@ -117,7 +117,7 @@ TEST_F(CatalogueCommands, ModrinthCommandsAnswerTheCataloguesRecords) {
     const auto categories = value("modrinth_categories");
     EXPECT_THAT(keys_of(categories.at(0)), ElementsAre("name", "project_type", "header", "icon"));
     EXPECT_THAT(strings(categories, "project_type"),
-                ElementsAre("mod", "mod", "resourcepack", "modpack"));
+                ElementsAre("mod", "mod", "resourcepack", "modpack", "modpack"));
 
     const auto details = value("modrinth_discovery_details", R"({"ids": ["LuMenAPI", "none"]})");
     ASSERT_EQ(details.as_array().size(), 1u);

@@ -3,6 +3,7 @@
 #include "install/metadata.hpp"
 #include "net/addresses.hpp"
 #include "support/error.hpp"
+#include "support/http.hpp"
 #include "support/text.hpp"
 
 #include <fmt/format.h>
@@ -80,21 +81,35 @@ InstallerSource neoforge_source(std::string_view game) {
             .prefix = std::move(*prefix)};
 }
 
+/// Runs `fetch`; a transport failure or an error status becomes the cause of the sentence the
+/// player reads, which names the loader and the game version.
+template <class Fetch>
+auto fetching(std::string_view loader, std::string_view game, Fetch&& fetch) {
+    return orvane::with_context(
+        fmt::format("Couldn’t load the {} versions for Minecraft {}", loader, game),
+        std::forward<Fetch>(fetch));
+}
+
 std::vector<std::string> fabric_list(const net::Network& network, std::string_view game) {
     const auto url = fmt::format("{}/v2/versions/loader/{}", net::addresses().fabric_meta, game);
-    const auto answer = network.client().send({.url = url});
+    const auto answer = fetching("Fabric", game, [&] {
+        auto answer = network.client().send({.url = url});
+        const bool listed = answer.status == 400 || answer.status == 404 ||
+                            (answer.status >= 200 && answer.status <= 299);
+        if (!listed) throw orvane::http::status_error(answer);
+        return answer;
+    });
     if (answer.status == 400 || answer.status == 404) return {};
-    if (answer.status < 200 || answer.status > 299) {
-        throw Error(fmt::format("HTTP status {} for {}", answer.status, url));
-    }
     return fabric_versions(orvane::json::parse_value(answer.body));
 }
 
 std::vector<std::string> maven_list(const net::Network& network, std::string_view game,
                                     std::string_view kind) {
     const auto source = installer_source(game, kind);
-    const auto metadata = versions::read(network.text(source.repository + "/maven-metadata.xml"));
-    return game_versions(metadata, game, source.prefix);
+    const auto text = fetching(kind == "forge" ? "Forge" : "NeoForge", game, [&] {
+        return network.text(source.repository + "/maven-metadata.xml");
+    });
+    return game_versions(versions::read(text), game, source.prefix);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "install/loader_install.hpp"
+#include "install/loaders.hpp"
 #include "launcher-core/tests/install/game_fixture.hpp"
+#include "tests/standins/loader_catalogues.hpp"
 #include "tests/testing/matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -239,6 +241,37 @@ TEST(GeneratedArtifacts, ListsUnaddressedLibrariesPatchedAndPresentOutputs) {
     EXPECT_THAT(
         [&] { loaders::generated_artifacts(root.path(), installer.install_profile, broken); },
         FailsWith("Missing generated artifact path"));
+}
+
+/// The loaders that the stand-in services serve for trying the launcher by hand.
+struct ServedLoaders : testing::GameInstall {
+    ServedLoaders() {
+        instance.java = model::ExplicitJava{ORVANE_JAVA};
+        serve_versions({version_profile("1.20.1", 17)});
+        const auto& hosts = net::addresses();
+        standins::serve_loader_catalogues(services,
+                                          {.fabric_meta = hosts.fabric_meta,
+                                           .forge_maven = hosts.forge_maven,
+                                           .forge_promotions = hosts.forge_promotions,
+                                           .neoforge_maven = hosts.neoforge_maven},
+                                          "1.20.1", "StandInGame");
+    }
+};
+
+TEST_F(ServedLoaders, EachListsOneVersionThatInstallsAndKeepsTheGivenMainClass) {
+    const auto first = [&](std::string_view kind) {
+        const auto rows = loaders::version_catalog(network, "1.20.1", kind);
+        EXPECT_EQ(rows.size(), 1u) << kind;
+        return rows.empty() ? std::string() : rows.front().version;
+    };
+    const std::vector<std::pair<std::string, model::Loader>> served{
+        {"fabric", model::Fabric{first("fabric")}},
+        {"forge", model::Forge{first("forge")}},
+        {"neoforge", model::NeoForge{first("neoforge")}}};
+    for (const auto& [kind, loader] : served) {
+        instance.loader = loader;
+        EXPECT_EQ(install().main_class, "StandInGame") << kind;
+    }
 }
 
 } // namespace

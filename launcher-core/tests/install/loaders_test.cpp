@@ -13,7 +13,9 @@ namespace {
 
 using orvane::testing::FailsWith;
 using orvane::testing::read_file;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 namespace json = orvane::json;
 
@@ -84,9 +86,37 @@ TEST(LoaderCatalogue, FabricKeepsTheServicesOrder) {
     EXPECT_THAT(listed(version_catalog(service.network(), "1.21", "fabric")),
                 ElementsAre("0.16.0 latest", "0.17.0", "0.16.0"));
     EXPECT_THAT(version_catalog(service.network(), "1.0", "fabric"), IsEmpty());
-    EXPECT_THAT([&] { version_catalog(service.network(), "1.1", "fabric"); }, FailsWith("500"));
     EXPECT_THAT([&] { version_catalog(service.network(), "1.2", "fabric"); },
                 FailsWith("Invalid Fabric versions"));
+}
+
+TEST(LoaderCatalogue, AnUnreachableSourceIsNamedForThePlayerWithTheDetailAsItsCause) {
+    StandIn service;
+    service.answers[hosts.fabric_meta + "/v2/versions/loader/1.1"] = {500, "down"};
+    service.answers[hosts.neoforge_maven + "/releases/net/neoforged/neoforge/maven-metadata.xml"] =
+        {404, "gone"};
+    const struct {
+        const char* game;
+        const char* kind;
+        const char* sentence;
+        const char* cause;
+    } cases[] = {
+        {"1.1", "fabric", "Couldn’t load the Fabric versions for Minecraft 1.1", "HTTP status 500"},
+        // Nothing answers for Forge: the stand-in refuses with 503.
+        {"1.20.1", "forge", "Couldn’t load the Forge versions for Minecraft 1.20.1",
+         "HTTP status 503"},
+        {"1.21.1", "neoforge", "Couldn’t load the NeoForge versions for Minecraft 1.21.1",
+         "HTTP status 404 from maven.neoforged.net/releases/net/neoforged/neoforge"},
+    };
+    for (const auto& [game, kind, sentence, cause] : cases) {
+        try {
+            version_catalog(service.network(), game, kind);
+            ADD_FAILURE() << kind << " did not fail";
+        } catch (const orvane::Error& error) {
+            EXPECT_EQ(error.message(), sentence);
+            EXPECT_THAT(error.causes(), Contains(HasSubstr(cause))) << kind;
+        }
+    }
 }
 
 TEST(LoaderCatalogue, ForgeSortsNumericallyAndFlagsTheRecommendedVersion) {
@@ -116,7 +146,7 @@ TEST(LoaderCatalogue, NeoForgeChoosesItsRepositoryAndPrefix) {
         {200, metadata({"21.1.0-beta", "21.1.0", "21.10.1", "21.1.2"})};
     EXPECT_THAT(listed(version_catalog(service.network(), "1.21.1", "neoforge")),
                 ElementsAre("21.1.2 latest", "21.1.0", "21.1.0-beta"));
-    EXPECT_THAT(service.requests(), ::testing::Not(::testing::Contains(hosts.forge_promotions)));
+    EXPECT_THAT(service.requests(), ::testing::Not(Contains(hosts.forge_promotions)));
 }
 
 TEST(InstallerSource, MapsGameVersionsToRepositoriesAndPrefixes) {

@@ -57,7 +57,8 @@ export function NavigationRail({
 }: {
   settingsOpen: boolean;
   onSettings: () => void;
-  onCreate: () => void;
+  /** Opens the new-instance dialog from `opener`. */
+  onCreate: (opener: HTMLElement) => void;
 }) {
   const working = useLauncher((data) => data.jobs.some((job) => job.state === "working"));
   const showDot = useDelayedFlag(working);
@@ -79,7 +80,7 @@ export function NavigationRail({
           type="button"
           className="rail-link"
           aria-label="Create an instance"
-          onClick={onCreate}
+          onClick={(event) => onCreate(event.currentTarget)}
         >
           <DesignAsset name="imgAdd.svg" className="rail-icon" />
         </button>

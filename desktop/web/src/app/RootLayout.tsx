@@ -1,5 +1,5 @@
 import { Outlet, useLocation } from "@tanstack/react-router";
-import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { isNative } from "../bridge/wire";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
@@ -35,6 +35,7 @@ function AccountSkinImport() {
 export function RootLayout() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [createOpen, setCreateOpen] = useState(false);
+  const createOpener = useRef<HTMLElement | null>(null);
   const [searchOpen, setSearchOpen] = useState(false);
   const path = useLocation({ select: (location) => location.pathname });
   const title = pageTitle(path);
@@ -77,7 +78,10 @@ export function RootLayout() {
             <NavigationRail
               settingsOpen={settingsOpen}
               onSettings={openSettings}
-              onCreate={() => setCreateOpen(true)}
+              onCreate={(opener) => {
+                createOpener.current = opener;
+                setCreateOpen(true);
+              }}
             />
             <div className="app-main">
               <Toolbar />
@@ -94,7 +98,11 @@ export function RootLayout() {
           <LauncherSettingsDialog open={settingsOpen} onOpenChange={setSettingsOpen} />
         )}
         <InstanceSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
-        <CreateInstanceDialog open={createOpen} onClose={() => setCreateOpen(false)} />
+        <CreateInstanceDialog
+          open={createOpen}
+          opener={createOpener}
+          onClose={() => setCreateOpen(false)}
+        />
         <RequiredFilesDialog />
       </Stage>
     </SettingsContext.Provider>

@@ -43,6 +43,12 @@ export function statusMessage(view: UpdateView | undefined, native: boolean): st
   }
 }
 
+/** Whether the update preferences (channel, automatic downloads) mean anything: not in a build
+ * whose self-update is disabled, where no channel is ever asked and nothing is downloaded. */
+export function updatePreferencesApply(view: UpdateView | undefined): boolean {
+  return view?.phase !== "disabled";
+}
+
 export interface WorkingJob {
   key: string;
   title: string;

@@ -14,6 +14,7 @@ export function DialogFrame({
   onClose,
   onClosed,
   initialFocus,
+  finalFocus,
   className,
   children,
 }: {
@@ -23,6 +24,8 @@ export function DialogFrame({
   onClose: () => unknown;
   onClosed?: () => void;
   initialFocus?: RefObject<HTMLElement | null>;
+  /** Where focus goes once the dialog closes: an element, or false to leave it to the view. */
+  finalFocus?: () => HTMLElement | false | null | undefined;
   className?: string;
   children: ReactNode;
 }) {
@@ -39,7 +42,11 @@ export function DialogFrame({
       <Dialog.Portal>
         {/* Rendered also over a dialog this one opens from, which it covers. */}
         <Dialog.Backdrop className="dialog-backdrop" forceRender />
-        <Dialog.Popup className={`dialog ${className ?? ""}`} initialFocus={initialFocus}>
+        <Dialog.Popup
+          className={`dialog ${className ?? ""}`}
+          initialFocus={initialFocus}
+          {...(finalFocus ? { finalFocus: () => finalFocus() ?? true } : {})}
+        >
           <header className="dialog-heading">
             <Dialog.Title>{title}</Dialog.Title>
             <Dialog.Close className="icon-button close-button" aria-label="Close dialog">

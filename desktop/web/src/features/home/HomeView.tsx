@@ -1,5 +1,5 @@
 import { useNavigate } from "@tanstack/react-router";
-import { useMemo, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import { isDesignPreview, useLauncher } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
@@ -16,6 +16,7 @@ export function HomeView() {
   const error = useLauncher((data) => data.error);
   const statusError = useLauncher((data) => data.statusError);
   const [createOpen, setCreateOpen] = useState(false);
+  const createOpener = useRef<HTMLElement | null>(null);
   const [notice, setNotice] = useState<string | undefined>();
   const byId = useMemo(
     () => new Map(instances.map((instance) => [instance.id, instance])),
@@ -41,11 +42,22 @@ export function HomeView() {
             </p>
           ) : null}
           <QuickPlaySection byId={byId} onOpen={open} onNotice={setNotice} />
-          <InstancesSection byId={byId} onOpen={open} onCreate={() => setCreateOpen(true)} />
+          <InstancesSection
+            byId={byId}
+            onOpen={open}
+            onCreate={(opener) => {
+              createOpener.current = opener;
+              setCreateOpen(true);
+            }}
+          />
         </main>
       </InstanceMenuHost>
       <HomeAside />
-      <CreateInstanceDialog open={createOpen} onClose={() => setCreateOpen(false)} />
+      <CreateInstanceDialog
+        open={createOpen}
+        opener={createOpener}
+        onClose={() => setCreateOpen(false)}
+      />
       <DialogFrame
         open={notice !== undefined}
         title="Design preview"

@@ -38,7 +38,8 @@ export function InstancesSection({
 }: {
   byId: ReadonlyMap<string, Instance>;
   onOpen: (instanceId: string) => void;
-  onCreate: () => void;
+  /** Opens the new-instance dialog from `opener`. */
+  onCreate: (opener: HTMLElement) => void;
 }) {
   const launcher = useLauncherActions();
   const navigate = useNavigate();
@@ -149,7 +150,7 @@ export function InstancesSection({
           title="No instances yet"
           action={
             <div className="actions">
-              <Button variant="primary" onClick={onCreate}>
+              <Button variant="primary" onClick={(event) => onCreate(event.currentTarget)}>
                 Create an instance
               </Button>
               <Link to="/discover" className="button secondary">

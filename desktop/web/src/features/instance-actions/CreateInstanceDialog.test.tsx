@@ -5,8 +5,12 @@ import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
 
 const dialog = () => screen.queryByRole("dialog", { name: "Create an instance" });
 
+const opener = () => screen.getByRole("button", { name: "Create an instance" });
+
 async function openCreate() {
   await userEvent.click(await screen.findByRole("button", { name: "Create an instance" }));
+  // The window's engine does not focus a clicked button: the dialog cannot count on it.
+  (document.activeElement as HTMLElement | null)?.blur();
   return within(await screen.findByRole("dialog", { name: "Create an instance" }));
 }
 
@@ -16,13 +20,14 @@ describe("creating an instance", () => {
     delete window.__ORVANE__;
   });
 
-  it("closes an untouched draft at once and asks before discarding a named one", async () => {
+  it("closes an untouched draft at once, back to its opener, and asks before discarding a named one", async () => {
     sampleBridge();
     renderLauncher("/");
     await openCreate();
     await userEvent.keyboard("{Escape}");
     await waitFor(() => expect(dialog()).toBe(null));
     expect(screen.queryByText("Discard this instance draft?")).toBe(null);
+    await waitFor(() => expect(document.activeElement).toBe(opener()));
 
     const form = await openCreate();
     await userEvent.type(form.getByRole("textbox", { name: "Instance name" }), "Survival");
@@ -34,7 +39,7 @@ describe("creating an instance", () => {
     expect(dialog()).not.toBe(null);
   });
 
-  it("sends the trimmed name with the newest release and opens the new instance's settings", async () => {
+  it("sends the trimmed name with the newest release and opens the new instance's settings, focused on its heading", async () => {
     const created = sampleInstance("new-1", "Hardcore", "1.21.4", "vanilla");
     const calls = sampleBridge({ create_instance: () => created });
     renderLauncher("/");
@@ -50,7 +55,8 @@ describe("creating an instance", () => {
     expect(calls("create_instance").map((call) => call.args)).toEqual([
       { name: "Hardcore", gameVersion: "1.21.4" },
     ]);
-    expect(await screen.findByRole("heading", { name: "Hardcore", level: 1 })).toBeTruthy();
+    const heading = await screen.findByRole("heading", { name: "Hardcore", level: 1 });
     expect(window.location.hash).toContain("tab=settings");
+    await waitFor(() => expect(document.activeElement).toBe(heading));
   });
 });

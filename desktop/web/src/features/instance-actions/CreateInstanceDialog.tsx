@@ -9,7 +9,18 @@ import { Select } from "../../ui/choices";
 import { ConfirmDialog, DialogFrame } from "../../ui/dialogs";
 import { useBusyRunner } from "./useBusyRunner";
 
-export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
+/** The new-instance dialog. Closing it hands focus back to `opener` (the control that opened
+ * it; a clicked button does not keep focus in every engine), or, once an instance was created,
+ * to the heading of its page. */
+export function CreateInstanceDialog({
+  open,
+  opener,
+  onClose,
+}: {
+  open: boolean;
+  opener?: RefObject<HTMLElement | null>;
+  onClose: () => void;
+}) {
   const launcher = useLauncherActions();
   const navigate = useNavigate();
   const catalog = useLauncher((data) => data.catalog);
@@ -42,6 +53,7 @@ export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose
         title="Create an instance"
         onClose={requestClose}
         initialFocus={nameField}
+        finalFocus={() => (created.current ? false : opener?.current)}
         onClosed={() => {
           setName("");
           setVersion("");
@@ -53,7 +65,7 @@ export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose
               to: "/instances/$instanceId",
               params: { instanceId: id },
               search: { tab: "settings" },
-            });
+            }).then(() => focusPageHeading(id));
         }}
       >
         {isNative() ? (
@@ -86,6 +98,19 @@ export function CreateInstanceDialog({ open, onClose }: { open: boolean; onClose
       />
     </>
   );
+}
+
+/** Focuses the heading of instance `id`'s page once that page shows it. */
+function focusPageHeading(id: string) {
+  const deadline = Date.now() + 2000;
+  const attempt = () => {
+    const heading = document.querySelector<HTMLElement>(
+      `.instance-heading[data-instance="${CSS.escape(id)}"] h1`,
+    );
+    if (heading) heading.focus();
+    else if (Date.now() < deadline) requestAnimationFrame(attempt);
+  };
+  attempt();
 }
 
 /** The release versions offered, newest first and marked so; a chosen version that is no longer

@@ -30,7 +30,7 @@ export function InstanceHeading({
   actions: ReactNode;
 }) {
   return (
-    <header className="instance-heading">
+    <header className="instance-heading" data-instance={instance.id}>
       <div className="instance-title">
         <span className="instance-header-art" aria-hidden="true">
           <InstanceArtwork
@@ -39,7 +39,7 @@ export function InstanceHeading({
           />
         </span>
         <div className="instance-title-copy">
-          <h1>{instance.name}</h1>
+          <h1 tabIndex={-1}>{instance.name}</h1>
           <p className="instance-metadata hint">
             <span>
               Minecraft {instance.game_version} ·{" "}

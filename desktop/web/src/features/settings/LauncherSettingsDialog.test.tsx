@@ -6,10 +6,14 @@ import { DEFAULT_SETTINGS } from "../../lib/settings";
 import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
 
 /** The settings dialog over the sample launcher, its settings file answered by the test. */
-function openSettings(saved: Partial<Settings> = {}) {
+function openSettings(
+  saved: Partial<Settings> = {},
+  overrides: Parameters<typeof sampleBridge>[0] = {},
+) {
   const calls = sampleBridge({
     launcher_settings: () => ({ ...structuredClone(DEFAULT_SETTINGS), ...saved }),
     save_launcher_settings: (args) => args.settings,
+    ...overrides,
   });
   renderLauncher("/settings");
   return calls;
@@ -173,5 +177,20 @@ describe("launcher settings dialog", () => {
     expect(calls("check_launcher_update").filter((call) => call.args.force)).toHaveLength(
       checksBefore + 1,
     );
+  });
+
+  it("offers no update channel or download choice in a build whose self-update is disabled", async () => {
+    const view = { revision: 1, currentVersion: "0.1.0", channel: "preview", downloaded: 0 };
+    openSettings({}, { launcher_update_status: () => ({ ...view, phase: "disabled" }) });
+    const downloads = await screen.findByRole("switch", {
+      name: "Automatically download updates",
+    });
+    const status = screen.getByRole("region", { name: "Launcher update status" });
+    await within(status).findAllByText(
+      "Automatic updates are not enabled for this development build.",
+    );
+    expect(downloads).toHaveAttribute("aria-disabled", "true");
+    expect(screen.getByRole("combobox", { name: "Update channel" })).toBeDisabled();
+    expect(screen.getByRole("button", { name: "Check for updates" })).toBeDisabled();
   });
 });

@@ -18,6 +18,7 @@ import { Disclosure } from "../../ui/feedback";
 import { GameWindowControl, JavaRuntimeControl } from "../../ui/gameSettings";
 import { MemoryBand } from "../memory/MemoryBand";
 import { StoragePanel } from "../storage/StoragePanel";
+import { updatePreferencesApply } from "../../lib/updates";
 import { LauncherUpdateStatus } from "../updates/LauncherUpdate";
 
 export interface SectionProps {
@@ -202,6 +203,7 @@ export function StorageSection({ edited, patch }: SectionProps) {
 export function UpdatesSection({ edited, patch }: SectionProps) {
   const updates = useUpdates();
   const access = updates.developmentAllowed;
+  const live = updatePreferencesApply(updates.status);
   const channels = [
     { value: "stable", label: "Stable · not published yet", disabled: true },
     { value: "preview", label: "Preview" },
@@ -216,12 +218,14 @@ export function UpdatesSection({ edited, patch }: SectionProps) {
           label="Update channel"
           value={edited.updateChannel}
           options={channels}
+          disabled={!live}
           onValueChange={(value) => patch({ updateChannel: value as Settings["updateChannel"] })}
         />
       </SettingRow>
       <SwitchRow
         title="Automatically download updates"
         checked={edited.automaticUpdateDownloads}
+        disabled={!live}
         onCheckedChange={(automaticUpdateDownloads) => patch({ automaticUpdateDownloads })}
       />
       <LauncherUpdateStatus />

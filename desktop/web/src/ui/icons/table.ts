@@ -167,7 +167,7 @@ export const assetIcons = {
   "iteration/imgLine1.svg": entry("line1", 24, 1),
   "iteration/imgLine3.svg": entry("line3", 812, 1),
   "iteration/imgLine4.svg": entry("line4", 834, 1),
-  "iteration/imgMoreVert.svg": entry("more-vert", 10),
+  "iteration/imgMoreVert.svg": entry("more-vert", 16),
   "iteration/imgPerson.svg": entry("person", 7),
   "iteration/imgPersonAdd.svg": entry("person-add", 12),
   "iteration/imgPlayArrow.svg": entry("play-arrow", 10),

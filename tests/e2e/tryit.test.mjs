@@ -1,0 +1,235 @@
+// The roads of the try-it mode, walked in the real window over the very stand-ins it starts: a
+// friend request that is accepted, the loaders' catalogues, a mod and a resource pack from
+// Discover in a Fabric instance that then plays, the game log shared, and the catalogue's
+// modpack installed from Home's "Discover modpacks".
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  addAccount,
+  createInstance,
+  pressSignIn,
+  shoot,
+  signedInAs,
+  withLauncher,
+  withServices,
+} from "./launcher.mjs";
+import { curseforgeKey, tryItServices } from "./tryit.mjs";
+
+const env = { ORVANE_CURSEFORGE_API_KEY: curseforgeKey };
+const GAME = "1.21.1";
+
+const overTryIt = (work) =>
+  withServices(tryItServices, (services) =>
+    withLauncher({ services, env }, (session) => work(session, services)),
+  );
+
+async function signIn(session) {
+  await addAccount(session);
+  await pressSignIn();
+  await signedInAs(session, "Alex");
+}
+
+/** Clicks the enabled button of `within` whose text begins with `text`. */
+const clickEnabled = (session, within, text, what) =>
+  session.until(
+    `const button = [...document.querySelectorAll(${JSON.stringify(within)})].find(
+       (button) => button.textContent.trim().startsWith(${JSON.stringify(text)}) && !button.disabled);
+     if (!button) return false;
+     button.click();
+     return true;`,
+    { what, timeout: 40000 },
+  );
+
+/** The file names of an instance's content of `kind`. */
+async function files(session, id, kind) {
+  const listing = await session.call("content_listing", {
+    id,
+    kind,
+    bundled: null,
+  });
+  return listing.value.files.map((file) => file.filename).sort();
+}
+
+test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a mod and a resource pack, plays and shares its log", async () => {
+  await overTryIt(async (session) => {
+    await signIn(session);
+
+    await session.click("button.friends-tool", "Add friend");
+    await session.type("input[aria-label='Minecraft username']", "Steve");
+    await session.click("button", "Send friend request to Steve");
+    await session.click(".friends-toolbar button", "Close search");
+    await session.execute("window.dispatchEvent(new Event('online'))");
+    await session.until(
+      `return [...document.querySelectorAll(".friend-roster-row")].some((row) =>
+         /^Steve, /.test(row.getAttribute("aria-label")) &&
+         row.getAttribute("aria-label") !== "Steve, Request sent")`,
+      { what: "Steve among the friends", timeout: 40000 },
+    );
+
+    const catalogue = async (kind) =>
+      (await session.call("loader_versions", { game: GAME, kind })).value;
+    assert.deepEqual(await catalogue("fabric"), [
+      { version: "0.16.10", latest: true, recommended: false },
+    ]);
+    assert.deepEqual(await catalogue("forge"), [
+      { version: `${GAME}-52.0.1`, latest: true, recommended: true },
+    ]);
+    assert.deepEqual(await catalogue("neoforge"), [
+      { version: "21.1.77", latest: true, recommended: false },
+    ]);
+
+    await createInstance(session, "Lit", GAME);
+    const [created] = (await session.call("instances")).value;
+    const saved = await session.call("save_instance", {
+      instance: { ...created, loader: { kind: "fabric", version: "0.16.10" } },
+    });
+    assert.ok(saved.ok, JSON.stringify(saved.value));
+    await session.execute('window.dispatchEvent(new Event("online"))');
+    await session.execute(
+      `location.hash = "#/instances/${created.id}?tab=mods"`,
+    );
+    await session.untilText("No mods installed", {
+      within: ".mods-panel .collection-empty",
+      what: "the empty mods list",
+      timeout: 40000,
+    });
+
+    // Discover for this Fabric instance: Glowvine installs with the library it requires.
+    await session.clickButton("Browse content");
+    await session.untilText("Glowvine", {
+      what: "the catalogue's mods",
+      timeout: 40000,
+    });
+    await session.until(
+      `const row = [...document.querySelectorAll(".discovery-project")].find((row) =>
+         row.textContent.includes("Glowvine"));
+       const install = [...(row?.querySelectorAll("button") ?? [])].find(
+         (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
+       if (!install) return false;
+       install.click();
+       return true;`,
+      { what: "Glowvine's install button", timeout: 40000 },
+    );
+    await clickEnabled(
+      session,
+      ".dialog button.primary",
+      "Install mod",
+      "the dialog's Install mod",
+    );
+    await session.until(
+      `return document.querySelector(".discovery-project .project-installed")`,
+      { what: "Glowvine marked installed", timeout: 40000 },
+    );
+    await shoot(session, "tryit-mod-installed");
+    assert.deepEqual(await files(session, created.id, "mod"), [
+      "glowvine-3.1.jar",
+      "lumen-api-1.0.0.jar",
+    ]);
+
+    // A resource pack from the instance's own Discover: its row reads Installed once the
+    // install ends, and going back shows the resource packs, the pack among them.
+    await session.execute(
+      `location.hash = "#/instances/${created.id}?tab=mods&content=resourcepack"`,
+    );
+    await session.untilText("No resource packs installed", {
+      within: ".mods-panel",
+      what: "the empty resource packs",
+      timeout: 40000,
+    });
+    await session.clickButton("Browse content");
+    const pebbleRow = `[...document.querySelectorAll(".discovery-project")].find((row) =>
+      row.textContent.includes("Pebble Pack"))`;
+    await session.until(
+      `const install = [...(${pebbleRow}?.querySelectorAll("button") ?? [])].find(
+         (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
+       if (!install) return false;
+       install.click();
+       return true;`,
+      { what: "Pebble Pack's install button", timeout: 40000 },
+    );
+    await clickEnabled(
+      session,
+      ".dialog button.primary",
+      "Install resource pack",
+      "the dialog's Install resource pack",
+    );
+    await session.until(
+      `return ${pebbleRow}?.querySelector(".project-installed")?.textContent.includes("Installed")`,
+      { what: "Pebble Pack marked installed", timeout: 40000 },
+    );
+    await shoot(session, "tryit-pack-marked-installed");
+    await session.execute("history.back()");
+    await session.untilText("Pebble Pack", {
+      within: ".mods-panel",
+      what: "the resource pack listed where Browse content was pressed",
+      timeout: 40000,
+    });
+    await session.untilText("3", {
+      within: ".instance-tab-count",
+      what: "the content count with the pack",
+    });
+
+    await session.execute(
+      `location.hash = "#/instances/${created.id}?tab=logs"`,
+    );
+    await session.click("button", "Play Lit");
+    await session.untilText("Opened world New World", {
+      what: "the game running under Fabric",
+      timeout: 90000,
+    });
+    await session.clickButton("Share log");
+    await session.until(
+      `return [...document.querySelectorAll(".dialog input")].some(
+         (field) => field.value === "https://mclo.gs/WnMMikq")`,
+      { what: "the shared log's link", timeout: 30000 },
+    );
+    await shoot(session, "tryit-log-shared");
+    await session.click(".dialog .close-button");
+    await session.click("button", "Stop Lit", { timeout: 30000 });
+  });
+});
+
+test("over the try-it stand-ins Home's Discover modpacks leads to a Fabric modpack that installs", async () => {
+  await overTryIt(async (session) => {
+    await session.click("a.button", "Discover modpacks");
+    await session.until(
+      `const row = [...document.querySelectorAll(".discovery-project")].find((row) =>
+         row.textContent.includes("Lanterns"));
+       const install = [...(row?.querySelectorAll("button") ?? [])].find(
+         (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
+       if (!install) return false;
+       install.click();
+       return true;`,
+      { what: "the modpack's install button", timeout: 40000 },
+    );
+    await clickEnabled(
+      session,
+      ".dialog button.primary",
+      "Create pack instance",
+      "the dialog's Create pack instance",
+    );
+    const id = await session.until(
+      "return location.href.match(/\\/instances\\/([0-9a-f-]{36})/)?.[1]",
+      { what: "the pack's instance page" },
+    );
+    // The install page has a heading of its own: the instance's page names its id.
+    await session.until(
+      {
+        script:
+          "return document.querySelector(`.instance-heading[data-instance='${arguments[0]}'] h1`)",
+        args: [id],
+      },
+      { what: "the installed pack's instance", timeout: 60000 },
+    );
+    await shoot(session, "tryit-pack-installed");
+    const instance = (await session.call("instances")).value.find(
+      (entry) => entry.id === id,
+    );
+    assert.deepEqual(instance.loader, { kind: "fabric", version: "0.16.10" });
+    assert.equal(instance.game_version, GAME);
+    assert.deepEqual(await files(session, id, "mod"), ["lumen-api-1.0.0.jar"]);
+    assert.deepEqual(await files(session, id, "resourcepack"), [
+      "pebble-pack-1.2.zip",
+    ]);
+  });
+});
