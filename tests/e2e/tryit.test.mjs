@@ -57,7 +57,15 @@ test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a m
     await session.click("button.friends-tool", "Add friend");
     await session.type("input[aria-label='Minecraft username']", "Steve");
     await session.click("button", "Send friend request to Steve");
-    await session.click(".friends-toolbar button", "Close search");
+    await session.until(
+      `return document.querySelector(".friend-result-status") !== null ||
+         !document.querySelector('.friends-toolbar button[aria-label="Close search"]')`,
+      { what: "the request answered" },
+    );
+    // Back to the roster; the search may have closed already when the profile was read again.
+    await session.execute(
+      `document.querySelector('.friends-toolbar button[aria-label="Close search"]')?.click()`,
+    );
     await session.execute("window.dispatchEvent(new Event('online'))");
     await session.until(
       `return [...document.querySelectorAll(".friend-roster-row")].some((row) =>
