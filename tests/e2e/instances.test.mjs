@@ -6,6 +6,7 @@ import { execFileSync } from "node:child_process";
 import { setTimeout as delay } from "node:timers/promises";
 import {
   createInstance,
+  fillCreateDialog,
   instancePageShows,
   renameShownInstance,
   shoot,
@@ -74,17 +75,7 @@ const withGame = (work) =>
 test("the player creates an instance of the latest release from the home view", async () => {
   await withGame(async (session) => {
     await session.clickButton("Create an instance");
-    await session.until(
-      "return document.querySelector('input[placeholder=\"e.g. Survival\"]')",
-      {
-        what: "the name field",
-      },
-    );
-    await session.type('input[placeholder="e.g. Survival"]', "Survival");
-    await session.untilText("1.21.4 (latest release)", {
-      what: "the versions of the manifest",
-    });
-    await session.clickButton("Create instance");
+    await fillCreateDialog(session, "Survival", "1.21.4 (latest release)");
 
     const created = await session.until(
       `return window.__ORVANE__.invoke("instances", {}).then((list) => list.length ? list : null)`,
@@ -180,17 +171,7 @@ test("the instance page follows the address to a new instance and through the hi
     await session.click(
       '.navigation-rail button[aria-label="Create an instance"]',
     );
-    await session.until(
-      "return document.querySelector('input[placeholder=\"e.g. Survival\"]')",
-      {
-        what: "the name field",
-      },
-    );
-    await session.type('input[placeholder="e.g. Survival"]', "Second");
-    await session.untilText("1.21.4 (latest release)", {
-      what: "the versions",
-    });
-    await session.clickButton("Create instance");
+    await fillCreateDialog(session, "Second", "1.21.4 (latest release)");
     await instancePageShows(session, "Second");
     await renameShownInstance(session, "Second renamed");
     assert.deepEqual(await names(session), ["First", "Second renamed"]);

@@ -176,19 +176,22 @@ export async function pressSignIn() {
  * resolves once its page is shown. */
 export async function createInstance(session, name, version) {
   await session.clickButton("Create an instance");
-  const field = 'input[placeholder="e.g. Survival"]';
-  await session.until(
-    `return document.querySelector(${JSON.stringify(field)})`,
-    {
-      what: "the name field",
-    },
-  );
-  await session.type(field, name);
-  await session.untilText(version, { what: "the served version" });
-  await session.clickButton("Create instance");
+  await fillCreateDialog(session, name, version);
   await session.until("return location.href.includes('/instances/')", {
     what: "the instance page",
   });
+}
+
+/** Names the instance in the open create dialog, waits until `version` is offered and
+ * creates it. */
+export async function fillCreateDialog(session, name, version) {
+  const field = 'input[placeholder="e.g. Survival"]';
+  await session.until(`return document.querySelector(${JSON.stringify(field)})`, {
+    what: "the name field",
+  });
+  await session.type(field, name);
+  await session.untilText(version, { what: "the served version" });
+  await session.clickButton("Create instance");
 }
 
 /** Waits until the instance page shows `name` in its heading and on its launch button's

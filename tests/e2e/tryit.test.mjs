@@ -40,6 +40,24 @@ const clickEnabled = (session, within, text, what) =>
     { what, timeout: 40000 },
   );
 
+/** The catalogue row of `title` in Discover, as a script expression. */
+const projectRow = (title) =>
+  `[...document.querySelectorAll(".discovery-project")].find((row) =>
+     row.textContent.includes(${JSON.stringify(title)}))`;
+
+/** Presses Install on the catalogue row of `title`, then the dialog's `confirm` button. */
+async function install(session, title, confirm) {
+  await session.until(
+    `const install = [...(${projectRow(title)}?.querySelectorAll("button") ?? [])].find(
+       (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
+     if (!install) return false;
+     install.click();
+     return true;`,
+    { what: `${title}'s install button`, timeout: 40000 },
+  );
+  await clickEnabled(session, ".dialog button.primary", confirm, `the dialog's ${confirm}`);
+}
+
 /** The file names of an instance's content of `kind`. */
 async function files(session, id, kind) {
   const listing = await session.call("content_listing", {
@@ -108,22 +126,7 @@ test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a m
       what: "the catalogue's mods",
       timeout: 40000,
     });
-    await session.until(
-      `const row = [...document.querySelectorAll(".discovery-project")].find((row) =>
-         row.textContent.includes("Glowvine"));
-       const install = [...(row?.querySelectorAll("button") ?? [])].find(
-         (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
-       if (!install) return false;
-       install.click();
-       return true;`,
-      { what: "Glowvine's install button", timeout: 40000 },
-    );
-    await clickEnabled(
-      session,
-      ".dialog button.primary",
-      "Install mod",
-      "the dialog's Install mod",
-    );
+    await install(session, "Glowvine", "Install mod");
     await session.until(
       `return document.querySelector(".discovery-project .project-installed")`,
       { what: "Glowvine marked installed", timeout: 40000 },
@@ -145,24 +148,9 @@ test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a m
       timeout: 40000,
     });
     await session.clickButton("Browse content");
-    const pebbleRow = `[...document.querySelectorAll(".discovery-project")].find((row) =>
-      row.textContent.includes("Pebble Pack"))`;
+    await install(session, "Pebble Pack", "Install resource pack");
     await session.until(
-      `const install = [...(${pebbleRow}?.querySelectorAll("button") ?? [])].find(
-         (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
-       if (!install) return false;
-       install.click();
-       return true;`,
-      { what: "Pebble Pack's install button", timeout: 40000 },
-    );
-    await clickEnabled(
-      session,
-      ".dialog button.primary",
-      "Install resource pack",
-      "the dialog's Install resource pack",
-    );
-    await session.until(
-      `return ${pebbleRow}?.querySelector(".project-installed")?.textContent.includes("Installed")`,
+      `return ${projectRow("Pebble Pack")}?.querySelector(".project-installed")?.textContent.includes("Installed")`,
       { what: "Pebble Pack marked installed", timeout: 40000 },
     );
     await shoot(session, "tryit-pack-marked-installed");
@@ -200,22 +188,7 @@ test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a m
 test("over the try-it stand-ins Home's Discover modpacks leads to a Fabric modpack that installs", async () => {
   await overTryIt(async (session) => {
     await session.click("a.button", "Discover modpacks");
-    await session.until(
-      `const row = [...document.querySelectorAll(".discovery-project")].find((row) =>
-         row.textContent.includes("Lanterns"));
-       const install = [...(row?.querySelectorAll("button") ?? [])].find(
-         (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
-       if (!install) return false;
-       install.click();
-       return true;`,
-      { what: "the modpack's install button", timeout: 40000 },
-    );
-    await clickEnabled(
-      session,
-      ".dialog button.primary",
-      "Create pack instance",
-      "the dialog's Create pack instance",
-    );
+    await install(session, "Lanterns", "Create pack instance");
     const id = await session.until(
       "return location.href.match(/\\/instances\\/([0-9a-f-]{36})/)?.[1]",
       { what: "the pack's instance page" },

@@ -1,9 +1,9 @@
 import { Outlet, useLocation } from "@tanstack/react-router";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { isNative } from "../bridge/wire";
 import { AddAccountDialog } from "../features/account/AddAccountDialog";
 import { GroupEditDialog } from "../features/groups/GroupEditDialog";
-import { CreateInstanceDialog } from "../features/instance-actions/onDemand";
+import { useCreateDialog } from "../features/instance-actions/useCreateDialog";
 import { RequiredFilesDialog } from "../features/notifications/RequiredFilesDialog";
 import { LauncherSettingsDialog } from "../features/settings/onDemand";
 import { SettingsContext } from "../features/settings/settingsContext";
@@ -34,8 +34,7 @@ function AccountSkinImport() {
 
 export function RootLayout() {
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const [createOpen, setCreateOpen] = useState(false);
-  const createOpener = useRef<HTMLElement | null>(null);
+  const create = useCreateDialog();
   const [searchOpen, setSearchOpen] = useState(false);
   const path = useLocation({ select: (location) => location.pathname });
   const title = pageTitle(path);
@@ -78,10 +77,7 @@ export function RootLayout() {
             <NavigationRail
               settingsOpen={settingsOpen}
               onSettings={openSettings}
-              onCreate={(opener) => {
-                createOpener.current = opener;
-                setCreateOpen(true);
-              }}
+              onCreate={create.open}
             />
             <div className="app-main">
               <Toolbar />
@@ -98,11 +94,7 @@ export function RootLayout() {
           <LauncherSettingsDialog open={settingsOpen} onOpenChange={setSettingsOpen} />
         )}
         <InstanceSearchDialog open={searchOpen} onClose={() => setSearchOpen(false)} />
-        <CreateInstanceDialog
-          open={createOpen}
-          opener={createOpener}
-          onClose={() => setCreateOpen(false)}
-        />
+        {create.dialog}
         <RequiredFilesDialog />
       </Stage>
     </SettingsContext.Provider>

@@ -1,10 +1,10 @@
 import { useNavigate } from "@tanstack/react-router";
-import { useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import { isDesignPreview, useLauncher } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { HomeAside } from "../friends/HomeAside";
-import { CreateInstanceDialog } from "../instance-actions/onDemand";
+import { useCreateDialog } from "../instance-actions/useCreateDialog";
 import { InstanceMenuHost } from "../instance-actions/InstanceActionsMenu";
 import { InstancesSection } from "./InstancesSection";
 import { QuickPlaySection } from "./QuickPlaySection";
@@ -15,8 +15,7 @@ export function HomeView() {
   const instances = useLauncher((data) => data.instances);
   const error = useLauncher((data) => data.error);
   const statusError = useLauncher((data) => data.statusError);
-  const [createOpen, setCreateOpen] = useState(false);
-  const createOpener = useRef<HTMLElement | null>(null);
+  const create = useCreateDialog();
   const [notice, setNotice] = useState<string | undefined>();
   const byId = useMemo(
     () => new Map(instances.map((instance) => [instance.id, instance])),
@@ -42,22 +41,11 @@ export function HomeView() {
             </p>
           ) : null}
           <QuickPlaySection byId={byId} onOpen={open} onNotice={setNotice} />
-          <InstancesSection
-            byId={byId}
-            onOpen={open}
-            onCreate={(opener) => {
-              createOpener.current = opener;
-              setCreateOpen(true);
-            }}
-          />
+          <InstancesSection byId={byId} onOpen={open} onCreate={create.open} />
         </main>
       </InstanceMenuHost>
       <HomeAside />
-      <CreateInstanceDialog
-        open={createOpen}
-        opener={createOpener}
-        onClose={() => setCreateOpen(false)}
-      />
+      {create.dialog}
       <DialogFrame
         open={notice !== undefined}
         title="Design preview"
