@@ -479,17 +479,22 @@ int creat64(const char* path, mode_t mode) {
     OPEN_BODY("creat", AT_FDCWD, REAL(creat64)(path, mode))
 }
 
-/// A call that changes the data of the file open as `fd`.
-#define WRITE_BODY(call, fd, type, real_call)                                                      \
+/// A call on the file open as `fd`, counted as a file change; `after(fd)` records what a call
+/// that succeeded (`result` passing `succeeded`) did.
+#define FD_BODY(call, fd, type, real_call, succeeded, after)                                       \
     enter();                                                                                       \
     if (count_fd(call, fd)) {                                                                      \
         leave();                                                                                   \
         return -1;                                                                                 \
     }                                                                                              \
     const type result = real_call;                                                                 \
-    if (result >= 0) written(fd);                                                                  \
+    if (succeeded) after(fd);                                                                      \
     leave();                                                                                       \
     return result;
+
+/// A call that changes the data of the file open as `fd`.
+#define WRITE_BODY(call, fd, type, real_call)                                                      \
+    FD_BODY(call, fd, type, real_call, result >= 0, written)
 
 ssize_t write(int fd, const void* data,
               size_t size){WRITE_BODY("write", fd, ssize_t, REAL(write)(fd, data, size))}
@@ -523,16 +528,7 @@ int ftruncate64(int fd, off64_t length) {
     WRITE_BODY("ftruncate", fd, int, REAL(ftruncate64)(fd, length))
 }
 
-#define SYNC_BODY(call, fd, real_call)                                                             \
-    enter();                                                                                       \
-    if (count_fd(call, fd)) {                                                                      \
-        leave();                                                                                   \
-        return -1;                                                                                 \
-    }                                                                                              \
-    const int result = real_call;                                                                  \
-    if (result == 0) synced(fd);                                                                   \
-    leave();                                                                                       \
-    return result;
+#define SYNC_BODY(call, fd, real_call) FD_BODY(call, fd, int, real_call, result == 0, synced)
 
 int fsync(int fd) {
     SYNC_BODY("fsync", fd, REAL(fsync)(fd))
