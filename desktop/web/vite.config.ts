@@ -17,8 +17,10 @@ export default defineConfig({
     environment: "jsdom",
     globals: true,
     setupFiles: ["./vitest.setup.ts"],
-    // Whole-launcher cases run for seconds; leave room for a loaded machine.
-    testTimeout: 30_000,
+    // Whole-launcher cases run for seconds, and several times longer on a loaded machine; the
+    // limits only bound a case that hangs.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
     include: ["src/**/*.test.{ts,tsx}"],
   },
 });
