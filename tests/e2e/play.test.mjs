@@ -1,12 +1,15 @@
 // A whole evening of play in the launcher's real window, over the stand-in services and the
 // stand-in game run by the machine's Java: sign in, create an instance, Play, Stop, and find it
-// all again after a restart.
+// all again after a restart; the activity view following a game that the player quits.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import {
   addAccount,
   createInstance,
   freshDataDir,
+  shoot,
   signedInAs,
   withLauncher,
   withServices,
@@ -89,4 +92,47 @@ test("the player signs in, plays, stops and finds it all again after a restart",
       assert.equal(status.value.has_played, true);
     });
   });
+});
+
+/** Whether the activity view's row of the instance `name` shows the state `state`. */
+const activityShows = (name, state) => `
+  const row = [...document.querySelectorAll(".activity-row")].find((entry) =>
+    entry.querySelector("a")?.textContent === ${JSON.stringify(name)});
+  return row?.querySelector(".activity-state")?.textContent.trim() === ${JSON.stringify(state)};`;
+
+test("the activity view, open while the game runs, shows the game closed once the player quits it", async () => {
+  await withServices({ player: "Alex", game: "1.21" }, (services) =>
+    withLauncher({ services }, async (session) => {
+      await addAccount(session);
+      await signedInAs(session, "Alex");
+      await createInstance(session, "Survival", "1.21");
+      await session.click("button", "Play Survival");
+      await session.until(
+        `return [...document.querySelectorAll("button")].some((b) =>
+           b.getAttribute("aria-label") === "Stop Survival")`,
+        { what: "the game running", timeout: 60000 },
+      );
+
+      await session.click("a", "Downloads and activity");
+      await session.until(activityShows("Survival", "Playing"), {
+        what: "the activity view showing the game played",
+      });
+      await shoot(session, "activity-playing");
+
+      // The player quits the game.
+      const [instance] = await session
+        .call("instances")
+        .then((answer) => answer.value);
+      writeFileSync(join(instance.directory, "standin-quit"), "");
+      await session.until(activityShows("Survival", "Game closed"), {
+        what: "the activity view showing the game closed",
+        timeout: 30000,
+      });
+      await shoot(session, "activity-closed");
+      const page = await session.execute(
+        "return document.querySelector('.activity-page').textContent",
+      );
+      assert.ok(!page.includes("Playing"), page);
+    }),
+  );
 });

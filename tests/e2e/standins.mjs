@@ -38,7 +38,8 @@ function place(hosts, address, body) {
  * - `player`: a Microsoft account that owns the game, at the keyboard;
  * - `capes`: PNG files, each a cape of that player named after its file;
  * - `others`: names of more players who own the game, known to the friends service too;
- * - `game`: a version of the stand-in game, which opens a world and runs until stopped;
+ * - `game`: a version of the stand-in game, which opens a world and runs until stopped, or
+ *   until its player quits it: a file named "standin-quit" in the instance's folder;
  * - `chatter`: how many lines of chatter that game prints first;
  * - `catalogues`: a CurseForge API key: the small stand-in Modrinth and CurseForge are served,
  *   CurseForge to requests with that key;

@@ -17,6 +17,8 @@ import java.util.TreeMap;
  * "--lines N" prints N lines of game chatter after "ready", as a busy game does.
  * "--play-world NAME" then opens the world NAME as the player would: it makes the world's
  * folder and, given "--quickPlayPath PATH", writes its Quick Play log entry.
+ * A hanging game quits as the player would (exit code 0) once a file named "standin-quit"
+ * appears in its working folder.
  */
 public final class StandInGame {
     public static void main(String[] args) throws Exception {
@@ -66,7 +68,11 @@ public final class StandInGame {
         if (played != null) playWorld(played, quickPlayPath);
         System.out.flush();
         switch (mode) {
-            case "hang" -> Thread.sleep(Long.MAX_VALUE);
+            case "hang" -> {
+                while (!Files.exists(Path.of("standin-quit"))) Thread.sleep(100);
+                System.out.println("Stopping!");
+                System.exit(0);
+            }
             case "crash" -> System.exit(3);
             case "abort" -> Runtime.getRuntime().halt(134);
             default -> System.exit(0);

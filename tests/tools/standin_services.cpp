@@ -15,7 +15,8 @@
 // is at the keyboard. Each --cape after it gives that player a cape, named after the PNG file
 // and drawn by it. The makers' service knows every player and keeps their friends. --game serves
 // that version of the stand-in game, which opens the world "New World" and runs until it is
-// stopped; with --chatter (given before --game) it first prints that many lines of game chatter.
+// stopped or its player quits it (a file "standin-quit" in its folder); with --chatter (given
+// before --game) it first prints that many lines of game chatter.
 // --catalogues serves the small stand-in Modrinth and CurseForge catalogues on their real hosts,
 // CurseForge only to requests that carry that API key. --loaders (after --game) serves one
 // installable Fabric, Forge and NeoForge version for that game version, each playing the stand-in

@@ -33,6 +33,22 @@ export function displayName(row: ContentFile, details: DetailsByName): string {
   return details.get(baseName(row.filename))?.name || baseName(row.filename);
 }
 
+/** A key per row, one per file: the base name, so that a row keeps its key while its file is
+ * switched on or off (which renames it), numbered from the second row that shares it, as a
+ * file and its switched-off copy can lie side by side. */
+export function rowKeys(rows: readonly ContentFile[]): ReadonlyMap<ContentFile, string> {
+  const seen = new Map<string, number>();
+  return new Map(
+    rows.map((row) => {
+      const name = baseName(row.filename);
+      const count = seen.get(name) ?? 0;
+      seen.set(name, count + 1);
+      // No file name holds "/", so a numbered key cannot meet another file's base name.
+      return [row, count === 0 ? name : `${name}/${count}`];
+    }),
+  );
+}
+
 const collator = new Intl.Collator(undefined, { numeric: true, sensitivity: "base" });
 
 /** The rows the panel shows: the chosen side of a linked pack, matching the search, in order. */

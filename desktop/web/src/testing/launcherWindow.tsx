@@ -1,8 +1,9 @@
 // The whole launcher window over the design preview's sample launcher, for tests of what the
 // player sees across views.
-import { render } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
 import { RouterProvider } from "@tanstack/react-router";
 import { createLauncherRouter } from "../app/routes";
+import type { Phase } from "../bridge/records";
 import { installPreviewBridge } from "../preview/fakeBridge";
 import { LauncherProvider } from "../store/provider";
 import { ToastHost } from "../ui/feedback";
@@ -39,5 +40,18 @@ export function renderLauncher(route = "/") {
       <RouterProvider router={createLauncherRouter()} />
       <ToastHost />
     </LauncherProvider>,
+  );
+}
+
+/** Sends the status event the native side pushes when an instance's game changes phase. */
+export function announcePhase(id: string, phase: Phase, revision: number) {
+  act(() =>
+    window.__ORVANE__?.receive({
+      event: "launcher-status",
+      payload: {
+        id,
+        status: { revision, log_session: 1, playtime_seconds: 0, has_played: true, phase },
+      },
+    }),
   );
 }

@@ -1,5 +1,6 @@
-import { act, cleanup, screen, waitFor } from "@testing-library/react";
-import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
+import { act, cleanup, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { announcePhase, renderLauncher, sampleBridge } from "../../testing/launcherWindow";
 
 describe("the activity page", () => {
   afterEach(() => {
@@ -34,5 +35,21 @@ describe("the activity page", () => {
       "data-visible",
       "false",
     );
+  });
+
+  it("follows an instance's game from playing to closed while it is open", async () => {
+    sampleBridge();
+    renderLauncher("/");
+    await screen.findByRole("button", { name: "Stop Modern PvP" });
+    await userEvent.click(screen.getByRole("link", { name: "Downloads and activity" }));
+    const instances = await screen.findByRole("list", { name: "Instances" });
+    const row = within(instances).getByRole("link", { name: "Modern PvP" }).closest("li")!;
+    expect(row.querySelector(".activity-state")).toHaveTextContent("Playing");
+
+    announcePhase("0b8f6f0e-1", "exited", 2);
+    await waitFor(() =>
+      expect(row.querySelector(".activity-state")).toHaveTextContent("Game closed"),
+    );
+    expect(screen.queryByText("Playing")).toBeNull();
   });
 });

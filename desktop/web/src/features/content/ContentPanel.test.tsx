@@ -172,4 +172,43 @@ describe("the installed content panel", () => {
     expect(await screen.findByRole("switch", { name: "Enable back.jar" })).toBeChecked();
     expect(screen.queryByText("Couldn’t load mods")).toBeNull();
   });
+
+  it("lists a file and its switched-off copy as two rows, through a search and a refused switch", async () => {
+    const calls = nativeSide(
+      [
+        file(1, { filename: "sodium.jar" }),
+        file(2, { filename: "sodium.jar.disabled", enabled: false, size: 4096 }),
+        file(3, { filename: "other.jar" }),
+      ],
+      () => Promise.reject(new Error("Destination mod exists")),
+    );
+    renderPanel();
+    const rows = () =>
+      Array.from(
+        document.querySelectorAll(".mods-row"),
+        (row) =>
+          `${row.querySelector(".mods-name")?.textContent} ${row.hasAttribute("data-disabled") ? "off" : "on"} ${row.querySelector(".mods-size")?.textContent}`,
+      );
+    const both = ["other.jar on 2 KiB", "sodium.jar on 2 KiB", "sodium.jar off 4 KiB"];
+    await waitFor(() => expect(rows()).toEqual(both));
+
+    const search = screen.getByRole("searchbox", { name: "Search installed mods" });
+    fireEvent.change(search, { target: { value: "other" } });
+    await waitFor(() => expect(rows()).toEqual(["other.jar on 2 KiB"]));
+    fireEvent.change(search, { target: { value: "sodium" } });
+    await waitFor(() => expect(rows()).toEqual(both.slice(1)));
+    fireEvent.change(search, { target: { value: "" } });
+    await waitFor(() => expect(rows()).toEqual(both));
+
+    // Switching off sodium.jar would overwrite its copy; the refusal leaves both rows as they were.
+    const [on] = screen.getAllByRole("switch", { name: "Enable sodium.jar" });
+    fireEvent.click(on!);
+    expect(rows()).toEqual(["other.jar on 2 KiB", "sodium.jar off 2 KiB", "sodium.jar off 4 KiB"]);
+    expect(calls.find((call) => call.name === "change_content")?.args).toMatchObject({
+      filename: "sodium.jar",
+      action: "disable",
+    });
+    await waitFor(() => expect(document.querySelector(".mods-row[aria-busy]")).toBeNull());
+    expect(rows()).toEqual(both);
+  });
 });

@@ -6,7 +6,7 @@ import * as commands from "../../bridge/commands";
 import { errorText } from "../../bridge/errors";
 import type { ContentFile, ContentKind, ModUpdate } from "../../bridge/records";
 import { isNative } from "../../bridge/wire";
-import { kindInfo, visibleRows, type ContentSort } from "../../lib/contentRows";
+import { kindInfo, rowKeys, visibleRows, type ContentSort } from "../../lib/contentRows";
 import { useModUpdateReview } from "../../lib/modUpdates";
 import { baseName } from "../../lib/removal";
 import { Button } from "../../ui/controls";
@@ -73,6 +73,7 @@ export function ContentPanel(props: ContentPanelProps) {
     return byName;
   }, [review]);
 
+  const keys = useMemo(() => rowKeys(rows), [rows]);
   const rowWindow = useRowWindow(shown.length, active, JSON.stringify([search, sort, viewBase]));
   const { range } = rowWindow;
   const rendered = shown.slice(range.start, range.end);
@@ -109,7 +110,7 @@ export function ContentPanel(props: ContentPanelProps) {
     return (
       <ContentRow
         // Switching a file on or off renames it; its row, and the focus in it, stay.
-        key={name}
+        key={keys.get(row) ?? row.filename}
         context={rowContext}
         row={row}
         index={index}

@@ -123,16 +123,13 @@ export function useInstalledContent({
   const change = async (row: ContentFile, action: RowChange) => {
     const name = baseName(row.filename);
     if (disabled || row.bundled || !begin([name])) return;
-    const before = row;
+    // The change shows at once on this row alone: a switched-off copy of the same file beside
+    // it is another row.
+    let shown = row;
     if (action === "enable" || action === "disable") {
       const enabled = action === "enable";
-      setRows((held) =>
-        held.map((entry) =>
-          baseName(entry.filename) === name
-            ? { ...entry, enabled, filename: enabled ? name : `${name}.disabled` }
-            : entry,
-        ),
-      );
+      shown = { ...row, enabled, filename: enabled ? name : `${name}.disabled` };
+      setRows((held) => held.map((entry) => (entry === row ? shown : entry)));
     }
     try {
       if (action === "enable" || action === "disable")
@@ -154,10 +151,7 @@ export function useInstalledContent({
         );
       }
     } catch (failure) {
-      if (mounted.current)
-        setRows((held) =>
-          held.map((entry) => (baseName(entry.filename) === name ? before : entry)),
-        );
+      if (mounted.current) setRows((held) => held.map((entry) => (entry === shown ? row : entry)));
       errorToast("Couldn’t update content", errorText(failure));
     } finally {
       end([name]);

@@ -1,7 +1,7 @@
-import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installPreviewBridge } from "../../preview/fakeBridge";
-import { renderLauncher } from "../../testing/launcherWindow";
+import { announcePhase, renderLauncher } from "../../testing/launcherWindow";
 
 // The tiles share one right-click menu, one more-actions menu and one delete dialog: each must
 // act on the tile it was opened from.
@@ -51,21 +51,7 @@ describe("the instance menus of the home tiles", () => {
     const dialog = await screen.findByRole("dialog");
     const remove = within(dialog).getByRole("button", { name: "Delete instance" });
     expect(remove).toBeEnabled();
-    act(() =>
-      window.__ORVANE__?.receive({
-        event: "launcher-status",
-        payload: {
-          id: "0b8f6f0e-2",
-          status: {
-            revision: 99,
-            log_session: 1,
-            playtime_seconds: 0,
-            has_played: true,
-            phase: "running",
-          },
-        },
-      }),
-    );
+    announcePhase("0b8f6f0e-2", "running", 99);
     await waitFor(() => expect(remove).toBeDisabled());
   });
 

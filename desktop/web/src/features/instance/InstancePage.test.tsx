@@ -1,6 +1,9 @@
-import { cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { holdAnimations } from "../../testing/animations";
 import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
+
+const PAGE = "#/instances/0b8f6f0e-2?tab=settings";
 
 describe("the instance settings editor", () => {
   afterEach(() => {
@@ -28,4 +31,33 @@ describe("the instance settings editor", () => {
       process.off("unhandledRejection", rejections);
     }
   });
+
+  it.each([
+    { answer: "Discard changes", route: "#/discover" },
+    { answer: "Keep editing", route: PAGE },
+  ])(
+    "answers $answer to leaving with unsaved edits once its dialog has closed",
+    async ({ answer, route }) => {
+      sampleBridge();
+      renderLauncher(PAGE.slice(1));
+      const name = await screen.findByRole("textbox", { name: "Name" });
+      fireEvent.change(name, { target: { value: "Renamed" } });
+      fireEvent.click(screen.getByRole("link", { name: "Discover" }));
+      const confirm = await screen.findByRole("alertdialog", { name: "Leave without saving?" });
+      const fade = holdAnimations();
+      try {
+        fireEvent.click(within(confirm).getByRole("button", { name: answer }));
+        await waitFor(() => expect(confirm).toHaveAttribute("data-ending-style"));
+        // Nothing moves under the dialog while it fades.
+        expect(window.location.hash).toBe(PAGE);
+        expect(screen.getByRole("heading", { name: "Survival" })).toBeVisible();
+      } finally {
+        fade.finish();
+      }
+      await waitFor(() => expect(document.querySelector(".confirm-backdrop")).toBeNull());
+      await waitFor(() => expect(window.location.hash).toBe(route));
+      if (route === PAGE)
+        expect(screen.getByRole("textbox", { name: "Name" })).toHaveValue("Renamed");
+    },
+  );
 });

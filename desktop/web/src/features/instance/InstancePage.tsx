@@ -1,5 +1,5 @@
 import { useBlocker, useNavigate, useParams, useSearch } from "@tanstack/react-router";
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { Instance } from "../../bridge/records";
 import type { ContentTab, InstanceTab } from "../../lib/routeSearch";
 import { instanceBusyReason } from "../../lib/statuses";
@@ -11,6 +11,7 @@ import {
   usePackInstalls,
 } from "../../store/provider";
 import { ConfirmDialog } from "../../ui/dialogs";
+import { useHeldNavigation } from "../../ui/heldNavigation";
 import { NotFoundView } from "../../ui/NotFoundView";
 import { DeleteInstanceDialog } from "../instance-actions/DeleteInstanceDialog";
 import { useBusyRunner } from "../instance-actions/useBusyRunner";
@@ -55,7 +56,7 @@ function useVisitedTabs(tab: InstanceTab): ReadonlySet<InstanceTab> {
 }
 
 /** Asks before the page is left with unsaved edits, except when `leave` has been called: the
- * instance is gone and the edits with it. */
+ * instance is gone and the edits with it. The answer takes effect once the question has closed. */
 function useUnsavedGuard(dirty: boolean) {
   const leaving = useRef(false);
   const blocker = useBlocker({
@@ -64,8 +65,22 @@ function useUnsavedGuard(dirty: boolean) {
     enableBeforeUnload: () => dirty,
     withResolver: true,
   });
+  const held = useHeldNavigation();
+  const [asking, setAsking] = useState(false);
+  useEffect(() => {
+    if (blocker.status === "blocked") setAsking(true);
+  }, [blocker.status]);
   return {
-    blocker,
+    asking,
+    keep: () => {
+      held.cancel(blocker);
+      setAsking(false);
+    },
+    discard: () => {
+      held.proceed(blocker);
+      setAsking(false);
+    },
+    closed: () => void held.closed(),
     leave: () => {
       leaving.current = true;
     },
@@ -107,9 +122,9 @@ function InstanceView({ instance }: { instance: Instance }) {
     onChangeVersion: () => setVersionOpen(true),
     onUnlink: unlinkAvailable ? () => setUnlinkOpen(true) : undefined,
   };
-  const { blocker, leave } = useUnsavedGuard(dirty);
+  const guard = useUnsavedGuard(dirty);
   const removed = () => {
-    leave();
+    guard.leave();
     void launcher.refresh();
     void navigate({ to: "/" });
   };
@@ -237,11 +252,12 @@ function InstanceView({ instance }: { instance: Instance }) {
         onUnlink={() => unlink(() => setUnlinkOpen(false))}
       />
       <ConfirmDialog
-        open={blocker.status === "blocked"}
+        open={guard.asking}
         title="Leave without saving?"
         description="Your changes to this instance haven’t been saved."
-        onCancel={() => blocker.reset?.()}
-        onConfirm={() => blocker.proceed?.()}
+        onCancel={guard.keep}
+        onConfirm={guard.discard}
+        onClosed={guard.closed}
       />
     </main>
   );

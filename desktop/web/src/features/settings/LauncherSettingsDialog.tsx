@@ -9,6 +9,7 @@ import {
 } from "../../lib/settings";
 import { Button, SearchField } from "../../ui/controls";
 import { ConfirmDialog } from "../../ui/dialogs";
+import { useHeldNavigation, type HeldNavigation } from "../../ui/heldNavigation";
 import { AssetIcon } from "../../ui/icons";
 import { AddAccountDialog } from "../account/AddAccountDialog";
 import { GROUPS, SECTION_VIEWS, SectionIcon } from "./settingsCatalogue";
@@ -28,7 +29,7 @@ export function LauncherSettingsDialog({
   const [session, setSession] = useState(0);
   const closeRequest = useRef<() => void>(() => onOpenChange(false));
   // A page change held back while edits were unsaved, let through once the dialog has closed.
-  const heldNavigation = useRef<(() => void) | undefined>(undefined);
+  const heldNavigation = useHeldNavigation();
   return (
     <Dialog.Root
       open={open}
@@ -38,11 +39,9 @@ export function LauncherSettingsDialog({
       }}
       onOpenChangeComplete={(next) => {
         if (next) return;
-        const navigation = heldNavigation.current;
-        heldNavigation.current = undefined;
-        navigation?.();
+        const navigated = heldNavigation.closed();
         setSession((n) => n + 1);
-        onClosed?.(navigation !== undefined);
+        onClosed?.(navigated);
       }}
     >
       <Dialog.Portal>
@@ -66,7 +65,7 @@ function SettingsBody({
 }: {
   onClose: () => void;
   closeRequest: { current: () => void };
-  heldNavigation: { current: (() => void) | undefined };
+  heldNavigation: HeldNavigation;
 }) {
   const edit = useSettingsEdit();
   const { native, saved, error, saving, unsaved, canApply, apply, reset, sectionProps } = edit;
@@ -173,7 +172,7 @@ function SettingsBody({
         onConfirm={() => {
           setConfirming(false);
           reset();
-          if (blocker.status === "blocked") heldNavigation.current = blocker.proceed;
+          heldNavigation.proceed(blocker);
           onClose();
         }}
       />
