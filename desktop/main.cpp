@@ -5,14 +5,19 @@
 #include "shell/embedded_files.hpp"
 #include "support/task_pool.hpp"
 
+#include <memory>
+
 int main() {
-    orvane::TaskPool pool;
-    std::optional<orvane_desktop::Commands> commands;
     return orvane_desktop::main(
-        orvane_desktop::embedded_web_files(), [&](orvane_desktop::shell::Shell& shell) {
-            orvane_desktop::add_all_commands(commands.emplace(pool, shell.states()), shell);
+        orvane_desktop::embedded_web_files(),
+        [](orvane_desktop::shell::Shell& shell, orvane::TaskPool& pool) {
+            // Owned by the dispatch, which the shell keeps: it goes with the shell.
+            auto commands = std::make_shared<orvane_desktop::Commands>(pool, shell.states());
+            orvane_desktop::add_all_commands(*commands, shell);
             shell.add_scheme("screenshot",
                              orvane_desktop::screenshots::scheme(shell.states(), pool));
-            return [&](orvane_desktop::Call call) { return commands->dispatch(std::move(call)); };
+            return [commands](orvane_desktop::Call call) {
+                return commands->dispatch(std::move(call));
+            };
         });
 }

@@ -178,6 +178,8 @@ struct Transfer {
     std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
     bool idled_out = false;
     std::stop_token stop;
+    /// The client's own stop.
+    std::stop_token ending;
     bool cancelled = false;
 
     void active() { last_activity = std::chrono::steady_clock::now(); }
@@ -241,7 +243,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 /// of its body.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (transfer.stop.stop_requested()) {
+    if (transfer.stop.stop_requested() || transfer.ending.stop_requested()) {
         transfer.cancelled = true;
         return 1;
     }
@@ -457,6 +459,7 @@ Outcome perform(CURL* handle, const ClientOptions& options, const std::string& u
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     transfer.idle_limit = options.idle_timeout;
     transfer.stop = std::move(stop);
+    transfer.ending = options.stop;
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
@@ -523,7 +526,8 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
             if (!same_origin(address, first)) headers = header_lines(request, true);
         }
         if (self_follow) request.check_address(address, followed > 0);
-        if (request.stop.stop_requested()) throw failed(hop.url, cancelled_reason);
+        if (request.stop.stop_requested() || options.stop.stop_requested())
+            throw failed(hop.url, cancelled_reason);
         if (request.time_limit) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - started);

@@ -38,6 +38,9 @@ struct ClientOptions {
     std::string extra_authority_pem;
     /// The proxy to use; when empty, `HTTPS_PROXY` (and `NO_PROXY`) of the environment decide.
     std::string proxy;
+    /// Abandons every transfer of the client soon after a stop is requested, as a request's own
+    /// stop does, and fails every later one at once: for a program that is ending.
+    std::stop_token stop;
 };
 
 /// Sees an address a request is about to visit: the first (`redirected` false) or a

@@ -30,6 +30,11 @@ std::size_t TaskPool::threads() const {
     return threads_;
 }
 
+bool TaskPool::wait_idle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return finished_.wait_for(lock, limit, [&] { return busy_ == 0 && queue_.empty(); });
+}
+
 void TaskPool::run_worker() {
     std::unique_lock lock(mutex_);
     while (true) {
@@ -44,10 +49,12 @@ void TaskPool::run_worker() {
         }
         auto work = std::move(queue_.front());
         queue_.pop_front();
+        ++busy_;
         lock.unlock();
         work();
         work = nullptr; // what the work captured goes before the lock is taken again
         lock.lock();
+        if (--busy_ == 0 && queue_.empty()) finished_.notify_all();
     }
     --threads_;
     if (threads_ == 0) finished_.notify_all();

@@ -26,16 +26,21 @@ public:
     /// Threads alive now, busy or idle.
     std::size_t threads() const;
 
+    /// Waits until no work is queued or running, at most `limit`; whether none is.
+    bool wait_idle(std::chrono::milliseconds limit);
+
 private:
     void run_worker();
 
     std::chrono::milliseconds idle_timeout_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    /// Signalled when the last thread ends, and when the last running work ends.
     std::condition_variable finished_;
     std::deque<std::function<void()>> queue_;
     std::size_t threads_ = 0;
     std::size_t idle_ = 0;
+    std::size_t busy_ = 0;
     bool stopping_ = false;
 };
 

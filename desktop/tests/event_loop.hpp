@@ -5,6 +5,7 @@
 #include <brotli/encode.h>
 #include <glib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,7 +24,12 @@ inline std::string compress(std::string_view text) {
     return out;
 }
 
-/// Runs the shell's event loop from `ready` until `done` holds or ten seconds have passed.
+/// How long a window test waits for a condition at most: only a guard against a hang, far
+/// beyond what a loaded machine under a sanitizer takes.
+inline constexpr std::chrono::seconds loaded_machine_limit{120};
+
+/// Runs the shell's event loop from `ready` until `done` holds, or `loaded_machine_limit` has
+/// passed.
 inline void run_until(shell::Shell& shell, const std::function<void()>& ready,
                       std::function<bool()> done) {
     struct Poll {
@@ -31,7 +37,8 @@ inline void run_until(shell::Shell& shell, const std::function<void()>& ready,
         std::function<bool()> done;
         gint64 deadline;
     };
-    Poll poll{&shell, std::move(done), g_get_monotonic_time() + 10'000'000};
+    Poll poll{&shell, std::move(done),
+              g_get_monotonic_time() + std::chrono::microseconds(loaded_machine_limit).count()};
     shell.run([&] {
         ready();
         g_timeout_add(

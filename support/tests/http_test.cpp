@@ -207,26 +207,33 @@ TEST(HttpClient, GivesUpWhenTheServerStallsLongerThanTheIdleTimeout) {
         FailsWith("failed"));
 }
 
-TEST(HttpClient, AbandonsARequestSoonAfterItsStopIsRequested) {
-    StandIn services;
-    std::stop_source stop;
-    services.route("GET", host, "/hanging", [&](const Recorded&) {
-        stop.request_stop(); // while the client waits for the answer
-        Reply never = Reply::bytes("late");
-        never.delay = std::chrono::seconds(60);
-        return never;
-    });
-    const Client client(services.client_options());
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_THAT(
-        [&] { client.send({.url = "https://api.modrinth.com/hanging", .stop = stop.get_token()}); },
-        FailsWith("The request was cancelled"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+TEST(HttpClient, AbandonsARequestSoonAfterItsOwnOrItsClientsStopIsRequested) {
+    for (const bool on_client : {false, true}) {
+        StandIn services;
+        std::stop_source stop;
+        services.route("GET", host, "/hanging", [&](const Recorded&) {
+            stop.request_stop(); // while the client waits for the answer
+            Reply never = Reply::bytes("late");
+            never.delay = std::chrono::seconds(60);
+            return never;
+        });
+        auto options = services.client_options();
+        if (on_client) options.stop = stop.get_token();
+        const Client client(options);
+        const auto request = [&](std::string url) {
+            return Request{.url = std::move(url),
+                           .stop = on_client ? std::stop_token() : stop.get_token()};
+        };
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_THAT([&] { client.send(request("https://api.modrinth.com/hanging")); },
+                    FailsWith("The request was cancelled"))
+            << on_client;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << on_client;
 
-    EXPECT_THAT(
-        [&] { client.send({.url = "https://api.modrinth.com/x", .stop = stop.get_token()}); },
-        FailsWith("The request was cancelled"))
-        << "a request whose stop was requested before it began";
+        EXPECT_THAT([&] { client.send(request("https://api.modrinth.com/x")); },
+                    FailsWith("The request was cancelled"))
+            << "a request begun after the stop, on the client: " << on_client;
+    }
 }
 
 TEST(HttpClient, ReusesConnectionsAcrossThreads) {

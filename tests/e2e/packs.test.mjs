@@ -6,12 +6,14 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
+import { execFileSync } from "node:child_process";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { zip } from "./archives.mjs";
 import {
   addAccount,
   createInstance,
+  descendants,
   eventually,
   freshDataDir,
   instancePageShows,
@@ -21,6 +23,7 @@ import {
   withLauncher,
   withServices,
 } from "./launcher.mjs";
+import { running } from "./webdriver.mjs";
 
 const MODRINTH = "https://api.modrinth.com/v2";
 const CDN = "cdn.modrinth.com";
@@ -494,6 +497,59 @@ test("the downloads popup leads from another instance's page to the pack's, whic
       ]);
     });
   });
+});
+
+test("quitting while a pack file downloads ends the launcher within seconds, lets go of the data directory and leaves the install paused", async (t) => {
+  const served = catalogues();
+  const held = `/data/harbour/versions/HarbV2/lanterns.zip`;
+  const dataDir = freshDataDir();
+  await withServices({ files: served.files, game: GAME }, async (services) => {
+    let id;
+    await withLauncher({ services, dataDir, env }, async (session) => {
+      await services.ask(`hold_next ${CDN} ${held}`);
+      id = await installHarbour(session, "2.0.0");
+      await eventually(
+        async () => (await services.ask(`requests ${CDN} ${held}`)).length > 0,
+        "the held download",
+        40000,
+      );
+      const [launcher] = descendants(session.driver.pid).filter(({ name }) =>
+        name.startsWith("orvane-desktop"),
+      );
+      // The window's own close button, as the player would, pressed once this script has
+      // answered: the window goes with the page.
+      await session.execute(
+        "setTimeout(() => window.__ORVANE__.invoke('shell.window_close', {}), 100); return true",
+      );
+      const quitAt = Date.now();
+      await eventually(
+        () => !running(launcher.pid),
+        "the launcher to end while its download is held",
+        20000,
+      );
+      const ended = Date.now() - quitAt;
+      t.diagnostic(`the launcher ended ${ended} ms after the quit`);
+      // A lock that another process can take: the next start may open the data directory.
+      execFileSync("flock", [
+        "--nonblock",
+        join(dataDir, "launcher.lock"),
+        "true",
+      ]);
+    });
+    await services.ask(`release ${CDN} ${held}`);
+
+    await withLauncher({ services, dataDir, env }, async (session) => {
+      await session.execute(`location.hash = "#/instances/${id}"`);
+      await session.untilText("Installation paused", {
+        within: ".pack-install-summary",
+        what: "the install paused by the quit",
+        timeout: 30000,
+      });
+      await session.clickButton("Resume installation");
+      await instanceShown(session, "Harbour Pack");
+    });
+  });
+  rmSync(dataDir, { recursive: true, force: true });
 });
 
 test("a CurseForge pack that must be downloaded by hand installs once it is in Downloads", async () => {

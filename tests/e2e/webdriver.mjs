@@ -149,7 +149,8 @@ export class Session {
   async end() {
     // The launcher with its web and network processes, which write to the data directory too.
     const launched = descendantsOf(this.driver.pid);
-    await this.close().catch(() => {});
+    // A launcher whose event loop has gone never answers the close: it is ended below.
+    await Promise.race([this.close().catch(() => {}), delay(10000)]);
     // The launcher quits by itself once its session is closed, and its helper processes with
     // it; the next one on the same data directory can start only after they let go of it.
     const quit = await exited(launched, 5000);

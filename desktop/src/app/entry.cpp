@@ -18,11 +18,13 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 namespace orvane_desktop {
@@ -37,6 +39,16 @@ bool startup_failed = false;
 
 /// A granted restart to update, kept until the process is replaced by the installed executable.
 std::optional<update_activity::Restart> replacing;
+
+/// Requested once the launcher is closing: every transfer of the core and of the self-update
+/// then ends, and so does the work that waits for one.
+std::stop_source closing;
+
+/// How long the exit waits for the stopped work to end; work that outlasts it ends with the
+/// process, which destroys nothing that work still reaches.
+constexpr auto exit_wait = std::chrono::seconds(5);
+/// How often that wait runs the work posted to the main thread again.
+constexpr auto exit_poll = std::chrono::milliseconds(20);
 
 /// Builds the context on a thread with an 8 MiB stack, as the generated tables are deep.
 Context build_context_on_large_stack(std::span<const shell::EmbeddedFile> files) {
@@ -103,7 +115,7 @@ private:
 /// Where the core connects: the end-to-end program also trusts the authority that
 /// `ORVANE_TEST_CA` names.
 orvane_core::net::Connection connection() {
-    orvane_core::net::Connection connection;
+    orvane_core::net::Connection connection{.closing = closing.get_token()};
     if (!orvane::build::test_build()) return connection;
     if (const char* authority = std::getenv("ORVANE_TEST_CA")) {
         connection.extra_authority_pem = orvane::read_file(authority);
@@ -209,6 +221,13 @@ void handle_menu(shell::Shell& shell, const std::string& id) {
 } // namespace
 
 void put_in_order_before_exit(shell::Shell& shell) {
+    // A pack install is paused before its transfers end, so that it keeps its journal for a
+    // later start instead of failing.
+    if (auto launcher = shell.states().find<orvane_core::Launcher>()) {
+        launcher->pause_pack_installs();
+    }
+    closing.request_stop();
+    if (auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>()) cleanup->stop();
     if (auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>()) {
         lifecycle->stop_monitor();
     }
@@ -353,6 +372,8 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
             return {};
         }
     }();
+    // Declared before the shell: the commands' work ends before what it reaches goes.
+    orvane::TaskPool pool;
     std::optional<shell::Shell> shell;
     try {
         shell.emplace(shell::ShellOptions{
@@ -371,7 +392,7 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
         return 1;
     }
 
-    shell->set_dispatch(wire(*shell));
+    shell->set_dispatch(wire(*shell, pool));
     shell->on_menu = [&](const std::string& id) { handle_menu(*shell, id); };
     shell->on_last_window_closed = [&] {
         if (startup_failed) {
@@ -388,14 +409,23 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
     };
     shell->on_exit = [&] { put_in_order_before_exit(*shell); };
     const int code = shell->run([&] { initialize(*shell, context, core); });
+    // The exit handling has stopped the work in flight: the shell and the core go once it ends.
+    const bool settled = shell->wind_down([&] { return pool.wait_idle(exit_poll); }, exit_wait);
     if (replacing) {
-        // The data directory's lock goes with the core, before the new executable starts.
+        // The data directory's lock goes with the core, before the new executable starts; when
+        // work still runs, with the descriptors that the new executable does not inherit.
         const auto executable = shell->states().get<updates::Facility>()->executable;
-        shell.reset();
+        if (settled) shell.reset();
         orvane_desktop::shell::replace_process(executable);
         return 1;
     }
-    return startup_failed ? 1 : code;
+    const int result = startup_failed ? 1 : code;
+    if (!settled) {
+        std::fputs("Project Orvane closed before its last work had ended\n", stderr);
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }
 
 } // namespace orvane_desktop

@@ -4,6 +4,7 @@
 #include "shell/embedded_files.hpp"
 #include "shell/shell.hpp"
 #include "support/error.hpp"
+#include "support/task_pool.hpp"
 
 #include <functional>
 #include <future>
@@ -16,11 +17,13 @@ class Launcher;
 
 namespace orvane_desktop {
 
-/// Gives the shell where the pages' calls go (the command dispatcher).
-using Wire = std::function<shell::Dispatch(shell::Shell&)>;
+/// Gives the shell where the pages' calls go (the command dispatcher), whose work runs on `pool`.
+using Wire = std::function<shell::Dispatch(shell::Shell&, orvane::TaskPool& pool)>;
 
 /// The process entry: builds the application and runs it. Returns the exit code: 0 after a
 /// quit or a normal exit, 1 after a start-up failure, 101 when the compiled-in context fails.
+/// At the end the work in flight, stopped by the exit handling, is given a few seconds to end
+/// before the shell and the core go; work that outlasts them ends with the process.
 int main(std::span<const shell::EmbeddedFile> files, const Wire& wire);
 
 /// The core as it is being opened, on a thread of its own while the shell starts.
@@ -41,9 +44,11 @@ void open_launcher_windows_later(shell::Shell& shell, const Context& context);
 /// Builds one configured window; "main" opens at its saved size and has its size followed.
 void build_launcher_window(shell::Shell& shell, const shell::WindowConfig& config);
 
-/// Puts things in order before the process ends: the last window size is written, every backend
-/// session is revoked and no game outlives the launcher (each stopped game's play time is
-/// recorded). Each step is skipped when what it needs was never registered.
+/// Puts things in order before the process ends: the work in flight is stopped (a pack install
+/// pauses, to be resumed at a later start, and every transfer of the core and of the self-update
+/// ends), the last window size is written, every backend session is revoked and no game outlives
+/// the launcher (each stopped game's play time is recorded). Each step is skipped when what it
+/// needs was never registered.
 void put_in_order_before_exit(shell::Shell& shell);
 
 /// Shows a fatal start-up error; the process ends with code 1 once it is dismissed.

@@ -141,9 +141,27 @@ Shell::~Shell() {
     gtk_->choosers.clear(); // each answers nothing
     // Work posted while the loop was ending still refers to this shell: run it now.
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    close_all();
+    g_object_unref(gtk_->context);
+}
+
+void Shell::close_all() {
+    exiting_ = true;
+    gtk_->choosers.clear();
     while (!windows_.empty()) windows_.begin()->second->destroy();
     for (auto& [id, tray] : gtk_->trays) g_object_unref(tray);
-    g_object_unref(gtk_->context);
+    gtk_->trays.clear();
+}
+
+bool Shell::wind_down(const std::function<bool()>& settled, std::chrono::milliseconds limit) {
+    close_all();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        // Work posted before the loop ended, which a command may be waiting for.
+        while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+        if (settled()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
 }
 
 int Shell::run(std::function<void()> ready) {

@@ -4,6 +4,7 @@
 #include "shell/call.hpp"
 #include "shell/states.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -219,6 +220,10 @@ public:
     /// it: it has not started yet, or "The launcher is closing". Any thread.
     void schedule(std::function<void()> work);
     bool on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+    /// Once the event loop has ended: closes every window, chooser and tray icon, so that no work
+    /// waits for one any more, and runs the work posted to the main thread until `settled` holds
+    /// or `limit` has passed; whether it held. `settled` may itself wait a moment.
+    bool wind_down(const std::function<bool()>& settled, std::chrono::milliseconds limit);
     /// Runs `work` on the main thread and waits for it; its error is rethrown here. Fails with
     /// "The launcher is closing" when the event loop is gone. Any thread.
     void run_on_main(const std::function<void()>& work);
@@ -310,6 +315,8 @@ private:
     void run_platform(Call call, Window& window);
     const Grant* granted(std::string_view command, std::string_view label) const;
     void finish_exit();
+    /// Everything the player sees goes: choosers (answering nothing), windows and tray icons.
+    void close_all();
     template <class Work>
     decltype(auto) on_main(Work&& work);
 

@@ -23,9 +23,14 @@ void report_failure(const std::string& text) {
 } // namespace
 
 CacheCleanup::~CacheCleanup() {
+    stop();
+}
+
+void CacheCleanup::stop() {
     if (!thread_.joinable()) return;
     thread_.request_stop();
     signalled_.notify_all();
+    thread_.join();
 }
 
 void CacheCleanup::cache_changed() {

@@ -37,8 +37,10 @@ public:
     std::optional<std::optional<std::uint32_t>>
     wait(orvane::Clock& clock, std::chrono::nanoseconds delay, std::stop_token stop);
 
-    /// Runs `loop` on a thread of its own until this state is destroyed.
+    /// Runs `loop` on a thread of its own until it is stopped or this state is destroyed.
     void run(std::function<void(std::stop_token)> loop);
+    /// Ends the loop and waits for it; a pass under way ends first.
+    void stop();
 
 private:
     std::mutex mutex_;

@@ -174,7 +174,8 @@ http::ClientOptions client_options(const orvane_core::net::Connection& connectio
     return {.user_agent = "ProjectOrvane-Updater",
             .https_only = true,
             .extra_authority_pem = connection.extra_authority_pem,
-            .proxy = connection.proxy};
+            .proxy = connection.proxy,
+            .stop = connection.closing};
 }
 
 std::optional<updates::Release> latest(const http::Client& client, const Query& query,

@@ -120,11 +120,12 @@ protected:
     std::filesystem::path storage;
     std::string compressed_page;
     std::vector<EmbeddedFile> files;
-    orvane::TaskPool pool;
     std::optional<Shell> shell;
     std::optional<Commands> commands;
     orvane::Guarded<std::vector<std::string>> reports;
     std::atomic<int> secrets = 0;
+    // Declared last, so destroyed first: the bodies still running end before what they reach.
+    orvane::TaskPool pool;
 };
 
 const char* report_script = R"(
@@ -362,6 +363,8 @@ TEST_F(Bridge, AStatusPollIsAnsweredWhileManySlowCommandsRun) {
             return reported("slow answered");
         });
     let_go();
+    // The bodies wait on this test's latch: they end before it goes.
+    EXPECT_TRUE(pool.wait_idle(testing::loaded_machine_limit));
     EXPECT_TRUE(polled_while_slow);
     EXPECT_EQ(started, slow_calls);
     EXPECT_TRUE(reported("slow answered"));

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace orvane_desktop::updates {
 namespace {
@@ -229,6 +231,28 @@ TEST_F(SelfUpdate, AFailedDownloadShowsItsStatusAndAFailedSaveStillMakesTheUpdat
                     ::testing::EndsWith(". You can still restart to update now."))));
     ASSERT_TRUE(updates->lock()->download);
     EXPECT_FALSE(updates->lock()->download->saved);
+}
+
+TEST_F(SelfUpdate, AnAutomaticDownloadEndsSoonAfterTheLauncherStartsClosing) {
+    offer("the new launcher 1.1.0");
+    // Far beyond what a closing launcher waits: only the ended transfer ends the wait early.
+    auto late = Reply::bytes("the new launcher 1.1.0");
+    late.delay = std::chrono::seconds(120);
+    makers.fail_next(package_path, late);
+    std::stop_source closing;
+    facility->connection.closing = closing.get_token();
+    auto checking =
+        std::async(std::launch::async, [&] { check(*updates, environment, false, false); });
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (package_requests() == 0 && std::chrono::steady_clock::now() < asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(package_requests(), 1u);
+
+    closing.request_stop();
+    ASSERT_EQ(checking.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(view().phase, Phase::error);
+    EXPECT_THAT(view().error, ::testing::Optional(::testing::HasSubstr("cancelled")));
+    EXPECT_FALSE(fs::exists(launcher->root() / "launcher-update")) << "nothing saved";
 }
 
 TEST(UpdateSignatures, BothMinisignFormsVerifyAndTheSignedVersionMustMatch) {

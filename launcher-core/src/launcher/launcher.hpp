@@ -362,6 +362,9 @@ public:
                                            const pack_install::Sink& progress);
     /// Asks a running journaled install to pause; whether that happened now.
     bool pause_pack(const orvane::Uuid& id);
+    /// Asks every running journaled install to pause, as the program closes: each keeps its
+    /// journal, to be resumed later.
+    void pause_pack_installs();
     /// Drops a pending install that is not running.
     void dismiss_pack(const orvane::Uuid& id);
     /// Fails while the instance's pack install runs or its pack update awaits recovery.

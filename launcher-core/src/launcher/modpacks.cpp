@@ -392,6 +392,12 @@ bool Launcher::pause_pack(const orvane::Uuid& id) {
     });
 }
 
+void Launcher::pause_pack_installs() {
+    pack_runs_.with([](auto& runs) {
+        for (const auto& [id, control] : runs) control->request_pause();
+    });
+}
+
 void Launcher::dismiss_pack(const orvane::Uuid& id) {
     pack_runs_.with([&](auto& runs) {
         if (runs.contains(id)) throw Error("Wait for the pack installation to finish");

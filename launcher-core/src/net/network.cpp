@@ -30,6 +30,7 @@ http::ClientOptions client_options(const Connection& connection) {
     options.max_redirects = max_redirects;
     options.extra_authority_pem = connection.extra_authority_pem;
     options.proxy = connection.proxy;
+    options.stop = connection.closing;
     return options;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace orvane_core::net {
@@ -19,10 +20,12 @@ using StatusSink = std::function<void(const std::string&)>;
 using ProgressSink = std::function<void(const ProgressDetail&)>;
 
 /// Where the client connects beyond its fixed settings: an authority trusted beside the
-/// built-in roots and a proxy (empty: `HTTPS_PROXY` of the environment decides).
+/// built-in roots and a proxy (empty: `HTTPS_PROXY` of the environment decides), and the stop
+/// that ends every transfer of the clients made from it once the program is closing.
 struct Connection {
     std::string extra_authority_pem;
     std::string proxy;
+    std::stop_token closing;
 };
 
 /// The core's shared HTTP client and everything that fetches files with it. A cheap handle:

@@ -25,6 +25,8 @@ constexpr std::size_t token_length = 64;
 
 constexpr auto selected_changed = "The selected account changed";
 
+/// Without the connection's closing stop: the sessions are revoked while the program closes,
+/// and `shutdown` abandons what else is under way by itself.
 http::ClientOptions client_options(const net::Connection& connection) {
     return {.user_agent = "ProjectOrvane/Backend",
             .https_only = true,

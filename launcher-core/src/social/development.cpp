@@ -124,7 +124,8 @@ std::unique_ptr<http::Client> client(const net::Connection& connection) {
                             .https_only = true,
                             .max_redirects = 0,
                             .extra_authority_pem = connection.extra_authority_pem,
-                            .proxy = connection.proxy});
+                            .proxy = connection.proxy,
+                            .stop = connection.closing});
 }
 
 std::optional<Session> session(Access& access, const net::Connection& connection,

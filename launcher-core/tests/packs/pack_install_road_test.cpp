@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace orvane_core::testing {
 namespace {
@@ -418,6 +419,33 @@ TEST(PendingPackInstall, PausesAndResumesWithoutFetchingFinishedFiles) {
     EXPECT_TRUE(pack_journal::list(world.launcher->root()).empty());
     EXPECT_EQ(world.launcher->list().size(), 1u);
     EXPECT_FALSE(world.launcher->pause_pack(request.id));
+}
+
+TEST(PendingPackInstall, AnInstallPausedAsTheProgramClosesEndsOnceItsTransfersAreStopped) {
+    PackWorld world;
+    const Served slow{"mods/slow.jar", "slow mod bytes"};
+    world.serve(mod);
+    // Far beyond what a closing program waits: only the stopped transfer ends the wait early.
+    world.serve(slow, Reply{.delay = std::chrono::seconds(120)});
+    const auto request = request_for(
+        world.pack("slow.mrpack", world.index("Glow", "1", {world.entry(mod), world.entry(slow)})));
+    auto run = std::async(std::launch::async, [&] {
+        return world.launcher->run_pending_pack(request, std::nullopt, {});
+    });
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (world.requests_for(slow) == 0 && std::chrono::steady_clock::now() < asked)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(world.requests_for(slow), 1u);
+
+    world.launcher->pause_pack_installs();
+    world.closing.request_stop();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(std::holds_alternative<pack_install::PausedAt>(run.get()))
+        << "the ended transfer is no failure: the install keeps its journal, to be resumed";
+    const auto pending = pack_journal::list(world.launcher->root());
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].id, request.id);
+    EXPECT_TRUE(world.launcher->list().empty());
 }
 
 TEST(PendingPackInstall, KeepsAFailedInstallPendingUntilItIsDismissed) {

@@ -42,8 +42,10 @@ struct PackWorld {
     fs::path data = dir / "data";
     orvane::standins::StandIn services;
     std::string cdn = net::addresses().modrinth_cdn_host;
+    /// Ends every transfer of the launcher, as the program's closing does.
+    std::stop_source closing;
     std::shared_ptr<Launcher> launcher =
-        Launcher::open(data, {services.authority_pem(), services.proxy()});
+        Launcher::open(data, {services.authority_pem(), services.proxy(), closing.get_token()});
 
     /// The address a pack file is served from; every file gets its own.
     std::string url_path(const std::string& path) const {
