@@ -39,13 +39,22 @@ fs::path canonical_folder(const fs::path& folder) {
     return canonical;
 }
 
-orvane::platform::FileLock lock_data_dir(const fs::path& data_dir) {
-    auto lock = orvane::platform::FileLock::open(data_dir / lock_name);
+/// The data directory, created when missing, and its lock file: a failure names the folder.
+std::pair<fs::path, orvane::platform::FileLock> open_data_dir(const fs::path& data_dir) {
+    std::error_code ignored;
+    const auto shown = fs::absolute(data_dir, ignored);
+    return with_context(fmt::format("Could not open the data directory {}", shown.string()), [&] {
+        auto canonical = canonical_folder(data_dir);
+        auto lock = orvane::platform::FileLock::open(canonical / lock_name);
+        return std::pair{std::move(canonical), std::move(lock)};
+    });
+}
+
+void lock_data_dir(orvane::platform::FileLock& lock) {
     if (const auto refused = lock.try_lock_exclusive()) {
         throw Error("Another Project Orvane process is using this data directory",
                     std::make_exception_ptr(orvane::system_error(refused)));
     }
-    return lock;
 }
 
 Database parse_library(std::string_view text) {
@@ -101,8 +110,8 @@ void claim_folder(const fs::path& folder, const orvane::Uuid& id) {
 } // namespace
 
 Store Store::open(const fs::path& data_dir) {
-    auto canonical = canonical_folder(data_dir);
-    auto lock = lock_data_dir(canonical);
+    auto [canonical, lock] = open_data_dir(data_dir);
+    lock_data_dir(lock);
     auto library = load_library(canonical / library_name);
     return Store(std::move(canonical), std::move(library), std::move(lock));
 }

@@ -5,6 +5,7 @@
 #include "support/file_io.hpp"
 #include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin_game_version.hpp"
+#include "tests/testing/environment.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "tests/testing/user_folders.hpp"
@@ -24,24 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace standins = orvane::standins;
 using namespace std::chrono_literals;
+using orvane::testing::ScopedVariable;
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr std::string_view game_version = "1.21";
-
-/// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
-    ~ScopedVariable() { ::unsetenv(name_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-};
 
 /// Polls `holds` until it is true; the limit only keeps a broken build from hanging.
 bool eventually(const std::function<bool()>& holds) {
