@@ -149,14 +149,19 @@ void Store::check_directory_free(const Instance& instance) const {
 }
 
 Instance Store::save(Instance instance, bool is_new) {
+    bool renamed = false;
     if (!is_new) {
         const auto& current = stored(instance.id);
         if (current.pack &&
             (instance.game_version != current.game_version || instance.loader != current.loader))
             throw Error("Minecraft and loader versions are set by the modpack");
         instance.pack = current.pack;
+        renamed = instance.name != current.name;
     }
     instance.validate();
+    // A new record's name is held to the rule where it is given: on creation and when its pack
+    // is staged. Recovery registers a staged record as it stands.
+    if (renamed) model::check_given_name(instance.name);
     if (any_component_is_parent(instance.directory)) throw Error("Directory must not contain ..");
     instance.directory = canonical_folder(instance.directory);
     check_directory_free(instance);
@@ -171,6 +176,7 @@ Instance Store::save(Instance instance, bool is_new) {
 
 Instance Store::create_version(std::string name, std::string game_version,
                                const std::function<void(Instance&)>& apply_settings) {
+    model::check_given_name(name);
     Instance instance(std::move(name), {});
     instance.game_version = std::move(game_version);
     instance.directory = data_dir_ / "games" / orvane::to_string(instance.id);

@@ -204,6 +204,23 @@ TEST(Play, StartsTheStandInGameUnderTheRealJavaWithTheTokenOnlyInTheChild) {
     EXPECT_TRUE(eventually([&] { return play.status(instance.id).phase == "stopped"; }));
 }
 
+TEST(Play, AnInstanceStoredWithAControlCharacterInItsNameStillPlays) {
+    Play play;
+    const auto instance = play.create("Survival");
+    // The library as an earlier version wrote it, before names were held to the rule for new
+    // ones.
+    play.launcher->mutate(instance.id, [](store::Store& store) {
+        auto library = store.instances();
+        library.at(0).name = "Sur\tvival";
+        store.commit(std::move(library));
+    });
+
+    Launcher::prepare_with_recent(play.launcher, instance.id, true, std::nullopt);
+    EXPECT_EQ(play.status(instance.id).phase, "running");
+    play.launcher->processes()->stop(instance.id);
+    EXPECT_TRUE(eventually([&] { return play.status(instance.id).phase == "stopped"; }));
+}
+
 TEST(Play, ARuntimeThatCouldNotStartTheGameIsInspectedAgainNextTime) {
     Play play;
     const auto java_home = play.scratch / "jdk";

@@ -230,7 +230,7 @@ TEST(PackInstall, RefusesHostilePacksLeavingNothingBehind) {
          "Name must contain"},
         {"line break and NUL in the name",
          [&](PackWorld& w) { return w.pack("p.mrpack", w.index(R"(a\nb\u0000c)", "1", {})); },
-         "Name must not contain control characters"},
+         "Name must contain 1–120 characters"},
         {"false override size",
          [&](PackWorld& w) {
              auto path = w.pack("p.mrpack", index_of(w, {}),
@@ -505,6 +505,58 @@ TEST(PackUpdate, KeepsThePlayersFilesAndWorldsAcrossVersions) {
     request.source = pack_install::LocalSource{other};
     EXPECT_THAT([&] { world.launcher->run_pending_pack(request, std::nullopt, {}); },
                 FailsWith("Choose an archive for GLOW"));
+}
+
+TEST(PackUpdate, AStoredNameWithAControlCharacterKeepsWorkingButNoNewNameMayHoldOne) {
+    PackWorld world;
+    const auto v1 = world.serve_pack("v1.mrpack", "Glow", "1", {mod});
+    const auto id = world.launcher->import_pack(v1, {true}).id;
+    // The library as an earlier version stored it: a tab in the instance's and the pack's name.
+    world.launcher.reset();
+    auto library = read_bytes(world.data / "instances.json");
+    for (auto at = library.find("\"Glow\""); at != std::string::npos;
+         at = library.find("\"Glow\"", at)) {
+        library.replace(at, 6, R"("Old\tGlow")");
+    }
+    write_bytes(world.data / "instances.json", library);
+    world.launcher =
+        Launcher::open(world.data, {world.services.authority_pem(), world.services.proxy()});
+    const auto save = [&](const model::Instance& instance) {
+        return world.launcher->mutate(
+            instance.id, [&](store::Store& store) { return store.save(instance, false); });
+    };
+
+    auto stored = world.launcher->list().at(0);
+    ASSERT_EQ(stored.name, "Old\tGlow");
+    stored.window = model::WindowConfig{800, 600};
+    EXPECT_EQ(save(stored).window, stored.window) << "its other settings save";
+
+    const Served mod2{"mods/lumen-2.jar", "lumen 2"};
+    auto request = request_for(world.serve_pack("v2.mrpack", R"(Old\tGlow)", "2", {mod2}), id);
+    request.update = pack_journal::Update{};
+    const auto outcome = world.launcher->run_pending_pack(request, std::nullopt, {});
+    ASSERT_TRUE(std::holds_alternative<pack_install::Installed>(outcome));
+    const auto updated = std::get<pack_install::Installed>(outcome).instance;
+    EXPECT_EQ(updated.pack->version, "2");
+    EXPECT_EQ(updated.name, "Old\tGlow");
+
+    auto renamed = updated;
+    for (const auto* name : {"New\tname", "Line\nbreak"}) {
+        renamed.name = name;
+        EXPECT_THAT([&] { save(renamed); }, FailsWith("Name must contain 1–120 characters"))
+            << name;
+    }
+    EXPECT_EQ(world.launcher->list().at(0).name, "Old\tGlow");
+    renamed.name = "Glow";
+    EXPECT_EQ(save(renamed).name, "Glow");
+    EXPECT_THAT(
+        [&] {
+            world.launcher->mutate(std::nullopt, [](store::Store& store) {
+                return store.create_version("New\tone", "1.21", [](model::Instance&) {});
+            });
+        },
+        FailsWith("Name must contain 1–120 characters"));
+    EXPECT_EQ(world.launcher->list().size(), 1u);
 }
 
 TEST(PackUpdate, APlayersWorldWinsOverAFileOfTheNewVersionAndOtherFoldersConflict) {
