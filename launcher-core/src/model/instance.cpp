@@ -82,7 +82,8 @@ void check_given_name(std::string_view name) {
     // A line break or NUL in a name (a pack's, say) would split or cut every line and label
     // that shows it. Only a name being given is held to this, so that no stored name ever keeps
     // its instance from playing or updating.
-    if (orvane::has_control_character(name)) throw Error(std::string(name_rule));
+    if (orvane::has_control_character(name))
+        throw Error("Name must not contain control characters");
 }
 
 bool is_identifier(std::string_view text) {

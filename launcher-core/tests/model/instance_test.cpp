@@ -167,7 +167,7 @@ TEST(GivenName, RefusesAControlCharacterThatAStoredNameMayHold) {
                                          "next\u0085line", "last\u009fof C1",      "del\x7f"};
     for (const auto& name : control_names) {
         EXPECT_THAT([&] { check_given_name(name); },
-                    FailsWith("Name must contain 1–120 characters"))
+                    FailsWith("Name must not contain control characters"))
             << name;
         auto stored = valid_instance();
         stored.name = name;

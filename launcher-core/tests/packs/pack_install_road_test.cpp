@@ -230,7 +230,7 @@ TEST(PackInstall, RefusesHostilePacksLeavingNothingBehind) {
          "Name must contain"},
         {"line break and NUL in the name",
          [&](PackWorld& w) { return w.pack("p.mrpack", w.index(R"(a\nb\u0000c)", "1", {})); },
-         "Name must contain 1–120 characters"},
+         "Name must not contain control characters"},
         {"false override size",
          [&](PackWorld& w) {
              auto path = w.pack("p.mrpack", index_of(w, {}),
@@ -543,7 +543,7 @@ TEST(PackUpdate, AStoredNameWithAControlCharacterKeepsWorkingButNoNewNameMayHold
     auto renamed = updated;
     for (const auto* name : {"New\tname", "Line\nbreak"}) {
         renamed.name = name;
-        EXPECT_THAT([&] { save(renamed); }, FailsWith("Name must contain 1–120 characters"))
+        EXPECT_THAT([&] { save(renamed); }, FailsWith("Name must not contain control characters"))
             << name;
     }
     EXPECT_EQ(world.launcher->list().at(0).name, "Old\tGlow");
@@ -555,7 +555,7 @@ TEST(PackUpdate, AStoredNameWithAControlCharacterKeepsWorkingButNoNewNameMayHold
                 return store.create_version("New\tone", "1.21", [](model::Instance&) {});
             });
         },
-        FailsWith("Name must contain 1–120 characters"));
+        FailsWith("Name must not contain control characters"));
     EXPECT_EQ(world.launcher->list().size(), 1u);
 }
 
