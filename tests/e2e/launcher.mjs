@@ -40,16 +40,17 @@ export async function withServices(options, work) {
 }
 
 /** Starts the launcher (`binary`, the end-to-end program by default) on `dataDir` (by default a
- * fresh one, removed afterwards) over `services` (none by default), runs `work(session)` once its
- * interface has taken over from the start-up screen, and ends it, whatever `work` did; a failure
- * leaves a picture of the window among the screenshots. */
+ * fresh one, removed afterwards; a relative one is taken from `cwd`, the launcher's working
+ * folder) over `services` (none by default), runs `work(session)` once its interface has taken
+ * over from the start-up screen, and ends it, whatever `work` did; a failure leaves a picture of
+ * the window among the screenshots. */
 export async function withLauncher(
-  { services, dataDir, env = {}, binary = e2eBinary } = {},
+  { services, dataDir, env = {}, binary = e2eBinary, cwd } = {},
   work,
 ) {
   const ownDataDir = dataDir === undefined;
   dataDir ??= freshDataDir();
-  const savedSize = join(dataDir, "window-size.json");
+  const savedSize = join(cwd ?? "", dataDir, "window-size.json");
   if (windowSize && !existsSync(savedSize))
     writeFileSync(
       savedSize,
@@ -61,6 +62,7 @@ export async function withLauncher(
   const session = await start({
     binary,
     env: { ...(services?.env ?? {}), ORVANE_DATA_DIR: dataDir, ...env },
+    cwd,
   });
   try {
     await session.until("return window.__ORVANE__ !== undefined", {

@@ -1,9 +1,10 @@
-// A start that cannot open the core shows the start-up error and ends with code 1 once the
+// The start of the launcher: a first start on a data directory that does not exist yet, and a
+// start that cannot open the core, which shows the start-up error and ends with code 1 once the
 // player dismisses it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { existsSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 import { freshDataDir, pressKey, withLauncher } from "./launcher.mjs";
@@ -75,4 +76,28 @@ test("a damaged instance library reports the start-up error", async () => {
   const dataDir = freshDataDir();
   writeFileSync(join(dataDir, "instances.json"), "{ not json");
   await expectStartupError(dataDir, "Could not read the instance library");
+});
+
+test("a data directory given as a relative path that does not exist yet opens on the first start and the next", async () => {
+  const cwd = freshDataDir();
+  try {
+    await withLauncher({ dataDir: "a/b/c", cwd }, async (session) => {
+      const created = await session.call("create_instance", {
+        name: "First",
+        gameVersion: "1.21.4",
+      });
+      assert.equal(created.ok, true, JSON.stringify(created));
+    });
+    await withLauncher({ dataDir: "a/b/c", cwd }, async (session) => {
+      const instances = (await session.call("instances")).value;
+      assert.deepEqual(
+        instances.map((instance) => instance.name),
+        ["First"],
+      );
+    });
+    for (const file of ["instances.json", "launcher.lock", "webview"])
+      assert.ok(existsSync(join(cwd, "a/b/c", file)), file);
+  } finally {
+    rmSync(cwd, { recursive: true, force: true, maxRetries: 5 });
+  }
 });

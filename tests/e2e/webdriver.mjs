@@ -241,11 +241,13 @@ function sandboxHint() {
 }
 
 /** Starts WebKitWebDriver and a session of the end-to-end program. */
-export async function start({ binary, port, env = {} }) {
+export async function start({ binary, port, env = {}, cwd }) {
   port ??= await freePort();
+  // The program inherits the driver's working folder and environment.
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
     stdio: ["ignore", "inherit", "inherit"],
     env: { ...process.env, ...env },
+    cwd,
   });
   const base = `http://127.0.0.1:${port}`;
   for (let tries = 0; ; tries++) {

@@ -21,6 +21,24 @@ private:
     std::filesystem::path path_;
 };
 
+/// Makes `folder` the process's working folder for the life of the object.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
 /// Writes `text` to `path`, creating its parent folders.
 void write_file(const std::filesystem::path& path, std::string_view text);
 /// The whole content of `path`.

@@ -365,9 +365,13 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
     // Neither needs the other: the core opens while the shell starts, so that the window can
     // load its page as soon as the event loop runs.
     auto core = open_core(context);
+    // Absolute: the web processes and the tray host read these folders from where they run.
     const auto storage_base = [&]() -> fs::path {
         try {
-            return data_directory_override().value_or(platform_data_directory(context.identifier));
+            std::error_code ignored;
+            return fs::absolute(
+                data_directory_override().value_or(platform_data_directory(context.identifier)),
+                ignored);
         } catch (const orvane::Error&) {
             return {};
         }

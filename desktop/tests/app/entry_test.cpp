@@ -1,10 +1,14 @@
-// Opening the windows from the start-up update's thread when the event loop cannot take it.
+// Opening the core on the data directory, and the windows from the start-up update's thread
+// when the event loop cannot take it.
 
 #include "app/entry.hpp"
 #include "desktop/tests/event_loop.hpp"
 #include "desktop/tests/pageless_shell.hpp"
+#include "launcher/launcher.hpp"
+#include "tests/testing/environment.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
+#include "tests/testing/user_folders.hpp"
 
 #include <gmock/gmock.h>
 
@@ -13,7 +17,26 @@
 namespace orvane_desktop {
 namespace {
 
+namespace fs = std::filesystem;
 using orvane::testing::FailsWith;
+using orvane::testing::ScopedVariable;
+
+TEST(OpeningTheCore, StartsOnARelativeDataDirectoryThatDoesNotExistYetAndNamesOneItCannotOpen) {
+    orvane::testing::private_user_folders();
+    const orvane::testing::TempDir work;
+    const orvane::testing::WorkingFolder inside(work.path());
+    const Context context{.identifier = "app.orvane.tests"};
+    for (int start = 1; start <= 2; ++start) {
+        const ScopedVariable data("ORVANE_DATA_DIR", "a/b/c");
+        const auto root = open_core(context).get()->root();
+        EXPECT_EQ(root, fs::canonical(work / "a/b/c")) << start;
+    }
+    orvane::testing::write_file(work / "file", "");
+    const ScopedVariable blocked("ORVANE_DATA_DIR", "file/data");
+    EXPECT_THAT([&] { open_core(context).get(); },
+                FailsWith("Could not open the data directory " + (work / "file/data").string() +
+                          ": Not a directory"));
+}
 
 TEST(StartUpWindows, WorkForTheMainThreadFailsWithTheReasonTheLoopCannotTakeIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";

@@ -79,7 +79,9 @@ void create_folders(const fs::path& folder) {
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
         if (::mkdir(orvane::system_path(*it), 0777) != 0 && errno != EEXIST)
             throw orvane::errno_error();
-        sync_folder(it->parent_path());
+        // The top folder of a relative path is named in the working folder.
+        const auto parent = it->parent_path();
+        sync_folder(parent.empty() ? fs::path(".") : parent);
     }
 }
 

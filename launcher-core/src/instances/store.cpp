@@ -39,13 +39,22 @@ fs::path canonical_folder(const fs::path& folder) {
     return canonical;
 }
 
-orvane::platform::FileLock lock_data_dir(const fs::path& data_dir) {
-    auto lock = orvane::platform::FileLock::open(data_dir / lock_name);
+/// The data directory, created when missing, and its lock file: a failure names the folder.
+std::pair<fs::path, orvane::platform::FileLock> open_data_dir(const fs::path& data_dir) {
+    std::error_code ignored;
+    const auto shown = fs::absolute(data_dir, ignored);
+    return with_context(fmt::format("Could not open the data directory {}", shown.string()), [&] {
+        auto canonical = canonical_folder(data_dir);
+        auto lock = orvane::platform::FileLock::open(canonical / lock_name);
+        return std::pair{std::move(canonical), std::move(lock)};
+    });
+}
+
+void lock_data_dir(orvane::platform::FileLock& lock) {
     if (const auto refused = lock.try_lock_exclusive()) {
         throw Error("Another Project Orvane process is using this data directory",
                     std::make_exception_ptr(orvane::system_error(refused)));
     }
-    return lock;
 }
 
 Database parse_library(std::string_view text) {
@@ -101,8 +110,8 @@ void claim_folder(const fs::path& folder, const orvane::Uuid& id) {
 } // namespace
 
 Store Store::open(const fs::path& data_dir) {
-    auto canonical = canonical_folder(data_dir);
-    auto lock = lock_data_dir(canonical);
+    auto [canonical, lock] = open_data_dir(data_dir);
+    lock_data_dir(lock);
     auto library = load_library(canonical / library_name);
     return Store(std::move(canonical), std::move(library), std::move(lock));
 }
@@ -140,14 +149,19 @@ void Store::check_directory_free(const Instance& instance) const {
 }
 
 Instance Store::save(Instance instance, bool is_new) {
+    bool renamed = false;
     if (!is_new) {
         const auto& current = stored(instance.id);
         if (current.pack &&
             (instance.game_version != current.game_version || instance.loader != current.loader))
             throw Error("Minecraft and loader versions are set by the modpack");
         instance.pack = current.pack;
+        renamed = instance.name != current.name;
     }
     instance.validate();
+    // A new record's name is held to the rule where it is given: on creation and when its pack
+    // is staged. Recovery registers a staged record as it stands.
+    if (renamed) model::check_given_name(instance.name);
     if (any_component_is_parent(instance.directory)) throw Error("Directory must not contain ..");
     instance.directory = canonical_folder(instance.directory);
     check_directory_free(instance);
@@ -162,6 +176,7 @@ Instance Store::save(Instance instance, bool is_new) {
 
 Instance Store::create_version(std::string name, std::string game_version,
                                const std::function<void(Instance&)>& apply_settings) {
+    model::check_given_name(name);
     Instance instance(std::move(name), {});
     instance.game_version = std::move(game_version);
     instance.directory = data_dir_ / "games" / orvane::to_string(instance.id);

@@ -26,13 +26,11 @@ bool identifier_byte(char c) {
     return orvane::ascii_alnum(c) || c == '+' || c == '-' || c == '.' || c == '_';
 }
 
-void check_name(const std::string& name) {
+constexpr std::string_view name_rule = "Name must contain 1–120 characters";
+
+void check_name(std::string_view name) {
     if (orvane::trim_white_space(name).empty() || name.size() > max_name_bytes)
-        throw Error("Name must contain 1–120 characters");
-    // A line break or NUL in a name (a pack's, say) would split or cut every line and label
-    // that shows it.
-    if (orvane::has_control_character(name))
-        throw Error("Name must not contain control characters");
+        throw Error(std::string(name_rule));
 }
 
 void check_memory(const Instance& instance) {
@@ -77,6 +75,15 @@ void Instance::validate() const {
     if (window) check_window(*window);
     for (const auto& argument : preset_jvm_args) validate_jvm_arg(argument);
     for (const auto& argument : user_jvm_args) validate_jvm_arg(argument);
+}
+
+void check_given_name(std::string_view name) {
+    check_name(name);
+    // A line break or NUL in a name (a pack's, say) would split or cut every line and label
+    // that shows it. Only a name being given is held to this, so that no stored name ever keeps
+    // its instance from playing or updating.
+    if (orvane::has_control_character(name))
+        throw Error("Name must not contain control characters");
 }
 
 bool is_identifier(std::string_view text) {

@@ -114,6 +114,11 @@ BOOST_DESCRIBE_STRUCT(Instance, (),
                        memory_min_mb, memory_max_mb, recommended_memory_mb, preset_jvm_args,
                        user_jvm_args, window, java_overrides))
 
+/// The rule for a name given now, by the player or by a pack: the name rule of `validate`, and
+/// no control character (U+0000 to U+001F, U+007F to U+009F). A name as stored is held only to
+/// `validate`.
+void check_given_name(std::string_view name);
+
 /// One row of an instance's content listing; only ever written.
 struct ModFile {
     bool bundled = false;

@@ -151,6 +151,9 @@ model::Instance staged_instance(const StageInput& input) {
     instance.loader = loader;
     instance.pack = model::PackOrigin{.name = input.index.name, .version = input.index.version_id};
     instance.validate();
+    // A fresh install names the instance after the pack; an update (staged beside the folder
+    // it replaces) keeps the name the instance has.
+    if (!input.install.staging_root) model::check_given_name(instance.name);
     return instance;
 }
 

@@ -1,5 +1,6 @@
 #include "fake_java.hpp"
 #include "install/java.hpp"
+#include "tests/testing/environment.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 
@@ -11,24 +12,11 @@ using namespace orvane_core;
 using namespace orvane_core::testing;
 using orvane::testing::FailsWith;
 using orvane::testing::read_file;
+using orvane::testing::ScopedVariable;
 using orvane::testing::TempDir;
 using orvane::testing::write_file;
 
 namespace {
-
-/// Sets (or, with nullptr, removes) an environment variable for one test.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedVariable() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 fs::path script(const fs::path& file, const std::string& text) {
     write_file(file, "#!/bin/sh\n" + text);

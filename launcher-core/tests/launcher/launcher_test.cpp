@@ -10,6 +10,7 @@
 namespace orvane_core::testing {
 namespace {
 
+namespace fs = std::filesystem;
 using orvane::Error;
 using orvane::testing::FailsWith;
 using orvane::testing::read_file;
@@ -36,6 +37,40 @@ TEST(LauncherOpen, RefusesASecondOpenerAndADamagedLibraryAndReleasesTheLockOnFai
                               "a backup. The original file has been preserved"));
     }
     EXPECT_EQ(read_file(damaged / "instances.json"), "{\"schema\": 1, \"instances\": [");
+}
+
+TEST(LauncherOpen, StartsOnADataDirectoryThatDoesNotExistYetAndAgainOnTheNextStart) {
+    TempDir work;
+    const orvane::testing::WorkingFolder inside(work.path());
+    for (const auto& given :
+         {fs::path("newdata"), fs::path("a/b/c"), fs::path("./dot/data"), work / "deep/er/data"}) {
+        {
+            const auto first = Launcher::open(given);
+            EXPECT_EQ(first->root(), fs::canonical(work / given)) << given;
+            first->mutate(std::nullopt, [](store::Store& store) {
+                return store.create_version("First", "1.21", [](model::Instance&) {});
+            });
+        }
+        const auto second = Launcher::open(given);
+        ASSERT_EQ(second->list().size(), 1u) << given;
+        EXPECT_EQ(second->list()[0].name, "First");
+    }
+}
+
+TEST(LauncherOpen, ADataDirectoryThatCannotBeOpenedIsNamedWithTheReason) {
+    TempDir work;
+    const orvane::testing::WorkingFolder inside(work.path());
+    write_file(work / "file", "");
+    const std::pair<fs::path, fs::path> cases[] = {
+        {"file/data", work / "file/data"},
+        {work / "file/data", work / "file/data"},
+        {"file", work / "file"},
+    };
+    for (const auto& [given, shown] : cases) {
+        const auto expected =
+            "Could not open the data directory " + shown.string() + ": Not a directory";
+        EXPECT_THAT([&] { Launcher::open(given); }, FailsWith(expected)) << given;
+    }
 }
 
 TEST(LauncherMutate, RefusesToChangeARunningInstanceButCreatesAndChangesOthers) {

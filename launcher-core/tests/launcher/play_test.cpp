@@ -5,6 +5,7 @@
 #include "support/file_io.hpp"
 #include "tests/standins/microsoft.hpp"
 #include "tests/standins/standin_game_version.hpp"
+#include "tests/testing/environment.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "tests/testing/user_folders.hpp"
@@ -24,24 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 namespace standins = orvane::standins;
 using namespace std::chrono_literals;
+using orvane::testing::ScopedVariable;
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 constexpr std::string_view game_version = "1.21";
-
-/// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
-    ~ScopedVariable() { ::unsetenv(name_); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-};
 
 /// Polls `holds` until it is true; the limit only keeps a broken build from hanging.
 bool eventually(const std::function<bool()>& holds) {
@@ -210,6 +200,23 @@ TEST(Play, StartsTheStandInGameUnderTheRealJavaWithTheTokenOnlyInTheChild) {
     Launcher::prepare_with_recent(play.launcher, instance.id, true, world.id);
     EXPECT_EQ(play.status(instance.id).phase, "running");
     EXPECT_EQ(play.services.requests().size(), requests);
+    play.launcher->processes()->stop(instance.id);
+    EXPECT_TRUE(eventually([&] { return play.status(instance.id).phase == "stopped"; }));
+}
+
+TEST(Play, AnInstanceStoredWithAControlCharacterInItsNameStillPlays) {
+    Play play;
+    const auto instance = play.create("Survival");
+    // The library as an earlier version wrote it, before names were held to the rule for new
+    // ones.
+    play.launcher->mutate(instance.id, [](store::Store& store) {
+        auto library = store.instances();
+        library.at(0).name = "Sur\tvival";
+        store.commit(std::move(library));
+    });
+
+    Launcher::prepare_with_recent(play.launcher, instance.id, true, std::nullopt);
+    EXPECT_EQ(play.status(instance.id).phase, "running");
     play.launcher->processes()->stop(instance.id);
     EXPECT_TRUE(eventually([&] { return play.status(instance.id).phase == "stopped"; }));
 }

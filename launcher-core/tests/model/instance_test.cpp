@@ -116,11 +116,6 @@ TEST(Instance, ValidationNamesTheFirstBrokenRule) {
              for (int k = 0; k < 61; ++k) i.name += "é";
          }),
          "Name must contain"},
-        {edit([](Instance& i) { i.name = "a\nb"; }), "Name must not contain control characters"},
-        {edit([](Instance& i) { i.name = std::string("a\0b", 3); }), "Name must not contain"},
-        {edit([](Instance& i) { i.name = "tab\there"; }), "Name must not contain"},
-        {edit([](Instance& i) { i.name = "next\u0085line"; }), "Name must not contain"},
-        {edit([](Instance& i) { i.name = "del\x7f"; }), "Name must not contain"},
         {edit([](Instance& i) { i.game_version = "1.20 1"; }), "Invalid version identifier"},
         {edit([](Instance& i) { i.loader = Forge{".."}; }), "Invalid version identifier"},
         {edit([](Instance& i) { i.directory = "games/x"; }), "Game directory must be absolute"},
@@ -165,6 +160,25 @@ TEST(Instance, ValidationNamesTheFirstBrokenRule) {
         edit([](Instance& i) { i.loader = NeoForge{"21.1.1"}; }),
     };
     for (const auto& instance : accepted) EXPECT_NO_THROW(instance.validate()) << instance.name;
+}
+
+TEST(GivenName, RefusesAControlCharacterThatAStoredNameMayHold) {
+    const std::string control_names[] = {"a\nb",           std::string("a\0b", 3), "tab\there",
+                                         "next\u0085line", "last\u009fof C1",      "del\x7f"};
+    for (const auto& name : control_names) {
+        EXPECT_THAT([&] { check_given_name(name); },
+                    FailsWith("Name must not contain control characters"))
+            << name;
+        auto stored = valid_instance();
+        stored.name = name;
+        EXPECT_NO_THROW(stored.validate()) << name;
+    }
+    for (const auto& name : {std::string("   "), std::string(121, 'a')}) {
+        EXPECT_THAT([&] { check_given_name(name); }, FailsWith("Name must contain")) << name;
+    }
+    for (const auto* name : {" a ", "no\u00a0break", "Über Pack"}) {
+        EXPECT_NO_THROW(check_given_name(name)) << name;
+    }
 }
 
 TEST(Identifier, AcceptsOnlyShortPlainVersionTexts) {

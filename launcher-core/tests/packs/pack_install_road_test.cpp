@@ -535,6 +535,58 @@ TEST(PackUpdate, KeepsThePlayersFilesAndWorldsAcrossVersions) {
                 FailsWith("Choose an archive for GLOW"));
 }
 
+TEST(PackUpdate, AStoredNameWithAControlCharacterKeepsWorkingButNoNewNameMayHoldOne) {
+    PackWorld world;
+    const auto v1 = world.serve_pack("v1.mrpack", "Glow", "1", {mod});
+    const auto id = world.launcher->import_pack(v1, {true}).id;
+    // The library as an earlier version stored it: a tab in the instance's and the pack's name.
+    world.launcher.reset();
+    auto library = read_bytes(world.data / "instances.json");
+    for (auto at = library.find("\"Glow\""); at != std::string::npos;
+         at = library.find("\"Glow\"", at)) {
+        library.replace(at, 6, R"("Old\tGlow")");
+    }
+    write_bytes(world.data / "instances.json", library);
+    world.launcher =
+        Launcher::open(world.data, {world.services.authority_pem(), world.services.proxy()});
+    const auto save = [&](const model::Instance& instance) {
+        return world.launcher->mutate(
+            instance.id, [&](store::Store& store) { return store.save(instance, false); });
+    };
+
+    auto stored = world.launcher->list().at(0);
+    ASSERT_EQ(stored.name, "Old\tGlow");
+    stored.window = model::WindowConfig{800, 600};
+    EXPECT_EQ(save(stored).window, stored.window) << "its other settings save";
+
+    const Served mod2{"mods/lumen-2.jar", "lumen 2"};
+    auto request = request_for(world.serve_pack("v2.mrpack", R"(Old\tGlow)", "2", {mod2}), id);
+    request.update = pack_journal::Update{};
+    const auto outcome = world.launcher->run_pending_pack(request, std::nullopt, {});
+    ASSERT_TRUE(std::holds_alternative<pack_install::Installed>(outcome));
+    const auto updated = std::get<pack_install::Installed>(outcome).instance;
+    EXPECT_EQ(updated.pack->version, "2");
+    EXPECT_EQ(updated.name, "Old\tGlow");
+
+    auto renamed = updated;
+    for (const auto* name : {"New\tname", "Line\nbreak"}) {
+        renamed.name = name;
+        EXPECT_THAT([&] { save(renamed); }, FailsWith("Name must not contain control characters"))
+            << name;
+    }
+    EXPECT_EQ(world.launcher->list().at(0).name, "Old\tGlow");
+    renamed.name = "Glow";
+    EXPECT_EQ(save(renamed).name, "Glow");
+    EXPECT_THAT(
+        [&] {
+            world.launcher->mutate(std::nullopt, [](store::Store& store) {
+                return store.create_version("New\tone", "1.21", [](model::Instance&) {});
+            });
+        },
+        FailsWith("Name must not contain control characters"));
+    EXPECT_EQ(world.launcher->list().size(), 1u);
+}
+
 TEST(PackUpdate, APlayersWorldWinsOverAFileOfTheNewVersionAndOtherFoldersConflict) {
     PackWorld world;
     const auto v1 = world.serve_pack("v1.mrpack", "Glow", "1", {mod});

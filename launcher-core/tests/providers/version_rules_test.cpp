@@ -91,12 +91,10 @@ TEST(Primary, TakesTheFlaggedFileElseTheFirstAndChecksOnlyThatOne) {
 TEST(Primary, IgnoresSymbolicLinksInTheWorkingDirectory) {
     TempDir folder;
     fs::create_directory_symlink(folder.path(), folder / "a.zip");
-    const auto previous = fs::current_path();
-    fs::current_path(folder.path());
+    const orvane::testing::WorkingFolder inside(folder.path());
     auto v = version({}, {});
     v.files = {jar("a.zip")};
     EXPECT_NO_THROW(primary(v, ".zip"));
-    fs::current_path(previous);
 }
 
 // One table of hostile addresses and file names, refused by the download and path rules.
