@@ -3,6 +3,7 @@
 #include "content/mod_cache.hpp"
 #include "content/object_store.hpp"
 #include "files/atomic_write.hpp"
+#include "files/ownership.hpp"
 #include "files/paths.hpp"
 #include "files/reading.hpp"
 #include "packs/curseforge_pack.hpp"
@@ -172,6 +173,18 @@ struct Survey {
         walk_folder(root);
     }
 
+    /// An instance folder outside the data directory is walked only while it holds its
+    /// instance's marker: an empty mount point in place of a drive that is away holds none.
+    void walk_instance_root(const model::Instance& instance) {
+        orvane::with_context("Cannot inspect " + instance.directory.string(), [&] {
+            store::reject_symlinks(instance.directory);
+            if (store::read_file(instance.directory / store::marker_name) !=
+                orvane::to_string(instance.id))
+                throw Error("Instance directory ownership changed");
+        });
+        walk_root(instance.directory);
+    }
+
     bool in_use(const Identity& identity, const SharedObject& object) const {
         return object.links > 1 || linked.contains(identity) ||
                referenced.contains(orvane::ascii_lower(object.path.filename().string()));
@@ -287,7 +300,7 @@ Report survey(const Walk& walk, bool with_candidates, std::uint32_t min_age_days
 
     survey.walk_root(walk.root);
     for (const auto& instance : walk.instances)
-        if (!store::is_within(instance.directory, walk.root)) survey.walk_root(instance.directory);
+        if (!store::is_within(instance.directory, walk.root)) survey.walk_instance_root(instance);
     survey.clear_markers_in_use();
     if (survey.collect)
         inspect_candidates(walk, survey.candidates(min_age_days), workers, cache, survey.report);

@@ -182,24 +182,46 @@ TEST(StorageExpiry, OnlyCandidatesUnusedForTheRetentionPeriodExpire) {
 }
 
 TEST(StorageScan, AnInstanceFolderThatIsAwayFailsTheScanAndNothingIsMarkedOrRemoved) {
-    Library library;
-    // An instance kept on a drive that is not plugged in: its folder links the unused mod.
-    model::Instance away("Away", library.dir / "drive" / "Away");
-    content::link(content::object_path(library.root, library.unused_mod),
-                  away.directory / "mods" / "unused.jar", false);
-    fs::rename(library.dir / "drive", library.dir / "unplugged");
-    library.instances.push_back(away);
-    const auto failure = "Cannot inspect " + away.directory.string() + ": No such file";
-    EXPECT_THAT([&] { scan(library.walk(), true, 0); }, orvane::testing::FailsWith(failure));
-    EXPECT_THAT([&] { refresh_report(library.walk()); }, orvane::testing::FailsWith(failure));
-    EXPECT_THAT([&] { expired_downloads(library.walk(), 0); }, orvane::testing::FailsWith(failure));
-    EXPECT_THAT([&] { cleanup(library.walk(), CleanupKind::mods, {library.unused_mod}); },
-                orvane::testing::FailsWith(failure));
-    EXPECT_TRUE(fs::exists(content::object_path(library.root, library.unused_mod)));
-    EXPECT_FALSE(fs::exists(library.root / "cache/storage/unused" / library.unused_mod));
+    const struct {
+        const char* label;
+        std::optional<std::string> marker_left; // a folder stays in place, with this marker
+        const char* cause;
+    } aways[] = {
+        {"folder gone", std::nullopt, "No such file"},
+        {"empty mount point", "", "No such file"},
+        {"another instance's folder", orvane::to_string(orvane::random_uuid()),
+         "Instance directory ownership changed"},
+    };
+    for (const auto& each : aways) {
+        Library library;
+        // An instance kept on a drive that is not plugged in: its folder links the unused mod.
+        model::Instance away("Away", library.dir / "drive" / "Away");
+        content::link(content::object_path(library.root, library.unused_mod),
+                      away.directory / "mods" / "unused.jar", false);
+        write_file(away.directory / ".orvane-instance", orvane::to_string(away.id));
+        fs::rename(library.dir / "drive", library.dir / "unplugged");
+        if (each.marker_left) fs::create_directories(away.directory);
+        if (each.marker_left && !each.marker_left->empty())
+            write_file(away.directory / ".orvane-instance", *each.marker_left);
+        library.instances.push_back(away);
+        const auto failure = "Cannot inspect " + away.directory.string() + ": " + each.cause;
+        EXPECT_THAT([&] { scan(library.walk(), true, 0); }, orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_THAT([&] { refresh_report(library.walk()); }, orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_THAT([&] { expired_downloads(library.walk(), 0); },
+                    orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_THAT([&] { cleanup(library.walk(), CleanupKind::mods, {library.unused_mod}); },
+                    orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_TRUE(fs::exists(content::object_path(library.root, library.unused_mod)));
+        EXPECT_FALSE(fs::exists(library.root / "cache/storage/unused" / library.unused_mod));
 
-    fs::rename(library.dir / "unplugged", library.dir / "drive");
-    EXPECT_THAT(scan(library.walk(), true, 0).mods.candidates, IsEmpty());
+        fs::remove_all(library.dir / "drive");
+        fs::rename(library.dir / "unplugged", library.dir / "drive");
+        EXPECT_THAT(scan(library.walk(), true, 0).mods.candidates, IsEmpty()) << each.label;
+    }
 }
 
 TEST(StorageExpiry, AnObjectFoundInUseAgainCountsItsUnusedTimeAfresh) {
