@@ -56,8 +56,13 @@ Inventory Inventory::read(const model::Instance& instance, Kind kind, const fs::
         const auto& path = entries->path();
         const auto name = path.filename().string();
         if (!name.empty() && orvane::is_utf8(name) && counted(name, kind, include_disabled)) {
-            content::check_mod_path(root, path);
-            if (!fs::is_directory(fs::status(path, code))) {
+            if (content::is_broken_link(root, path)) {
+                // It counts by where it points, so that a repair changes the snapshot.
+                auto target = fs::read_symlink(path, code);
+                if (code) throw orvane::system_error(code);
+                inventory.files.emplace(path,
+                                        std::pair(std::move(target), verification::Fingerprint{}));
+            } else if (!fs::is_directory(fs::status(path, code))) {
                 const auto canonical = fs::canonical(path, code);
                 if (code) throw orvane::system_error(code);
                 inventory.files.emplace(

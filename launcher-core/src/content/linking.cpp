@@ -60,6 +60,27 @@ bool has_sha1(const fs::path& path, std::string_view sha1) {
     return actual.size() == 40 && orvane::same_hex(actual, sha1);
 }
 
+/// Whether the checked content entry is a symbolic link.
+bool entry_is_link(const fs::path& path) {
+    const auto parent = path.parent_path();
+    if (parent.empty() || !path.has_filename()) throw Error("Missing mod parent");
+    store::reject_symlinks(parent);
+    struct stat status {};
+    if (::lstat(orvane::system_path(path), &status) != 0) throw orvane::errno_error();
+    return S_ISLNK(status.st_mode);
+}
+
+void check_link_target(const fs::path& root, const fs::path& path) {
+    std::error_code code;
+    const auto target = fs::read_symlink(path, code);
+    if (code) throw orvane::system_error(code);
+    const auto name = target.filename().string();
+    if (name.empty() || !orvane::is_utf8(name)) throw Error("Invalid content link");
+    if (target != object_path(root, name))
+        throw Error("Mod link points outside shared content storage");
+    if (!is_regular(target)) throw Error("Shared mod content is missing; reinstall this mod");
+}
+
 } // namespace
 
 std::string link(const fs::path& object, const fs::path& destination, bool no_symlink) {
@@ -81,22 +102,22 @@ std::string link(const fs::path& object, const fs::path& destination, bool no_sy
     return "copy";
 }
 
-void check_mod_path(const fs::path& root, const fs::path& path) {
-    const auto parent = path.parent_path();
-    if (parent.empty() || !path.has_filename()) throw Error("Missing mod parent");
-    store::reject_symlinks(parent);
-    struct stat status {};
-    if (::lstat(orvane::system_path(path), &status) != 0) throw orvane::errno_error();
-    if (!S_ISLNK(status.st_mode)) return;
+void check_content_entry(const fs::path& path) {
+    (void)entry_is_link(path);
+}
 
-    std::error_code code;
-    const auto target = fs::read_symlink(path, code);
-    if (code) throw orvane::system_error(code);
-    const auto name = target.filename().string();
-    if (name.empty() || !orvane::is_utf8(name)) throw Error("Invalid content link");
-    if (target != object_path(root, name))
-        throw Error("Mod link points outside shared content storage");
-    if (!is_regular(target)) throw Error("Shared mod content is missing; reinstall this mod");
+void check_mod_path(const fs::path& root, const fs::path& path) {
+    if (entry_is_link(path)) check_link_target(root, path);
+}
+
+bool is_broken_link(const fs::path& root, const fs::path& path) {
+    if (!entry_is_link(path)) return false;
+    try {
+        check_link_target(root, path);
+        return false;
+    } catch (const Error&) {
+        return true;
+    }
 }
 
 fs::path import(const fs::path& root, const fs::path& file) {

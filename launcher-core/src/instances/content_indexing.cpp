@@ -46,20 +46,26 @@ existing_entries(Services& services, const orvane::Uuid& id, Kind kind) {
     return {std::move(instance), store->content_entries(id, kind)};
 }
 
+File recorded_identity(const std::string& name, const modpack::SharedFile& managed) {
+    return {name, managed.sha512,
+            managed.version ? std::optional(managed.version->project_id) : std::nullopt};
+}
+
 /// The file's identity: its managed digest and project while the file still has that digest,
-/// otherwise the digest of its content.
-File identify(Services& services, verification::Verification& verifier, Kind kind,
-              const store::ContentEntry& entry,
-              const std::map<std::string, modpack::SharedFile>& managed) {
-    content::check_mod_path(services.root, entry.path);
+/// otherwise the digest of its content. A broken link has no content: it is what its managed
+/// entry records, and nothing without one.
+std::optional<File> identify(Services& services, verification::Verification& verifier, Kind kind,
+                             const store::ContentEntry& entry,
+                             const std::map<std::string, modpack::SharedFile>& managed) {
     const auto found = managed.find(instance_content::enabled_key(kind, entry.name));
-    if (found != managed.end() &&
-        verifier.check_sized(entry.path, found->second.sha512, std::nullopt)) {
-        const auto& version = found->second.version;
-        return {entry.name, found->second.sha512,
-                version ? std::optional(version->project_id) : std::nullopt};
+    const bool recorded = found != managed.end();
+    if (content::is_broken_link(services.root, entry.path)) {
+        if (!recorded) return std::nullopt;
+        return recorded_identity(entry.name, found->second);
     }
-    return {entry.name, services.identities.digest(entry.path), std::nullopt};
+    if (recorded && verifier.check_sized(entry.path, found->second.sha512, std::nullopt))
+        return recorded_identity(entry.name, found->second);
+    return File{entry.name, services.identities.digest(entry.path), std::nullopt};
 }
 
 } // namespace
@@ -75,8 +81,9 @@ std::vector<File> scan_membership(Services& services, const orvane::Uuid& id, Ki
         verification::Cache::open(services.store.lock()->verification(), services.root, false);
     std::vector<File> files;
     for (const auto& entry : entries) {
-        if (!entry.is_directory)
-            files.push_back(identify(services, *verifier, kind, entry, managed));
+        if (entry.is_directory) continue;
+        if (auto file = identify(services, *verifier, kind, entry, managed))
+            files.push_back(std::move(*file));
     }
     try {
         verifier->save();

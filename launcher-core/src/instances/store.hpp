@@ -100,8 +100,8 @@ public:
                                               instance_content::Kind kind) const;
 
     /// The rows of the kind's folder sorted by file name, with the managed-content list. With a
-    /// `bundled` filter and no row of that state, both are empty. A managed link that does not
-    /// point at its own stored object fails the whole listing.
+    /// `bundled` filter and no row of that state, both are empty. A link that does not reach its
+    /// own stored object is listed with size 0: one broken file never hides the others.
     ContentInventory content_inventory(const orvane::Uuid& id, instance_content::Kind kind,
                                        std::optional<bool> bundled) const;
 
@@ -122,7 +122,8 @@ public:
                              std::string_view name, bool managed);
 
     /// Copies a file chosen on disk into the content store, places it in the kind's folder and
-    /// records it as managed content without a version.
+    /// records it as managed content without a version. A file of that name, enabled or
+    /// disabled, refuses the import unless it is a broken link, which the fresh copy replaces.
     void import_content(const orvane::Uuid& id, instance_content::Kind kind,
                         const std::filesystem::path& source);
 

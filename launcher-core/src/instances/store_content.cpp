@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -33,8 +34,9 @@ std::uint64_t size_followed(const fs::path& path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-model::ModFile row_of(const ContentEntry& entry, const modpack::SharedFile* managed, bool bundled,
-                      std::vector<std::string> required_by) {
+/// The row of one entry; a broken link is listed with size 0, as the file it stood for is gone.
+model::ModFile row_of(const ContentEntry& entry, bool broken, const modpack::SharedFile* managed,
+                      bool bundled, std::vector<std::string> required_by) {
     model::ModFile row;
     row.bundled = bundled;
     row.dependency = managed && managed->dependency;
@@ -48,7 +50,7 @@ model::ModFile row_of(const ContentEntry& entry, const modpack::SharedFile* mana
     }
     row.filename = entry.name;
     row.enabled = !entry.name.ends_with(disabled_suffix);
-    row.size = size_followed(entry.path);
+    row.size = broken ? 0 : size_followed(entry.path);
     return row;
 }
 
@@ -58,6 +60,23 @@ bool has_extension(const fs::path& file, Kind kind) {
     const auto dot = name.rfind('.');
     return dot != std::string::npos &&
            std::string_view(name).substr(dot) == instance_content::suffix(kind);
+}
+
+/// `remove` for a link that holds nothing; a link that has gone meanwhile is no error.
+void remove_broken_link(const fs::path& link) {
+    if (::unlink(orvane::system_path(link)) != 0 && errno != ENOENT) throw orvane::errno_error();
+}
+
+/// The broken links at `target` and at its disabled name; "Mod already exists" when either
+/// name holds anything else.
+std::vector<fs::path> broken_links_in_place_of(const fs::path& root, const fs::path& target) {
+    std::vector<fs::path> broken;
+    for (const auto& taken : {target, fs::path(target) += disabled_suffix}) {
+        if (!entry_exists(taken)) continue;
+        if (!content::is_broken_link(root, taken)) throw Error("Mod already exists");
+        broken.push_back(taken);
+    }
+    return broken;
 }
 
 } // namespace
@@ -119,12 +138,12 @@ ContentInventory Store::content_inventory(const orvane::Uuid& id, Kind kind,
 
     std::vector<model::ModFile> rows;
     for (const auto& entry : entries) {
-        content::check_mod_path(data_dir_, entry.path);
+        const bool broken = content::is_broken_link(data_dir_, entry.path);
         const auto found = by_path.find(instance_content::content_key(kind, entry.name));
         const auto requirers = required.find(std::string(instance_content::base_name(entry.name)));
-        rows.push_back(
-            row_of(entry, found == by_path.end() ? nullptr : found->second, is_bundled(entry),
-                   requirers == required.end() ? std::vector<std::string>{} : requirers->second));
+        rows.push_back(row_of(
+            entry, broken, found == by_path.end() ? nullptr : found->second, is_bundled(entry),
+            requirers == required.end() ? std::vector<std::string>{} : requirers->second));
     }
     std::ranges::stable_sort(rows, {}, &model::ModFile::filename);
     return {std::move(rows), std::move(managed)};
@@ -212,14 +231,15 @@ void Store::import_content(const orvane::Uuid& id, Kind kind, const fs::path& so
     if (!orvane::is_utf8(name)) throw Error("Filename must be UTF-8");
     ensure_extra_content(instances(), id, kind, name);
 
-    const auto target = lexical_join(content_dir(id, kind), name);
+    auto target = lexical_join(content_dir(id, kind), name);
     // Tested before the link check: a mod imported earlier is a link into the store.
-    if (entry_exists(target) || entry_exists(fs::path(target) += disabled_suffix))
-        throw Error("Mod already exists");
-    reject_symlinks(target);
+    const auto broken = broken_links_in_place_of(data_dir_, target);
+    if (broken.size() == 1) target = broken.front(); // the fresh copy keeps its enabled state
     if (kind != Kind::Mod) instance_content::validate_archive(kind, source);
 
     const auto object = content::import(data_dir_, source);
+    for (const auto& link : broken) remove_broken_link(link);
+    reject_symlinks(target);
     const auto storage = content::link(object, target, kind == Kind::ResourcePack);
     const auto instance = get(id);
     const auto sha512 = content::object_hash(object);

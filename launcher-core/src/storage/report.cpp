@@ -3,6 +3,7 @@
 #include "content/mod_cache.hpp"
 #include "content/object_store.hpp"
 #include "files/atomic_write.hpp"
+#include "files/ownership.hpp"
 #include "files/paths.hpp"
 #include "files/reading.hpp"
 #include "packs/curseforge_pack.hpp"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr std::string_view report_file = "cache/storage/report-v1.json";
 constexpr std::string_view inspections_file = "cache/storage/inspections-v1.json";
+constexpr std::string_view markers_folder = "cache/storage/unused";
 constexpr std::size_t max_inspection_workers = 4;
 constexpr auto seconds_per_day = std::chrono::seconds(86400);
 
@@ -163,13 +165,46 @@ struct Survey {
         }
     }
 
+    /// A root that cannot be listed fails the walk, a missing one included: an instance
+    /// folder on a drive that is away would otherwise make its objects look unused.
     void walk_root(const fs::path& root) {
         store::reject_symlinks(root);
-        std::error_code code;
-        (void)fs::symlink_status(root, code);
-        if (orvane::is_not_found(code)) return; // an instance folder deleted by hand
         current_root = root;
         walk_folder(root);
+    }
+
+    /// An instance folder outside the data directory is walked only while it holds its
+    /// instance's marker: an empty mount point in place of a drive that is away holds none.
+    void walk_instance_root(const model::Instance& instance) {
+        orvane::with_context("Cannot inspect " + instance.directory.string(), [&] {
+            store::reject_symlinks(instance.directory);
+            if (store::read_file(instance.directory / store::marker_name) !=
+                orvane::to_string(instance.id))
+                throw Error("Instance directory ownership changed");
+        });
+        walk_root(instance.directory);
+    }
+
+    bool in_use(const Identity& identity, const SharedObject& object) const {
+        return object.links > 1 || linked.contains(identity) ||
+               referenced.contains(orvane::ascii_lower(object.path.filename().string()));
+    }
+
+    /// Deletes the retention marker of every object found in use, so that its unused time
+    /// starts afresh when no instance uses it any more.
+    void clear_markers_in_use() const {
+        const auto folder = store::lexical_join(walk.root, markers_folder);
+        std::error_code code;
+        (void)fs::symlink_status(folder, code);
+        if (orvane::is_not_found(code)) return;
+        store::reject_symlinks(folder);
+        std::set<std::string> used;
+        for (const auto& [identity, object] : shared)
+            if (in_use(identity, object)) used.insert(object.path.filename().string());
+        for (const auto& entry : sorted_entries(folder)) {
+            const auto name = entry.path().filename().string();
+            if (used.contains(name)) retention::reused(walk.root, name);
+        }
     }
 
     std::vector<Candidate> candidates(std::uint32_t min_age_days) const {
@@ -265,7 +300,8 @@ Report survey(const Walk& walk, bool with_candidates, std::uint32_t min_age_days
 
     survey.walk_root(walk.root);
     for (const auto& instance : walk.instances)
-        if (!store::is_within(instance.directory, walk.root)) survey.walk_root(instance.directory);
+        if (!store::is_within(instance.directory, walk.root)) survey.walk_instance_root(instance);
+    survey.clear_markers_in_use();
     if (survey.collect)
         inspect_candidates(walk, survey.candidates(min_age_days), workers, cache, survey.report);
     std::ranges::stable_sort(survey.report.instances, std::greater{},
@@ -303,7 +339,7 @@ Report walk_with_inspections(const Walk& walk) {
 }
 
 fs::path marker_path(const fs::path& root, std::string_view sha512) {
-    return store::safe_join(root, "cache/storage/unused/" + std::string(sha512));
+    return store::safe_join(root, std::string(markers_folder) + "/" + std::string(sha512));
 }
 
 void delete_object(const fs::path& root, const std::string& name, Cleanup& totals) {

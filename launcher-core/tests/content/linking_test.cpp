@@ -68,7 +68,7 @@ TEST_F(LinkingTest, CopiesWhenNoLinkIsPossible) {
     fs::remove_all(copy.parent_path().parent_path());
 }
 
-TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObject) {
+TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObjectElseTheLinkIsBroken) {
     write_file(mods / "plain.jar", "plain");
     EXPECT_NO_THROW(check_mod_path(root, mods / "plain.jar"));
     link(object, mods / "linked.jar", false);
@@ -90,6 +90,12 @@ TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObject) {
     EXPECT_THAT([&] { check_mod_path(root, mods / "missing.jar"); },
                 FailsWith("Shared mod content is missing; reinstall this mod"));
     EXPECT_THAT([&] { check_mod_path(root, mods / "absent.jar"); }, FailsWith("No such file"));
+
+    for (const auto* name : {"plain.jar", "linked.jar"})
+        EXPECT_FALSE(is_broken_link(root, mods / name)) << name;
+    for (const auto* name : {"upper.jar", "foreign.jar", "gone.jar", "missing.jar"})
+        EXPECT_TRUE(is_broken_link(root, mods / name)) << name;
+    EXPECT_THAT([&] { is_broken_link(root, mods / "absent.jar"); }, FailsWith("No such file"));
 }
 
 TEST_F(LinkingTest, ImportingAStoredFileCopiesNothingAndMarksItUsed) {

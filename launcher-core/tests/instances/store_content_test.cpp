@@ -108,8 +108,10 @@ TEST_F(ContentFixture, ListsContentRowsSortedWithTheirManagedState) {
 
     fs::create_symlink(content::object_path(store.data_dir(), std::string(128, 'c')),
                        mods / "dangling.jar");
-    EXPECT_THAT([&] { store.content_files(instance.id, Kind::Mod); },
-                FailsWith("Shared mod content is missing; reinstall this mod"));
+    const auto with_broken = store.content_files(instance.id, Kind::Mod);
+    ASSERT_EQ(with_broken.size(), 4u); // one broken link hides nothing
+    EXPECT_EQ(with_broken[1].filename, "dangling.jar");
+    EXPECT_EQ(with_broken[1].size, 0u);
 }
 
 TEST_F(ContentFixture, EnablesDisablesAndRemovesSingleFiles) {
@@ -193,6 +195,33 @@ TEST_F(ContentFixture, ImportsAChosenFileAsManagedContentOnce) {
         [&] { store.import_content(instance.id, Kind::DataPack, dir / "chosen/nested.zip"); },
         FailsWith("Pack is missing pack.mcmeta at its root"));
     EXPECT_FALSE(fs::exists(instance.directory / "datapacks/nested.zip"));
+}
+
+TEST_F(ContentFixture, ABrokenLinkIsRemovedUndoneFinishedOrReplacedLikeAnyFile) {
+    const auto gone = place_mod("gone");
+    fs::remove(content::object_path(store.data_dir(), gone.sha512));
+    write_file(dir / "elsewhere.jar", "the player's own");
+    fs::create_symlink(dir / "elsewhere.jar", mods / "outside.jar.disabled");
+    const auto rows = store.content_files(instance.id, Kind::Mod);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].sha512, gone.sha512);
+    EXPECT_EQ(rows[0].size + rows[1].size, 0u);
+
+    // Imported again under its name, the fresh copy takes the link's place and state.
+    write_file(dir / "chosen/outside.jar", "a copy");
+    store.import_content(instance.id, Kind::Mod, dir / "chosen/outside.jar");
+    EXPECT_NO_THROW(content::check_mod_path(store.data_dir(), mods / "outside.jar.disabled"));
+    EXPECT_FALSE(fs::exists(mods / "outside.jar"));
+    EXPECT_EQ(read_file(dir / "elsewhere.jar"), "the player's own");
+
+    const auto first = store.remove_content(instance.id, Kind::Mod, "gone.jar", false, {}, {});
+    EXPECT_EQ(store.undo_content_removal(instance.id, Kind::Mod, first.batch), Names{"gone.jar"});
+    EXPECT_TRUE(fs::is_symlink(mods / "gone.jar"));
+    const auto removed = store.remove_content(instance.id, Kind::Mod, "gone.jar", false, {}, {});
+    store.finish_mod_removal(instance.id, removed.batch); // its source can fetch it again
+    EXPECT_TRUE(names_in(mods / ".removed").empty());
+    EXPECT_THAT(modpack::shared_files(instance),
+                ::testing::ElementsAre(::testing::Field(&SharedFile::path, "mods/outside.jar")));
 }
 
 // ---- Removal with undo ----

@@ -212,6 +212,46 @@ TEST_F(ContentInstall, AFileAddedDuringAReviewedInstallAbortsItAndLeavesTheInsta
         << "without reviewed projects the install goes on";
 }
 
+TEST_F(ContentInstall, AModWhoseStoredCopyIsGoneBlocksNothingAndCanBeRemovedOrImportedAgain) {
+    const auto instance = fabric();
+    TempDir chosen;
+    write_file(chosen / "own.jar", "the player's own mod");
+    launcher->import_content(instance.id, Kind::Mod, chosen / "own.jar");
+    const auto own = modpack::shared_files(instance).at(0);
+    fs::remove(content::object_path(launcher->root(), own.sha512));
+    const auto listed = [&] {
+        std::vector<std::string> files, details;
+        const auto listing = launcher->content_listing(instance.id, Kind::Mod, std::nullopt);
+        for (const auto& row : listing.files) files.push_back(row.filename);
+        for (const auto& entry : listing.details) details.push_back(entry.filename);
+        return std::pair(files, details);
+    };
+    using Listed = std::pair<std::vector<std::string>, std::vector<std::string>>;
+    EXPECT_EQ(listed(), (Listed{{"own.jar"}, {}}));
+
+    EXPECT_EQ(launcher->install_checked_content(instance.id, std::string(mr::glowvine_release),
+                                                false, Kind::Mod, {std::string(mr::glowvine)}),
+              2u);
+    const std::vector<std::string> installed{"glowvine-3.1.jar", "lumen-api-1.0.0.jar"};
+    EXPECT_EQ(listed().second, installed);
+
+    const auto removal = launcher->mutate(instance.id, [&](store::Store& store) {
+        return store.remove_content(instance.id, Kind::Mod, "own.jar", false, {}, {});
+    });
+    EXPECT_FALSE(fs::is_symlink(instance.directory / "mods/own.jar"));
+    EXPECT_EQ(listed().first, installed);
+    launcher->mutate(instance.id, [&](store::Store& store) {
+        return store.undo_content_removal(instance.id, Kind::Mod, removal.batch);
+    });
+    EXPECT_EQ(listed().first.front(), "glowvine-3.1.jar");
+    EXPECT_EQ(listed().first.back(), "own.jar");
+
+    launcher->import_content(instance.id, Kind::Mod, chosen / "own.jar");
+    EXPECT_EQ(listed().second.back(), "own.jar");
+    EXPECT_TRUE(fs::is_regular_file(content::object_path(launcher->root(), own.sha512)));
+    EXPECT_EQ(managed_paths(instance).size(), 3u);
+}
+
 TEST_F(ContentInstall, AContentIndexFailureAfterTheCommitLeavesTheInstallSucceeded) {
     const auto instance = fabric();
     // The index file is damaged under the running launcher: every later query of it fails.

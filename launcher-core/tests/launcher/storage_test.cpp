@@ -4,6 +4,7 @@
 #include "launcher-core/tests/launcher/fixture.hpp"
 #include "model/settings.hpp"
 #include "tests/testing/matchers.hpp"
+#include "tests/testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
 
@@ -106,6 +107,35 @@ TEST(LauncherStorageMaintenance, TheAutomaticCleanupFollowsTheRetentionAndStopsF
     outcome = fixture.launcher->cleanup_expired_downloads_while({});
     EXPECT_EQ(std::get<storage::Cleanup>(outcome).removed_files, 1u);
     EXPECT_FALSE(std::filesystem::exists(object));
+}
+
+TEST(LauncherStorageMaintenance, TheAutomaticCleanupKeepsTheModsOfAnInstanceWhoseFolderIsAway) {
+    LauncherFixture fixture;
+    const auto& launcher = *fixture.launcher;
+    orvane::testing::TempDir drive;
+    const auto instance = fixture.launcher->mutate(std::nullopt, [&](store::Store& store) {
+        model::Instance away("Away", drive / "Away");
+        away.game_version = "1.21";
+        return store.save(away, true);
+    });
+    const auto name = unused_mod(launcher);
+    const auto object = content::object_path(launcher.root(), name);
+    content::link(object, instance.directory / "mods" / "kept.jar", false);
+    set_retention(launcher, 0);
+
+    std::filesystem::rename(drive / "Away", drive / "Unplugged");
+    const auto outcome = fixture.launcher->cleanup_expired_downloads_while({});
+    ASSERT_TRUE(std::holds_alternative<orvane::Error>(outcome));
+    EXPECT_THAT(std::get<orvane::Error>(outcome).what(),
+                ::testing::HasSubstr("Cannot inspect " + instance.directory.string()));
+    EXPECT_THAT([&] { fixture.launcher->storage_report_while({}); },
+                FailsWith("Cannot inspect " + instance.directory.string()));
+    EXPECT_TRUE(std::filesystem::exists(object));
+
+    std::filesystem::rename(drive / "Unplugged", drive / "Away");
+    EXPECT_EQ(std::get<storage::Cleanup>(fixture.launcher->cleanup_expired_downloads_while({})),
+              storage::Cleanup{});
+    EXPECT_TRUE(std::filesystem::exists(object));
 }
 
 TEST(LauncherStorageMaintenance, AManualCleanupRemovesOnlyWhatTheFreshScanOffers) {

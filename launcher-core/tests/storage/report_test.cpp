@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <sys/time.h>
 
+#include <functional>
+
 namespace orvane_core::storage {
 namespace {
 
@@ -177,6 +179,85 @@ TEST(StorageExpiry, OnlyCandidatesUnusedForTheRetentionPeriodExpire) {
     const auto removed = remove_objects(library.root, {library.pack}, {});
     EXPECT_EQ(removed.removed_files, 1u);
     EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(StorageScan, AnInstanceFolderThatIsAwayFailsTheScanAndNothingIsMarkedOrRemoved) {
+    const struct {
+        const char* label;
+        std::optional<std::string> marker_left; // a folder stays in place, with this marker
+        const char* cause;
+    } aways[] = {
+        {"folder gone", std::nullopt, "No such file"},
+        {"empty mount point", "", "No such file"},
+        {"another instance's folder", orvane::to_string(orvane::random_uuid()),
+         "Instance directory ownership changed"},
+    };
+    for (const auto& each : aways) {
+        Library library;
+        // An instance kept on a drive that is not plugged in: its folder links the unused mod.
+        model::Instance away("Away", library.dir / "drive" / "Away");
+        content::link(content::object_path(library.root, library.unused_mod),
+                      away.directory / "mods" / "unused.jar", false);
+        write_file(away.directory / ".orvane-instance", orvane::to_string(away.id));
+        fs::rename(library.dir / "drive", library.dir / "unplugged");
+        if (each.marker_left) fs::create_directories(away.directory);
+        if (each.marker_left && !each.marker_left->empty())
+            write_file(away.directory / ".orvane-instance", *each.marker_left);
+        library.instances.push_back(away);
+        const auto failure = "Cannot inspect " + away.directory.string() + ": " + each.cause;
+        EXPECT_THAT([&] { scan(library.walk(), true, 0); }, orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_THAT([&] { refresh_report(library.walk()); }, orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_THAT([&] { expired_downloads(library.walk(), 0); },
+                    orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_THAT([&] { cleanup(library.walk(), CleanupKind::mods, {library.unused_mod}); },
+                    orvane::testing::FailsWith(failure))
+            << each.label;
+        EXPECT_TRUE(fs::exists(content::object_path(library.root, library.unused_mod)));
+        EXPECT_FALSE(fs::exists(library.root / "cache/storage/unused" / library.unused_mod));
+
+        fs::remove_all(library.dir / "drive");
+        fs::rename(library.dir / "unplugged", library.dir / "drive");
+        EXPECT_THAT(scan(library.walk(), true, 0).mods.candidates, IsEmpty()) << each.label;
+    }
+}
+
+TEST(StorageExpiry, AnObjectFoundInUseAgainCountsItsUnusedTimeAfresh) {
+    const timeval long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    const struct {
+        const char* label;
+        std::function<void(const Library&, const fs::path&)> use;
+    } uses[] = {
+        {"linked",
+         [](const Library& library, const fs::path& object) {
+             content::link(object, library.instances[1].directory / "mods" / "back.jar", false);
+         }},
+        {"hard-linked",
+         [](const Library& library, const fs::path& object) {
+             content::link(object, library.instances[1].directory / "mods" / "back.jar", true);
+         }},
+        {"named by a removal receipt",
+         [](const Library& library, const fs::path& object) {
+             write_file(library.instances[1].directory / "mods" / ".removed" /
+                            "0b7c3d4e-2b7e-4c1a-9a55-8f7c7e0e4d11.json",
+                        R"({"records":[{"sha512":")" + object.filename().string() + R"("}]})");
+         }},
+    };
+    for (const auto& each : uses) {
+        const Library library;
+        const auto object = content::object_path(library.root, library.unused_mod);
+        const auto marker = library.root / "cache/storage/unused" / library.unused_mod;
+        ASSERT_THAT(expired_downloads(library.walk(), 30), IsEmpty()) << each.label;
+        ASSERT_EQ(::utimes(marker.c_str(), long_ago), 0);
+        each.use(library, object); // without telling the retention, as a folder coming back does
+        refresh_report(library.walk());
+        EXPECT_FALSE(fs::exists(marker)) << each.label;
+        fs::remove_all(library.instances[1].directory / "mods");
+        EXPECT_THAT(expired_downloads(library.walk(), 30), IsEmpty()) << each.label;
+        EXPECT_TRUE(fs::exists(marker)) << each.label;
+    }
 }
 
 TEST(StorageReport, TheSavedReportIsAnsweredOnlyForItsOwnDataDirectory) {
