@@ -315,13 +315,14 @@ Error failed(std::string_view url, const std::string& reason) {
     return Error("Request to " + where(url) + " failed", std::make_exception_ptr(Error(reason)));
 }
 
-void check_address(const ClientOptions& options, const Request& request) {
-    const auto url = parse_url(request.url);
-    if (!url) throw Error("Invalid address: " + request.url);
+/// The address of one hop, parsed and held to the client's rules before anything uses it.
+Url checked_address(const ClientOptions& options, const std::string& address) {
+    const auto url = parse_url(address);
+    if (!url || address.find_first_of("\r\n") != std::string::npos)
+        throw Error("Invalid address: " + address);
     if (options.https_only && url->scheme != "https")
-        throw Error("Only HTTPS addresses are allowed: " + where(request.url));
-    if (request.url.find_first_of("\r\n") != std::string::npos)
-        throw Error("Invalid address: " + request.url);
+        throw Error("Only HTTPS addresses are allowed: " + where(address));
+    return *url;
 }
 
 void check_header(const Header& header) {
@@ -508,9 +509,7 @@ bool same_origin(const Url& one, const Url& other) {
 
 Response Client::stream(const Request& request, const Receiver& receiver) const {
     const auto& options = state_->options;
-    check_address(options, request);
-    const auto first = *parse_url(request.url);
-    auto headers = header_lines(request, false);
+    const auto first = checked_address(options, request.url);
     State::Lease lease(*state_);
     CURL* handle = lease.get();
     const int redirects = request.max_redirects.value_or(options.max_redirects);
@@ -519,12 +518,8 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
     const bool self_follow = static_cast<bool>(request.check_address);
     const auto started = std::chrono::steady_clock::now();
     auto hop = request;
+    auto address = first;
     for (int followed = 0;; ++followed) {
-        const auto address = *parse_url(hop.url);
-        if (followed > 0) {
-            check_address(options, hop);
-            if (!same_origin(address, first)) headers = header_lines(request, true);
-        }
         if (self_follow) request.check_address(address, followed > 0);
         if (request.stop.stop_requested() || options.stop.stop_requested())
             throw failed(hop.url, cancelled_reason);
@@ -534,6 +529,7 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
             hop.time_limit = std::max(*request.time_limit - spent, std::chrono::milliseconds(1));
         }
         configure(handle, options, state_->trusted(), hop, self_follow ? 0 : redirects);
+        const auto headers = header_lines(request, !same_origin(address, first));
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.list);
         auto outcome =
             perform(handle, options, hop.url, request.stop, receiver, redirects > 0, self_follow);
@@ -541,6 +537,8 @@ Response Client::stream(const Request& request, const Receiver& receiver) const 
         if (followed == redirects)
             throw failed(request.url,
                          "Maximum (" + std::to_string(redirects) + ") redirects followed");
+        address = with_context("Request to " + where(hop.url) + " failed",
+                               [&] { return checked_address(options, *outcome.redirect); });
         hop.url = std::move(*outcome.redirect);
     }
 }

@@ -96,6 +96,18 @@ TEST(HttpClient, FollowsRedirectsWithinTheLimitOfEachRequest) {
     EXPECT_THAT([&] { client.send({.url = "https://api.modrinth.com/loop"}); },
                 FailsWith("failed"));
     EXPECT_EQ(services.requests(host, "/loop").size(), 11u); // the first and ten redirects
+    // The same limit when the client follows them itself, to check each address.
+    EXPECT_THAT(
+        [&] {
+            client.send(
+                {.url = "https://api.modrinth.com/loop", .check_address = [](const Url&, bool) {}});
+        },
+        FailsWith("Maximum (10) redirects followed"));
+    EXPECT_EQ(services.requests(host, "/loop").size(), 22u);
+    const auto once = client.send({.url = "https://github.com/release",
+                                   .max_redirects = 1,
+                                   .check_address = [](const Url&, bool) {}});
+    EXPECT_EQ(once.body, "content");
 }
 
 TEST(HttpClient, AnAddressCheckSeesEveryHopBeforeItIsRequested) {
@@ -145,6 +157,69 @@ TEST(HttpClient, AnAddressCheckSeesEveryHopBeforeItIsRequested) {
     EXPECT_FALSE(elsewhere.header("Authorization"));
     EXPECT_FALSE(elsewhere.header("Cookie"));
     EXPECT_EQ(elsewhere.header("Accept"), "*/*");
+}
+
+TEST(HttpClient, CredentialsGoToEveryHopOnTheFirstSchemeHostAndPortAndToNoOther) {
+    StandIn services;
+    // Another port of the same host, back to the first port, then another host.
+    services.route("GET", "github.com", "/a", Reply::redirect("https://github.com:8443/b"));
+    services.route("GET", "github.com", "/b", Reply::redirect("https://github.com/c"));
+    services.route("GET", "github.com", "/c", Reply::redirect("https://gitlab.com/d"));
+    services.route("GET", "gitlab.com", "/d", Reply::bytes("content"));
+    const Client client(services.client_options());
+    const Headers sent{{"Authorization", "Bearer t"}, {"Cookie", "c=1"}, {"Accept", "*/*"}};
+    const struct {
+        std::string host;
+        std::string path;
+        std::uint16_t port;
+        bool credentials;
+    } hops[] = {{"github.com", "/a", 443, true},
+                {"github.com", "/b", 8443, false},
+                {"github.com", "/c", 443, true},
+                {"gitlab.com", "/d", 443, false}};
+    // Followed by the client itself (with an address check) and by the library alike.
+    for (const bool checked : {true, false}) {
+        Request request{.url = "https://github.com/a", .headers = sent};
+        if (checked) request.check_address = [](const Url&, bool) {};
+        EXPECT_EQ(client.send(request).body, "content");
+        for (const auto& hop : hops) {
+            const auto seen = services.requests(hop.host, hop.path).back();
+            EXPECT_EQ(seen.port, hop.port) << hop.path;
+            EXPECT_EQ(seen.header("Authorization").has_value(), hop.credentials)
+                << hop.path << (checked ? " with an address check" : "");
+            EXPECT_EQ(seen.header("Cookie").has_value(), hop.credentials) << hop.path;
+            EXPECT_EQ(seen.header("Accept"), "*/*") << hop.path;
+        }
+    }
+}
+
+TEST(HttpClient, ARedirectToAnAddressThatDoesNotParseFailsTheTransfer) {
+    StandIn services;
+    services.route("GET", host, "/first", Reply::redirect("/moved")); // a good hop before it
+    const Client client(services.client_options());
+    const auto record = [](const Url&, bool) {};
+    for (const auto* location : {"https://github.com:99999/x", "https://[::1/x", "http://a b/",
+                                 "https://github.com:0x50/x"}) {
+        services.route("GET", host, "/moved", Reply::redirect(location));
+        for (const auto* path : {"/moved", "/first"}) {
+            for (const bool checked : {true, false}) {
+                Request request{.url = std::string("https://api.modrinth.com") + path};
+                if (checked) request.check_address = record;
+                EXPECT_THAT([&] { client.send(request); },
+                            FailsWith("Request to api.modrinth.com/"))
+                    << location << " from " << path << (checked ? " with an address check" : "");
+            }
+        }
+    }
+    // The first address is refused in the same words whether or not a check is given.
+    for (const auto* address : {"https://github.com:99999/x", "https://[::1/x", "not a url"}) {
+        for (const bool checked : {true, false}) {
+            Request request{.url = address};
+            if (checked) request.check_address = record;
+            EXPECT_THAT([&] { client.send(request); }, FailsWith("Invalid address")) << address;
+        }
+    }
+    for (const auto& seen : services.requests()) EXPECT_EQ(seen.host, host) << seen.path;
 }
 
 TEST(HttpClient, StreamsTheHeadBeforeTheBodyAndStopsWhenTheReceiverThrows) {

@@ -163,6 +163,19 @@ std::string host_of_authority(std::string_view authority) {
     return ascii_lower(authority.substr(0, authority.rfind(':')));
 }
 
+/// The port of a CONNECT target "host:port"; nothing when it names none or no valid one.
+std::optional<std::uint16_t> port_of_authority(std::string_view authority) {
+    const auto colon = authority.rfind(':');
+    if (colon == std::string_view::npos || authority.find(']', colon) != std::string_view::npos)
+        return std::nullopt;
+    const auto digits = authority.substr(colon + 1);
+    std::uint16_t port = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || port == 0)
+        return std::nullopt;
+    return port;
+}
+
 struct Route {
     std::string method;
     std::string host;
@@ -351,11 +364,13 @@ struct StandIn::State {
         }
     }
 
-    Recorded read_request(Channel& channel, const std::string& host, std::size_t connection) {
+    Recorded read_request(Channel& channel, const std::string& host, std::uint16_t port,
+                          std::size_t connection) {
         const auto head = parse_head(channel.read_head());
         Recorded request;
         request.method = head.method;
         request.host = host;
+        request.port = port;
         request.headers = head.headers;
         request.connection = connection;
         const auto question = head.target.find('?');
@@ -375,12 +390,12 @@ struct StandIn::State {
     }
 
     /// Serves requests inside one CONNECT tunnel until the client closes it.
-    void serve_tunnel(Channel& channel, const std::string& host) {
+    void serve_tunnel(Channel& channel, const std::string& host, std::uint16_t port) {
         channel.secure(context(host));
         const auto connection = ++connection_numbers;
         ++(*connection_counts.lock())[host];
         for (;;) {
-            const auto request = read_request(channel, host, connection);
+            const auto request = read_request(channel, host, port, connection);
             recorded.lock()->push_back(request);
             const auto named = request.header("host");
             const bool same_host = named && host_of_authority(*named) == host;
@@ -398,9 +413,10 @@ struct StandIn::State {
             const auto head = parse_head(channel.read_head());
             if (head.method == "CONNECT") {
                 const auto host = host_of_authority(head.target);
-                if (host.empty() || !head.target.ends_with(":443")) throw Closed{};
+                const auto port = port_of_authority(head.target);
+                if (host.empty() || !port) throw Closed{};
                 channel.write("HTTP/1.1 200 Connection established\r\n\r\n");
-                serve_tunnel(channel, host);
+                serve_tunnel(channel, host, *port);
             } else {
                 // Plain HTTP through the proxy: recorded, and refused as the services do.
                 Recorded request;

@@ -2,10 +2,10 @@
 
 // Stand-in services: one loopback server that answers for the real host names.
 //
-// A client reaches it as an HTTPS proxy (`proxy()`): it sends CONNECT host:443, and the stand-in
-// then speaks TLS with a certificate for that host, signed by an authority made for the run
-// (`authority_pem()`). Tests register routes per host and path, and every request is recorded.
-// Anything not routed is refused, as a real service would.
+// A client reaches it as an HTTPS proxy (`proxy()`): it sends CONNECT host:443 (or any other
+// port), and the stand-in then speaks TLS with a certificate for that host, signed by an
+// authority made for the run (`authority_pem()`). Tests register routes per host and path, and
+// every request is recorded. Anything not routed is refused, as a real service would.
 //
 //     StandIn services;
 //     services.route("GET", "piston-meta.mojang.com", "/mc/game/version_manifest_v2.json",
@@ -27,8 +27,9 @@ namespace orvane::standins {
 /// One request as the stand-in received it.
 struct Recorded {
     std::string method;
-    std::string host; // lower case, from CONNECT
-    std::string path; // without the query
+    std::string host;         // lower case, from CONNECT
+    std::uint16_t port = 443; // from CONNECT
+    std::string path;         // without the query
     std::string query;
     http::Headers headers;
     std::string body;

@@ -33,7 +33,8 @@ struct Addresses {
     std::string modrinth_cdn_host;
     std::vector<std::string> modrinth_cdn_alias_hosts;
     std::vector<std::string> download_hosts;
-    /// Where a download from one of `download_hosts` may be redirected (release assets).
+    /// Where a download from one of `download_hosts` may be redirected: the code host's
+    /// release assets, archives of a revision and large files kept outside the repository.
     std::vector<std::string> download_redirect_hosts;
     std::string curseforge_api;
     std::string curseforge_website_host;

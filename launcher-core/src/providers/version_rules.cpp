@@ -86,7 +86,6 @@ void download_address(const orvane::Url& url, bool redirected) {
         return std::ranges::find(hosts, url.host) != hosts.end();
     };
     if (url.scheme != "https" || !url.user.empty() || !url.password.empty() ||
-        url.effective_port() != 443 ||
         !(listed(table.download_hosts) || (redirected && listed(table.download_redirect_hosts))))
         throw Error("Unsupported modpack download host");
 }

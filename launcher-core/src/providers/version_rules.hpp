@@ -27,12 +27,13 @@ std::string loader(const model::Instance& instance);
 /// SHA-512. Only the name is examined, never the file system.
 Artifact primary(const Version& version, std::string_view suffix);
 
-/// Succeeds only for an HTTPS address without user information or a port other than 443 on
-/// one of the allowed download hosts, compared whole and in lower case.
+/// Succeeds only for an HTTPS address without user information on one of the allowed download
+/// hosts, compared whole and in lower case; the port is not restricted.
 void download_url(std::string_view url);
 
 /// The same rule for an address a Modrinth file's transfer visits; a redirect may also lead
-/// to the release-asset hosts of the allowed code host.
+/// to the hosts where the allowed code host serves its files (release assets, archives, large
+/// files kept outside the repository).
 void download_address(const orvane::Url& url, bool redirected);
 
 /// `root` joined with a "/"-separated relative path whose every part is safe on every desktop

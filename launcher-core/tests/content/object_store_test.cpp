@@ -2,6 +2,7 @@
 #include "content/object_store.hpp"
 #include "support/digest.hpp"
 #include "support/text.hpp"
+#include "support/url.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
@@ -148,14 +149,14 @@ TEST_F(ObjectStoreTest, AMirrorWithTheWrongBytesOrSizeFailsAndTheNextIsTried) {
                 FailsWith("Artifact has no download URLs"));
 }
 
-TEST_F(ObjectStoreTest, EveryRedirectOfADownloadStaysOnTheAllowedHostsAndTheirDefaultPort) {
+TEST_F(ObjectStoreTest, EveryRedirectOfADownloadStaysOnTheAllowedHosts) {
     services.route("GET", "files.example.com", "/a.jar", Reply::bytes(bytes));
     const std::pair<std::string, std::string> refused[] = {
         {"https://files.example.com/a.jar", "Unsupported modpack download host"},
-        {"https://cdn.modrinth.com:8443/a.jar", "Unsupported modpack download host"},
-        {"https://release-assets.githubusercontent.com:8443/a",
-         "Unsupported modpack download host"},
+        {"https://user@cdn.modrinth.com/a.jar", "Unsupported modpack download host"},
+        {"https://cdn.modrinth.com.files.example.com/a.jar", "Unsupported modpack download host"},
         {"http://cdn.modrinth.com/a.jar", "Only HTTPS addresses are allowed"},
+        {"https://cdn.modrinth.com:99999/a.jar", "Invalid address"},
     };
     for (const auto& [location, message] : refused) {
         services.route("GET", host, "/redirected.jar", Reply::redirect(location));
@@ -164,16 +165,32 @@ TEST_F(ObjectStoreTest, EveryRedirectOfADownloadStaysOnTheAllowedHostsAndTheirDe
     EXPECT_TRUE(services.requests("files.example.com", "/a.jar").empty());
     EXPECT_TRUE(services.requests(host, "/a.jar").empty());
 
-    // A move on the same host and a release download's hand-off to its asset host are followed.
-    services.route("GET", host, "/moved.jar", Reply::redirect("/a.jar"));
-    services.route("GET", host, "/a.jar", Reply::bytes(bytes));
-    EXPECT_NO_THROW(fetch({url("/moved.jar")}));
-    const std::string asset = "release asset bytes";
-    services.route("GET", "github.com", "/o/r/releases/download/1/a.jar",
-                   Reply::redirect("https://release-assets.githubusercontent.com/a?sig=1"));
-    services.route("GET", "release-assets.githubusercontent.com", "/a", Reply::bytes(asset));
-    EXPECT_NO_THROW(fetch({"https://github.com/o/r/releases/download/1/a.jar"},
-                          digest_hex(DigestKind::sha512, asset), asset.size()));
+    // Followed: a move on the same host or to another of its ports, and the code host's
+    // hand-off of a release asset, a revision's archive or a large file to the host serving it.
+    const std::pair<std::string, std::string> followed[] = {
+        {"https://cdn.modrinth.com/moved.jar", "https://cdn.modrinth.com/data/moved.jar"},
+        {"https://cdn.modrinth.com/port.jar", "https://cdn.modrinth.com:8443/data/port.jar"},
+        {"https://cdn.modrinth.com:8443/direct.jar", "https://cdn.modrinth.com:8443/direct.jar"},
+        {"https://github.com/o/r/releases/download/1/a.jar",
+         "https://release-assets.githubusercontent.com/a?sig=1"},
+        {"https://github.com/o/r/releases/download/1/b.jar",
+         "https://objects.githubusercontent.com/b?sig=1"},
+        {"https://github.com/o/r/raw/main/big.zip",
+         "https://media.githubusercontent.com/media/o/r/main/big.zip"},
+        {"https://github.com/o/r/archive/refs/tags/1.zip",
+         "https://codeload.github.com/o/r/zip/refs/tags/1"},
+    };
+    for (const auto& [first, served] : followed) {
+        const auto from = *orvane::parse_url(first);
+        const auto to = *orvane::parse_url(served);
+        if (first != served) services.route("GET", from.host, from.path, Reply::redirect(served));
+        services.route("GET", to.host, to.path, Reply::bytes(served)); // bytes of their own
+        EXPECT_NO_THROW(fetch({first}, digest_hex(DigestKind::sha512, served), served.size()))
+            << first;
+        const auto requests = services.requests(to.host, to.path);
+        EXPECT_EQ(requests.size(), 1u) << served;
+        for (const auto& seen : requests) EXPECT_EQ(seen.port, to.effective_port()) << served;
+    }
 }
 
 TEST_F(ObjectStoreTest, ALenientFetchAcceptsALargerFileOnlyWhenModrinthListsIt) {

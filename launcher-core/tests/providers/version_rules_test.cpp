@@ -114,15 +114,18 @@ TEST(HostileInput, AddressesOutsideTheAllowedHostsAreRefused) {
              "https://cdn.modrinth.com/a\x01.jar",
              "ftp://github.com/a.jar",
              "https://127.0.0.1/a.jar",
-             "https://cdn.modrinth.com:8443/a.jar",
-             "https://github.com:80/x/releases/a.jar",
              "https://release-assets.githubusercontent.com/a.jar",
+             "https://media.githubusercontent.com/media/o/r/main/a.zip",
+             "https://cdn.modrinth.com:99999/a.jar",
          }) {
         EXPECT_ANY_THROW(download_url(url)) << url;
     }
+    // The hosts are the boundary: any port of an allowed host is accepted.
     for (const auto* url :
          {"https://cdn.modrinth.com/data/a b.jar", "https://CDN.Modrinth.com/a.jar",
-          "https://github.com:443/x/releases/a.jar", "https://raw.githubusercontent.com/a/b"}) {
+          "https://github.com:443/x/releases/a.jar", "https://raw.githubusercontent.com/a/b",
+          "https://cdn.modrinth.com:8443/a.jar", "https://github.com:80/x/releases/a.jar",
+          "https://gitlab.com:8443/g/p/-/raw/main/a.zip"}) {
         EXPECT_NO_THROW(download_url(url)) << url;
     }
     EXPECT_THAT([] { download_url("https://user@github.com/a.jar"); },
