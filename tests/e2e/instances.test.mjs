@@ -60,6 +60,9 @@ async function windowsNamed(title) {
   }
 }
 
+const names = async (session) =>
+  (await session.call("instances")).value.map((each) => each.name).sort();
+
 /** A launcher on a fresh data directory, reaching the stand-in services. */
 const withGame = (work) =>
   withServices(
@@ -90,6 +93,17 @@ test("the player creates an instance of the latest release from the home view", 
         what: "the instance page",
       },
     );
+  });
+});
+
+test("a double press on Create instance makes one instance", async () => {
+  await withGame(async (session) => {
+    await session.clickButton("Create an instance");
+    await fillCreateDialog(session, "Survival", "1.21.4 (latest release)", {
+      double: true,
+    });
+    await instancePageShows(session, "Survival");
+    assert.deepEqual(await names(session), ["Survival"]);
   });
 });
 
@@ -158,9 +172,6 @@ test("an instance is created, saved, polled and deleted through the bridge", asy
     assert.deepEqual(gone, { ok: false, value: "Instance no longer exists" });
   });
 });
-
-const names = async (session) =>
-  (await session.call("instances")).value.map((each) => each.name).sort();
 
 test("the instance page follows the address to a new instance and through the history", async () => {
   await withGame(async (session) => {
