@@ -159,6 +159,23 @@ export class Session {
     });
   }
 
+  /** Presses and releases `key` (a character, or a WebDriver key code such as "\uE007" for
+   * Enter) on whatever holds focus, as the keyboard would. */
+  async key(key) {
+    await this.command("POST", "/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: key },
+            { type: "keyUp", value: key },
+          ],
+        },
+      ],
+    });
+  }
+
   close() {
     return this.command("DELETE", "");
   }
