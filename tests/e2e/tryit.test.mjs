@@ -67,6 +67,19 @@ async function install(session, title, confirm, { double = false } = {}) {
     );
 }
 
+/** Creates instance `name` of the game, then puts it under the served Fabric loader; resolves
+ * to its record. */
+async function createFabricInstance(session, name) {
+  await createInstance(session, name, GAME);
+  const [created] = (await session.call("instances")).value;
+  const saved = await session.call("save_instance", {
+    instance: { ...created, loader: { kind: "fabric", version: "0.16.10" } },
+  });
+  assert.ok(saved.ok, JSON.stringify(saved.value));
+  await session.execute('window.dispatchEvent(new Event("online"))');
+  return created;
+}
+
 /** The file names of an instance's content of `kind`. */
 async function files(session, id, kind) {
   const listing = await session.call("content_listing", {
@@ -113,13 +126,7 @@ test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a m
       { version: "21.1.77", latest: true, recommended: false },
     ]);
 
-    await createInstance(session, "Lit", GAME);
-    const [created] = (await session.call("instances")).value;
-    const saved = await session.call("save_instance", {
-      instance: { ...created, loader: { kind: "fabric", version: "0.16.10" } },
-    });
-    assert.ok(saved.ok, JSON.stringify(saved.value));
-    await session.execute('window.dispatchEvent(new Event("online"))');
+    const created = await createFabricInstance(session, "Lit");
     await session.execute(
       `location.hash = "#/instances/${created.id}?tab=mods"`,
     );
@@ -226,13 +233,7 @@ test("over the try-it stand-ins Home's Discover modpacks leads to a Fabric modpa
 
 test("over the try-it stand-ins a double press on Install mod installs it once, and no failure shows", async () => {
   await overTryIt(async (session) => {
-    await createInstance(session, "Lit", GAME);
-    const [created] = (await session.call("instances")).value;
-    const saved = await session.call("save_instance", {
-      instance: { ...created, loader: { kind: "fabric", version: "0.16.10" } },
-    });
-    assert.ok(saved.ok, JSON.stringify(saved.value));
-    await session.execute('window.dispatchEvent(new Event("online"))');
+    const created = await createFabricInstance(session, "Lit");
     await session.execute(
       `location.hash = "#/instances/${created.id}/discover?type=mod"`,
     );

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import userEvent from "@testing-library/user-event";
 import { INSTANCES } from "../preview/launcherSamples";
 import { holdClosingFades } from "../testing/fades";
-import { renderLauncher, sampleBridge } from "../testing/launcherWindow";
+import { renderLauncher, sampleBridge, tileButton } from "../testing/launcherWindow";
 
 // A dialog whose action has succeeded closes, and fades out where the pointer still is: the
 // second press of a double click lands on it. It acts once all the same.
@@ -24,14 +24,6 @@ const version = {
   downloads: 1,
   files: [],
 };
-
-const tileOf = (name: string) =>
-  screen
-    .getAllByRole("button")
-    .find(
-      (button) =>
-        button.classList.contains("instance-tile-open") && button.textContent?.includes(name),
-    )!;
 
 async function openCreate() {
   await userEvent.click(await screen.findByRole("button", { name: "Create an instance" }));
@@ -87,7 +79,7 @@ const CASES: Record<string, Case> = {
     route: "/",
     open: async () => {
       await screen.findAllByRole("button", { name: /^Reorder / });
-      fireEvent.contextMenu(tileOf(survival.name), { clientX: 40, clientY: 60 });
+      fireEvent.contextMenu(tileButton(survival.name), { clientX: 40, clientY: 60 });
       const menu = await screen.findByRole("menu");
       await userEvent.click(within(menu).getByRole("menuitem", { name: "Delete" }));
       return screen.findByRole("dialog", { name: `Delete “${survival.name}”?` });
