@@ -60,6 +60,9 @@ async function windowsNamed(title) {
   }
 }
 
+const names = async (session) =>
+  (await session.call("instances")).value.map((each) => each.name).sort();
+
 /** A launcher on a fresh data directory, reaching the stand-in services. */
 const withGame = (work) =>
   withServices(
@@ -90,6 +93,17 @@ test("the player creates an instance of the latest release from the home view", 
         what: "the instance page",
       },
     );
+  });
+});
+
+test("a double press on Create instance makes one instance", async () => {
+  await withGame(async (session) => {
+    await session.clickButton("Create an instance");
+    await fillCreateDialog(session, "Survival", "1.21.4 (latest release)", {
+      double: true,
+    });
+    await instancePageShows(session, "Survival");
+    assert.deepEqual(await names(session), ["Survival"]);
   });
 });
 
@@ -159,9 +173,6 @@ test("an instance is created, saved, polled and deleted through the bridge", asy
   });
 });
 
-const names = async (session) =>
-  (await session.call("instances")).value.map((each) => each.name).sort();
-
 test("the instance page follows the address to a new instance and through the history", async () => {
   await withGame(async (session) => {
     await createInstance(session, "First", "1.21.4");
@@ -186,5 +197,125 @@ test("the instance page follows the address to a new instance and through the hi
     await renameShownInstance(session, "First renamed");
     assert.deepEqual(await names(session), ["First renamed", "Second renamed"]);
     await shoot(session, "instance-renamed-after-history");
+  });
+});
+
+const ENTER = "\uE007";
+const ESCAPE = "\uE00C";
+const TAB = "\uE004";
+const END = "\uE010";
+
+/** What holds focus, and whether the window draws its focus ring there. */
+const focusShown = (session) =>
+  session.execute(`const held = document.activeElement;
+    return {
+      label: held?.getAttribute("aria-label") || held?.textContent.trim() || held?.tagName,
+      keyboardMode: document.documentElement.dataset.keyboardNavigation === "true",
+      ring: !!held && held !== document.body && getComputedStyle(held).outlineStyle === "solid",
+    };`);
+
+/** Focuses the first element that matches `selector` and presses `key` there. */
+async function pressOn(session, selector, key) {
+  await session.until(
+    {
+      script: `const found = document.querySelector(arguments[0]);
+        found?.focus();
+        return found !== null && document.activeElement === found;`,
+      args: [selector],
+    },
+    { what: selector },
+  );
+  await session.key(key);
+}
+
+test("focus that a key moves shows its ring, on a control that is still there", async () => {
+  await withGame(async (session) => {
+    for (const name of ["First", "Second"]) {
+      await session.execute('location.hash = "#/"');
+      await session.click(
+        '.navigation-rail button[aria-label="Create an instance"]',
+      );
+      await fillCreateDialog(session, name, "1.21.4 (latest release)");
+      await instancePageShows(session, name);
+    }
+    await session.execute('location.hash = "#/"');
+
+    // A select's list closed by Escape hands focus back to its trigger, shown.
+    await session.click(
+      '.navigation-rail button[aria-label="Create an instance"]',
+    );
+    const trigger = await session.until(
+      `const box = document.querySelector(".dialog [role=combobox]")?.getBoundingClientRect();
+       return box && { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
+      { what: "the version select" },
+    );
+    await session.pressAt(trigger);
+    await session.until(
+      "return document.querySelector('.dialog [role=combobox][aria-expanded=true]')",
+      { what: "the versions listed" },
+    );
+    await session.key(ESCAPE);
+    await session.until(
+      "return !document.querySelector('.dialog [role=combobox][aria-expanded=true]')",
+      { what: "the list closed" },
+    );
+    await shoot(session, "focus-select-after-escape");
+    assert.deepEqual(await focusShown(session), {
+      label: "1.21.4 (latest release)",
+      keyboardMode: true,
+      ring: true,
+    });
+    await session.key(ESCAPE);
+    await session.until("return !document.querySelector('.dialog')", {
+      what: "the create dialog closed",
+    });
+
+    // The delete dialog opened from a tile's menu by keyboard shows focus on Cancel; once the
+    // instance has gone, focus is on the next tile.
+    await pressOn(
+      session,
+      '.instance-tile button[aria-label="More actions for First"]',
+      ENTER,
+    );
+    await session.until(
+      "return document.activeElement?.closest('[role=menu]')",
+      {
+        what: "focus in the tile's menu",
+      },
+    );
+    await session.key(END);
+    await session.until(
+      "return document.querySelector('[role=menuitem][data-highlighted]')?.textContent.includes('Delete')",
+      { what: "Delete highlighted" },
+    );
+    await session.key(ENTER);
+    await session.until("return document.querySelector('.dialog')", {
+      what: "the delete dialog",
+    });
+    await session.until(
+      "return document.activeElement?.textContent.trim() === 'Cancel'",
+      { what: "focus on Cancel" },
+    );
+    await shoot(session, "focus-delete-dialog-by-keyboard");
+    assert.deepEqual(await focusShown(session), {
+      label: "Cancel",
+      keyboardMode: true,
+      ring: true,
+    });
+    await session.key(TAB);
+    await session.key(ENTER);
+    await session.until(
+      `return ![...document.querySelectorAll(".instance-tile")].some((tile) =>
+         tile.textContent.includes("First"))`,
+      { what: "First gone" },
+    );
+    await session.until("return document.activeElement !== document.body", {
+      what: "focus on a control",
+    });
+    await shoot(session, "focus-after-delete-by-keyboard");
+    const after = await focusShown(session);
+    assert.ok(after.ring, JSON.stringify(after));
+    assert.match(after.label, /Second/);
+    assert.deepEqual(await names(session), ["Second"]);
   });
 });

@@ -185,15 +185,59 @@ export async function createInstance(session, name, version) {
 }
 
 /** Names the instance in the open create dialog, waits until `version` is offered and
- * creates it. */
-export async function fillCreateDialog(session, name, version) {
+ * creates it, by a double press when `double` is set. */
+export async function fillCreateDialog(
+  session,
+  name,
+  version,
+  { double = false } = {},
+) {
   const field = 'input[placeholder="e.g. Survival"]';
-  await session.until(`return document.querySelector(${JSON.stringify(field)})`, {
-    what: "the name field",
-  });
+  await session.until(
+    `return document.querySelector(${JSON.stringify(field)})`,
+    {
+      what: "the name field",
+    },
+  );
   await session.type(field, name);
   await session.untilText(version, { what: "the served version" });
-  await session.clickButton("Create instance");
+  if (double) await doublePress(session, "Create instance");
+  else await session.clickButton("Create instance");
+}
+
+/** Presses the enabled button `text` of the open dialog twice, as a quick double press would:
+ * the second press comes where the first did once the dialog has begun to fade out, its fade
+ * slowed down here so that the press surely lands within it. Resolves once the dialog has gone. */
+export async function doublePress(session, text) {
+  const centre = await session.until(
+    {
+      script: `const button = [...document.querySelectorAll(".dialog button")].find((button) =>
+        button.textContent.trim() === arguments[0] && !button.disabled);
+      if (!button) return null;
+      const box = button.getBoundingClientRect();
+      return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
+      args: [text],
+    },
+    { what: `the dialog's ${text}`, timeout: 40000 },
+  );
+  await session.execute(
+    `document.documentElement.style.setProperty("--motion-enter", "3s")`,
+  );
+  try {
+    await session.pressAt(centre);
+    await session.until(
+      "return document.querySelector('.dialog[data-ending-style]') !== null",
+      { what: "the dialog fading out", timeout: 40000 },
+    );
+    await session.pressAt(centre);
+    await session.until("return document.querySelector('.dialog') === null", {
+      what: "the dialog gone",
+    });
+  } finally {
+    await session.execute(
+      `document.documentElement.style.removeProperty("--motion-enter")`,
+    );
+  }
 }
 
 /** Waits until the instance page shows `name` in its heading and on its launch button's

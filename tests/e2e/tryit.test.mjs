@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import {
   addAccount,
   createInstance,
+  doublePress,
   pressSignIn,
   shoot,
   signedInAs,
@@ -45,8 +46,9 @@ const projectRow = (title) =>
   `[...document.querySelectorAll(".discovery-project")].find((row) =>
      row.textContent.includes(${JSON.stringify(title)}))`;
 
-/** Presses Install on the catalogue row of `title`, then the dialog's `confirm` button. */
-async function install(session, title, confirm) {
+/** Presses Install on the catalogue row of `title`, then the dialog's `confirm` button, twice
+ * in quick succession when `double` is set. */
+async function install(session, title, confirm, { double = false } = {}) {
   await session.until(
     `const install = [...(${projectRow(title)}?.querySelectorAll("button") ?? [])].find(
        (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
@@ -55,7 +57,27 @@ async function install(session, title, confirm) {
      return true;`,
     { what: `${title}'s install button`, timeout: 40000 },
   );
-  await clickEnabled(session, ".dialog button.primary", confirm, `the dialog's ${confirm}`);
+  if (double) await doublePress(session, confirm);
+  else
+    await clickEnabled(
+      session,
+      ".dialog button.primary",
+      confirm,
+      `the dialog's ${confirm}`,
+    );
+}
+
+/** Creates instance `name` of the game, then puts it under the served Fabric loader; resolves
+ * to its record. */
+async function createFabricInstance(session, name) {
+  await createInstance(session, name, GAME);
+  const [created] = (await session.call("instances")).value;
+  const saved = await session.call("save_instance", {
+    instance: { ...created, loader: { kind: "fabric", version: "0.16.10" } },
+  });
+  assert.ok(saved.ok, JSON.stringify(saved.value));
+  await session.execute('window.dispatchEvent(new Event("online"))');
+  return created;
 }
 
 /** The file names of an instance's content of `kind`. */
@@ -104,13 +126,7 @@ test("over the try-it stand-ins a friend accepts, and a Fabric instance gets a m
       { version: "21.1.77", latest: true, recommended: false },
     ]);
 
-    await createInstance(session, "Lit", GAME);
-    const [created] = (await session.call("instances")).value;
-    const saved = await session.call("save_instance", {
-      instance: { ...created, loader: { kind: "fabric", version: "0.16.10" } },
-    });
-    assert.ok(saved.ok, JSON.stringify(saved.value));
-    await session.execute('window.dispatchEvent(new Event("online"))');
+    const created = await createFabricInstance(session, "Lit");
     await session.execute(
       `location.hash = "#/instances/${created.id}?tab=mods"`,
     );
@@ -212,5 +228,32 @@ test("over the try-it stand-ins Home's Discover modpacks leads to a Fabric modpa
     assert.deepEqual(await files(session, id, "resourcepack"), [
       "pebble-pack-1.2.zip",
     ]);
+  });
+});
+
+test("over the try-it stand-ins a double press on Install mod installs it once, and no failure shows", async () => {
+  await overTryIt(async (session) => {
+    const created = await createFabricInstance(session, "Lit");
+    await session.execute(
+      `location.hash = "#/instances/${created.id}/discover?type=mod"`,
+    );
+    await install(session, "Glowvine", "Install mod", { double: true });
+    await session.until(
+      `return ${projectRow("Glowvine")}?.querySelector(".project-installed")`,
+      { what: "Glowvine marked installed", timeout: 40000 },
+    );
+    assert.deepEqual(await files(session, created.id, "mod"), [
+      "glowvine-3.1.jar",
+      "lumen-api-1.0.0.jar",
+    ]);
+    await session.execute('location.hash = "#/activity"');
+    await session.untilText("Glowvine", {
+      within: "main",
+      what: "the install in Activity",
+    });
+    await shoot(session, "double-press-install-activity");
+    const shown = await session.execute("return document.body.textContent");
+    assert.ok(!shown.includes("installation failed"), shown);
+    assert.ok(!shown.includes("already installed"), shown);
   });
 });

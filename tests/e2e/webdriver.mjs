@@ -140,6 +140,42 @@ export class Session {
     );
   }
 
+  /** Presses the pointer at point {x, y} of the window, as a player's click there would: it
+   * reaches whatever the page shows at that point. */
+  async pressAt({ x, y }) {
+    await this.command("POST", "/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", duration: 0, origin: "viewport", x, y },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+  }
+
+  /** Presses and releases `key` (a character, or a WebDriver key code such as "\uE007" for
+   * Enter) on whatever holds focus, as the keyboard would. */
+  async key(key) {
+    await this.command("POST", "/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: key },
+            { type: "keyUp", value: key },
+          ],
+        },
+      ],
+    });
+  }
+
   close() {
     return this.command("DELETE", "");
   }

@@ -6,11 +6,23 @@ import { keyboardMarkerChange } from "../lib/keyboard";
 
 const MARKER = "data-keyboard-navigation";
 
+/** Keyboard mode follows the keys of `keyboardMarkerChange`, and focus that moves because of a
+ * key (a dialog that a key opened or closed, a list that Escape closed) sets it too: the player
+ * who pressed the key sees where focus went. A pointer press or leaving the window ends both. */
 export function useKeyboardNavigationMarker(): void {
   useEffect(() => {
     const root = document.documentElement;
+    let byKey = false;
     const clear = () => root.removeAttribute(MARKER);
+    const fromPointer = () => {
+      byKey = false;
+      clear();
+    };
+    const onFocus = () => {
+      if (byKey) root.setAttribute(MARKER, "true");
+    };
     const onKey = (event: KeyboardEvent) => {
+      byKey = true;
       const change = keyboardMarkerChange({
         key: event.key,
         composing: event.isComposing,
@@ -24,12 +36,14 @@ export function useKeyboardNavigationMarker(): void {
     };
     clear();
     document.addEventListener("keydown", onKey, true);
-    document.addEventListener("pointerdown", clear, true);
-    window.addEventListener("blur", clear);
+    document.addEventListener("focusin", onFocus, true);
+    document.addEventListener("pointerdown", fromPointer, true);
+    window.addEventListener("blur", fromPointer);
     return () => {
       document.removeEventListener("keydown", onKey, true);
-      document.removeEventListener("pointerdown", clear, true);
-      window.removeEventListener("blur", clear);
+      document.removeEventListener("focusin", onFocus, true);
+      document.removeEventListener("pointerdown", fromPointer, true);
+      window.removeEventListener("blur", fromPointer);
       clear();
     };
   }, []);

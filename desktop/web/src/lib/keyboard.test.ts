@@ -44,6 +44,16 @@ describe("keyboard-navigation marker", () => {
     ["a letter", press("a"), undefined],
     ["Escape", press("Escape"), "clear"],
     ["Escape with modifiers", press("Escape", null, { ctrl: true, meta: true }), "clear"],
+    [
+      "Escape on a select whose list is open",
+      press("Escape", element("<button aria-expanded='true'>Version</button>")),
+      "set",
+    ],
+    [
+      "Escape on a closed select",
+      press("Escape", element("<button aria-expanded='false'>Version</button>")),
+      "clear",
+    ],
   ])("%s gives %j", (_case, change, expected) => {
     expect(change).toBe(expected);
   });

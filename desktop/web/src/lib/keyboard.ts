@@ -32,9 +32,11 @@ function isTextEntry(target: Element | null): boolean {
   return target.tagName === "INPUT" && !NON_TEXT_INPUTS.has((target as HTMLInputElement).type);
 }
 
-/** "set", "clear", or undefined to leave the marker as it is. */
+/** "set", "clear", or undefined to leave the marker as it is. Escape on a control whose list is
+ * open closes the list and leaves focus on the control, to be seen there. */
 export function keyboardMarkerChange(facts: KeyFacts): "set" | "clear" | undefined {
-  if (facts.key === "Escape") return "clear";
+  if (facts.key === "Escape")
+    return facts.target?.getAttribute("aria-expanded") === "true" ? "set" : "clear";
   if (facts.composing || facts.alt || facts.ctrl || facts.meta) return undefined;
   if (facts.key === "Tab") return "set";
   if (NAVIGATION_KEYS.has(facts.key) && !isTextEntry(facts.target)) return "set";

@@ -1,6 +1,6 @@
 // The whole launcher window over the design preview's sample launcher, for tests of what the
 // player sees across views.
-import { act, render } from "@testing-library/react";
+import { act, render, screen } from "@testing-library/react";
 import { RouterProvider } from "@tanstack/react-router";
 import { createLauncherRouter } from "../app/routes";
 import type { Phase } from "../bridge/records";
@@ -54,4 +54,16 @@ export function announcePhase(id: string, phase: Phase, revision: number) {
       },
     }),
   );
+}
+
+/** The open button of the home tile that shows `name`. */
+export function tileButton(name: string): HTMLElement {
+  const tile = screen
+    .getAllByRole("button")
+    .find(
+      (button) =>
+        button.classList.contains("instance-tile-open") && button.textContent?.includes(name),
+    );
+  if (!tile) throw new Error(`No tile ${name}`);
+  return tile;
 }

@@ -1,12 +1,34 @@
 import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { Dialog } from "@base-ui/react/dialog";
-import type { ReactNode, RefObject } from "react";
+import type { ReactNode, RefObject, SyntheticEvent } from "react";
 import { Button } from "./controls";
+
+const refuse = (event: SyntheticEvent) => {
+  event.preventDefault();
+  event.stopPropagation();
+};
+
+/**
+ * What a popup is given while it closes. It fades out where the pointer still is, and a press
+ * that lands on it then is the second press of an action already taken: a closing popup takes
+ * no input, from the pointer or the keyboard.
+ */
+export function closingGuard(open: boolean) {
+  return open
+    ? {}
+    : {
+        inert: true,
+        onClickCapture: refuse,
+        onSubmitCapture: refuse,
+        onKeyDownCapture: refuse,
+        onPointerDownCapture: refuse,
+      };
+}
 
 /**
  * A modal dialog with a heading and a close button. Every request to close calls `onClose`,
  * which normally sets the view's `open` to false; a handler that answers false (a busy view)
- * refuses the close.
+ * refuses the close. From then on until it has gone the dialog takes no input.
  */
 export function DialogFrame({
   open,
@@ -46,6 +68,7 @@ export function DialogFrame({
           className={`dialog ${className ?? ""}`}
           initialFocus={initialFocus}
           {...(finalFocus ? { finalFocus: () => finalFocus() ?? true } : {})}
+          {...closingGuard(open)}
         >
           <header className="dialog-heading">
             <Dialog.Title>{title}</Dialog.Title>
@@ -94,7 +117,7 @@ export function ConfirmDialog({
     >
       <AlertDialog.Portal>
         <AlertDialog.Backdrop className="dialog-backdrop confirm-backdrop" forceRender />
-        <AlertDialog.Popup className="dialog confirm-alert">
+        <AlertDialog.Popup className="dialog confirm-alert" {...closingGuard(open)}>
           <header className="dialog-heading">
             <AlertDialog.Title>{title}</AlertDialog.Title>
           </header>

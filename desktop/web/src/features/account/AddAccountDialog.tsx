@@ -3,6 +3,7 @@ import { isNative } from "../../bridge/wire";
 import { type Origin } from "../../store/auth";
 import { useAuth, useLauncherActions } from "../../store/provider";
 import { Button } from "../../ui/controls";
+import { closingGuard } from "../../ui/dialogs";
 
 /** Accompanies an interactive Microsoft sign-in begun from `origin`. */
 export function AddAccountDialog({ origin }: { origin: Origin }) {
@@ -22,7 +23,7 @@ export function AddAccountDialog({ origin }: { origin: Origin }) {
     <Dialog.Root open={open} onOpenChange={(next) => !next && void auth.cancelSignIn()}>
       <Dialog.Portal keepMounted>
         <Dialog.Backdrop className="account-dialog-backdrop" />
-        <Dialog.Popup className="account-dialog">
+        <Dialog.Popup className="account-dialog" {...closingGuard(open)}>
           <div className="account-dialog-heading">
             <Dialog.Title>Add a Minecraft account</Dialog.Title>
             <Dialog.Close className="account-dialog-close" aria-label="Cancel adding account">

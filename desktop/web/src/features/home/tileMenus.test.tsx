@@ -1,7 +1,7 @@
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installPreviewBridge } from "../../preview/fakeBridge";
-import { announcePhase, renderLauncher } from "../../testing/launcherWindow";
+import { announcePhase, renderLauncher, tileButton } from "../../testing/launcherWindow";
 
 // The tiles share one right-click menu, one more-actions menu and one delete dialog: each must
 // act on the tile it was opened from.
@@ -9,18 +9,6 @@ async function startLauncher() {
   renderLauncher("/");
   await screen.findAllByRole("button", { name: /^Reorder / });
 }
-
-const tileButton = (name: string) =>
-  screen
-    .getAllByRole("button")
-    .find(
-      (button) =>
-        button.classList.contains("instance-tile-open") && button.textContent?.includes(name),
-    ) ?? fail(`No tile ${name}`);
-
-const fail = (message: string): never => {
-  throw new Error(message);
-};
 
 describe("the instance menus of the home tiles", () => {
   beforeEach(() => {

@@ -1,10 +1,10 @@
-import { useRef, useState } from "react";
+import { useRef } from "react";
 import * as commands from "../../bridge/commands";
-import { errorText } from "../../bridge/errors";
 import type { Instance } from "../../bridge/records";
 import { useLauncherActions } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
+import { useBusyRunner } from "./useBusyRunner";
 
 export function DeleteInstanceDialog({
   instance,
@@ -20,24 +20,17 @@ export function DeleteInstanceDialog({
   onDeleted: () => void;
 }) {
   const launcher = useLauncherActions();
-  const [deleting, setDeleting] = useState(false);
-  const [error, setError] = useState("");
+  const { busy: deleting, error, setError, run } = useBusyRunner();
   const deleted = useRef(false);
   const cancel = useRef<HTMLButtonElement>(null);
-  const remove = async () => {
-    if (deleting || locked) return;
-    setDeleting(true);
-    setError("");
-    try {
+  const remove = () => {
+    if (locked) return;
+    void run(async () => {
       await commands.deleteInstance(instance.id);
       launcher.forgetInstance(instance.id);
       deleted.current = true;
       onClose();
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setDeleting(false);
-    }
+    });
   };
   return (
     <DialogFrame
@@ -67,11 +60,7 @@ export function DeleteInstanceDialog({
         <Button ref={cancel} disabled={deleting} onClick={onClose}>
           Cancel
         </Button>
-        <Button
-          className="danger-button"
-          disabled={locked || deleting}
-          onClick={() => void remove()}
-        >
+        <Button className="danger-button" disabled={locked || deleting} onClick={remove}>
           Delete instance
         </Button>
       </div>

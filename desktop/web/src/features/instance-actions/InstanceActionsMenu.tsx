@@ -17,6 +17,7 @@ import { instanceMenuBusy } from "../../lib/launch";
 import { workingJobOf } from "../../store/jobs";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import { errorToast } from "../../ui/feedback";
+import { keepFocusNear } from "../../ui/focus";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
 import { MoveToGroupMenu } from "../groups/MoveToGroupMenu";
 import { useLaunchDeps } from "../launch/LaunchButton";
@@ -132,8 +133,17 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
   const [more] = useState(() => Menu.createHandle<string>());
   const [targets] = useState(() => new Map<string, MenuTarget>());
   const [context, setContext] = useState<{ key: string; x: number; y: number; open: boolean }>();
-  const [deleting, setDeleting] = useState<{ instance: Instance; open: boolean }>();
+  // `opener` is the tile's control that held focus when its menu opened.
+  const [deleting, setDeleting] = useState<{
+    instance: Instance;
+    open: boolean;
+    opener: Element | null;
+  }>();
   const deleteRequested = useRef<Instance | undefined>(undefined);
+  const menuOpener = useRef<Element | null>(null);
+  const noteOpener = (open: boolean) => {
+    if (open) menuOpener.current = document.activeElement;
+  };
   const locked = useInstanceBusy(deleting?.instance.id ?? "");
   const host = useMemo<MenuHost>(
     () => ({ more, targets, openContext: (key, x, y) => setContext({ key, x, y, open: true }) }),
@@ -145,7 +155,7 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
     const instance = deleteRequested.current;
     if (open || !instance) return;
     deleteRequested.current = undefined;
-    setDeleting({ instance, open: true });
+    setDeleting({ instance, open: true, opener: menuOpener.current });
   };
   const items = (key: string | undefined) => {
     const target = key === undefined ? undefined : targets.get(key);
@@ -157,7 +167,7 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
   return (
     <MenuHostContext.Provider value={host}>
       {children}
-      <Menu.Root handle={more} onOpenChangeComplete={afterClose}>
+      <Menu.Root handle={more} onOpenChange={noteOpener} onOpenChangeComplete={afterClose}>
         {({ payload }) => (
           <MenuPanel align="end" sideOffset={4}>
             {items(payload)}
@@ -167,6 +177,7 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
       <Menu.Root
         open={context?.open === true && contextTarget !== undefined}
         onOpenChange={(open) => {
+          noteOpener(open);
           if (!open) setContext((held) => held && { ...held, open: false });
         }}
         onOpenChangeComplete={afterClose}
@@ -190,7 +201,7 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
           open={deleting.open}
           locked={locked}
           onClose={() => setDeleting({ ...deleting, open: false })}
-          onDeleted={() => void launcher.refresh()}
+          onDeleted={() => void keepFocusNear(deleting.opener, () => launcher.refresh())}
         />
       ) : null}
     </MenuHostContext.Provider>

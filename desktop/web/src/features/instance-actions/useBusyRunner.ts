@@ -1,11 +1,15 @@
-import { useCallback, useState } from "react";
+import { useCallback, useRef, useState } from "react";
 import { errorText } from "../../bridge/errors";
 
-/** A busy flag and an error text for one action at a time. */
+/** A busy flag and an error text for one action at a time: an action asked for while another
+ * runs is refused (false), even before the busy flag has reached the controls. */
 export function useBusyRunner() {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
+  const running = useRef(false);
   const run = useCallback(async (action: () => Promise<void>) => {
+    if (running.current) return false;
+    running.current = true;
     setBusy(true);
     setError("");
     try {
@@ -15,6 +19,7 @@ export function useBusyRunner() {
       setError(errorText(failure));
       return false;
     } finally {
+      running.current = false;
       setBusy(false);
     }
   }, []);

@@ -8,7 +8,7 @@ import {
   type SettingsGroup,
 } from "../../lib/settings";
 import { Button, SearchField } from "../../ui/controls";
-import { ConfirmDialog } from "../../ui/dialogs";
+import { closingGuard, ConfirmDialog } from "../../ui/dialogs";
 import { useHeldNavigation, type HeldNavigation } from "../../ui/heldNavigation";
 import { AssetIcon } from "../../ui/icons";
 import { AddAccountDialog } from "../account/AddAccountDialog";
@@ -49,6 +49,7 @@ export function LauncherSettingsDialog({
         {/* The portal holds the body from opening until it has finished closing. */}
         <SettingsBody
           key={session}
+          open={open}
           closeRequest={closeRequest}
           heldNavigation={heldNavigation}
           onClose={() => onOpenChange(false)}
@@ -59,10 +60,12 @@ export function LauncherSettingsDialog({
 }
 
 function SettingsBody({
+  open,
   onClose,
   closeRequest,
   heldNavigation,
 }: {
+  open: boolean;
   onClose: () => void;
   closeRequest: { current: () => void };
   heldNavigation: HeldNavigation;
@@ -95,7 +98,11 @@ function SettingsBody({
   const groups = listedGroups(GROUPS, query);
   return (
     <>
-      <Dialog.Popup className="launcher-settings-dialog" initialFocus={search}>
+      <Dialog.Popup
+        className="launcher-settings-dialog"
+        initialFocus={search}
+        {...closingGuard(open)}
+      >
         <SettingsSidebar
           search={search}
           query={query}

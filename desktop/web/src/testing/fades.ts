@@ -1,0 +1,31 @@
+// Exit fades held until the test lets them end. The test document plays no transition, so a
+// popup that closes is gone at once; in the window it stays under the pointer for its fade.
+
+interface Fade {
+  finished: Promise<void>;
+  pending: boolean;
+  playState: string;
+  effect: { getTiming: () => { duration: number; iterations: number } };
+}
+
+/** From now on every element that is leaving (`data-ending-style`) fades until the returned
+ * function is called. */
+export function holdClosingFades(): () => void {
+  let end = () => {};
+  const fade: Fade = {
+    finished: new Promise<void>((resolve) => (end = resolve)),
+    pending: false,
+    playState: "running",
+    effect: { getTiming: () => ({ duration: 140, iterations: 1 }) },
+  };
+  const prototype = Element.prototype as unknown as { getAnimations?: () => Fade[] };
+  const held = Object.getOwnPropertyDescriptor(prototype, "getAnimations");
+  prototype.getAnimations = function (this: Element) {
+    return this.hasAttribute("data-ending-style") ? [fade] : [];
+  };
+  return () => {
+    end();
+    if (held) Object.defineProperty(prototype, "getAnimations", held);
+    else delete prototype.getAnimations;
+  };
+}
