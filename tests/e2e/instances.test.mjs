@@ -205,13 +205,17 @@ const ESCAPE = "\uE00C";
 const TAB = "\uE004";
 const END = "\uE010";
 
-/** What holds focus, and whether the window draws its focus ring there. */
+/** What holds focus, and whether the window draws its focus ring there: an outline, or a ring
+ * laid over the control (a tile's, above its artwork). */
 const focusShown = (session) =>
   session.execute(`const held = document.activeElement;
+    const over = held && getComputedStyle(held, "::after");
     return {
       label: held?.getAttribute("aria-label") || held?.textContent.trim() || held?.tagName,
       keyboardMode: document.documentElement.dataset.keyboardNavigation === "true",
-      ring: !!held && held !== document.body && getComputedStyle(held).outlineStyle === "solid",
+      ring: !!held && held !== document.body &&
+        (getComputedStyle(held).outlineStyle === "solid" ||
+          (over.content !== "none" && over.boxShadow.includes("inset"))),
     };`);
 
 /** Focuses the first element that matches `selector` and presses `key` there. */
