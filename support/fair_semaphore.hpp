@@ -1,9 +1,13 @@
 #pragma once
 
+#include "support/time.hpp"
+
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <list>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 
 namespace orvane {
 
@@ -11,7 +15,7 @@ namespace orvane {
 /// steady stream of callers never starves an earlier one.
 class FairSemaphore {
 public:
-    explicit FairSemaphore(std::size_t permits) : permits_(permits) {}
+    explicit FairSemaphore(std::size_t permits) : free_(permits) {}
     FairSemaphore(const FairSemaphore&) = delete;
     FairSemaphore& operator=(const FairSemaphore&) = delete;
 
@@ -32,26 +36,70 @@ public:
     /// Waits for a permit; callers get theirs in arrival order.
     Permit acquire() {
         std::unique_lock lock(mutex_);
-        // The n-th caller may go once n - permits callers have released theirs.
-        const auto ticket = next_ticket_++;
-        changed_.wait(lock, [&] { return ticket < released_ + permits_; });
+        if (take_free()) return Permit(*this);
+        auto turn = queue_.emplace(queue_.end());
+        changed_.wait(lock, [&] { return turn->granted; });
+        queue_.erase(turn);
         return Permit(*this);
     }
 
+    /// Waits for a permit until `deadline` on `clock`, in arrival order; nothing when the
+    /// deadline comes first, and the caller's place goes to the next in line.
+    std::optional<Permit> acquire_until(Clock& clock, SteadyTime deadline) {
+        std::unique_lock lock(mutex_);
+        if (take_free()) return Permit(*this);
+        auto turn = queue_.emplace(queue_.end());
+        const auto granted = turn->wake.get_token();
+        lock.unlock();
+        clock.sleep_until(deadline, granted);
+        lock.lock();
+        const bool held = turn->granted;
+        queue_.erase(turn);
+        if (held) return Permit(*this);
+        return std::nullopt;
+    }
+
 private:
+    /// One caller in line; `granted` is set, and `wake` stopped, when a permit passes to it.
+    struct Waiter {
+        bool granted = false;
+        std::stop_source wake;
+    };
+
+    bool take_free() {
+        if (free_ == 0 || waiting() != queue_.end()) return false;
+        --free_;
+        return true;
+    }
+
+    /// The first caller in line that no permit has passed to yet.
+    std::list<Waiter>::iterator waiting() {
+        auto next = queue_.begin();
+        while (next != queue_.end() && next->granted) ++next;
+        return next;
+    }
+
     void release() {
+        std::stop_source wake(std::nostopstate);
         {
             std::lock_guard lock(mutex_);
-            ++released_;
+            const auto next = waiting();
+            if (next == queue_.end()) {
+                ++free_;
+                return;
+            }
+            next->granted = true;
+            wake = next->wake;
         }
+        wake.request_stop();
         changed_.notify_all();
     }
 
-    const std::size_t permits_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::uint64_t next_ticket_ = 0;
-    std::uint64_t released_ = 0;
+    std::size_t free_;
+    /// Callers waiting, in arrival order; a caller removes its own entry when it wakes.
+    std::list<Waiter> queue_;
 };
 
 } // namespace orvane

@@ -213,7 +213,19 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     transfer.active();
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.starts_with("HTTP/")) {
+    if (line.empty()) {
+        // The head of the answer is whole: it goes out now, so that a body cut before its first
+        // byte is a failure after the answer, not one of reaching the server.
+        long status = 0;
+        curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || transfer.redirect_in_progress()) return size * count;
+        try {
+            transfer.send_head();
+        } catch (...) {
+            transfer.failure = std::current_exception();
+            return 0;
+        }
+    } else if (line.starts_with("HTTP/")) {
         transfer.head.headers.clear(); // a new response: an interim one or a redirect ended
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
         auto value = line.substr(colon + 1);

@@ -167,8 +167,10 @@ bool omitted_when_empty(std::string_view member, bool optional) {
     return false;
 }
 
+/// A record's members, those of its described bases first.
 template <class T>
-using members = boost::describe::describe_members<T, boost::describe::mod_public>;
+using members = boost::describe::describe_members<T, boost::describe::mod_public |
+                                                         boost::describe::mod_inherited>;
 
 template <class T>
 std::vector<std::string> keys_of() {

@@ -243,6 +243,14 @@ TEST(HttpClient, StreamsTheHeadBeforeTheBodyAndStopsWhenTheReceiverThrows) {
     EXPECT_THAT([&] { client.stream({.url = "https://api.modrinth.com/big"}, refusing); },
                 FailsWith("Not wanted"));
 
+    // An answer cut before its first body byte still had its head.
+    Reply cut = Reply::bytes(std::string(1000, 'x'));
+    cut.cut_after = 0;
+    services.route("GET", host, "/cut", cut);
+    status = 0;
+    EXPECT_ANY_THROW(client.stream({.url = "https://api.modrinth.com/cut"}, counting));
+    EXPECT_EQ(status, 200);
+
     // Hanging up once the first half has been read, while the server pauses, leaves it to write
     // the rest into a closed connection: that ends the connection, not the serving process.
     Reply paused = Reply::bytes(std::string(200'000, 'x'));

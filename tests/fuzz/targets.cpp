@@ -244,7 +244,7 @@ void logs(std::string_view input) {
 
 void mod_metadata(std::string_view input) {
     const auto file = input_file("mod.jar", input);
-    mod_details::Cache cache(empty_folder("data"));
+    auto cache = mod_details::Cache::persistent(empty_folder("data"));
     refused_or_read([&] { cache.read(file); });
     refused_or_read([&] { cache.icon(file); });
 }

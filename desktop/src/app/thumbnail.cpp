@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -42,16 +43,16 @@ Picture decode_png(std::string_view bytes, std::size_t memory_limit) {
     // Read with alpha, then drop it: transparent pixels keep their colour, unblended.
     image.format = PNG_FORMAT_RGBA;
     check_size(image.width, image.height, 4, memory_limit);
-    std::string rgba(PNG_IMAGE_SIZE(image), '\0');
-    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    Picture picture{image.width, image.height, std::string(PNG_IMAGE_SIZE(image), '\0')};
+    if (!png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr)) {
         throw Error(std::string("Could not read the PNG image: ") + image.message);
     }
-    Picture picture{image.width, image.height, {}};
-    picture.pixels.resize(std::size_t{image.width} * image.height * 3);
-    for (std::size_t pixel = 0, count = std::size_t{image.width} * image.height; pixel < count;
-         ++pixel) {
-        std::memcpy(&picture.pixels[pixel * 3], &rgba[pixel * 4], 3);
+    // In place, front to back: a pixel's three bytes never land beyond its four.
+    const auto count = std::size_t{image.width} * image.height;
+    for (std::size_t pixel = 1; pixel < count; ++pixel) {
+        std::memmove(&picture.pixels[pixel * 3], &picture.pixels[pixel * 4], 3);
     }
+    picture.pixels.resize(count * 3);
     return picture;
 }
 
@@ -157,6 +158,24 @@ std::vector<Span> spans(std::uint32_t source, std::uint32_t target) {
     return result;
 }
 
+/// One source row resampled to `columns.size()` pixels, in floating point.
+std::vector<double> across(const Picture& picture, std::uint32_t y,
+                           const std::vector<Span>& columns) {
+    const auto* source = reinterpret_cast<const std::uint8_t*>(picture.pixels.data() +
+                                                               std::size_t{y} * picture.width * 3);
+    std::vector<double> row(columns.size() * 3);
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        double sum[3] = {0, 0, 0};
+        const auto& span = columns[x];
+        for (std::size_t i = 0; i < span.weights.size(); ++i) {
+            const auto* pixel = source + (span.first + i) * 3;
+            for (int c = 0; c < 3; ++c) sum[c] += pixel[c] * span.weights[i];
+        }
+        for (int c = 0; c < 3; ++c) row[x * 3 + c] = sum[c];
+    }
+    return row;
+}
+
 } // namespace
 
 Format sniff(std::string_view bytes) {
@@ -180,29 +199,27 @@ Picture decode(std::string_view bytes, Format format, std::size_t memory_limit) 
 Picture scale(const Picture& picture, std::uint32_t width, std::uint32_t height) {
     const auto columns = spans(picture.width, width);
     const auto rows = spans(picture.height, height);
-    // Rows first, into floating point, then columns.
-    std::vector<double> across(std::size_t{width} * picture.height * 3);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-        const auto* source = reinterpret_cast<const std::uint8_t*>(
-            picture.pixels.data() + std::size_t{y} * picture.width * 3);
-        for (std::uint32_t x = 0; x < width; ++x) {
-            double sum[3] = {0, 0, 0};
-            const auto& span = columns[x];
-            for (std::size_t i = 0; i < span.weights.size(); ++i) {
-                const auto* pixel = source + (span.first + i) * 3;
-                for (int c = 0; c < 3; ++c) sum[c] += pixel[c] * span.weights[i];
-            }
-            for (int c = 0; c < 3; ++c) across[(std::size_t{y} * width + x) * 3 + c] = sum[c];
-        }
-    }
+    // Rows first, into floating point, then columns. Only the band of source rows under the
+    // current output row is kept; the bands of later rows start no earlier.
+    std::deque<std::vector<double>> band;
+    std::uint32_t band_first = 0;
     Picture scaled{width, height, std::string(std::size_t{width} * height * 3, '\0')};
     for (std::uint32_t y = 0; y < height; ++y) {
         const auto& span = rows[y];
+        while (!band.empty() && band_first < span.first) {
+            band.pop_front();
+            ++band_first;
+        }
+        if (band.empty()) band_first = span.first;
+        while (band_first + band.size() < span.first + span.weights.size()) {
+            band.push_back(
+                across(picture, band_first + static_cast<std::uint32_t>(band.size()), columns));
+        }
         for (std::uint32_t x = 0; x < width; ++x) {
             for (int c = 0; c < 3; ++c) {
                 double sum = 0;
                 for (std::size_t i = 0; i < span.weights.size(); ++i) {
-                    sum += across[((span.first + i) * width + x) * 3 + c] * span.weights[i];
+                    sum += band[i][std::size_t{x} * 3 + c] * span.weights[i];
                 }
                 const double value = std::clamp(sum + 0.5, 0.0, 255.0);
                 scaled.pixels[(std::size_t{y} * width + x) * 3 + c] =

@@ -59,26 +59,22 @@ orvane::json::Value plan_view(const orvane_core::install::Prepared& plan) {
     return view;
 }
 
-/// A recent play as the home view shows it: the play's fields and its world's icon, a PNG data
-/// URL or null, for a world of an instance that still exists.
-orvane::json::Value recent_play_view(const orvane_core::quick_play::RecentPlay& play,
-                                     const std::vector<orvane_core::model::Instance>& instances) {
-    std::optional<std::string> icon;
+RecentPlayView recent_play_view(const orvane_core::quick_play::RecentPlay& play,
+                                const std::vector<orvane_core::model::Instance>& instances) {
+    RecentPlayView view{play, std::nullopt};
     if (play.kind == orvane_core::quick_play::Kind::singleplayer) {
         const auto instance =
             std::ranges::find(instances, play.instance_id, &orvane_core::model::Instance::id);
         if (instance != instances.end()) {
-            icon = orvane_core::quick_play::world_icon(*instance, play.target);
+            view.icon = orvane_core::quick_play::world_icon(*instance, play.target);
         }
     }
-    auto view = orvane::json::to_value(play);
-    view.as_object()["icon"] = orvane::json::to_value(icon);
     return view;
 }
 
-std::vector<orvane::json::Value> recent_play_views(const Launcher& launcher) {
+std::vector<RecentPlayView> recent_play_views(const Launcher& launcher) {
     const auto instances = launcher.list();
-    std::vector<orvane::json::Value> views;
+    std::vector<RecentPlayView> views;
     for (const auto& play : launcher.recent_plays()) {
         views.push_back(recent_play_view(play, instances));
     }

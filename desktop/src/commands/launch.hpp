@@ -2,6 +2,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "launcher/launcher.hpp"
+#include "session/quick_play.hpp"
 
 #include <chrono>
 #include <functional>
@@ -16,6 +17,13 @@ namespace orvane_desktop {
 using Preparation = std::function<orvane_core::install::Prepared(
     const std::shared_ptr<orvane_core::Launcher>& launcher, const orvane::Uuid& id, bool launch,
     const std::optional<orvane::Uuid>& recent)>;
+
+/// A recent play as the home view shows it: the play and its world's icon.
+struct RecentPlayView : orvane_core::quick_play::RecentPlay {
+    /// A PNG data URL, for a world of an instance that still exists.
+    std::optional<std::string> icon;
+};
+BOOST_DESCRIBE_STRUCT(RecentPlayView, (orvane_core::quick_play::RecentPlay), (icon))
 
 /// Starting games and watching them.
 void add_launch_commands(Commands& commands, Preparation prepare = {});

@@ -5,6 +5,7 @@
 #include "app/screenshots.hpp"
 #include "auth/account.hpp"
 #include "backend-protocol/records.hpp"
+#include "commands/launch.hpp"
 #include "content/content_removal.hpp"
 #include "content/install_plan.hpp"
 #include "content/mod_details.hpp"
@@ -83,7 +84,7 @@ std::vector<std::pair<std::string, json::Value>> bridge_records() {
         {"LivePage", sample<core::live_logs::Page>()},
         {"LogFile", sample<core::logs::LogFile>()},
         {"SavedLog", sample<core::logs::SavedLog>()},
-        {"RecentPlay", sample<core::quick_play::RecentPlay>()},
+        {"RecentPlay", sample<RecentPlayView>()},
         {"GameVersion", sample<core::metadata::VersionEntry>()},
         {"LoaderVersion", sample<core::loaders::LoaderVersion>()},
         {"Settings", sample<core::settings::Settings>()},

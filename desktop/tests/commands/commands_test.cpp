@@ -269,6 +269,10 @@ TEST_F(Commands_, RecentPlaysOpenThroughQuickPlayAndTheirServersArePinged) {
     const auto plays = page->ok("recent_plays");
     ASSERT_EQ(plays.as_array().size(), 2u);
     const auto& server = plays.at(0);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : server.as_object()) keys.emplace_back(key);
+    EXPECT_THAT(keys, ::testing::ElementsAre("kind", "id", "instance_id", "game_version", "target",
+                                             "name", "last_played", "icon"));
     EXPECT_EQ(server.at("kind"), "multiplayer");
     EXPECT_EQ(server.at("icon"), nullptr);
     EXPECT_EQ(plays.at(1).at("icon"), nullptr) << "the world has no icon";

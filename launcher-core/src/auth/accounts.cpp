@@ -336,7 +336,8 @@ AuthView Accounts::remove(std::string_view uuid) {
     const auto index = index_of(uuid);
     auto& entry = entries_[index];
     save_preferences(entry);
-    if (entry.preferences.remember) entry.store->remove();
+    // Whatever the vault holds goes, also when the saved preference was lost and reads as off.
+    entry.store->remove();
     entry.session.reset();
     entry.remembered = false;
     if (active_ == entry.key) active_.reset();

@@ -287,15 +287,15 @@ std::map<orvane::Uuid, bool> Index::matches(Kind kind, const std::vector<std::st
     });
 }
 
-std::optional<StoredStamps> Index::stored_stamps(const orvane::Uuid& instance, Kind kind) {
-    return on_database([&]() -> std::optional<StoredStamps> {
+std::optional<ScopeStamps> Index::stored_stamps(const orvane::Uuid& instance, Kind kind) {
+    return on_database([&]() -> std::optional<ScopeStamps> {
         const std::lock_guard lock(connection_->mutex);
         SQLite::Statement query(*connection_->database,
                                 "SELECT stamp,inventory FROM scopes WHERE instance=?1 AND kind=?2");
         query.bind(1, orvane::to_string(instance));
         query.bind(2, kind_text(kind));
         if (!query.executeStep()) return std::nullopt;
-        return StoredStamps{query.getColumn(0).getString(), query.getColumn(1).getString()};
+        return ScopeStamps{query.getColumn(0).getString(), query.getColumn(1).getString()};
     });
 }
 

@@ -38,10 +38,11 @@ struct Scope {
     std::vector<File> files;
 };
 
-/// The stored stamps of one scope.
-struct StoredStamps {
+/// The two stamps of one scope: its folder's and its content's.
+struct ScopeStamps {
     std::string stamp;
     std::string inventory;
+    bool operator==(const ScopeStamps&) const = default;
 };
 
 class Index {
@@ -74,8 +75,8 @@ public:
                                          const std::map<orvane::Uuid, std::string>& stamps);
 
     /// The stamps stored with a scope; nothing when it was never indexed.
-    std::optional<StoredStamps> stored_stamps(const orvane::Uuid& instance,
-                                              instance_content::Kind kind);
+    std::optional<ScopeStamps> stored_stamps(const orvane::Uuid& instance,
+                                             instance_content::Kind kind);
 
     /// The hashes of a scope's files without a project or with a CurseForge one that no
     /// unexpired identity row covers.

@@ -190,7 +190,7 @@ fs::path ContentStore::fetch_sha1_with_progress(const fs::path& root, std::strin
         report(progress, 0);
         TempFile temporary(index.parent_path());
         BodyCopy copy(temporary, false, size, progress);
-        receive(open, copy);
+        copy_download(open, copy);
         if (!has_sha1(temporary.path(), sha1)) throw Error("Content SHA-1 mismatch");
         const auto object = import(root, temporary.path());
         store::atomic_write(index, digest(object), store::Durability::refetchable);

@@ -60,8 +60,8 @@ BOOST_DESCRIBE_STRUCT(Entry, (), (filename, name, version, icon_key, file_key))
 
 class Cache {
 public:
-    /// A cache over the data directory's file, read on first use.
-    explicit Cache(std::filesystem::path root) : root_(std::move(root)) {}
+    /// A new cache over the data directory's file, which is read on first use.
+    static Cache persistent(std::filesystem::path root) { return Cache(std::move(root)); }
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
 
@@ -80,6 +80,8 @@ public:
     void save();
 
 private:
+    explicit Cache(std::filesystem::path root) : root_(std::move(root)) {}
+
     struct State {
         std::unordered_map<std::string, Cached> entries;
         bool dirty = false;

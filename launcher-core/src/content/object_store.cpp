@@ -78,7 +78,7 @@ void download(const net::Network& network, const std::string& url, const fs::pat
             copy.set_limit(false, *announced);
         }
     };
-    receive(
+    copy_download(
         [&](const orvane::http::Receiver& receiver) {
             network.client().stream({.url = url, .check_address = modrinth::download_address},
                                     receiver);
@@ -332,8 +332,8 @@ void BodyCopy::finish() {
     report(progress_, total_);
 }
 
-void receive(const Opener& open, BodyCopy& copy,
-             const std::function<void(const orvane::http::Response&)>& head) {
+void copy_download(const Opener& open, BodyCopy& copy,
+                   const std::function<void(const orvane::http::Response&)>& head) {
     struct Enough {};
     try {
         open({

@@ -153,10 +153,11 @@ private:
     std::chrono::steady_clock::time_point last_report_;
 };
 
-/// Streams the answer of `open` through `copy`, ending the transfer once the copy has all it
-/// wants; a status from 400 to 599 is the HTTP error.
-void receive(const Opener& open, BodyCopy& copy,
-             const std::function<void(const orvane::http::Response&)>& head = {});
+/// Copies the body of the answer of `open` into the temporary file of `copy`, under its limit,
+/// ending the transfer once the copy has all it wants; a status from 400 to 599 is the HTTP
+/// error.
+void copy_download(const Opener& open, BodyCopy& copy,
+                   const std::function<void(const orvane::http::Response&)>& head = {});
 
 /// Calls `progress` so that its error passes every mirror and retry unchanged.
 void report(const Progress& progress, std::uint64_t bytes);

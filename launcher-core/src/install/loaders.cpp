@@ -13,7 +13,6 @@
 #include <charconv>
 #include <limits>
 #include <optional>
-#include <variant>
 
 namespace orvane_core::loaders {
 namespace {
@@ -25,19 +24,16 @@ using orvane::json::Value;
 constexpr std::string_view snapshot_marker = "+snapshot";
 constexpr std::string_view neoforge_for_1_20_1 = "1.20.1";
 
-/// An unsigned 32-bit decimal number, a single leading "+" allowed; the reader's complaint
-/// otherwise.
-std::variant<std::uint32_t, std::string> read_number(std::string_view text) {
+/// An unsigned 32-bit decimal number, a single leading "+" allowed; nothing otherwise.
+std::optional<std::uint32_t> read_number(std::string_view text) {
     if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::string("cannot parse integer from empty string");
-    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::string("invalid digit found in string");
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
     }
     std::uint32_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::string("number too large to fit in target type");
-    }
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return number;
 }
 
@@ -67,12 +63,10 @@ InstallerSource neoforge_source(std::string_view game) {
     }
     std::vector<std::uint32_t> numbers;
     for (const auto piece : split(game, '.')) {
+        // The sentence alone: which piece failed to read as a number tells the player nothing.
         const auto number = read_number(piece);
-        if (const auto* complaint = std::get_if<std::string>(&number)) {
-            throw Error("NeoForge requires a release Minecraft version",
-                        std::make_exception_ptr(Error(*complaint)));
-        }
-        numbers.push_back(std::get<std::uint32_t>(number));
+        if (!number) throw Error("NeoForge requires a release Minecraft version");
+        numbers.push_back(*number);
     }
     auto prefix = neoforge_prefix(numbers);
     if (!prefix) throw Error(fmt::format("NeoForge does not support Minecraft {}", game));
@@ -119,9 +113,7 @@ SortKey sort_key(std::string_view version, std::string_view game) {
     const auto dash = rest.find('-');
     SortKey key{.release = dash == std::string_view::npos || dash + 1 == rest.size()};
     for (const auto piece : split(rest.substr(0, dash), '.')) {
-        const auto number = read_number(piece);
-        const auto* value = std::get_if<std::uint32_t>(&number);
-        key.numbers.push_back(value ? *value : 0);
+        key.numbers.push_back(read_number(piece).value_or(0));
     }
     return key;
 }

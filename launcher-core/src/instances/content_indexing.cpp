@@ -109,22 +109,26 @@ std::string content_membership_stamp(Services& services, const orvane::Uuid& id,
     return hasher.hex();
 }
 
+bool changed_scope(Services& services, const orvane::Uuid& id, Kind kind,
+                   const content_index::ScopeStamps& stamps) {
+    return services.index.stored_stamps(id, kind) != stamps;
+}
+
 void refresh_index_scopes(Services& services, const orvane::Uuid& id,
                           const std::vector<Kind>& kinds) {
     const std::lock_guard scope(services.index.scope_lock(id));
     const auto stamps = [&](Kind kind) {
         const auto instance = instance_of(services, id);
-        return std::pair(content_index::directory_stamp(instance, kind),
-                         content_membership_stamp(services, id, kind));
+        return content_index::ScopeStamps{content_index::directory_stamp(instance, kind),
+                                          content_membership_stamp(services, id, kind)};
     };
     std::vector<content_index::Scope> changed;
     for (const auto kind : kinds) {
         const auto before = stamps(kind);
-        const auto stored = services.index.stored_stamps(id, kind);
-        if (stored && stored->stamp == before.first && stored->inventory == before.second) continue;
+        if (!changed_scope(services, id, kind, before)) continue;
         auto files = scan_membership(services, id, kind);
         if (stamps(kind) != before) throw Error("Instance content changed during indexing");
-        changed.push_back({kind, before.first, before.second, std::move(files)});
+        changed.push_back({kind, before.stamp, before.inventory, std::move(files)});
     }
     services.index.replace(id, changed);
 }

@@ -49,6 +49,11 @@ std::vector<content_index::File> scan_membership(Services& services, const orvan
 std::string content_membership_stamp(Services& services, const orvane::Uuid& id,
                                      instance_content::Kind kind);
 
+/// Whether the kind's stamps differ from those the index stored with it; true for a kind never
+/// indexed.
+bool changed_scope(Services& services, const orvane::Uuid& id, instance_content::Kind kind,
+                   const content_index::ScopeStamps& stamps);
+
 /// Rescans and writes the listed kinds whose stamps changed since they were indexed, all or
 /// none. Fails with "Instance content changed during indexing" when a stamp moves meanwhile.
 void refresh_index_scopes(Services& services, const orvane::Uuid& id,

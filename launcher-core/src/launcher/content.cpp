@@ -51,6 +51,11 @@ void Launcher::start_content_indexer(const std::shared_ptr<Launcher>& launcher) 
                                             [](Launcher& owner) { return owner.indexing(); });
 }
 
+bool Launcher::changed_scope(const Uuid& id, Kind kind, const content_index::ScopeStamps& stamps) {
+    auto services = indexing();
+    return content_indexing::changed_scope(services, id, kind, stamps);
+}
+
 void Launcher::refresh_index_scopes(const Uuid& id, const std::vector<Kind>& kinds) {
     auto services = indexing();
     content_indexing::refresh_index_scopes(services, id, kinds);

@@ -42,7 +42,8 @@ Launcher::Launcher(store::Store store, content_index::Index content_index,
     : backend_(connection, social_peers()), connection_(connection), store_(std::move(store)),
       verification_(store_.with([](const store::Store& opened) { return opened.verification(); })),
       content_index_(std::move(content_index)),
-      mod_details_(store_.with([](const store::Store& opened) { return opened.data_dir(); })),
+      mod_details_(mod_details::Cache::persistent(
+          store_.with([](const store::Store& opened) { return opened.data_dir(); }))),
       processes_(std::move(processes)), sign_in_attempt_(accounts.sign_in_attempt()),
       accounts_(std::move(accounts)), network_(std::move(network)),
       root_(store_.with([](const store::Store& opened) { return opened.data_dir(); })) {}

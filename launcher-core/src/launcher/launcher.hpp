@@ -262,6 +262,9 @@ public:
     /// Starts the content indexer: a thread that keeps every instance's index current, holding
     /// the launcher only for one step at a time. Called once, after `open`.
     static void start_content_indexer(const std::shared_ptr<Launcher>& launcher);
+    /// Whether the kind's stamps differ from those the index stored with it.
+    bool changed_scope(const orvane::Uuid& id, instance_content::Kind kind,
+                       const content_index::ScopeStamps& stamps);
     /// Rescans the listed kinds whose stamps changed; all or none are written.
     void refresh_index_scopes(const orvane::Uuid& id,
                               const std::vector<instance_content::Kind>& kinds);

@@ -341,14 +341,11 @@ Status ServerStatuses::ping(const Endpoint& endpoint, std::int32_t protocol,
         return Status::unavailable(previous ? std::optional(previous->status) : std::nullopt,
                                    options_.clock->wall());
     };
-    // The limit counts from the request: a caller behind four silent servers waits no longer
-    // than one ping may take.
+    auto& clock = *options_.clock;
+    const auto permit = limiter_.acquire_until(clock, clock.now() + options_.slot_wait);
+    if (!permit) return unavailable();
+    // The ping's own limit starts now: the wait for a slot is no fault of this server.
     const auto deadline = std::chrono::steady_clock::now() + options_.ping_limit;
-    if (!limiter_.try_acquire_until(deadline)) return unavailable();
-    struct Permit {
-        std::counting_semaphore<4>& limiter;
-        ~Permit() { limiter.release(); }
-    } permit{limiter_};
     try {
         return query(endpoint, protocol, deadline);
     } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 // few however many server cards the interface shows.
 
 #include "support/dns.hpp"
+#include "support/fair_semaphore.hpp"
 #include "support/json.hpp"
 #include "support/time.hpp"
 
@@ -16,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,17 +81,21 @@ public:
         orvane::Clock* clock = &orvane::system_clock();
         orvane::dns::ResolverConfig resolver;
         std::chrono::milliseconds connect_limit{900};
-        /// The whole ping, the wait for one of the four query slots included.
+        /// The whole ping, counted from the moment it holds one of the four query slots.
         std::chrono::milliseconds ping_limit{6000};
+        /// The wait for a query slot, on `clock`: a little longer than one ping, so that a
+        /// request queued behind four pings that run to their limit still gets its turn.
+        std::chrono::milliseconds slot_wait{7000};
     };
 
     ServerStatuses() : ServerStatuses(Options{}) {}
     explicit ServerStatuses(Options options);
 
     /// The status of the server at `target`, from the cache while it is younger than 30 s.
-    /// A failed or slow ping answers `Status::unavailable`, not an error. Fails with the errors
-    /// of `Endpoint::parse`, and with "Too many server status requests" when 64 servers are
-    /// remembered and every one of them has a request under way.
+    /// A failed or slow ping, or one that finds no free query slot in time, answers
+    /// `Status::unavailable`, not an error. Fails with the errors of `Endpoint::parse`, and with
+    /// "Too many server status requests" when 64 servers are remembered and every one of them
+    /// has a request under way.
     Status get(std::string_view target, std::int32_t protocol);
 
     /// Pings the server once, giving up at `deadline`.
@@ -125,7 +129,7 @@ private:
     Options options_;
     mutable std::mutex mutex_;
     std::unordered_map<Key, std::shared_ptr<Slot>, KeyHash> slots_;
-    std::counting_semaphore<4> limiter_{4};
+    orvane::FairSemaphore limiter_{4};
 };
 
 } // namespace orvane_core::server_status

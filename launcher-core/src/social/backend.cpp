@@ -117,7 +117,8 @@ void Backend::forget(const Uuid& account) {
     session->acks.erase(account);
 }
 
-std::string Backend::open_session(const Uuid& account, const std::string& key, bool in_game) {
+std::string Backend::open_backend_session(const Uuid& account, const std::string& key,
+                                          bool in_game) {
     (void)online(Past::abandoned); // no account token is refreshed while it is unreachable
     const auto token = peers_.access_token(key);
     auto request = authorised("POST", endpoint("/session"), token);
@@ -151,7 +152,7 @@ http::Response Backend::exchange(const Uuid& account, const std::string& key, bo
         if (response.status != 401) return checked(response);
         forget(account); // the backend no longer knows this session
     }
-    const auto fresh = open_session(account, key, in_game);
+    const auto fresh = open_backend_session(account, key, in_game);
     auto response = request(fresh);
     checked(response);
     return response;

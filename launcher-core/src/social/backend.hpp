@@ -96,7 +96,8 @@ private:
     std::int64_t online(Past past) const;
     orvane::http::Response send_presence(const orvane::Uuid& account, const std::string& token,
                                          bool snapshot);
-    std::string open_session(const orvane::Uuid& account, const std::string& key, bool in_game);
+    std::string open_backend_session(const orvane::Uuid& account, const std::string& key,
+                                     bool in_game);
     orvane::http::Response exchange(const orvane::Uuid& account, const std::string& key,
                                     bool in_game, const Send& request);
     /// The selected account's key, or "The selected account changed".

@@ -410,6 +410,26 @@ TEST(Accounts, SwitchesRemovesAndSignsOut) {
     EXPECT_FALSE(reopened.profile);
 }
 
+TEST(Accounts, RemovingAnAccountDeletesItsVaultEntryWhateverItsPreferencesSay) {
+    for (const auto* preferences : {"", "{", R"({"remember":false,"recent_skins":[]})"}) {
+        Services s;
+        {
+            auto accounts = s.open();
+            s.sign_in(accounts, "Alex");
+        }
+        ASSERT_TRUE(s.vault.secret(s.alex));
+        const auto file = s.data / "accounts" / (s.alex + ".json");
+        if (*preferences) {
+            orvane::testing::write_file(file, preferences);
+        } else {
+            std::filesystem::remove(file);
+        }
+        auto accounts = s.open();
+        accounts.remove(s.alex);
+        EXPECT_FALSE(s.vault.secret(s.alex)) << "preferences: " << preferences;
+    }
+}
+
 TEST(Accounts, RemembersAgainAfterTheVaultFailed) {
     Services s;
     auto accounts = s.open();

@@ -44,7 +44,7 @@ TEST(RealModMetadata, GivesTheNamesAndVersionsPlayersKnow) {
         {"better-craftables.pack.mcmeta", "pack.mcmeta", std::nullopt, std::nullopt},
     };
     TempDir dir;
-    Cache cache(dir / "data");
+    auto cache = Cache::persistent(dir / "data");
     for (const auto& sample : table) {
         const auto archive = dir / (std::string(sample.file) + ".jar");
         write_zip(archive,
@@ -140,7 +140,7 @@ long peak_memory_kib() {
 
 TEST(HostileArchives, YieldNoDetailsAndCostBoundedMemory) {
     TempDir dir;
-    Cache cache(dir / "data");
+    auto cache = Cache::persistent(dir / "data");
     constexpr std::size_t bomb_size = std::size_t{256} << 20;
 
     // Metadata that says it is 100 bytes long and inflates to 256 MiB.

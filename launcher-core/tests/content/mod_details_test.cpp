@@ -27,7 +27,7 @@ std::string png(std::uint32_t width, std::uint32_t height, std::size_t size = 64
 
 struct DetailsTest : ::testing::Test {
     TempDir dir;
-    Cache cache{dir / "data"};
+    Cache cache = Cache::persistent(dir / "data");
     int count = 0;
 
     ArchiveDetails details_of(const std::vector<Entry>& entries) {
@@ -103,7 +103,7 @@ TEST_F(DetailsTest, KeysFollowTheFileAcrossSavesAndOddNamesDoNotStopASave) {
     EXPECT_EQ(cache.read(dir / "odd\xff.jar").name, "Odd");
     cache.save();
     EXPECT_THAT(read_file(dir / "data/cache/mod-details-v2.json"), ::testing::HasSubstr("\"A\""));
-    Cache reopened(dir / "data");
+    auto reopened = Cache::persistent(dir / "data");
     EXPECT_EQ(reopened.read(dir / "a.jar").file_key, key);
     write_zip(dir / "a.jar", {file_entry("fabric.mod.json", R"({"name":"A2","version":"2"})")});
     EXPECT_NE(reopened.read(dir / "a.jar").file_key, key);

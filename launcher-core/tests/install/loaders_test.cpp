@@ -174,8 +174,8 @@ TEST(InstallerSource, MapsGameVersionsToRepositoriesAndPrefixes) {
                     FailsWith(std::string("NeoForge does not support Minecraft ") + game));
     }
     for (const auto* game : {"1.21-pre1", "24w14a", "1..2", "1.99999999999"}) {
-        EXPECT_THAT([&] { installer_source(game, "neoforge"); },
-                    FailsWith("NeoForge requires a release Minecraft version: "))
+        EXPECT_EQ(orvane::testing::error_of([&] { installer_source(game, "neoforge"); }),
+                  "NeoForge requires a release Minecraft version")
             << game;
     }
 }

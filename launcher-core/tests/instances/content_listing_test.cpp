@@ -21,7 +21,7 @@ using orvane::testing::write_zip;
 struct ListingTest : ::testing::Test {
     TempDir dir;
     orvane::Guarded<store::Store> store{store::Store::open(dir / "data")};
-    mod_details::Cache details{store.lock()->data_dir()};
+    mod_details::Cache details = mod_details::Cache::persistent(store.lock()->data_dir());
     Instance instance = store.lock()->create_version("Game", "1.20.1", [](Instance&) {});
 
     ListingTest() { fs::create_directories(instance.directory / "mods"); }

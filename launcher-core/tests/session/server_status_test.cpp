@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 namespace orvane_core::server_status {
@@ -378,7 +379,7 @@ TEST(ServerStatuses, RememberAtMost64ServersAndForgetOnlyIdleOnes) {
         EXPECT_EQ(statuses.entries(), 1U);
     }
     GameServer server(GameServer::Behaviour::silent);
-    ServerStatuses statuses({.ping_limit = 60s});
+    ServerStatuses statuses({.ping_limit = 60s, .slot_wait = 60s});
     std::vector<std::jthread> requests;
     std::atomic<int> unavailable{0};
     for (std::int32_t protocol = 0; protocol < 64; ++protocol) {
@@ -396,24 +397,63 @@ TEST(ServerStatuses, RememberAtMost64ServersAndForgetOnlyIdleOnes) {
     EXPECT_EQ(unavailable, 64);
 }
 
-TEST(ServerStatuses, AWaitForAQuerySlotEndsWithinThePingLimit) {
-    constexpr auto limit = 1s;
-    GameServer server(GameServer::Behaviour::silent);
-    ServerStatuses statuses({.ping_limit = limit});
-    std::vector<std::jthread> requests;
-    std::atomic<int> slow{0};
-    std::atomic<int> available{0};
-    // Four requests hold the query slots; four more wait behind them.
-    for (std::int32_t protocol = 0; protocol < 8; ++protocol) {
-        requests.emplace_back([&, protocol] {
-            const auto started = std::chrono::steady_clock::now();
-            if (statuses.get(loopback(server), protocol).available) ++available;
-            if (std::chrono::steady_clock::now() - started > limit + 500ms) ++slow;
-        });
+/// Requests queued for the four query slots: slow ones to a silent server, then one to a
+/// healthy server. The wait for a slot runs on a clock that only the test moves.
+struct QueryQueue {
+    orvane::ManualClock clock;
+    GameServer silent{GameServer::Behaviour::silent};
+    GameServer healthy{GameServer::Behaviour::answer};
+    ServerStatuses statuses;
+    std::vector<std::jthread> slow;
+
+    explicit QueryQueue(std::chrono::milliseconds ping_limit)
+        : statuses({.clock = &clock, .ping_limit = ping_limit}) {}
+
+    /// Four more requests to the silent server, once each pings or waits for a slot.
+    void four_slow() {
+        for (int more = 0; more < 4; ++more) {
+            const auto protocol = static_cast<std::int32_t>(slow.size());
+            slow.emplace_back([this, protocol] { statuses.get(loopback(silent), protocol); });
+        }
+        const int waiting = static_cast<int>(slow.size()) - 4;
+        EXPECT_TRUE(eventually([&] {
+            return silent.connections() == 4 && clock.sleepers() == waiting;
+        })) << "the requests beyond four do not wait for a slot on the clock";
     }
-    requests.clear();
-    EXPECT_EQ(slow, 0) << "a request waited for a slot beyond the ping limit";
-    EXPECT_EQ(available, 0);
+    /// The request to the healthy server, once it waits for a slot.
+    std::future<Status> last_healthy() {
+        const int waiting = clock.sleepers() + 1;
+        auto status =
+            std::async(std::launch::async, [this] { return statuses.get(loopback(healthy), 763); });
+        EXPECT_TRUE(eventually([&] { return clock.sleepers() == waiting; }));
+        return status;
+    }
+};
+
+TEST(ServerStatuses, APingThatWaitedForASlotGetsItsWholeLimitOnceItHoldsOne) {
+    constexpr std::chrono::milliseconds limit = 1s;
+    QueryQueue queue(limit);
+    queue.four_slow();
+    queue.four_slow();
+    // The healthy server's turn comes after two rounds of pings that run to their limit.
+    const auto queued = std::chrono::steady_clock::now();
+    auto status = queue.last_healthy();
+    EXPECT_TRUE(status.get().available);
+    // The second round pinged for a whole limit too, after waiting for the first.
+    EXPECT_GT(std::chrono::steady_clock::now() - queued, limit + limit / 2);
+    EXPECT_EQ(queue.healthy.connections(), 1U);
+}
+
+TEST(ServerStatuses, AWaitForAQuerySlotEndsAtItsOwnLimit) {
+    QueryQueue queue(60s);
+    queue.four_slow();
+    auto status = queue.last_healthy();
+    queue.clock.advance(ServerStatuses::Options{}.slot_wait - 1ms);
+    EXPECT_EQ(status.wait_for(0s), std::future_status::timeout);
+    queue.clock.advance(1ms);
+    EXPECT_FALSE(status.get().available);
+    EXPECT_EQ(queue.healthy.connections(), 0U) << "no slot, no ping";
+    queue.silent.release();
 }
 
 TEST(ServerStatus, ProtocolComesFromTheInstalledClient) {

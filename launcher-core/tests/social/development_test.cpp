@@ -165,17 +165,16 @@ TEST(DevelopmentAccess, ReportsAnUnreachableOrUnavailableServer) {
 }
 
 TEST(DevelopmentAccess, ReportsAGrantCutShortWithTheReadError) {
-    Development d;
-    auto cut = d.grant(orvane::to_string(d.alex), std::string(40, 'x'), 60);
-    cut.cut_after = 10;
-    d.makers.fail_next("/development/session", cut);
-    try {
-        d.ask();
-        ADD_FAILURE() << "a grant cut short was accepted";
-    } catch (const orvane::Error& error) {
-        EXPECT_THAT(error.text(), ::testing::StartsWith("Request to "));
+    for (const std::uint64_t cut_after : {10, 0}) {
+        Development d;
+        auto cut = d.grant(orvane::to_string(d.alex), std::string(40, 'x'), 60);
+        cut.cut_after = cut_after;
+        d.makers.fail_next("/development/session", cut);
+        EXPECT_THAT(orvane::testing::error_of([&] { d.ask(); }),
+                    ::testing::StartsWith("Request to "))
+            << "cut after " << cut_after << " bytes";
+        EXPECT_FALSE(d.access.kept);
     }
-    EXPECT_FALSE(d.access.kept);
 }
 
 } // namespace
