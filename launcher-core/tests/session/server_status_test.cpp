@@ -431,7 +431,9 @@ struct QueryQueue {
 };
 
 TEST(ServerStatuses, APingThatWaitedForASlotGetsItsWholeLimitOnceItHoldsOne) {
-    constexpr std::chrono::milliseconds limit = 1s;
+    // Long enough that the first round still pings while the later requests line up behind it,
+    // also on a loaded machine.
+    constexpr std::chrono::milliseconds limit = 4s;
     QueryQueue queue(limit);
     queue.four_slow();
     queue.four_slow();
