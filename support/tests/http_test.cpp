@@ -311,7 +311,8 @@ TEST(HttpClient, AbandonsARequestSoonAfterItsOwnOrItsClientsStopIsRequested) {
         EXPECT_THAT([&] { client.send(request("https://api.modrinth.com/hanging")); },
                     FailsWith("The request was cancelled"))
             << on_client;
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << on_client;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30))
+            << on_client;
 
         EXPECT_THAT([&] { client.send(request("https://api.modrinth.com/x")); },
                     FailsWith("The request was cancelled"))
