@@ -224,16 +224,19 @@ static int adds_entry(const struct change* item) {
 }
 
 /// Rewrites the first `upto` changes, and every sync, for the move of the entry at `from` to
-/// `to`: what lies below it moved with it, and so did the entry a change put at `from`.
+/// `to`: what lies below it moved with it, and so did the entry a change put at `from`. A
+/// folder that moves takes its entries along: the changes made in it, and the syncs of it, now
+/// name it at `to`, so that only a sync under its new name covers them and a folder made later
+/// at `from` covers none.
 static void repath(const char* from, const char* to, size_t upto, int with_syncs) {
     for (size_t i = 0; i < upto; ++i) {
         struct change* item = &changes[i];
         item->path = moved(item->path, from, to, adds_entry(item) && !item->gone);
         item->from = moved(item->from, from, to, 0);
-        item->folder = moved(item->folder, from, to, 0);
+        item->folder = moved(item->folder, from, to, 1);
     }
     for (size_t i = 0; with_syncs && i < sync_count; ++i)
-        syncs[i].folder = moved(syncs[i].folder, from, to, 0);
+        syncs[i].folder = moved(syncs[i].folder, from, to, 1);
 }
 
 /// The entry at `path` is removed or replaced: no earlier change put what is there now.

@@ -1,0 +1,83 @@
+// The injector's power-cut model on small, plain sequences of file changes: what it keeps is
+// what a disk that syncs folders one by one would keep.
+
+#include "launcher-core/tests/instances/fault_run.hpp"
+#include "tests/testing/temp_dir.hpp"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <set>
+
+namespace orvane_core {
+namespace {
+
+namespace fs = std::filesystem;
+using orvane::testing::read_file;
+using orvane::testing::TempDir;
+
+/// Every entry below `folder`: "name/" for a folder, "name=bytes" for a file.
+std::set<std::string> tree(const fs::path& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const auto name = fs::relative(entry.path(), folder).string();
+        entries.insert(entry.is_directory() ? name + "/" : name + "=" + read_file(entry.path()));
+    }
+    return entries;
+}
+
+/// Runs `steps` and cuts the power at the call after them: what is left on disk.
+std::set<std::string> after_power_cut(const std::vector<std::string>& steps) {
+    std::string command = fmt::format("'{}'", ORVANE_FILE_STEPS);
+    const auto with_root = [&](const fs::path& root) {
+        auto line = fmt::format("{} '{}'", command, (root / "files").string());
+        for (const auto& step : steps) line += fmt::format(" '{}'", step);
+        return line + " 'mkdir:end'";
+    };
+    TempDir counting;
+    fs::create_directory(counting / "files");
+    const auto dry = testing::run_with_faults(with_root(counting.path()), counting / "calls.log",
+                                              0, "kill");
+    EXPECT_EQ(dry.output, "done\n");
+    const auto last = static_cast<long>(testing::calls_of(dry.log).size());
+
+    TempDir dir;
+    fs::create_directory(dir / "files");
+    const auto run = testing::run_with_faults(with_root(dir.path()), dir / "calls.log", last, "power");
+    EXPECT_TRUE(run.killed && run.faulted) << run.output << run.log;
+    return tree(dir / "files");
+}
+
+TEST(PowerCutModel, AFolderTakesItsEntriesAlongWhenItMoves) {
+    const std::vector<std::string> made{"mkdir:S", "sync:.", "write:S/f", "sync:S/f"};
+    const auto then = [&](std::initializer_list<std::string> more) {
+        auto steps = made;
+        steps.insert(steps.end(), more);
+        return steps;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> steps;
+        std::set<std::string> kept;
+    };
+    const std::vector<Case> cases{
+        {"a sync under the new name covers what the folder held",
+         then({"rename:S:T", "sync:.", "sync:T"}),
+         {"T/", "T/f=data"}},
+        {"a sync under the old name, before the move, still covers it",
+         then({"sync:S", "rename:S:T", "sync:."}),
+         {"T/", "T/f=data"}},
+        {"a folder made later at the old name covers nothing that moved",
+         then({"rename:S:T", "sync:.", "mkdir:S", "sync:S", "sync:."}),
+         {"S/", "T/"}},
+        {"an unsynced move is undone with what it carried",
+         then({"sync:S", "rename:S:T"}),
+         {"S/", "S/f=data"}},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(after_power_cut(item.steps), item.kept) << item.what;
+    }
+}
+
+} // namespace
+} // namespace orvane_core
