@@ -3,8 +3,11 @@
 // completes and check after each run that what is on disk is still whole.
 //
 //   ORVANE_FAULT_AT      the number of the call to fault (counting from 1); unset: only count
-//   ORVANE_FAULT_ACTION  "kill" (SIGKILL, the default), "fail" or "power"
-//   ORVANE_FAULT_ROOT    for "power": the folder that holds everything the program changes
+//   ORVANE_FAULT_ACTION  "kill" (SIGKILL, the default), "fail", "power", or "fail-then-power":
+//                        fail the call, and cut the power when the program ends, so that a
+//                        test sees whether what it did after the failure was made to last
+//   ORVANE_FAULT_POWER_AT  for "fail-then-power": cut the power at this call instead
+//   ORVANE_FAULT_ROOT    for a power cut: the folder that holds everything the program changes
 //   ORVANE_FAULT_ERRNO   the errno of a failed call (default EIO)
 //   ORVANE_FAULT_COUNT   how many calls in a row fail from call N on (default 1), so that a
 //                        test can also fail what the program does to recover
@@ -53,6 +56,8 @@ static long fault_at = -1;
 static long fault_count = 1;
 static int fail_instead_of_kill;
 static int power_cut;
+static int power_cut_at_exit;
+static long power_at = -1;
 static const char* power_root;
 static int fault_errno = EIO;
 static int log_fd = -1;
@@ -61,10 +66,14 @@ __attribute__((constructor)) static void configure(void) {
     const char* at = getenv("ORVANE_FAULT_AT");
     if (at && *at) fault_at = strtol(at, NULL, 10);
     const char* action = getenv("ORVANE_FAULT_ACTION");
-    fail_instead_of_kill = action && strcmp(action, "fail") == 0;
-    power_cut = action && strcmp(action, "power") == 0;
+    power_cut_at_exit = action && strcmp(action, "fail-then-power") == 0;
+    fail_instead_of_kill = power_cut_at_exit || (action && strcmp(action, "fail") == 0);
+    power_cut = power_cut_at_exit || (action && strcmp(action, "power") == 0);
     power_root = getenv("ORVANE_FAULT_ROOT");
     if (power_cut && (!power_root || !*power_root)) power_cut = 0;
+    power_cut_at_exit = power_cut_at_exit && power_cut;
+    const char* cut = getenv("ORVANE_FAULT_POWER_AT");
+    if (power_cut_at_exit && cut && *cut) power_at = strtol(cut, NULL, 10);
     const char* in_a_row = getenv("ORVANE_FAULT_COUNT");
     if (in_a_row && *in_a_row) fault_count = strtol(in_a_row, NULL, 10);
     const char* code = getenv("ORVANE_FAULT_ERRNO");
@@ -354,6 +363,15 @@ static void cut_power(void) {
     remove_tree(grave);
 }
 
+/// With "fail-then-power", the power goes as the program ends: the gate stays shut, so that no
+/// thread changes a file after the cut.
+__attribute__((destructor)) static void cut_power_at_exit(void) {
+    if (!power_cut_at_exit) return;
+    pthread_mutex_lock(&gate);
+    log_line("power\n");
+    cut_power();
+}
+
 /// Counts one call; returns nonzero when this call is to fail (errno set), and never returns
 /// when the process is to die.
 static int count(const char* call, const char* first, const char* second) {
@@ -362,10 +380,15 @@ static int count(const char* call, const char* first, const char* second) {
     snprintf(line, sizeof line, "%ld %s %s %s\n", number, call, first ? first : "-",
              second ? second : "-");
     log_line(line);
+    if (number == power_at) {
+        log_line("power\n");
+        cut_power();
+        kill(getpid(), SIGKILL);
+    }
     if (number < fault_at || number >= fault_at + fault_count) return 0;
     snprintf(line, sizeof line, "fault %ld\n", number);
     log_line(line);
-    if (power_cut) cut_power();
+    if (power_cut && !power_cut_at_exit) cut_power();
     if (!fail_instead_of_kill) kill(getpid(), SIGKILL);
     errno = fault_errno;
     return 1;

@@ -36,14 +36,15 @@ std::set<std::string> after_power_cut(const std::vector<std::string>& steps) {
     };
     TempDir counting;
     fs::create_directory(counting / "files");
-    const auto dry = testing::run_with_faults(with_root(counting.path()), counting / "calls.log",
-                                              0, "kill");
+    const auto dry =
+        testing::run_with_faults(with_root(counting.path()), counting / "calls.log", 0, "kill");
     EXPECT_EQ(dry.output, "done\n");
     const auto last = static_cast<long>(testing::calls_of(dry.log).size());
 
     TempDir dir;
     fs::create_directory(dir / "files");
-    const auto run = testing::run_with_faults(with_root(dir.path()), dir / "calls.log", last, "power");
+    const auto run =
+        testing::run_with_faults(with_root(dir.path()), dir / "calls.log", last, "power");
     EXPECT_TRUE(run.killed && run.faulted) << run.output << run.log;
     return tree(dir / "files");
 }
