@@ -189,12 +189,14 @@ static int entry_type(const char* path) {
     return S_ISDIR(status.st_mode) ? 'd' : 'f';
 }
 
-/// Keeps a hard link of the file at `path` that is about to be removed or replaced.
+/// Keeps a hard link of the file at `path` that is about to be removed or replaced. The name
+/// holds the process id: a run that was not cut leaves its graves behind, and the next run on
+/// the same root must not take them for its own.
 static char* bury(const char* path) {
     char grave[PATH_MAX];
     snprintf(grave, sizeof grave, "%s/.fault-grave", power_root);
     syscall(SYS_mkdirat, AT_FDCWD, grave, 0700);
-    snprintf(grave, sizeof grave, "%s/.fault-grave/%ld", power_root, ++graves);
+    snprintf(grave, sizeof grave, "%s/.fault-grave/%d-%ld", power_root, (int)getpid(), ++graves);
     if (syscall(SYS_linkat, AT_FDCWD, path, AT_FDCWD, grave, 0) != 0) return NULL;
     return strdup(grave);
 }

@@ -26,25 +26,34 @@ std::set<std::string> tree(const fs::path& folder) {
     return entries;
 }
 
-/// Runs `steps` and cuts the power at the call after them: what is left on disk.
-std::set<std::string> after_power_cut(const std::vector<std::string>& steps) {
-    std::string command = fmt::format("'{}'", ORVANE_FILE_STEPS);
-    const auto with_root = [&](const fs::path& root) {
-        auto line = fmt::format("{} '{}'", command, (root / "files").string());
-        for (const auto& step : steps) line += fmt::format(" '{}'", step);
-        return line + " 'mkdir:end'";
-    };
+std::string steps_command(const fs::path& root, const std::vector<std::string>& steps) {
+    auto line = fmt::format("'{}' '{}'", ORVANE_FILE_STEPS, (root / "files").string());
+    for (const auto& step : steps) line += fmt::format(" '{}'", step);
+    return line;
+}
+
+/// Runs `steps` and cuts the power at the call after them: what is left on disk. A run of
+/// `earlier` steps that the power did not cut goes first, on the same folder.
+std::set<std::string> after_power_cut(const std::vector<std::string>& steps,
+                                      const std::vector<std::string>& earlier = {}) {
+    auto cut = steps;
+    cut.push_back("mkdir:end");
     TempDir counting;
     fs::create_directory(counting / "files");
-    const auto dry =
-        testing::run_with_faults(with_root(counting.path()), counting / "calls.log", 0, "kill");
+    const auto dry = testing::run_with_faults(steps_command(counting.path(), cut),
+                                              counting / "calls.log", 0, "kill");
     EXPECT_EQ(dry.output, "done\n");
     const auto last = static_cast<long>(testing::calls_of(dry.log).size());
 
     TempDir dir;
     fs::create_directory(dir / "files");
+    if (!earlier.empty()) {
+        const auto uncut = testing::run_with_faults(steps_command(dir.path(), earlier),
+                                                    dir / "calls.log", 0, "power");
+        EXPECT_EQ(uncut.output, "done\n");
+    }
     const auto run =
-        testing::run_with_faults(with_root(dir.path()), dir / "calls.log", last, "power");
+        testing::run_with_faults(steps_command(dir.path(), cut), dir / "calls.log", last, "power");
     EXPECT_TRUE(run.killed && run.faulted) << run.output << run.log;
     return tree(dir / "files");
 }
@@ -78,6 +87,15 @@ TEST(PowerCutModel, AFolderTakesItsEntriesAlongWhenItMoves) {
     for (const auto& item : cases) {
         EXPECT_EQ(after_power_cut(item.steps), item.kept) << item.what;
     }
+}
+
+TEST(PowerCutModel, AReplacedFileComesBackAfterAnEarlierRunThatWasNotCut) {
+    // Both runs replace "f"; the first keeps its copy of the old one, as the power never went.
+    const std::vector<std::string> replace{"write:g", "sync:g", "rename:g:f"};
+    std::vector<std::string> earlier{"write:f", "sync:f", "sync:."};
+    earlier.insert(earlier.end(), replace.begin(), replace.end());
+    earlier.push_back("sync:.");
+    EXPECT_EQ(after_power_cut(replace, earlier), (std::set<std::string>{"f=data"}));
 }
 
 } // namespace
