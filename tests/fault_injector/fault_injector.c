@@ -326,7 +326,8 @@ static void undo(struct change* item) {
         if (has_folder(item->path)) syscall(SYS_mkdirat, AT_FDCWD, item->path, 0755);
         break;
     case renamed:
-        if (entry_type(item->path)) {
+        // A later move that lasted may have taken the entry back to where it came from.
+        if (strcmp(item->path, item->from) != 0 && entry_type(item->path)) {
             if (has_folder(item->from) && !entry_type(item->from))
                 syscall(SYS_renameat2, AT_FDCWD, item->path, AT_FDCWD, item->from, 0);
             else

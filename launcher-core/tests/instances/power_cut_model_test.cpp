@@ -83,6 +83,9 @@ TEST(PowerCutModel, AFolderTakesItsEntriesAlongWhenItMoves) {
         {"an unsynced move is undone with what it carried",
          then({"sync:S", "rename:S:T"}),
          {"S/", "S/f=data"}},
+        {"a move that a lasting move took back leaves the entry where it came from",
+         then({"mkdir:T", "sync:.", "rename:S/f:T/f", "rename:T/f:S/f", "sync:S"}),
+         {"S/", "S/f=data", "T/"}},
     };
     for (const auto& item : cases) {
         EXPECT_EQ(after_power_cut(item.steps), item.kept) << item.what;
