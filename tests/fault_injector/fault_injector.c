@@ -114,6 +114,8 @@ struct change {
     char* grave;  // the kept link of a removed or replaced file, or NULL
     char* folder; // the folder whose entries changed (for a rename, the one it went into)
     int gone;     // the entry it added or moved was removed or replaced later
+    dev_t device; // the entry it added or moved in, as it was then
+    ino_t inode;
 };
 
 struct folder_sync {
@@ -209,13 +211,25 @@ static void unbury(char* grave) {
 static void record(enum change_kind kind, const char* path, const char* from, char* grave) {
     char folder[PATH_MAX];
     folder_of(path, folder);
+    struct stat status = {0};
+    lstat(path, &status);
     const struct change item = {.number = counter,
                                 .kind = kind,
                                 .path = strdup(path),
                                 .from = from ? strdup(from) : NULL,
                                 .grave = grave,
-                                .folder = strdup(folder)};
+                                .folder = strdup(folder),
+                                .device = status.st_dev,
+                                .inode = status.st_ino};
     APPEND(changes, change_count, change_room, item);
+}
+
+/// Whether the entry at the change's path is still the one it added: a later change may have
+/// put another there after it was removed or replaced.
+static int still_there(const struct change* item) {
+    struct stat status;
+    return lstat(item->path, &status) == 0 && status.st_dev == item->device &&
+           status.st_ino == item->inode;
 }
 
 /// The path below the folder `from`, or the entry `from` itself when `exact`, moved to `to`.
@@ -317,7 +331,9 @@ static int has_folder(const char* path) {
 static void undo(struct change* item) {
     switch (item->kind) {
     case added_file:
-    case added_folder: remove_tree(item->path); break;
+    case added_folder:
+        if (still_there(item)) remove_tree(item->path);
+        break;
     case removed_file:
         if (item->grave && has_folder(item->path))
             syscall(SYS_renameat2, AT_FDCWD, item->grave, AT_FDCWD, item->path, RENAME_NOREPLACE);

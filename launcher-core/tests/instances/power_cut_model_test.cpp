@@ -92,6 +92,14 @@ TEST(PowerCutModel, AFolderTakesItsEntriesAlongWhenItMoves) {
     }
 }
 
+TEST(PowerCutModel, UndoingALostNewFileLeavesTheLastingOneThatReplacedItAlone) {
+    // "new" never lasts in S, but the file that took its place in D does.
+    const std::vector<std::string> steps{
+        "mkdir:S",     "mkdir:D",    "sync:.",           "write:D/old",      "sync:D/old", "sync:D",
+        "write:S/new", "sync:S/new", "rename:S/new:D/x", "rename:D/old:D/x", "sync:D"};
+    EXPECT_EQ(after_power_cut(steps), (std::set<std::string>{"D/", "D/x=data", "S/"}));
+}
+
 TEST(PowerCutModel, AReplacedFileComesBackAfterAnEarlierRunThatWasNotCut) {
     // Both runs replace "f"; the first keeps its copy of the old one, as the power never went.
     const std::vector<std::string> replace{"write:g", "sync:g", "rename:g:f"};
