@@ -3,8 +3,11 @@
 // completes and check after each run that what is on disk is still whole.
 //
 //   ORVANE_FAULT_AT      the number of the call to fault (counting from 1); unset: only count
-//   ORVANE_FAULT_ACTION  "kill" (SIGKILL, the default), "fail" or "power"
-//   ORVANE_FAULT_ROOT    for "power": the folder that holds everything the program changes
+//   ORVANE_FAULT_ACTION  "kill" (SIGKILL, the default), "fail", "power", or "fail-then-power":
+//                        fail the call, and cut the power when the program ends, so that a
+//                        test sees whether what it did after the failure was made to last
+//   ORVANE_FAULT_POWER_AT  for "fail-then-power": cut the power at this call instead
+//   ORVANE_FAULT_ROOT    for a power cut: the folder that holds everything the program changes
 //   ORVANE_FAULT_ERRNO   the errno of a failed call (default EIO)
 //   ORVANE_FAULT_COUNT   how many calls in a row fail from call N on (default 1), so that a
 //                        test can also fail what the program does to recover
@@ -53,6 +56,8 @@ static long fault_at = -1;
 static long fault_count = 1;
 static int fail_instead_of_kill;
 static int power_cut;
+static int power_cut_at_exit;
+static long power_at = -1;
 static const char* power_root;
 static int fault_errno = EIO;
 static int log_fd = -1;
@@ -61,10 +66,14 @@ __attribute__((constructor)) static void configure(void) {
     const char* at = getenv("ORVANE_FAULT_AT");
     if (at && *at) fault_at = strtol(at, NULL, 10);
     const char* action = getenv("ORVANE_FAULT_ACTION");
-    fail_instead_of_kill = action && strcmp(action, "fail") == 0;
-    power_cut = action && strcmp(action, "power") == 0;
+    power_cut_at_exit = action && strcmp(action, "fail-then-power") == 0;
+    fail_instead_of_kill = power_cut_at_exit || (action && strcmp(action, "fail") == 0);
+    power_cut = power_cut_at_exit || (action && strcmp(action, "power") == 0);
     power_root = getenv("ORVANE_FAULT_ROOT");
     if (power_cut && (!power_root || !*power_root)) power_cut = 0;
+    power_cut_at_exit = power_cut_at_exit && power_cut;
+    const char* cut = getenv("ORVANE_FAULT_POWER_AT");
+    if (power_cut_at_exit && cut && *cut) power_at = strtol(cut, NULL, 10);
     const char* in_a_row = getenv("ORVANE_FAULT_COUNT");
     if (in_a_row && *in_a_row) fault_count = strtol(in_a_row, NULL, 10);
     const char* code = getenv("ORVANE_FAULT_ERRNO");
@@ -105,6 +114,8 @@ struct change {
     char* grave;  // the kept link of a removed or replaced file, or NULL
     char* folder; // the folder whose entries changed (for a rename, the one it went into)
     int gone;     // the entry it added or moved was removed or replaced later
+    dev_t device; // the entry it added or moved in, as it was then
+    ino_t inode;
 };
 
 struct folder_sync {
@@ -180,12 +191,14 @@ static int entry_type(const char* path) {
     return S_ISDIR(status.st_mode) ? 'd' : 'f';
 }
 
-/// Keeps a hard link of the file at `path` that is about to be removed or replaced.
+/// Keeps a hard link of the file at `path` that is about to be removed or replaced. The name
+/// holds the process id: a run that was not cut leaves its graves behind, and the next run on
+/// the same root must not take them for its own.
 static char* bury(const char* path) {
     char grave[PATH_MAX];
     snprintf(grave, sizeof grave, "%s/.fault-grave", power_root);
     syscall(SYS_mkdirat, AT_FDCWD, grave, 0700);
-    snprintf(grave, sizeof grave, "%s/.fault-grave/%ld", power_root, ++graves);
+    snprintf(grave, sizeof grave, "%s/.fault-grave/%d-%ld", power_root, (int)getpid(), ++graves);
     if (syscall(SYS_linkat, AT_FDCWD, path, AT_FDCWD, grave, 0) != 0) return NULL;
     return strdup(grave);
 }
@@ -198,13 +211,25 @@ static void unbury(char* grave) {
 static void record(enum change_kind kind, const char* path, const char* from, char* grave) {
     char folder[PATH_MAX];
     folder_of(path, folder);
+    struct stat status = {0};
+    lstat(path, &status);
     const struct change item = {.number = counter,
                                 .kind = kind,
                                 .path = strdup(path),
                                 .from = from ? strdup(from) : NULL,
                                 .grave = grave,
-                                .folder = strdup(folder)};
+                                .folder = strdup(folder),
+                                .device = status.st_dev,
+                                .inode = status.st_ino};
     APPEND(changes, change_count, change_room, item);
+}
+
+/// Whether the entry at the change's path is still the one it added: a later change may have
+/// put another there after it was removed or replaced.
+static int still_there(const struct change* item) {
+    struct stat status;
+    return lstat(item->path, &status) == 0 && status.st_dev == item->device &&
+           status.st_ino == item->inode;
 }
 
 /// The path below the folder `from`, or the entry `from` itself when `exact`, moved to `to`.
@@ -224,16 +249,19 @@ static int adds_entry(const struct change* item) {
 }
 
 /// Rewrites the first `upto` changes, and every sync, for the move of the entry at `from` to
-/// `to`: what lies below it moved with it, and so did the entry a change put at `from`.
+/// `to`: what lies below it moved with it, and so did the entry a change put at `from`. A
+/// folder that moves takes its entries along: the changes made in it, and the syncs of it, now
+/// name it at `to`, so that only a sync under its new name covers them and a folder made later
+/// at `from` covers none.
 static void repath(const char* from, const char* to, size_t upto, int with_syncs) {
     for (size_t i = 0; i < upto; ++i) {
         struct change* item = &changes[i];
         item->path = moved(item->path, from, to, adds_entry(item) && !item->gone);
         item->from = moved(item->from, from, to, 0);
-        item->folder = moved(item->folder, from, to, 0);
+        item->folder = moved(item->folder, from, to, 1);
     }
     for (size_t i = 0; with_syncs && i < sync_count; ++i)
-        syncs[i].folder = moved(syncs[i].folder, from, to, 0);
+        syncs[i].folder = moved(syncs[i].folder, from, to, 1);
 }
 
 /// The entry at `path` is removed or replaced: no earlier change put what is there now.
@@ -303,7 +331,9 @@ static int has_folder(const char* path) {
 static void undo(struct change* item) {
     switch (item->kind) {
     case added_file:
-    case added_folder: remove_tree(item->path); break;
+    case added_folder:
+        if (still_there(item)) remove_tree(item->path);
+        break;
     case removed_file:
         if (item->grave && has_folder(item->path))
             syscall(SYS_renameat2, AT_FDCWD, item->grave, AT_FDCWD, item->path, RENAME_NOREPLACE);
@@ -312,7 +342,8 @@ static void undo(struct change* item) {
         if (has_folder(item->path)) syscall(SYS_mkdirat, AT_FDCWD, item->path, 0755);
         break;
     case renamed:
-        if (entry_type(item->path)) {
+        // A later move that lasted may have taken the entry back to where it came from.
+        if (strcmp(item->path, item->from) != 0 && entry_type(item->path)) {
             if (has_folder(item->from) && !entry_type(item->from))
                 syscall(SYS_renameat2, AT_FDCWD, item->path, AT_FDCWD, item->from, 0);
             else
@@ -351,6 +382,15 @@ static void cut_power(void) {
     remove_tree(grave);
 }
 
+/// With "fail-then-power", the power goes as the program ends: the gate stays shut, so that no
+/// thread changes a file after the cut.
+__attribute__((destructor)) static void cut_power_at_exit(void) {
+    if (!power_cut_at_exit) return;
+    pthread_mutex_lock(&gate);
+    log_line("power\n");
+    cut_power();
+}
+
 /// Counts one call; returns nonzero when this call is to fail (errno set), and never returns
 /// when the process is to die.
 static int count(const char* call, const char* first, const char* second) {
@@ -359,10 +399,15 @@ static int count(const char* call, const char* first, const char* second) {
     snprintf(line, sizeof line, "%ld %s %s %s\n", number, call, first ? first : "-",
              second ? second : "-");
     log_line(line);
+    if (number == power_at) {
+        log_line("power\n");
+        cut_power();
+        kill(getpid(), SIGKILL);
+    }
     if (number < fault_at || number >= fault_at + fault_count) return 0;
     snprintf(line, sizeof line, "fault %ld\n", number);
     log_line(line);
-    if (power_cut) cut_power();
+    if (power_cut && !power_cut_at_exit) cut_power();
     if (!fail_instead_of_kill) kill(getpid(), SIGKILL);
     errno = fault_errno;
     return 1;

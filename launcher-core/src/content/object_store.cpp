@@ -277,11 +277,13 @@ void publish_verified(TempFile& temporary, const fs::path& object, std::string_v
     temporary.set_read_only();
     temporary.sync();
     // Instances link to objects, and a symbolic link must not outlive its object in a power
-    // cut: the object's folder is synced once the object is in it.
-    const auto published = orvane::with_context("Publishing " + object.string(),
-                                                [&] { return temporary.commit_new(object); });
+    // cut: the object's folder is synced once the object is in it, and a failed sync fails the
+    // publishing, so that nothing is linked to it, or deleted for it, on its strength.
+    const auto context = "Publishing " + object.string();
+    const auto published =
+        orvane::with_context(context, [&] { return temporary.commit_new(object); });
     if (published) {
-        store::sync_folder_after_commit(object.parent_path());
+        orvane::with_context(context, [&] { store::sync_folder(object.parent_path()); });
         return;
     }
     const auto intact = [&] {
@@ -291,8 +293,10 @@ void publish_verified(TempFile& temporary, const fs::path& object, std::string_v
     if (intact()) return;
     const std::lock_guard repair(repair_mutex);
     if (intact()) return;
-    orvane::with_context("Repairing " + object.string(), [&] { temporary.commit(object); });
-    store::sync_folder_after_commit(object.parent_path());
+    orvane::with_context("Repairing " + object.string(), [&] {
+        temporary.commit(object);
+        store::sync_folder(object.parent_path());
+    });
 }
 
 BodyCopy::BodyCopy(TempFile& file, bool at_most, std::uint64_t limit, const Progress& progress)

@@ -2,6 +2,7 @@
 
 #include "content/linking.hpp"
 #include "content/mod_cache.hpp"
+#include "files/atomic_write.hpp"
 #include "files/paths.hpp"
 #include "providers/version_rules.hpp"
 #include "support/error.hpp"
@@ -50,9 +51,7 @@ fs::path content_folder(const model::Instance& instance, Kind kind) {
     const auto folder =
         store::lexical_join(instance.directory, std::string(instance_content::folder(kind)));
     store::reject_symlinks(folder);
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (code) throw orvane::system_error(code);
+    store::create_folders(folder);
     return folder;
 }
 
@@ -133,9 +132,9 @@ Plan plan_commit(const model::Instance& instance, const fs::path& root, const fs
     return plan;
 }
 
-/// Links and verifies every planned file and writes the list; `created` collects what was
-/// linked, so that the caller can take it back.
-void place(Plan& plan, const model::Instance& instance, Kind kind,
+/// Links and verifies every planned file in `folder` and writes the list; `created` collects
+/// what was linked, so that the caller can take it back.
+void place(Plan& plan, const model::Instance& instance, const fs::path& folder, Kind kind,
            const std::optional<std::string>& selected, std::vector<fs::path>& created) {
     for (const auto& placement : plan.placements) {
         const auto storage = content::link(placement.download->object, placement.destination,
@@ -149,6 +148,8 @@ void place(Plan& plan, const model::Instance& instance, Kind kind,
                            .storage = storage,
                            .version = version});
     }
+    // The list may only name links that would survive a power cut.
+    store::sync_folder(folder);
     modpack::write_shared_files(instance, plan.list);
 }
 
@@ -172,7 +173,7 @@ std::size_t commit_verified_content(const model::Instance& instance, const fs::p
     auto plan = plan_commit(instance, root, folder, downloads, kind, selected);
     std::vector<fs::path> created;
     try {
-        place(plan, instance, kind, selected, created);
+        place(plan, instance, folder, kind, selected, created);
     } catch (...) {
         for (const auto& path : created) {
             std::error_code ignored;

@@ -15,7 +15,8 @@ void write_marker(const std::filesystem::path& folder, const orvane::Uuid& id) {
         orvane::write_all(file.get(), orvane::to_string(id));
         orvane::sync_data(file.get());
     }
-    sync_folder_after_commit(folder);
+    // The library names the folder on the strength of its marker: a failed sync fails.
+    sync_folder(folder);
 }
 
 } // namespace orvane_core::store

@@ -87,9 +87,7 @@ fs::path Store::content_dir(const orvane::Uuid& id, Kind kind) const {
         throw Error("Instance directory ownership changed");
     const auto folder = lexical_join(instance.directory, instance_content::folder(kind));
     reject_symlinks(folder);
-    std::error_code code;
-    fs::create_directories(folder, code);
-    if (code) throw orvane::system_error(code);
+    create_folders(folder);
     return folder;
 }
 
@@ -231,7 +229,8 @@ void Store::import_content(const orvane::Uuid& id, Kind kind, const fs::path& so
     if (!orvane::is_utf8(name)) throw Error("Filename must be UTF-8");
     ensure_extra_content(instances(), id, kind, name);
 
-    auto target = lexical_join(content_dir(id, kind), name);
+    const auto folder = content_dir(id, kind);
+    auto target = lexical_join(folder, name);
     // Tested before the link check: a mod imported earlier is a link into the store.
     const auto broken = broken_links_in_place_of(data_dir_, target);
     if (broken.size() == 1) target = broken.front(); // the fresh copy keeps its enabled state
@@ -247,6 +246,7 @@ void Store::import_content(const orvane::Uuid& id, Kind kind, const fs::path& so
     verification::InstalledReceipts receipts;
     try {
         receipts.verify(target, key, sha512);
+        sync_folder(folder); // the list may only name a link that would survive a power cut
         modpack::record_shared(instance, {.path = key, .sha512 = sha512, .storage = storage});
     } catch (...) {
         fs::remove(target, code);

@@ -241,6 +241,9 @@ void Journal::finish(const fs::path& root, const model::Instance& instance, bool
         // The restored names must be on disk before the journal that could redo them goes.
         store::sync_folder(mods);
     }
+    // And the list that commits the update before the old files and the journal go, even when
+    // the sync after its write failed.
+    if (commit) store::sync_folder(instance.directory);
     if (present(folder)) remove_tree(folder);
     remove_file(journal_path(root, instance.id));
 }

@@ -82,6 +82,8 @@ bool register_interrupted_commit(store::Store& store, const fs::path& record,
     if (instance.id != id || instance.directory != folder || *marker != orvane::to_string(id)) {
         throw Error("Invalid interrupted pack commit");
     }
+    // The crashed run may not have synced the rename; the library may only name it on disk.
+    store::sync_folder(folder.parent_path());
     store.save(std::move(instance), true);
     return true;
 }
@@ -153,13 +155,16 @@ void ensure_settled(const fs::path& root, const orvane::Uuid& id) {
 void remove(const fs::path& root, const orvane::Uuid& id) {
     const auto folder = directory(root, id);
     if (!present(folder)) return;
+    // The journal finishes a commit into the library, so the library goes to disk first.
+    store::sync_folder(root);
     // One rename takes the whole journal away, so that a crash never leaves a request without
-    // the swap journal or commit record beside it; the next start deletes what is left.
+    // the swap journal or commit record beside it; the next start deletes what is left. The
+    // files go only once the rename is on disk, else a power cut could bring back part of it.
     const auto removed = store::safe_join(
         folder.parent_path(),
         fmt::format("{}{}", removed_prefix, orvane::to_string(orvane::random_uuid())));
     fs::rename(folder, removed);
-    store::sync_folder_after_commit(folder.parent_path());
+    store::sync_folder(folder.parent_path());
     remove_tree(removed);
 }
 
@@ -186,7 +191,11 @@ std::optional<Checkpoint> read_checkpoint(const fs::path& root, const orvane::Uu
 
 void before_commit(const fs::path& root, const model::Instance& instance) {
     if (!regular_at(file(root, instance.id, request_name))) return;
-    store::atomic_write(file(root, instance.id, profile_name), orvane::json::write(instance));
+    const auto record = file(root, instance.id, profile_name);
+    store::atomic_write(record, orvane::json::write(instance));
+    // The folder moves into place next, and only this record lets the next start register it:
+    // it is on disk first, even when the sync after the write failed.
+    store::sync_folder(record.parent_path());
 }
 
 std::vector<Pending> list(const fs::path& root) {

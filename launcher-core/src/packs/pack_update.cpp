@@ -245,11 +245,22 @@ Instance updatable(orvane::Guarded<store::Store>& store, const modpack::StagedPa
     return stored;
 }
 
-/// Deletes the old folder of a finished swap; the deletion is on disk before the journal that
-/// would finish it goes.
+/// Deletes the old folder of a finished swap. The swapped-in folder is on disk before its other
+/// copy goes, and the deletion before the journal that would finish it: a failed sync is the
+/// error, and the journal stays for the next start.
 void remove_backup(const fs::path& backup) {
+    const auto parent = backup.parent_path();
+    store::sync_folder(parent);
     remove_tree(backup);
-    store::sync_folder_after_commit(backup.parent_path());
+    store::sync_folder(parent);
+}
+
+/// Deletes the journal of an undone swap once the old folder's return is on disk: without the
+/// journal, nothing would bring it back after a power cut.
+void remove_swap_journal(const fs::path& journal, const fs::path& folder) {
+    store::sync_folder(folder.parent_path());
+    fs::remove(journal);
+    store::sync_folder_after_commit(journal.parent_path());
 }
 
 void move_folder(const fs::path& from, const fs::path& to) {
@@ -307,13 +318,17 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
 
     store::atomic_write(store::safe_join(folder, revision_name), orvane::to_string(swap.token));
     store::atomic_write(journal, orvane::json::write(swap));
+    // Only the two let the next start finish or undo the swap: it waits until both are on disk,
+    // even when the sync after a write failed.
+    store::sync_folder(folder);
+    store::sync_folder(journal.parent_path());
     move_folder(stored.directory, backup);
     try {
         move_folder(folder, stored.directory);
     } catch (...) {
         const auto failure = std::current_exception();
         move_folder(backup, stored.directory);
-        fs::remove(journal);
+        remove_swap_journal(journal, stored.directory);
         std::rethrow_exception(failure);
     }
     store.with([&](store::Store& opened) {
@@ -324,7 +339,7 @@ Instance apply(orvane::Guarded<store::Store>& store, const fs::path& root,
             const auto failure = std::current_exception();
             move_folder(stored.directory, folder);
             move_folder(backup, stored.directory);
-            fs::remove(journal);
+            remove_swap_journal(journal, stored.directory);
             std::rethrow_exception(failure);
         }
     });
@@ -358,8 +373,7 @@ bool recover(store::Store& store, const Instance& instance) {
         }
         move_folder(backup, instance.directory);
     }
-    fs::remove(journal);
-    store::sync_folder_after_commit(journal.parent_path());
+    remove_swap_journal(journal, instance.directory);
     return false;
 }
 

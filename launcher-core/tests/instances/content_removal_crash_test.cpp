@@ -7,6 +7,9 @@
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
+#include <optional>
+#include <tuple>
+
 namespace orvane_core::store {
 namespace {
 
@@ -88,6 +91,55 @@ void expect_whole(const Placement& found) {
     }
 }
 
+/// The completed renames of a run's log, with their numbers, that a power cut let stand.
+std::vector<std::tuple<long, fs::path, fs::path>> lasting_renames(const testing::FaultRun& run,
+                                                                  std::string_view action) {
+    std::vector<std::tuple<long, fs::path, fs::path>> renames;
+    for (const auto& call : testing::calls_of(run.log)) {
+        if (call.size() < 4 || call[1] != "rename") continue;
+        const long number = std::stol(call[0]);
+        const fs::path to = call[3];
+        if (!run.completed(number)) continue;
+        if (action == "power" && !testing::folder_sync(run, to.parent_path(), number)) continue;
+        renames.emplace_back(number, call[2], to);
+    }
+    return renames;
+}
+
+/// The files of the batch that the log says are in ".removed" after the run: the last lasting
+/// rename of each between its place and ".removed" decides.
+std::vector<std::string> moved_by_log(const testing::FaultRun& run, const fs::path& mods,
+                                      std::string_view action, bool moved_before) {
+    const auto removed = mods / content_removal::removed_folder;
+    const auto stored_as = [&](const fs::path& path, const std::string& name) {
+        return path.parent_path() == removed && path.filename().string().ends_with("-" + name);
+    };
+    std::vector<std::string> moved;
+    for (const auto& name : batch_files) {
+        bool is_moved = moved_before;
+        for (const auto& [number, from, to] : lasting_renames(run, action)) {
+            if (from == mods / name && stored_as(to, name)) is_moved = true;
+            if (to == mods / name && stored_as(from, name)) is_moved = false;
+        }
+        if (is_moved) moved.push_back(name);
+    }
+    return moved;
+}
+
+/// Whether the log says the run left a receipt: one was renamed into ".removed" to last, and
+/// not deleted after.
+bool receipt_by_log(const testing::FaultRun& run, const fs::path& mods, std::string_view action) {
+    const auto removed = mods / content_removal::removed_folder;
+    std::optional<fs::path> receipt;
+    for (const auto& [number, from, to] : lasting_renames(run, action)) {
+        if (to.parent_path() == removed && to.extension() == ".json") receipt = to;
+    }
+    if (!receipt) return false;
+    return !testing::first_call(run, [&](const auto& call) {
+        return call[1] == "unlink" && call.size() > 2 && call[2] == receipt->string();
+    });
+}
+
 std::string run_command(const fs::path& data, std::string_view arguments) {
     return fmt::format("'{}' '{}' {}", ORVANE_CONTENT_OPERATION, data.string(), arguments);
 }
@@ -104,6 +156,11 @@ void remove_with_faults(std::string_view action) {
         const auto mods = prepared.instance.directory / "mods";
         const auto found = placement(mods);
         expect_whole(found);
+        EXPECT_EQ(found.moved, moved_by_log(run, mods, action, false));
+        EXPECT_EQ(found.receipts.size(), receipt_by_log(run, mods, action) ? 1u : 0u);
+        for (const auto& receipt : found.receipts) {
+            EXPECT_EQ(receipt.filenames.size(), batch_files.size()) << "a receipt for a part";
+        }
         EXPECT_EQ(read_file(prepared.instance.directory / ".orvane-content.json"),
                   prepared.managed_list);
         if (run.output.starts_with("removed ")) {
@@ -204,9 +261,16 @@ void undo_with_faults(std::string_view action) {
         }
         const auto run = testing::run_with_faults(run_command(data, "undo " + batch),
                                                   dir / "calls.log", at, action);
-        const auto found = placement(prepared.instance.directory / "mods");
+        const auto mods = prepared.instance.directory / "mods";
+        const auto found = placement(mods);
         expect_whole(found);
+        EXPECT_EQ(found.moved, moved_by_log(run, mods, action, true));
         const auto managed = modpack::shared_files(prepared.instance); // whole, old or new
+        const auto list = prepared.instance.directory / ".orvane-content.json";
+        const auto listed =
+            std::ranges::any_of(lasting_renames(run, action),
+                                [&](const auto& rename) { return std::get<2>(rename) == list; });
+        EXPECT_EQ(managed.size(), listed ? 2u : 0u);
         if (!managed.empty()) {
             EXPECT_EQ(found.in_place, batch_files) << "the list names files that are not back";
         }

@@ -45,18 +45,20 @@ inline long fault_stride() {
 }
 
 /// Runs `command` (already quoted) with the injector faulting call `at` (0: none) by `action`
-/// ("kill", "fail" or "power"), its log written to `log`; a failing run fails `in_a_row` calls
-/// from `at` on. A power cut loses what was not synced in the log's folder and below it, which
-/// must hold everything the command changes.
+/// ("kill", "fail", "power" or "fail-then-power"), its log written to `log`; a failing run fails
+/// `in_a_row` calls from `at` on. A power cut loses what was not synced in the log's folder and
+/// below it, which must hold everything the command changes; "fail-then-power" cuts it when
+/// the command ends, or at call `power_at` when one is given.
 inline FaultRun run_with_faults(const std::string& command, const std::filesystem::path& log,
-                                long at, std::string_view action, long in_a_row = 1) {
+                                long at, std::string_view action, long in_a_row = 1,
+                                long power_at = 0) {
     std::filesystem::remove(log);
-    const auto line = fmt::format(
-        "exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_COUNT={} "
-        "ORVANE_FAULT_LOG='{}' ORVANE_FAULT_ROOT='{}' ASAN_OPTIONS=verify_asan_link_order=0 "
-        "LD_PRELOAD='{}' {} 2>&1",
-        at, action, in_a_row, log.string(), log.parent_path().string(), ORVANE_FAULT_INJECTOR,
-        command);
+    const auto line =
+        fmt::format("exec env ORVANE_FAULT_AT={} ORVANE_FAULT_ACTION={} ORVANE_FAULT_COUNT={} "
+                    "ORVANE_FAULT_POWER_AT={} ORVANE_FAULT_LOG='{}' ORVANE_FAULT_ROOT='{}' "
+                    "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='{}' {} 2>&1",
+                    at, action, in_a_row, power_at > 0 ? std::to_string(power_at) : std::string(),
+                    log.string(), log.parent_path().string(), ORVANE_FAULT_INJECTOR, command);
     FaultRun run;
     auto* pipe = ::popen(line.c_str(), "r");
     if (!pipe) throw std::runtime_error("popen failed");

@@ -106,6 +106,24 @@ TEST(StoreCrash, APowerCutLeavesTheOldOrTheNewLibraryNamingOnlyFoldersOnDisk) {
     crash_at_every_call("power");
 }
 
+// The library's own write may fail to sync and still count as done, but it never names an
+// instance folder whose marker a power cut could take.
+TEST(StoreCrash, APowerCutAfterAFailedFileChangeLeavesALibraryNamingOnlyFoldersOnDisk) {
+    for (long at = 1;; at += testing::fault_stride()) {
+        SCOPED_TRACE(fmt::format("fail-then-power at call {}", at));
+        TempDir dir;
+        const auto data = dir / "data";
+        const auto existing = prepare_library(data);
+        const auto run = run_operation(data, at, "fail-then-power");
+        stage_on_disk(data, existing, created_id_of(run.output));
+        if (!run.faulted) {
+            EXPECT_THAT(run.output, ::testing::HasSubstr("saved\n"));
+            return;
+        }
+        ASSERT_LT(at, 200) << "the operation never completed";
+    }
+}
+
 using testing::calls_of;
 
 bool synced(const std::vector<std::vector<std::string>>& calls, std::size_t before,

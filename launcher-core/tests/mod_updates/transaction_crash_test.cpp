@@ -66,7 +66,8 @@ Reference reference() {
 }
 
 /// Whether the interrupted update passed its commit: the new managed list renamed into place
-/// and, when the power went, made durable by a sync of the instance folder after it.
+/// and, when the power went (at the fault, or after a failed call as the run ended), made
+/// durable by a sync of the instance folder after it.
 bool committed(const testing::FaultRun& run, const model::Instance& instance,
                std::string_view action) {
     if (!run.faulted) return true;
@@ -76,7 +77,8 @@ bool committed(const testing::FaultRun& run, const model::Instance& instance,
         return call[1] == "rename" && call.size() > 3 && call[3] == list;
     });
     if (!renamed) return false;
-    return action != "power" || testing::folder_sync(run, folder, *renamed).has_value();
+    const bool lossy = action == "power" || action == "fail-then-power";
+    return !lossy || testing::folder_sync(run, folder, *renamed).has_value();
 }
 
 /// Opens the data directory as the next start does, and checks that the instance is wholly old
@@ -121,7 +123,7 @@ void apply_with_faults(std::string_view action) {
         const auto instance = fixture::prepare(data);
         const auto run =
             testing::run_with_faults(command(data, "apply"), dir / "calls.log", at, action);
-        if (action != "fail") {
+        if (action == "kill" || action == "power") {
             EXPECT_EQ(run.killed, run.faulted) << run.output;
         }
         const bool done = committed(run, instance, action);
@@ -155,6 +157,10 @@ TEST(ModUpdateCrash, AFailedFileChangeIsNeverReportedAsSuccess) {
 
 TEST(ModUpdateCrash, APowerCutLeavesTheModsWhollyOldOrWhollyNew) {
     apply_with_faults("power");
+}
+
+TEST(ModUpdateCrash, APowerCutAfterAFailedFileChangeLeavesTheModsWhollyOldOrWhollyNew) {
+    apply_with_faults("fail-then-power");
 }
 
 TEST(ModUpdateCrash, TheJournalIsSyncedBeforeAnyModMovesAndTheFoldersBeforeTheList) {

@@ -2,12 +2,15 @@
 #include "launcher-core/tests/instances/fault_run.hpp"
 #include "launcher-core/tests/packs/pack_world.hpp"
 #include "packs/pack_journal.hpp"
+#include "packs/pack_update.hpp"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace orvane_core::testing {
 namespace {
@@ -28,10 +31,10 @@ const std::map<std::string, std::string> player_files{
 };
 
 std::string run_child(const fs::path& data, const std::vector<std::string>& args, long at,
-                      std::string_view action, FaultRun* run_out = nullptr) {
+                      std::string_view action, FaultRun* run_out = nullptr, long power_at = 0) {
     std::string command = fmt::format("'{}' '{}'", ORVANE_PACK_OPERATION, data.string());
     for (const auto& arg : args) command += fmt::format(" '{}'", arg);
-    auto run = run_with_faults(command, data.parent_path() / "calls.log", at, action);
+    auto run = run_with_faults(command, data.parent_path() / "calls.log", at, action, 1, power_at);
     if (run_out) *run_out = run;
     return run.output;
 }
@@ -169,12 +172,20 @@ std::string_view mode_of(Road road) {
     return {};
 }
 
+/// Whether the fault can take what was not synced: a power cut at the fault or, after a failed
+/// call, when the run ends.
+bool loses_unsynced(std::string_view action) {
+    return action == "power" || action == "fail-then-power";
+}
+
 /// Whether the interrupted run passed the point after which the change must stand: the staged
 /// folder renamed into place (a journal finishes the rest), made durable by a sync of its
-/// folder when the power went; for a failed call, and on the road without a journal, the
-/// library written too.
+/// folder when the power went; on the road without a journal, and where a failed call makes
+/// the run undo what it did (any failure but an install's that the power then cuts, whose
+/// undo is not synced), the library written too, and synced when the power goes.
 bool committed(const CrashWorld& world, const FaultRun& run, std::string_view action, Road road) {
     if (!run.faulted) return true;
+    const bool lossy = loses_unsynced(action);
     const auto games = world.games();
     const auto placed = first_call(run, [&](const auto& call) {
         if (call[1] != "rename" || call.size() < 4) return false;
@@ -184,7 +195,8 @@ bool committed(const CrashWorld& world, const FaultRun& run, std::string_view ac
                to.parent_path() == games && !to.filename().string().starts_with(".");
     });
     if (!placed) return false;
-    if (action == "fail" || road == Road::import) {
+    if (action == "fail" || road == Road::import ||
+        (action == "fail-then-power" && road == Road::update)) {
         const auto library = fs::canonical(world.data) / "instances.json";
         const auto written = first_call(
             run,
@@ -193,9 +205,20 @@ bool committed(const CrashWorld& world, const FaultRun& run, std::string_view ac
             },
             *placed);
         if (!written) return false;
-        return action != "power" || folder_sync(run, library.parent_path(), *written);
+        return !lossy || folder_sync(run, library.parent_path(), *written);
     }
-    return action != "power" || folder_sync(run, games, *placed).has_value();
+    return !lossy || folder_sync(run, games, *placed).has_value();
+}
+
+/// Whether the run's request reached its journal, to stay there through the fault.
+bool request_saved(const CrashWorld& world, const FaultRun& run, std::string_view action) {
+    const auto request =
+        pack_journal::file(fs::canonical(world.data), world.id, pack_journal::request_name);
+    const auto written = first_call(run, [&](const auto& call) {
+        return call[1] == "rename" && call.size() > 3 && call[3] == request.string();
+    });
+    if (!written) return false;
+    return !loses_unsynced(action) || folder_sync(run, request.parent_path(), *written);
 }
 
 /// Every instance the library names has its whole folder, marked as its own.
@@ -207,13 +230,24 @@ void expect_library_names_whole_folders(const fs::path& data) {
     }
 }
 
+/// The install still pending after a reopening: the run's, exactly when its request was saved
+/// and it did not finish.
+void expect_pending(const CrashWorld& world, bool saved, bool done) {
+    const auto pending = pack_journal::list(fs::canonical(world.data));
+    if (done || !saved) {
+        EXPECT_TRUE(pending.empty())
+            << (done ? "a finished install is pending" : "an install pending without its request");
+        return;
+    }
+    ASSERT_EQ(pending.size(), 1u) << "an interrupted install with its request saved is not pending";
+    EXPECT_EQ(pending[0].id, world.id);
+}
+
 /// What the reopened data directory must show after an interrupted install.
 void expect_install_outcome(const CrashWorld& world, Road road, bool done) {
     const auto instances = instances_of(world.data);
-    const auto pending = pack_journal::list(fs::canonical(world.data));
     if (!done) {
         EXPECT_TRUE(instances.empty()) << "an install interrupted before its commit stands";
-        for (const auto& install : pending) EXPECT_EQ(install.id, world.id);
         return;
     }
     ASSERT_EQ(instances.size(), 1u) << "an install interrupted after its commit is not there";
@@ -221,7 +255,6 @@ void expect_install_outcome(const CrashWorld& world, Road road, bool done) {
         EXPECT_EQ(instances[0].id, world.id);
     }
     expect_whole_version(instances[0].directory, "1");
-    EXPECT_TRUE(pending.empty()) << "an installed pack is not pending";
 }
 
 /// What the reopened data directory must show after an interrupted update.
@@ -234,10 +267,6 @@ void expect_update_outcome(const CrashWorld& world, bool done) {
     expect_whole_version(world.folder(), version);
     for (const auto& [path, bytes] : player_files) {
         EXPECT_EQ(read_bytes(world.folder() / path), bytes) << path;
-    }
-    if (version == "2") {
-        EXPECT_TRUE(pack_journal::list(fs::canonical(world.data)).empty())
-            << "a finished update is not pending";
     }
     EXPECT_NO_THROW(pack_journal::ensure_settled(fs::canonical(world.data), world.id))
         << "no journal may lock the instance after a recovery";
@@ -259,6 +288,7 @@ void at_every_call(std::string_view action, Road road, bool fault_recovery) {
             at, action, &run);
         const bool reported = out.find("installed") != std::string::npos;
         const bool done = committed(world, run, action, road);
+        const bool saved = road != Road::import && request_saved(world, run, action);
         if (reported) {
             EXPECT_TRUE(done) << "success was reported before the change was made to last";
         }
@@ -272,9 +302,10 @@ void at_every_call(std::string_view action, Road road, bool fault_recovery) {
         } else {
             expect_install_outcome(world, road, done);
         }
+        expect_pending(world, saved, done);
         expect_no_leftovers(world.data);
         expect_settled(world.data);
-        if (action != "fail") {
+        if (action == "kill" || action == "power") {
             EXPECT_EQ(run.killed, run.faulted) << out;
         }
         if (!run.faulted) {
@@ -306,6 +337,12 @@ TEST(PackCrash, APowerCutDuringAOneCallImportLeavesNothingOrTheWholePack) {
     at_every_call("power", Road::import, false);
 }
 
+// A failed call the program goes on from, and then a power cut: what it did after the failure
+// may only count on what a completed sync made last.
+TEST(PackCrash, APowerCutAfterAFailedFileChangeOfAnInstallLeavesNothingOrTheWholePack) {
+    at_every_call("fail-then-power", Road::install, false);
+}
+
 TEST(PackCrash, AKillAtAnyFileChangeOfAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
     at_every_call("kill", Road::update, false);
 }
@@ -318,6 +355,10 @@ TEST(PackCrash, APowerCutDuringAnUpdateKeepsOneWholeVersionAndThePlayersFiles) {
     at_every_call("power", Road::update, false);
 }
 
+TEST(PackCrash, APowerCutAfterAFailedFileChangeOfAnUpdateKeepsOneWholeVersion) {
+    at_every_call("fail-then-power", Road::update, false);
+}
+
 // Interrupt the operation at every call, then interrupt the recovery at every call too.
 TEST(PackCrash, RecoveryItselfSurvivesKillsOfAnUpdate) {
     at_every_call("kill", Road::update, true);
@@ -325,6 +366,14 @@ TEST(PackCrash, RecoveryItselfSurvivesKillsOfAnUpdate) {
 
 TEST(PackCrash, RecoveryItselfSurvivesFailuresOfAnInstall) {
     at_every_call("fail", Road::install, true);
+}
+
+TEST(PackCrash, RecoveryItselfSurvivesPowerCutsOfAnUpdate) {
+    at_every_call("power", Road::update, true);
+}
+
+TEST(PackCrash, RecoveryItselfSurvivesPowerCutsOfAnInstall) {
+    at_every_call("power", Road::install, true);
 }
 
 TEST(PackCrash, AFailedRecordReplaceOfAnUpdatePutsTheOldFolderBackAndReportsItsError) {
@@ -370,6 +419,107 @@ TEST(PackCrash, AFailedRecordReplaceOfAnUpdatePutsTheOldFolderBackAndReportsItsE
     ASSERT_THAT(run_child(world.data, {"open"}, 0, "kill"), ::testing::HasSubstr("opened"));
     EXPECT_EQ(instances_of(world.data).at(0).pack.value().version, "1");
     EXPECT_EQ(instance_state(), before) << "the next start changed the instance";
+}
+
+/// The first rename of a run's log after call `after` that `matches` (from, to): its number
+/// and where it went.
+template <class Match>
+std::optional<std::pair<long, fs::path>> rename_call(const FaultRun& run, Match&& matches,
+                                                     long after = 0) {
+    fs::path to;
+    const auto number = first_call(
+        run,
+        [&](const auto& call) {
+            if (call[1] != "rename" || call.size() < 4 || !matches(fs::path(call[2]), call[3]))
+                return false;
+            to = call[3];
+            return true;
+        },
+        after);
+    if (!number) return std::nullopt;
+    return std::pair{*number, to};
+}
+
+// The sync after a document's write fails, the run goes on, and the power goes once the next
+// step is on disk: that step must have waited until the document that finishes or undoes it
+// was on disk too.
+TEST(PackCrash, AStepWaitsUntilTheDocumentThatFinishesItIsOnDisk) {
+    using Renamed = std::function<bool(const CrashWorld&, const fs::path&, const fs::path&)>;
+    const auto named = [](std::string_view name) {
+        return [name](const CrashWorld& world, const fs::path&, const fs::path& to) {
+            return to == pack_journal::file(fs::canonical(world.data), world.id, name);
+        };
+    };
+    const auto staged = [](const fs::path& path) {
+        return path.filename().string().starts_with(".pack-") &&
+               !path.filename().string().starts_with(".pack-backup-");
+    };
+    struct Case {
+        const char* what;
+        Road road;
+        Renamed document; // the rename whose folder sync fails
+        Renamed step;     // the step after which the power goes
+        bool done;        // whether the change stands after the power cut
+    };
+    const std::vector<Case> cases{
+        {"the old folder moves aside only once the swap journal is on disk", Road::update,
+         named(pack_journal::swap_name),
+         [](const CrashWorld& world, const fs::path& from, const fs::path&) {
+             return from == world.folder();
+         },
+         false},
+        {"the new folder moves in only once its revision is on disk", Road::update,
+         [&](const CrashWorld&, const fs::path&, const fs::path& to) {
+             return to.filename() == pack_update::revision_name && staged(to.parent_path());
+         },
+         [&](const CrashWorld& world, const fs::path& from, const fs::path& to) {
+             return to == world.folder() && staged(from);
+         },
+         true},
+        {"an installed folder moves into place only once its commit record is on disk",
+         Road::install, named(pack_journal::profile_name),
+         [&](const CrashWorld& world, const fs::path& from, const fs::path& to) {
+             return to == world.folder() && staged(from);
+         },
+         true},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        CrashWorld world;
+        if (item.road == Road::update) world.install_v1_with_player_files();
+        world.keep();
+        const auto& pack = item.road == Road::update ? world.v2 : world.v1;
+        const std::vector<std::string> args{std::string(mode_of(item.road)), pack.string(),
+                                            orvane::to_string(world.id)};
+        FaultRun dry;
+        run_child(world.data, args, 0, "kill", &dry);
+        const auto matching = [&](const Renamed& renamed) {
+            return
+                [&](const fs::path& from, const fs::path& to) { return renamed(world, from, to); };
+        };
+        const auto written = rename_call(dry, matching(item.document));
+        ASSERT_TRUE(written) << last_calls(dry.log);
+        const auto failing = folder_sync(dry, written->second.parent_path(), written->first);
+        ASSERT_TRUE(failing) << last_calls(dry.log);
+        const auto step = rename_call(dry, matching(item.step), *failing);
+        ASSERT_TRUE(step) << last_calls(dry.log);
+        const auto step_synced = folder_sync(dry, world.games(), step->first);
+        ASSERT_TRUE(step_synced) << last_calls(dry.log);
+
+        world.restore();
+        FaultRun run;
+        run_child(world.data, args, *failing, "fail-then-power", &run, *step_synced + 1);
+        ASSERT_TRUE(run.killed) << run.output;
+        const auto reopened = run_child(world.data, {"open"}, 0, "kill");
+        ASSERT_THAT(reopened, ::testing::HasSubstr("opened")) << reopened;
+        expect_library_names_whole_folders(world.data);
+        if (item.road == Road::update) {
+            expect_update_outcome(world, item.done);
+        } else {
+            expect_install_outcome(world, item.road, item.done);
+        }
+        expect_no_leftovers(world.data);
+    }
 }
 
 TEST(PackCrash, TheSwapJournalIsSyncedBeforeTheFolderMoves) {

@@ -1,6 +1,6 @@
-// Removes "lib.jar" with its dependents from the first instance of the data directory given, or
-// undoes a removal batch, reporting on standard output: "removed {batch}", "undone", or
-// "failed: {error}". The crash tests run it under the fault injector.
+// Removes "lib.jar" with its dependents from the first instance of the data directory given,
+// undoes a removal batch, or imports a mod file, reporting on standard output: "removed {batch}",
+// "undone", "imported" or "failed: {error}". The crash tests run it under the fault injector.
 #include "instances/store.hpp"
 
 #include <fmt/format.h>
@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
     using orvane_core::instance_content::Kind;
     if (argc < 3) {
-        fmt::print(stderr, "usage: {} DATA_DIR remove | DATA_DIR undo BATCH\n", argv[0]);
+        fmt::print(stderr, "usage: {} DATA_DIR remove | undo BATCH | import FILE\n", argv[0]);
         return 2;
     }
     try {
@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
         if (std::string_view(argv[2]) == "undo" && argc == 4) {
             store.undo_content_removal(id, Kind::Mod, *orvane::parse_uuid(argv[3]));
             fmt::print("undone\n");
+        } else if (std::string_view(argv[2]) == "import" && argc == 4) {
+            store.import_content(id, Kind::Mod, argv[3]);
+            fmt::print("imported\n");
         } else {
             const auto removed =
                 store.remove_content(id, Kind::Mod, "lib.jar", true, {"app.jar"}, {});
