@@ -376,6 +376,7 @@ static void cut_power(void) {
     for (size_t i = change_count; i-- > 0;) {
         if (lost[i]) undo(&changes[i]);
     }
+    free(lost);
     nftw(power_root, empty_if_dirty, 16, FTW_PHYS);
     char grave[PATH_MAX];
     snprintf(grave, sizeof grave, "%s/.fault-grave", power_root);
