@@ -218,6 +218,17 @@ const focusShown = (session) =>
           (over.content !== "none" && over.boxShadow.includes("inset"))),
     };`);
 
+/** Takes the picture `shot` and checks that focus, on the control `label`, shows its ring in
+ * keyboard mode. */
+async function ringShownOn(session, label, shot) {
+  await shoot(session, shot);
+  assert.deepEqual(await focusShown(session), {
+    label,
+    keyboardMode: true,
+    ring: true,
+  });
+}
+
 /** Focuses the first element that matches `selector` and presses `key` there. */
 async function pressOn(session, selector, key) {
   await session.until(
@@ -263,12 +274,11 @@ test("focus that a key moves shows its ring, on a control that is still there", 
       "return !document.querySelector('.dialog [role=combobox][aria-expanded=true]')",
       { what: "the list closed" },
     );
-    await shoot(session, "focus-select-after-escape");
-    assert.deepEqual(await focusShown(session), {
-      label: "1.21.4 (latest release)",
-      keyboardMode: true,
-      ring: true,
-    });
+    await ringShownOn(
+      session,
+      "1.21.4 (latest release)",
+      "focus-select-after-escape",
+    );
     await session.key(ESCAPE);
     await session.until("return !document.querySelector('.dialog')", {
       what: "the create dialog closed",
@@ -300,12 +310,7 @@ test("focus that a key moves shows its ring, on a control that is still there", 
       "return document.activeElement?.textContent.trim() === 'Cancel'",
       { what: "focus on Cancel" },
     );
-    await shoot(session, "focus-delete-dialog-by-keyboard");
-    assert.deepEqual(await focusShown(session), {
-      label: "Cancel",
-      keyboardMode: true,
-      ring: true,
-    });
+    await ringShownOn(session, "Cancel", "focus-delete-dialog-by-keyboard");
     await session.key(TAB);
     await session.key(ENTER);
     await session.until(

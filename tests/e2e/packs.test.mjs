@@ -371,6 +371,16 @@ async function instanceRecord(session, id) {
   return value.find((instance) => instance.id === id);
 }
 
+/** Opens the page of the pack install `id` and waits for it to say it is paused. */
+async function pausedInstallShown(session, id, what) {
+  await session.execute(`location.hash = "#/instances/${id}"`);
+  await session.untilText("Installation paused", {
+    within: ".pack-install-summary",
+    what,
+    timeout: 30000,
+  });
+}
+
 test("a modpack paused mid-download resumes after a restart, plays and moves to its next version", async () => {
   const served = catalogues();
   const held = `/data/harbour/versions/HarbV1/lanterns.zip`;
@@ -392,12 +402,11 @@ test("a modpack paused mid-download resumes after a restart, plays and moves to 
 
       // A new start on the same data directory finds the paused install and resumes it.
       await withLauncher({ services, dataDir, env }, async (session) => {
-        await session.execute(`location.hash = "#/instances/${id}"`);
-        await session.untilText("Installation paused", {
-          within: ".pack-install-summary",
-          what: "the paused install after the restart",
-          timeout: 30000,
-        });
+        await pausedInstallShown(
+          session,
+          id,
+          "the paused install after the restart",
+        );
         await shoot(session, "pack-paused-restarted");
         await session.clickButton("Resume installation");
         await instanceShown(session, "Harbour Pack");
@@ -539,12 +548,7 @@ test("quitting while a pack file downloads ends the launcher within seconds, let
     await services.ask(`release ${CDN} ${held}`);
 
     await withLauncher({ services, dataDir, env }, async (session) => {
-      await session.execute(`location.hash = "#/instances/${id}"`);
-      await session.untilText("Installation paused", {
-        within: ".pack-install-summary",
-        what: "the install paused by the quit",
-        timeout: 30000,
-      });
+      await pausedInstallShown(session, id, "the install paused by the quit");
       await session.clickButton("Resume installation");
       await instanceShown(session, "Harbour Pack");
     });
