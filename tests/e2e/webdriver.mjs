@@ -36,8 +36,31 @@ export class Session {
       const value = await this.execute(code, args).catch(() => null);
       if (value) return value;
       if (Date.now() > deadline)
-        throw new Error(`timed out waiting for: ${what}`);
+        throw new Error(
+          `timed out waiting for: ${what}\n${await this.describe()}`,
+        );
       await delay(100);
+    }
+  }
+
+  /** What the page shows, for a failure's message: its address, the dialogs open, what has
+   * focus and the start of the page's text; or why the page does not answer. */
+  async describe() {
+    try {
+      return await this.execute(`
+        const text = (element) => (element?.innerText ?? "").replace(/\\s+/g, " ").trim();
+        const dialogs = [...document.querySelectorAll("[role=dialog], [role=alertdialog]")].filter(
+          (dialog) => dialog.checkVisibility());
+        const active = document.activeElement;
+        return [
+          "page: " + location.href,
+          "dialogs: " + (dialogs.map((dialog) => JSON.stringify(text(dialog).slice(0, 120))).join(", ") || "none"),
+          "focus: " + (!active || active === document.body ? "the page" :
+            active.tagName.toLowerCase() + " " + JSON.stringify(active.getAttribute("aria-label") ?? active.getAttribute("placeholder") ?? text(active).slice(0, 60))),
+          "text: " + JSON.stringify(text(document.body).slice(0, 400)),
+        ].join("\\n");`);
+    } catch (error) {
+      return `the page does not answer: ${error.message}`;
     }
   }
 
@@ -116,7 +139,9 @@ export class Session {
       if (await this.execute(script, [selector, text]).catch(() => false))
         return;
       if (Date.now() > deadline)
-        throw new Error(`timed out waiting for ${selector} "${text}"`);
+        throw new Error(
+          `timed out waiting for ${selector} "${text}"\n${await this.describe()}`,
+        );
       await delay(100);
     }
   }
