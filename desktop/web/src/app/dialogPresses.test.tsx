@@ -92,7 +92,10 @@ const CASES: Record<string, Case> = {
     route: `/instances/${skyblock.id}/discover?type=mod`,
     open: async () => {
       const row = (await screen.findByText("Swift Render")).closest(".discovery-project");
-      await userEvent.click(within(row as HTMLElement).getByRole("button", { name: /Install/ }));
+      // The row offers Install once its installed-content check has answered.
+      await userEvent.click(
+        await within(row as HTMLElement).findByRole("button", { name: /Install/ }),
+      );
       const dialog = await screen.findByRole("dialog", { name: "Install mod" });
       await waitFor(() =>
         expect(within(dialog).getByRole("button", { name: "Install mod" })).toBeEnabled(),
