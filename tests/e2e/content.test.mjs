@@ -173,9 +173,10 @@ test("the player installs a mod with its dependency, switches it off, removes it
       await session.execute(
         "document.querySelector('[aria-label=\"Enable swiftmod-1.0.0.jar\"]').click()",
       );
+      // The row shows the change at once and takes its next action once the change is done.
       await session.untilText("swiftmod", {
-        within: ".mods-row[data-disabled]",
-        what: "the switched-off row",
+        within: ".mods-row[data-disabled]:not([aria-busy])",
+        what: "the switched-off row, its change done",
       });
       const listing = await session.call("content_listing", {
         id,
