@@ -280,15 +280,18 @@ export function childrenOf(pid) {
   }
 }
 
-/** A loopback port that nothing listens on now: runs side by side never share a driver. */
+/** A loopback port that nothing listens on now, below the range the system hands out to a
+ * program that asks for any port: the stand-ins and launchers of runs side by side, which do,
+ * cannot take it before the driver listens there. */
 function freePort() {
+  const [lowest, count] = [20000, 12000];
   return new Promise((resolve, reject) => {
     const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    const port = lowest + Math.floor(Math.random() * count);
+    server.once("error", (error) =>
+      error.code === "EADDRINUSE" ? resolve(freePort()) : reject(error),
+    );
+    server.listen(port, "127.0.0.1", () => server.close(() => resolve(port)));
   });
 }
 
@@ -301,25 +304,38 @@ function sandboxHint() {
     : "";
 }
 
+/** Starts WebKitWebDriver on `port` (by default a free one) once it answers. A driver that
+ * could not listen there (a run beside this one took the port first) ends at once, and another
+ * free port is tried. */
+async function startDriver({ port, env, cwd }) {
+  for (let attempt = 0; ; attempt++) {
+    const chosen = port ?? (await freePort());
+    // The program inherits the driver's working folder and environment.
+    const driver = spawn("WebKitWebDriver", [`--port=${chosen}`], {
+      stdio: ["ignore", "inherit", "inherit"],
+      env: { ...process.env, ...env },
+      cwd,
+    });
+    let ended = false;
+    driver.once("exit", () => (ended = true));
+    const base = `http://127.0.0.1:${chosen}`;
+    for (let tries = 0; !ended; tries++) {
+      try {
+        await fetch(`${base}/status`);
+        if (!ended) return { driver, base };
+      } catch (error) {
+        if (tries > 100) throw error;
+        await delay(50);
+      }
+    }
+    if (port !== undefined || attempt >= 5)
+      throw new Error(`WebKitWebDriver ended at start, on port ${chosen}`);
+  }
+}
+
 /** Starts WebKitWebDriver and a session of the end-to-end program. */
 export async function start({ binary, port, env = {}, cwd }) {
-  port ??= await freePort();
-  // The program inherits the driver's working folder and environment.
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    stdio: ["ignore", "inherit", "inherit"],
-    env: { ...process.env, ...env },
-    cwd,
-  });
-  const base = `http://127.0.0.1:${port}`;
-  for (let tries = 0; ; tries++) {
-    try {
-      await fetch(`${base}/status`);
-      break;
-    } catch (error) {
-      if (tries > 100) throw error;
-      await delay(50);
-    }
-  }
+  const { driver, base } = await startDriver({ port, env, cwd });
   const response = await fetch(`${base}/session`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
