@@ -60,7 +60,11 @@ export class Session {
           "text: " + JSON.stringify(text(document.body).slice(0, 400)),
         ].join("\\n");`);
     } catch (error) {
-      return `the page does not answer: ${error.message}`;
+      const gone =
+        this.driver && childrenOf(this.driver.pid).length === 0
+          ? "; the driver's program has ended"
+          : "";
+      return `the page does not answer: ${error.message}${gone}`;
     }
   }
 
