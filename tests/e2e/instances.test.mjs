@@ -221,6 +221,15 @@ const focusShown = (session) =>
 /** Takes the picture `shot` and checks that focus, on the control `label`, shows its ring in
  * keyboard mode. */
 async function ringShownOn(session, label, shot) {
+  // Focus moves once what held it has closed, which can be a while after the close began.
+  await session.until(
+    {
+      script: `const held = document.activeElement;
+        return (held?.getAttribute("aria-label") || held?.textContent.trim()) === arguments[0];`,
+      args: [label],
+    },
+    { what: `focus on ${label}` },
+  );
   await shoot(session, shot);
   assert.deepEqual(await focusShown(session), {
     label,
@@ -318,13 +327,16 @@ test("focus that a key moves shows its ring, on a control that is still there", 
          tile.textContent.includes("First"))`,
       { what: "First gone" },
     );
-    await session.until("return document.activeElement !== document.body", {
-      what: "focus on a control",
-    });
+    // Focus leaves the closing dialog for the next tile.
+    await session.until(
+      `const held = document.activeElement;
+       return held !== document.body &&
+         /Second/.test(held?.getAttribute("aria-label") || held?.textContent || "");`,
+      { what: "focus on the next tile" },
+    );
     await shoot(session, "focus-after-delete-by-keyboard");
     const after = await focusShown(session);
     assert.ok(after.ring, JSON.stringify(after));
-    assert.match(after.label, /Second/);
     assert.deepEqual(await names(session), ["Second"]);
   });
 });
