@@ -81,7 +81,7 @@ TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObjectElseT
                 FailsWith("Mod link points outside shared content storage"));
     fs::create_symlink(dir / "elsewhere.jar", mods / "foreign.jar");
     EXPECT_THAT([&] { check_mod_path(root, mods / "foreign.jar"); },
-                FailsWith("Invalid SHA-512 checksum"));
+                FailsWith("Mod link points outside shared content storage"));
     fs::create_symlink(object.parent_path() / std::string(128, 'a'), mods / "gone.jar");
     EXPECT_THAT([&] { check_mod_path(root, mods / "gone.jar"); },
                 FailsWith("Mod link points outside shared content storage"));
