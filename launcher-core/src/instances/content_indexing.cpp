@@ -283,7 +283,7 @@ content_identity_files_for(Services& services, const orvane::Uuid& id, Kind kind
     for (auto& row : rows) {
         if (row.sha512 || row.is_directory) continue;
         const auto path = store::lexical_join(folder, row.filename);
-        content::check_mod_path(services.root, path);
+        if (content::check_mod_path_unless_broken(services.root, path)) continue; // nothing to hash
         row.sha512 = services.identities.digest(path);
     }
     return rows;

@@ -176,6 +176,10 @@ TEST_F(IndexingTest, ALinkIsPassedOverOnlyWhenItsTargetIsGone) {
         if (broken) {
             EXPECT_EQ(membership().hashes, Names{own});
             EXPECT_NO_THROW(stamp());
+            const auto identities = rows();
+            ASSERT_EQ(identities.size(), 2u);
+            EXPECT_FALSE(identities[0].sha512); // nothing to hash
+            EXPECT_EQ(identities[1].sha512, own);
         } else {
             EXPECT_THAT(membership, FailsWith(refused));
             EXPECT_THAT(stamp, FailsWith(refused));
