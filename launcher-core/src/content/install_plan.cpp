@@ -56,7 +56,7 @@ Inventory Inventory::read(const model::Instance& instance, Kind kind, const fs::
         const auto& path = entries->path();
         const auto name = path.filename().string();
         if (!name.empty() && orvane::is_utf8(name) && counted(name, kind, include_disabled)) {
-            if (content::is_broken_link(root, path)) {
+            if (content::check_mod_path_unless_broken(root, path)) {
                 // It counts by where it points, so that a repair changes the snapshot.
                 auto target = fs::read_symlink(path, code);
                 if (code) throw orvane::system_error(code);

@@ -70,13 +70,23 @@ bool entry_is_link(const fs::path& path) {
     return S_ISLNK(status.st_mode);
 }
 
+/// Whether following the link finds nothing at all. A target that is there, or that cannot be
+/// examined for another reason, is left to `check_link_target`.
+bool target_is_gone(const fs::path& link) {
+    struct stat status {};
+    if (::stat(orvane::system_path(link), &status) == 0) return false;
+    return errno == ENOENT || errno == ENOTDIR || errno == ELOOP;
+}
+
 void check_link_target(const fs::path& root, const fs::path& path) {
     std::error_code code;
     const auto target = fs::read_symlink(path, code);
     if (code) throw orvane::system_error(code);
     const auto name = target.filename().string();
     if (name.empty() || !orvane::is_utf8(name)) throw Error("Invalid content link");
-    if (target != object_path(root, name))
+    // A target whose name is no SHA-512 cannot be a stored object, wherever it lies.
+    const bool object_name = orvane::digest_kind_of(name) == orvane::DigestKind::sha512;
+    if (!object_name || target != object_path(root, name))
         throw Error("Mod link points outside shared content storage");
     if (!is_regular(target)) throw Error("Shared mod content is missing; reinstall this mod");
 }
@@ -102,22 +112,19 @@ std::string link(const fs::path& object, const fs::path& destination, bool no_sy
     return "copy";
 }
 
-void check_content_entry(const fs::path& path) {
-    (void)entry_is_link(path);
-}
-
 void check_mod_path(const fs::path& root, const fs::path& path) {
     if (entry_is_link(path)) check_link_target(root, path);
 }
 
-bool is_broken_link(const fs::path& root, const fs::path& path) {
+bool is_broken_link(const fs::path& path) {
+    return entry_is_link(path) && target_is_gone(path);
+}
+
+bool check_mod_path_unless_broken(const fs::path& root, const fs::path& path) {
     if (!entry_is_link(path)) return false;
-    try {
-        check_link_target(root, path);
-        return false;
-    } catch (const Error&) {
-        return true;
-    }
+    if (target_is_gone(path)) return true;
+    check_link_target(root, path);
+    return false;
 }
 
 fs::path import(const fs::path& root, const fs::path& file) {

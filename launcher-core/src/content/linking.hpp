@@ -25,14 +25,16 @@ std::string link(const std::filesystem::path& object, const std::filesystem::pat
 /// mod"). A missing path fails with the system error.
 void check_mod_path(const std::filesystem::path& root, const std::filesystem::path& path);
 
-/// What `check_mod_path` asks of the path itself, wherever a link points: a parent that passes
-/// `store::reject_symlinks`, and an entry that can be read without following a link.
-void check_content_entry(const std::filesystem::path& path);
+/// Whether the path is a symbolic link whose target is gone, wherever it pointed. Such a link
+/// holds no bytes of its own: it can be listed, moved and replaced like any file, but nothing is
+/// read through it. A link to something that is there is never broken. Fails as
+/// `check_mod_path` does for the path itself: a parent under a link, an entry that cannot be read.
+bool is_broken_link(const std::filesystem::path& path);
 
-/// Whether the path, checked as by `check_content_entry`, is a symbolic link that
-/// `check_mod_path` refuses. Such a link holds no bytes of its own: it can be listed, moved
-/// and replaced like any file, but nothing is read through it.
-bool is_broken_link(const std::filesystem::path& root, const std::filesystem::path& path);
+/// `check_mod_path`, save that a broken link passes; says whether the path was one. A link to
+/// something that is there must still point at its own stored object.
+bool check_mod_path_unless_broken(const std::filesystem::path& root,
+                                  const std::filesystem::path& path);
 
 /// Copies a local file into the store under its SHA-512 (nothing is copied when the object is
 /// already there) and returns the object's path; the file stays where it is. Fails with "Local

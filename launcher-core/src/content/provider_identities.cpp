@@ -198,7 +198,7 @@ std::vector<Version> identify_with_records(const model::Instance& instance, cons
     for (const auto& entry : fs::directory_iterator(folder)) {
         const auto name = orvane::utf8_lossy(entry.path().filename().string());
         if (!name.ends_with(".jar") || known.contains(name)) continue;
-        if (content::is_broken_link(root, entry.path())) continue; // nothing to identify
+        if (content::check_mod_path_unless_broken(root, entry.path())) continue; // nothing in it
         auto hash = verification.cached_sha512(entry.path());
         hashes.push_back(hash ? std::move(*hash) : digest(entry.path()));
     }

@@ -59,7 +59,7 @@ std::optional<File> identify(Services& services, verification::Verification& ver
                              const std::map<std::string, modpack::SharedFile>& managed) {
     const auto found = managed.find(instance_content::enabled_key(kind, entry.name));
     const bool recorded = found != managed.end();
-    if (content::is_broken_link(services.root, entry.path)) {
+    if (content::check_mod_path_unless_broken(services.root, entry.path)) {
         if (!recorded) return std::nullopt;
         return recorded_identity(entry.name, found->second);
     }
@@ -283,7 +283,7 @@ content_identity_files_for(Services& services, const orvane::Uuid& id, Kind kind
     for (auto& row : rows) {
         if (row.sha512 || row.is_directory) continue;
         const auto path = store::lexical_join(folder, row.filename);
-        content::check_mod_path(services.root, path);
+        if (content::check_mod_path_unless_broken(services.root, path)) continue; // nothing to hash
         row.sha512 = services.identities.digest(path);
     }
     return rows;

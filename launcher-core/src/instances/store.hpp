@@ -100,8 +100,9 @@ public:
                                               instance_content::Kind kind) const;
 
     /// The rows of the kind's folder sorted by file name, with the managed-content list. With a
-    /// `bundled` filter and no row of that state, both are empty. A link that does not reach its
-    /// own stored object is listed with size 0: one broken file never hides the others.
+    /// `bundled` filter and no row of that state, both are empty. A link whose target is gone is
+    /// listed with size 0, so that one broken file never hides the others; a link to something
+    /// that is there fails the whole listing unless it points at its own stored object.
     ContentInventory content_inventory(const orvane::Uuid& id, instance_content::Kind kind,
                                        std::optional<bool> bundled) const;
 

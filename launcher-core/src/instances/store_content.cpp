@@ -69,11 +69,11 @@ void remove_broken_link(const fs::path& link) {
 
 /// The broken links at `target` and at its disabled name; "Mod already exists" when either
 /// name holds anything else.
-std::vector<fs::path> broken_links_in_place_of(const fs::path& root, const fs::path& target) {
+std::vector<fs::path> broken_links_in_place_of(const fs::path& target) {
     std::vector<fs::path> broken;
     for (const auto& taken : {target, fs::path(target) += disabled_suffix}) {
         if (!entry_exists(taken)) continue;
-        if (!content::is_broken_link(root, taken)) throw Error("Mod already exists");
+        if (!content::is_broken_link(taken)) throw Error("Mod already exists");
         broken.push_back(taken);
     }
     return broken;
@@ -136,7 +136,7 @@ ContentInventory Store::content_inventory(const orvane::Uuid& id, Kind kind,
 
     std::vector<model::ModFile> rows;
     for (const auto& entry : entries) {
-        const bool broken = content::is_broken_link(data_dir_, entry.path);
+        const bool broken = content::check_mod_path_unless_broken(data_dir_, entry.path);
         const auto found = by_path.find(instance_content::content_key(kind, entry.name));
         const auto requirers = required.find(std::string(instance_content::base_name(entry.name)));
         rows.push_back(row_of(
@@ -232,7 +232,7 @@ void Store::import_content(const orvane::Uuid& id, Kind kind, const fs::path& so
     const auto folder = content_dir(id, kind);
     auto target = lexical_join(folder, name);
     // Tested before the link check: a mod imported earlier is a link into the store.
-    const auto broken = broken_links_in_place_of(data_dir_, target);
+    const auto broken = broken_links_in_place_of(target);
     if (broken.size() == 1) target = broken.front(); // the fresh copy keeps its enabled state
     if (kind != Kind::Mod) instance_content::validate_archive(kind, source);
 

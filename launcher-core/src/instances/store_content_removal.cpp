@@ -158,7 +158,7 @@ void settle_failed_removal(const fs::path& path, Kind kind, RemovalReceipt recei
 
 /// The moves that bring a batch's files back to their names in the content folder; refused
 /// while such a name, enabled or disabled, is taken again or a removed file is gone.
-std::vector<Move> moves_back(const fs::path& folder, const Uuid& batch,
+std::vector<Move> moves_back(const fs::path& data_dir, const fs::path& folder, const Uuid& batch,
                              const std::vector<std::string>& names) {
     const auto removed = folder / content_removal::removed_folder;
     std::vector<Move> moves;
@@ -172,7 +172,8 @@ std::vector<Move> moves_back(const fs::path& folder, const Uuid& batch,
                 fmt::format("{} already exists. Remove it before undoing this removal.", base));
         const auto source = removed / moved_name(batch, name);
         if (!entry_exists(source)) throw Error("Removed file is missing: " + name);
-        content::check_content_entry(source); // a broken link comes back as it went
+        // A broken link comes back as it went; a live one must still be a stored object's.
+        content::check_mod_path_unless_broken(data_dir, source);
         moves.push_back({source, target});
     }
     return moves;
@@ -200,7 +201,7 @@ FinishedMods delete_recoverable_mods(const fs::path& data_dir, const fs::path& r
         if (!mod_cache::remember_record(data_dir, *record)) continue; // it could not come back
         const auto file = removed / moved_name(batch, name);
         if (exists_or_fails(file)) {
-            if (content::is_broken_link(data_dir, file)) {
+            if (content::check_mod_path_unless_broken(data_dir, file)) {
                 // A link to the recorded object that is gone holds nothing; any other stays.
                 std::error_code code;
                 const auto target = fs::read_symlink(file, code);
@@ -267,7 +268,8 @@ content_removal::RemovedContent Store::remove_content(const Uuid& id, Kind kind,
     std::vector<Move> moves;
     for (const auto& moved : names) {
         const auto source = lexical_join(folder, moved);
-        content::check_content_entry(source); // a broken link is moved like any file
+        // A broken link is moved like any file; a live one must still be a stored object's.
+        content::check_mod_path_unless_broken(data_dir_, source);
         const auto destination = removed / moved_name(batch, moved);
         if (entry_exists(destination)) throw Error("Recovery destination already exists");
         moves.push_back({source, destination});
@@ -298,7 +300,7 @@ std::vector<std::string> Store::undo_content_removal(const Uuid& id, Kind kind, 
                                            [&] { return read_file(receipt_path); });
     const auto receipt = orvane::json::parse<RemovalReceipt>(text);
 
-    const auto moves = moves_back(folder, batch, receipt.filenames);
+    const auto moves = moves_back(data_dir_, folder, batch, receipt.filenames);
     const auto keys = content_keys(kind, receipt.filenames);
     for (const auto& name : receipt.filenames) ensure_extra_content(instances(), id, kind, name);
     for (const auto& record : receipt.records) {

@@ -81,7 +81,7 @@ TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObjectElseT
                 FailsWith("Mod link points outside shared content storage"));
     fs::create_symlink(dir / "elsewhere.jar", mods / "foreign.jar");
     EXPECT_THAT([&] { check_mod_path(root, mods / "foreign.jar"); },
-                FailsWith("Invalid SHA-512 checksum"));
+                FailsWith("Mod link points outside shared content storage"));
     fs::create_symlink(object.parent_path() / std::string(128, 'a'), mods / "gone.jar");
     EXPECT_THAT([&] { check_mod_path(root, mods / "gone.jar"); },
                 FailsWith("Mod link points outside shared content storage"));
@@ -92,10 +92,46 @@ TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObjectElseT
     EXPECT_THAT([&] { check_mod_path(root, mods / "absent.jar"); }, FailsWith("No such file"));
 
     for (const auto* name : {"plain.jar", "linked.jar"})
-        EXPECT_FALSE(is_broken_link(root, mods / name)) << name;
+        EXPECT_FALSE(is_broken_link(mods / name)) << name;
     for (const auto* name : {"upper.jar", "foreign.jar", "gone.jar", "missing.jar"})
-        EXPECT_TRUE(is_broken_link(root, mods / name)) << name;
-    EXPECT_THAT([&] { is_broken_link(root, mods / "absent.jar"); }, FailsWith("No such file"));
+        EXPECT_TRUE(is_broken_link(mods / name)) << name;
+    EXPECT_THAT([&] { is_broken_link(mods / "absent.jar"); }, FailsWith("No such file"));
+}
+
+TEST_F(LinkingTest, OnlyALinkThatFindsNothingIsBrokenAndEveryOtherLinkIsCheckedAsAModPath) {
+    write_file(dir / "outside/real.jar", "the player's own");
+    write_file(dir / "outside/file", "not a folder");
+    fs::create_directories(mods);
+    struct Case {
+        const char* name;
+        fs::path target;
+        bool broken;
+        const char* refusal; // of a link that is not broken; empty when it passes
+    };
+    const Case cases[] = {
+        {"stored.jar", object, false, ""},
+        {"outside.jar", dir / "outside/real.jar", false,
+         "Mod link points outside shared content storage"},
+        {"relative.jar", "../../outside/real.jar", false,
+         "Mod link points outside shared content storage"},
+        {"folder.jar", dir / "outside", false, "Mod link points outside shared content storage"},
+        {"gone.jar", dir / "outside/gone.jar", true, ""},
+        {"under-a-file.jar", dir / "outside/file/real.jar", true, ""},
+        {"loop.jar", mods / "loop.jar", true, ""},
+    };
+    for (const auto& [name, target, broken, refusal] : cases) {
+        SCOPED_TRACE(name);
+        fs::create_symlink(target, mods / name);
+        EXPECT_EQ(is_broken_link(mods / name), broken);
+        if (*refusal) {
+            EXPECT_THAT([&] { check_mod_path_unless_broken(root, mods / name); },
+                        FailsWith(refusal));
+        } else {
+            EXPECT_EQ(check_mod_path_unless_broken(root, mods / name), broken);
+        }
+    }
+    EXPECT_THAT([&] { check_mod_path_unless_broken(root, mods / "absent.jar"); },
+                FailsWith("No such file"));
 }
 
 TEST_F(LinkingTest, ImportingAStoredFileCopiesNothingAndMarksItUsed) {

@@ -152,5 +152,41 @@ TEST_F(IndexingTest, IdentityRowsCarryTheSha512OfEveryFileAsked) {
     EXPECT_FALSE(packs[0].sha512);
 }
 
+TEST_F(IndexingTest, ALinkIsPassedOverOnlyWhenItsTargetIsGone) {
+    write_file(mods / "own.jar", "own");
+    write_file(dir / "outside/real.jar", "the player's own");
+    const auto own = content::digest(mods / "own.jar");
+    const auto linked = mods / "linked.jar";
+    const std::string refused = "Mod link points outside shared content storage";
+    for (const auto& [target, broken] : {
+             std::pair(content::object_path(root, std::string(128, 'b')), true),
+             std::pair(dir / "outside/gone.jar", true),
+             std::pair(dir / "outside/real.jar", false),
+         }) {
+        SCOPED_TRACE(target);
+        fs::remove(linked);
+        fs::create_symlink(target, linked);
+        const auto membership = [&] {
+            return content_membership(services, instance.id, Kind::Mod);
+        };
+        const auto stamp = [&] { content_membership_stamp(services, instance.id, Kind::Mod); };
+        const auto rows = [&] {
+            return content_identity_files_for(services, instance.id, Kind::Mod, std::nullopt);
+        };
+        if (broken) {
+            EXPECT_EQ(membership().hashes, Names{own});
+            EXPECT_NO_THROW(stamp());
+            const auto identities = rows();
+            ASSERT_EQ(identities.size(), 2u);
+            EXPECT_FALSE(identities[0].sha512); // nothing to hash
+            EXPECT_EQ(identities[1].sha512, own);
+        } else {
+            EXPECT_THAT(membership, FailsWith(refused));
+            EXPECT_THAT(stamp, FailsWith(refused));
+            EXPECT_THAT(rows, FailsWith(refused));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane_core::content_indexing

@@ -1,6 +1,7 @@
 #include "content/linking.hpp"
 #include "content/mod_cache.hpp"
 #include "content/object_store.hpp"
+#include "files/paths.hpp"
 #include "instances/store.hpp"
 #include "tests/testing/archives.hpp"
 #include "tests/testing/matchers.hpp"
@@ -200,7 +201,6 @@ TEST_F(ContentFixture, ImportsAChosenFileAsManagedContentOnce) {
 TEST_F(ContentFixture, ABrokenLinkIsRemovedUndoneFinishedOrReplacedLikeAnyFile) {
     const auto gone = place_mod("gone");
     fs::remove(content::object_path(store.data_dir(), gone.sha512));
-    write_file(dir / "elsewhere.jar", "the player's own");
     fs::create_symlink(dir / "elsewhere.jar", mods / "outside.jar.disabled");
     const auto rows = store.content_files(instance.id, Kind::Mod);
     ASSERT_EQ(rows.size(), 2u);
@@ -212,7 +212,7 @@ TEST_F(ContentFixture, ABrokenLinkIsRemovedUndoneFinishedOrReplacedLikeAnyFile) 
     store.import_content(instance.id, Kind::Mod, dir / "chosen/outside.jar");
     EXPECT_NO_THROW(content::check_mod_path(store.data_dir(), mods / "outside.jar.disabled"));
     EXPECT_FALSE(fs::exists(mods / "outside.jar"));
-    EXPECT_EQ(read_file(dir / "elsewhere.jar"), "the player's own");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere.jar")); // nothing was written through the link
 
     const auto first = store.remove_content(instance.id, Kind::Mod, "gone.jar", false, {}, {});
     EXPECT_EQ(store.undo_content_removal(instance.id, Kind::Mod, first.batch), Names{"gone.jar"});
@@ -222,6 +222,75 @@ TEST_F(ContentFixture, ABrokenLinkIsRemovedUndoneFinishedOrReplacedLikeAnyFile) 
     EXPECT_TRUE(names_in(mods / ".removed").empty());
     EXPECT_THAT(modpack::shared_files(instance),
                 ::testing::ElementsAre(::testing::Field(&SharedFile::path, "mods/outside.jar")));
+}
+
+TEST_F(ContentFixture, OnlyALinkWhoseTargetIsGoneIsListedEmptyAndGivesWayToAnImport) {
+    write_file(dir / "stored.jar", "bytes kept in the store");
+    const auto stored = content::import(store.data_dir(), dir / "stored.jar");
+    write_file(dir / "outside/real.jar", "the player's own mod");
+    write_file(dir / "chosen/real.jar", "a fresh copy");
+    const std::string refused = "Mod link points outside shared content storage";
+    struct Case {
+        const char* label;
+        fs::path target;
+        std::optional<std::uintmax_t> listed_size; // nothing: listing, removal and undo refuse it
+        bool broken;
+    };
+    const Case cases[] = {
+        {"in the store and there", stored, fs::file_size(stored), false},
+        {"in the store and gone", content::object_path(store.data_dir(), std::string(128, 'b')), 0,
+         true},
+        {"outside and there", dir / "outside/real.jar", std::nullopt, false},
+        {"outside and gone", dir / "outside/gone.jar", 0, true},
+    };
+    for (const auto& [label, target, listed_size, broken] : cases) {
+        SCOPED_TRACE(label);
+        const auto game = store.create_version(label, "1.20.1", [](Instance&) {});
+        const auto link = game.directory / "mods/real.jar";
+        const auto undo = [&](const orvane::Uuid& batch) {
+            return store.undo_content_removal(game.id, Kind::Mod, batch);
+        };
+        // A removed file that became the link while its batch waited for an undo.
+        write_file(link, "plain");
+        const auto first = store.remove_content(game.id, Kind::Mod, "real.jar", false, {}, {});
+        const auto moved =
+            game.directory / "mods/.removed" / (orvane::to_string(first.batch) + "-real.jar");
+        fs::remove(moved);
+        fs::create_symlink(target, moved);
+        if (listed_size) {
+            EXPECT_EQ(undo(first.batch), Names{"real.jar"});
+        } else {
+            EXPECT_THAT([&] { undo(first.batch); }, FailsWith(refused));
+            fs::rename(moved, link);
+        }
+
+        if (listed_size) {
+            const auto rows = store.content_files(game.id, Kind::Mod);
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows[0].size, *listed_size);
+            const auto again = store.remove_content(game.id, Kind::Mod, "real.jar", false, {}, {});
+            EXPECT_FALSE(entry_exists(link));
+            EXPECT_EQ(undo(again.batch), Names{"real.jar"});
+        } else {
+            EXPECT_THAT([&] { store.content_files(game.id, Kind::Mod); }, FailsWith(refused));
+            EXPECT_THAT(
+                [&] { store.remove_content(game.id, Kind::Mod, "real.jar", false, {}, {}); },
+                FailsWith(refused));
+        }
+        EXPECT_EQ(fs::read_symlink(link), target);
+
+        const auto chosen = dir / "chosen/real.jar";
+        if (broken) {
+            store.import_content(game.id, Kind::Mod, chosen);
+            EXPECT_EQ(read_file(link), "a fresh copy");
+        } else {
+            EXPECT_THAT([&] { store.import_content(game.id, Kind::Mod, chosen); },
+                        FailsWith("Mod already exists"));
+            EXPECT_EQ(fs::read_symlink(link), target);
+        }
+    }
+    EXPECT_EQ(read_file(dir / "outside/real.jar"), "the player's own mod");
+    EXPECT_FALSE(fs::exists(dir / "outside/gone.jar"));
 }
 
 // ---- Removal with undo ----

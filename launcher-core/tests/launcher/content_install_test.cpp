@@ -252,6 +252,28 @@ TEST_F(ContentInstall, AModWhoseStoredCopyIsGoneBlocksNothingAndCanBeRemovedOrIm
     EXPECT_EQ(managed_paths(instance).size(), 3u);
 }
 
+TEST_F(ContentInstall, AModLinkedOutsideTheStoreBlocksInstallsUnlessItsTargetIsGone) {
+    TempDir outside;
+    write_file(outside / "real.jar", "the player's own mod");
+    for (const auto& [target, installs] :
+         {std::pair(outside / "real.jar", false), std::pair(outside / "gone.jar", true)}) {
+        SCOPED_TRACE(target);
+        const auto instance = fabric(target.filename().string());
+        fs::create_directories(instance.directory / "mods");
+        fs::create_symlink(target, instance.directory / "mods/real.jar");
+        const auto install = [&] {
+            return launcher->install_checked_content(instance.id, std::string(mr::glowvine_release),
+                                                     false, Kind::Mod, {std::string(mr::glowvine)});
+        };
+        if (installs) {
+            EXPECT_EQ(install(), 2u);
+        } else {
+            EXPECT_THAT(install, FailsWith("Mod link points outside shared content storage"));
+            EXPECT_TRUE(managed_paths(instance).empty());
+        }
+    }
+}
+
 TEST_F(ContentInstall, AContentIndexFailureAfterTheCommitLeavesTheInstallSucceeded) {
     const auto instance = fabric();
     // The index file is damaged under the running launcher: every later query of it fails.
