@@ -3,12 +3,10 @@
 #include "app/sign_in.hpp"
 #include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/tests/commands/microsoft_launcher.hpp"
 #include "desktop/tests/event_loop.hpp"
 #include "desktop/tests/pageless_shell.hpp"
 #include "support/task_pool.hpp"
-#include "tests/standins/microsoft.hpp"
-#include "tests/standins/standin_game_version.hpp"
-#include "tests/testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
 
@@ -17,9 +15,7 @@
 namespace orvane_desktop {
 namespace {
 
-namespace core = orvane_core;
-
-struct SignInWindows : ::testing::Test {
+struct SignInWindows : ::testing::Test, MicrosoftLauncher {
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
         shell.emplace(pageless_shell(data / "webview"));
@@ -51,12 +47,6 @@ struct SignInWindows : ::testing::Test {
         return found;
     }
 
-    orvane::standins::StandIn services;
-    orvane::standins::MicrosoftServices microsoft{services};
-    orvane::testing::TempDir data;
-    std::shared_ptr<core::Launcher> launcher =
-        core::Launcher::open(data.path(), {services.authority_pem(), services.proxy()},
-                             orvane::standins::memory_vault());
     std::optional<shell::Shell> shell;
     orvane::TaskPool pool;
     std::optional<Commands> commands;
