@@ -4,8 +4,12 @@
 #include "tests/testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace orvane::platform {
@@ -79,6 +83,53 @@ TEST(MoveToTrash, LeavesNoRecordOfAnEntryItCouldNotMove) {
     EXPECT_FALSE(fs::exists(dir / "data/Trash/info/missing.trashinfo"));
 }
 
+// An entry is renamed into a trash on its own device, never copied: one on another mount than
+// the home trash goes to that mount's trash, whose records name it from the mount's top.
+TEST(MoveToTrash, PutsAnEntryOfAnotherMountIntoThatMountsOwnTrash) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a mount of its own";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const auto top = dir / "mount";
+    fs::create_directories(top);
+    EXPECT_EXIT(
+        {
+            // A mount that this process alone sees, gone with it.
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", top.c_str(), "tmpfs", 0, nullptr) != 0) {
+                std::perror("mount");
+                std::exit(2);
+            }
+            const ScopedVariable data_home("XDG_DATA_HOME", (dir / "data").c_str());
+            const auto uid = std::to_string(::geteuid());
+            const auto trashed = [&](const char* name, const fs::path& trash) {
+                write_file(top / "games" / name, name);
+                move_to_trash(top / "games" / name);
+                const auto recorded = record(trash, name);
+                if (read_file(trash / "files" / name) != name ||
+                    recorded.find(std::string("\nPath=games/") + name + "\n") ==
+                        std::string::npos) {
+                    std::fprintf(stderr, "%s: %s\n", name, recorded.c_str());
+                    std::exit(1);
+                }
+            };
+            // A shared `.Trash` counts only with its sticky bit, which keeps users apart.
+            fs::create_directories(top / ".Trash");
+            fs::permissions(top / ".Trash", fs::perms::all);
+            trashed("first", top / (".Trash-" + uid));
+            fs::permissions(top / ".Trash", fs::perms::all | fs::perms::sticky_bit);
+            trashed("second", top / ".Trash" / uid);
+            struct stat own {};
+            ::lstat((top / (".Trash-" + uid)).c_str(), &own);
+            const bool kept_apart =
+                (own.st_mode & 07777) == 0700 && !fs::exists(dir / "data/Trash/files/first");
+            ::umount(top.c_str());
+            fs::remove_all(dir.path()); // this process's own folder: it skips destructors
+            std::exit(kept_apart ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // Where the desktop's libraries take the process for a sandboxed one (a `/.flatpak-info` left at
 // the root by another program, or GTK_USE_PORTAL=1) they hand the trash to a desktop portal over
 // the session bus; without a bus the first such call failed and every later one waited for good.
@@ -101,7 +152,9 @@ TEST(MoveToTrash, KeepsTrashingWhereTheDesktopAsksForAPortalThatHasNoBus) {
                     fprintf(stderr, "%s: %s\n", name, e.what());
                 }
             }
-            std::exit(fs::exists(dir / "data/Trash/files/third") ? 0 : 1);
+            const bool trashed = fs::exists(dir / "data/Trash/files/third");
+            fs::remove_all(dir.path()); // this process's own folder: it skips destructors
+            std::exit(trashed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -228,7 +228,9 @@ TEST_F(StoreTest, RemovedInstancesGoToTheTrashOneAfterAnotherWhereThePortalHasNo
                 store.remove(store.save(instance_in(dir / name), true).id);
                 all_trashed = all_trashed && fs::exists(trash / "files" / name / marker_name);
             }
-            std::exit(all_trashed && store.instances().empty() ? 0 : 1);
+            const bool removed = all_trashed && store.instances().empty();
+            fs::remove_all(dir.path()); // this process's own folder: it skips destructors
+            std::exit(removed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
