@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -138,10 +139,23 @@ std::string write_record(const TrashFolder& trash, const fs::path& path) {
             ::unlink(system_path(record));
             continue;
         }
-        write_all(file.get(), fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n",
-                                          recorded_path(trash, path), local_time_now()));
+        try {
+            write_all(file.get(), fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n",
+                                              recorded_path(trash, path), local_time_now()));
+        } catch (...) {
+            ::unlink(system_path(record));
+            throw;
+        }
         return name;
     }
+}
+
+/// Renames `from` to `to`, never over an entry that stands at `to` (where the file system can
+/// refuse that; the name was checked free just before).
+bool rename_without_replacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, system_path(from), AT_FDCWD, system_path(to), RENAME_NOREPLACE) == 0)
+        return true;
+    return errno == EINVAL && ::rename(system_path(from), system_path(to)) == 0;
 }
 
 } // namespace
@@ -149,7 +163,7 @@ std::string write_record(const TrashFolder& trash, const fs::path& path) {
 void move_to_trash(const fs::path& path) {
     const auto trash = trash_for(path);
     const auto name = write_record(trash, path);
-    if (::rename(system_path(path), system_path(trash.folder / "files" / name)) == 0) return;
+    if (rename_without_replacing(path, trash.folder / "files" / name)) return;
     const auto failure = errno_error();
     ::unlink(system_path(record_of(trash, name)));
     throw failure;
