@@ -1,29 +1,172 @@
 #include "platform/trash.hpp"
 
+#include "platform/user_folders.hpp"
 #include "support/error.hpp"
 #include "support/unique_fd.hpp"
+#include "support/url.hpp"
 
-#include <gio/gio.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <memory>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+// The trash as the freedesktop.org trash specification lays it out on disk, which every desktop's
+// file manager reads: a trash folder holds `files/` with the trashed entries and `info/` with one
+// `<name>.trashinfo` per entry, saying where it came from and when. Only file-system calls are
+// made: no bus, no portal and no state kept between calls, so a trash can neither wait on another
+// process nor be spoiled for later calls by an earlier one that failed.
 
 namespace orvane::platform {
 
 namespace {
 
-struct Unref {
-    void operator()(GFile* file) const { g_object_unref(file); }
-    void operator()(GError* error) const { g_error_free(error); }
+namespace fs = std::filesystem;
+
+/// A trash folder that can take an entry, and the folder that the paths of its records are
+/// relative to: a mount's top for a mount's trash, none for the home trash, whose records hold
+/// absolute paths.
+struct TrashFolder {
+    fs::path folder;
+    std::optional<fs::path> records_relative_to;
 };
+
+std::optional<struct stat> entry_status(const fs::path& path) {
+    struct stat status {};
+    if (::lstat(system_path(path), &status) != 0) return std::nullopt;
+    return status;
+}
+
+/// True when `folder` is a real folder (not a link) owned by this user, created 0700 when missing.
+bool own_folder(const fs::path& folder) {
+    if (::mkdir(system_path(folder), 0700) != 0 && errno != EEXIST) return false;
+    const auto status = entry_status(folder);
+    return status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid();
+}
+
+/// The highest folder above `path` on the same device: the top of its mount.
+fs::path mount_top(const fs::path& path, dev_t device) {
+    auto top = path.parent_path();
+    while (top.has_relative_path()) {
+        const auto above = entry_status(top.parent_path());
+        if (!above || above->st_dev != device) break;
+        top = top.parent_path();
+    }
+    return top;
+}
+
+/// The trash on the mount whose top is `top`, for an entry outside the home trash's device:
+/// `.Trash/<uid>` below a shared, sticky `.Trash` folder, or else the user's own `.Trash-<uid>`.
+std::optional<fs::path> mount_trash(const fs::path& top) {
+    const auto uid = std::to_string(::geteuid());
+    const auto shared = entry_status(top / ".Trash");
+    if (shared && S_ISDIR(shared->st_mode) && (shared->st_mode & S_ISVTX) != 0 &&
+        own_folder(top / ".Trash" / uid))
+        return top / ".Trash" / uid;
+    if (own_folder(top / (".Trash-" + uid))) return top / (".Trash-" + uid);
+    return std::nullopt;
+}
+
+/// The trash folder on the device of `path`'s folder, with its `files` and `info` folders in
+/// place: an entry is only ever renamed into the trash, never copied across devices. The folder's
+/// device rather than the entry's: on an overlay a file reports the device beneath it.
+TrashFolder trash_for(const fs::path& path) {
+    if (!entry_status(path)) throw errno_error();
+    struct stat folder {};
+    if (::stat(system_path(path.parent_path()), &folder) != 0) throw errno_error();
+    std::error_code code;
+    fs::create_directories(data_home(), code);
+    if (code) throw system_error(code);
+    TrashFolder trash{data_home() / "Trash", std::nullopt};
+    if (!own_folder(trash.folder) || entry_status(trash.folder)->st_dev != folder.st_dev) {
+        const auto top = mount_top(path, folder.st_dev);
+        const auto found = mount_trash(top);
+        if (!found)
+            throw Error(fmt::format("Could not find or create a trash folder on {}", top.string()));
+        trash = {*found, top};
+    }
+    for (const auto* part : {"files", "info"}) {
+        if (!own_folder(trash.folder / part))
+            throw Error(
+                fmt::format("Could not prepare the trash folder {}", trash.folder.string()));
+    }
+    return trash;
+}
+
+/// The path of `path` as the trash's record stores it: each component percent-encoded, the
+/// slashes kept.
+std::string recorded_path(const TrashFolder& trash, const fs::path& path) {
+    const auto stored =
+        trash.records_relative_to ? path.lexically_relative(*trash.records_relative_to) : path;
+    std::string text;
+    for (const auto& component : stored.relative_path()) {
+        if (!text.empty() || stored.is_absolute()) text += '/';
+        text += percent_encode(component.string());
+    }
+    return text;
+}
+
+std::string local_time_now() {
+    const auto now = std::time(nullptr);
+    std::tm parts{};
+    ::localtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    return text;
+}
+
+fs::path record_of(const TrashFolder& trash, const std::string& name) {
+    return trash.folder / "info" / (name + ".trashinfo");
+}
+
+/// Creates the record of `path` under a name that no record and no trashed entry has yet, and
+/// returns that name. The record's exclusive creation is what reserves the name.
+std::string write_record(const TrashFolder& trash, const fs::path& path) {
+    const auto base = path.filename().string();
+    for (int attempt = 1;; ++attempt) {
+        const auto name = attempt == 1 ? base : fmt::format("{}.{}", base, attempt);
+        const auto record = record_of(trash, name);
+        const int fd = ::open(system_path(record), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) throw errno_error();
+        UniqueFd file(fd);
+        if (entry_status(trash.folder / "files" / name)) {
+            ::unlink(system_path(record));
+            continue;
+        }
+        try {
+            write_all(file.get(), fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n",
+                                              recorded_path(trash, path), local_time_now()));
+        } catch (...) {
+            ::unlink(system_path(record));
+            throw;
+        }
+        return name;
+    }
+}
+
+/// Renames `from` to `to`, never over an entry that stands at `to` (where the file system can
+/// refuse that; the name was checked free just before).
+bool rename_without_replacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, system_path(from), AT_FDCWD, system_path(to), RENAME_NOREPLACE) == 0)
+        return true;
+    return errno == EINVAL && ::rename(system_path(from), system_path(to)) == 0;
+}
 
 } // namespace
 
-void move_to_trash(const std::filesystem::path& path) {
-    std::unique_ptr<GFile, Unref> file(g_file_new_for_path(system_path(path)));
-    GError* raw_error = nullptr;
-    if (g_file_trash(file.get(), nullptr, &raw_error)) return;
-    std::unique_ptr<GError, Unref> error(raw_error);
-    throw Error(error ? error->message : "The trash refused the item");
+void move_to_trash(const fs::path& path) {
+    const auto trash = trash_for(path);
+    const auto name = write_record(trash, path);
+    if (rename_without_replacing(path, trash.folder / "files" / name)) return;
+    const auto failure = errno_error();
+    ::unlink(system_path(record_of(trash, name)));
+    throw failure;
 }
 
 } // namespace orvane::platform

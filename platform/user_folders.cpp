@@ -33,9 +33,12 @@ fs::path home_folder() {
     return home;
 }
 
+fs::path data_home() {
+    return absolute_variable("XDG_DATA_HOME").value_or(home_folder() / ".local/share");
+}
+
 fs::path data_folder() {
-    const auto base = absolute_variable("XDG_DATA_HOME").value_or(home_folder() / ".local/share");
-    return base / std::string(build::application_id());
+    return data_home() / std::string(build::application_id());
 }
 
 fs::path downloads_folder() {

@@ -8,6 +8,9 @@ namespace orvane::platform {
 /// The user's home folder: `HOME`, or the account's home when it is unset. Always absolute.
 std::filesystem::path home_folder();
 
+/// The user's data folder, `$XDG_DATA_HOME`, by default `~/.local/share`. It is not created here.
+std::filesystem::path data_home();
+
 /// The launcher's own data folder, `$XDG_DATA_HOME/<application id>` (by default under
 /// `~/.local/share`). It is not created here.
 std::filesystem::path data_folder();

@@ -415,21 +415,26 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
     const int code = shell->run([&] { initialize(*shell, context, core); });
     // The exit handling has stopped the work in flight: the shell and the core go once it ends.
     const bool settled = shell->wind_down([&] { return pool.wait_idle(exit_poll); }, exit_wait);
-    if (replacing) {
+    std::optional<fs::path> restart_into;
+    if (replacing) restart_into = shell->states().get<updates::Facility>()->executable;
+    return leave_run(shell, settled, startup_failed ? 1 : code, restart_into);
+}
+
+int leave_run(std::optional<shell::Shell>& shell, bool settled, int code,
+              const std::optional<fs::path>& restart_into) {
+    if (restart_into) {
         // The data directory's lock goes with the core, before the new executable starts; when
         // work still runs, with the descriptors that the new executable does not inherit.
-        const auto executable = shell->states().get<updates::Facility>()->executable;
         if (settled) shell.reset();
-        orvane_desktop::shell::replace_process(executable);
-        return 1;
+        orvane_desktop::shell::replace_process(*restart_into);
+        code = 1; // only a failed restart comes back
     }
-    const int result = startup_failed ? 1 : code;
     if (!settled) {
         std::fputs("Project Orvane closed before its last work had ended\n", stderr);
         std::fflush(nullptr);
-        std::_Exit(result);
+        std::_Exit(code);
     }
-    return result;
+    return code;
 }
 
 } // namespace orvane_desktop

@@ -6,9 +6,11 @@
 #include "support/error.hpp"
 #include "support/task_pool.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace orvane_core {
@@ -25,6 +27,14 @@ using Wire = std::function<shell::Dispatch(shell::Shell&, orvane::TaskPool& pool
 /// At the end the work in flight, stopped by the exit handling, is given a few seconds to end
 /// before the shell and the core go; work that outlasts them ends with the process.
 int main(std::span<const shell::EmbeddedFile> files, const Wire& wire);
+
+/// Ends a run once its event loop has ended and the wind-down is over (`settled` when no work
+/// still ran then): starts `restart_into` in the process's place when an update asked for that,
+/// else returns `code`, or 1 when the restart failed. When work still ran, the process ends here
+/// with that code instead: returning from `main` would destroy the shell and the commands under
+/// the work.
+int leave_run(std::optional<shell::Shell>& shell, bool settled, int code,
+              const std::optional<std::filesystem::path>& restart_into);
 
 /// The core as it is being opened, on a thread of its own while the shell starts.
 using OpeningCore = std::future<std::shared_ptr<orvane_core::Launcher>>;

@@ -100,6 +100,12 @@ shell::WindowRef sign_in_window(shell::Shell& shell, std::uint64_t attempt,
     return ref;
 }
 
+void close_window(shell::Shell& shell, shell::WindowRef window) {
+    shell.post([&shell, window] {
+        if (auto* found = shell.find(window)) found->close();
+    });
+}
+
 void close_attempt(shell::Shell& shell, std::uint64_t attempt) {
     shell.post([&shell, prefix = label_prefix(attempt)] {
         for (const auto& label : shell.labels()) {

@@ -58,6 +58,9 @@ shell::WindowRef sign_in_window(shell::Shell& shell, std::uint64_t attempt,
                                 const std::string& address, RedirectChannel::Sender sender,
                                 std::function<bool(std::string_view)> is_login_redirect);
 
+/// Asks the sign-in window `window` to close (any thread); one already gone is passed over.
+void close_window(shell::Shell& shell, shell::WindowRef window);
+
 /// Asks every open sign-in window of `attempt` to close (any thread).
 void close_attempt(shell::Shell& shell, std::uint64_t attempt);
 

@@ -58,17 +58,20 @@ SignInStage sign_in_window_stage(shell::Shell& shell, Launcher& app, std::uint64
                                  const std::string& address) {
     const auto& counter = *app.sign_in_attempt();
     sign_in::RedirectChannel channel;
+    shell::WindowRef window;
     try {
-        sign_in::sign_in_window(shell, attempt, address, channel.sender(), is_login_redirect);
+        window =
+            sign_in::sign_in_window(shell, attempt, address, channel.sender(), is_login_redirect);
     } catch (...) {
         return std::string("Could not open the Microsoft sign-in window; try again");
     }
+    // Closed by its handle: a later sign-in can share this attempt's number and label prefix.
     if (counter != attempt) {
-        sign_in::close_attempt(shell, attempt);
+        sign_in::close_window(shell, window);
         return SignInCancelled{};
     }
     const auto received = channel.receive_for(sign_in_limit);
-    sign_in::close_attempt(shell, attempt);
+    sign_in::close_window(shell, window);
     shell.post([&shell] {
         if (auto* main = shell.find("main")) main->focus();
     });

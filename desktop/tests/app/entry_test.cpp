@@ -1,5 +1,5 @@
-// Opening the core on the data directory, and the windows from the start-up update's thread
-// when the event loop cannot take it.
+// Opening the core on the data directory, the windows from the start-up update's thread when the
+// event loop cannot take it, and the end of a run.
 
 #include "app/entry.hpp"
 #include "desktop/tests/event_loop.hpp"
@@ -55,6 +55,36 @@ TEST(StartUpWindows, WorkForTheMainThreadFailsWithTheReasonTheLoopCannotTakeIt) 
     testing::run_until(
         shell, [] {}, [] { return true; });
     EXPECT_THAT([&] { shell.schedule([] {}); }, FailsWith("The launcher is closing"));
+}
+
+// Work that outlasted the wind-down still reaches the shell and the commands: a run that leaves
+// with such work, a failed restart included, must end the process without returning from `main`.
+TEST(LeavingARun, EndsTheProcessAtOnceWhenWorkStillRunsAndReturnsOnlyWhenNoneDoes) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::optional<fs::path> missing_program = "/nonexistent/orvane-desktop";
+    const struct {
+        bool settled;
+        std::optional<fs::path> restart_into;
+        int exit_code; // a run that returns `code` exits here with 10 + `code`
+        const char* printed;
+    } cases[] = {
+        {true, std::nullopt, 10 + 3, "^$"},
+        {false, std::nullopt, 3, "^Project Orvane closed before its last work had ended\n$"},
+        {true, missing_program, 10 + 1,
+         "^Could not restart Project Orvane: No such file or directory\n$"},
+        {false, missing_program, 1,
+         "^Could not restart Project Orvane: No such file or directory\n"
+         "Project Orvane closed before its last work had ended\n$"},
+    };
+    for (const auto& [settled, restart_into, exit_code, printed] : cases) {
+        EXPECT_EXIT(
+            {
+                std::optional<shell::Shell> no_shell;
+                std::exit(10 + leave_run(no_shell, settled, 3, restart_into));
+            },
+            ::testing::ExitedWithCode(exit_code), printed)
+            << "settled " << settled << ", restart " << restart_into.value_or("none");
+    }
 }
 
 } // namespace

@@ -6,13 +6,11 @@
 #include "app/presence.hpp"
 #include "commands/accounts.hpp"
 #include "commands/dispatcher.hpp"
+#include "desktop/tests/commands/microsoft_launcher.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
 #include "desktop/tests/pageless_shell.hpp"
 #include "support/task_pool.hpp"
 #include "tests/standins/makers.hpp"
-#include "tests/standins/microsoft.hpp"
-#include "tests/standins/standin_game_version.hpp"
-#include "tests/testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
 
@@ -26,7 +24,7 @@ using namespace std::chrono_literals;
 namespace json = orvane::json;
 namespace core = orvane_core;
 
-class AccountPresence : public ::testing::Test {
+class AccountPresence : public ::testing::Test, protected MicrosoftLauncher {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
@@ -65,13 +63,7 @@ protected:
         return std::ranges::count(makers.log(), std::string("DELETE /api/v1/session"));
     }
 
-    orvane::standins::StandIn services;
-    orvane::standins::MicrosoftServices microsoft{services};
     orvane::standins::MakersService makers{services};
-    orvane::testing::TempDir data;
-    std::shared_ptr<core::Launcher> launcher =
-        core::Launcher::open(data.path(), {services.authority_pem(), services.proxy()},
-                             orvane::standins::memory_vault());
     std::optional<shell::Shell> shell;
     std::shared_ptr<presence::Presence> presence = std::make_shared<presence::Presence>();
     std::optional<presence::Heartbeat> heartbeat;

@@ -4,9 +4,7 @@
 #include "auth/failure.hpp"
 #include "auth/microsoft.hpp"
 #include "commands/accounts.hpp"
-#include "tests/standins/microsoft.hpp"
-#include "tests/standins/standin_game_version.hpp"
-#include "tests/testing/temp_dir.hpp"
+#include "desktop/tests/commands/microsoft_launcher.hpp"
 
 #include <gmock/gmock.h>
 
@@ -16,13 +14,7 @@ namespace {
 namespace core = orvane_core;
 using core::auth::AuthView;
 
-struct SignIn {
-    orvane::standins::StandIn services;
-    orvane::standins::MicrosoftServices microsoft{services};
-    orvane::testing::TempDir data;
-    std::shared_ptr<core::Launcher> launcher =
-        core::Launcher::open(data.path(), {services.authority_pem(), services.proxy()},
-                             orvane::standins::memory_vault());
+struct SignIn : MicrosoftLauncher {
     int wakes = 0;
 
     SignIn() {

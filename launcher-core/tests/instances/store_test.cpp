@@ -7,6 +7,9 @@
 #include "tests/testing/user_folders.hpp"
 
 #include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 namespace orvane_core::store {
 namespace {
@@ -205,6 +208,31 @@ TEST_F(StoreTest, RemovingAnInstanceTrashesItsFolderAndRecord) {
                           ": instance directory ownership changed"));
     EXPECT_EQ(store.instances().size(), 1u);
     EXPECT_THAT([&] { store.remove(gone.id); }, FailsWith("Instance not found"));
+}
+
+// The desktop's libraries would take the process for a sandboxed one here and hand the trash to
+// a portal on a session bus that is not there.
+TEST_F(StoreTest, RemovedInstancesGoToTheTrashOneAfterAnotherWhereThePortalHasNoBus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Its own process, whose desktop libraries have not looked for a sandbox yet.
+    EXPECT_EXIT(
+        {
+            // How long a removal that waits for good takes to fail this test.
+            ::alarm(60);
+            ::setenv("GTK_USE_PORTAL", "1", 1);
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+            const auto trash = orvane::testing::private_user_folders() / ".local/share/Trash";
+            auto store = Store::open(data);
+            bool all_trashed = true;
+            for (const auto* name : {"first", "second"}) {
+                store.remove(store.save(instance_in(dir / name), true).id);
+                all_trashed = all_trashed && fs::exists(trash / "files" / name / marker_name);
+            }
+            const bool removed = all_trashed && store.instances().empty();
+            fs::remove_all(dir.path()); // this process's own folder: it skips destructors
+            std::exit(removed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(StoreTest, RemovingAnInstanceFirstRemembersWhereItsCatalogueModsCameFrom) {
