@@ -10,6 +10,7 @@ import { SearchField, SettingRow } from "./controls";
 import { CrossfadeText } from "./display";
 import { Tooltip } from "./feedback";
 import { LineGlyph } from "./icons";
+import { isRepeatPress } from "./presses";
 
 export function Switch({
   id,
@@ -32,6 +33,11 @@ export function Switch({
         aria-label={label}
         checked={checked}
         disabled={disabled}
+        onClick={(event) => {
+          // Turned on or off under the pointer, the switch is not turned back by the second
+          // press of the same double click.
+          if (isRepeatPress(event)) event.preventBaseUIHandler();
+        }}
         onCheckedChange={(value) => onCheckedChange(value)}
       >
         <BaseSwitch.Thumb className="settings-switch-thumb" />

@@ -1,0 +1,21 @@
+// Presses that are the second half of a double click. The system counts the clicks that follow
+// each other within its double-click time and distance, and a click carries that count as its
+// `detail`: 1 for a single press, 2 and more for the later presses of a double or triple click,
+// 0 for a click made by a key or by assistive technology.
+//
+// A double click on a control means one action. Where the first press changes what lies under
+// the pointer (Stop turns into Play, Resume into Pause), the later presses reach the new control:
+// they are refused there. A player who means the opposite presses again a moment later.
+
+/** Whether an event is a later press of a double or triple click. */
+export function isRepeatPress(event: Event | { detail: number } | undefined): boolean {
+  return !!event && "detail" in event && typeof event.detail === "number" && event.detail > 1;
+}
+
+/** The click handler of a control whose press turns it into its opposite: it acts on a single
+ * press and on the first press of a double click, never on the later ones. */
+export function firstPress<E extends { detail: number }>(action: (event: E) => void) {
+  return (event: E) => {
+    if (!isRepeatPress(event)) action(event);
+  };
+}
