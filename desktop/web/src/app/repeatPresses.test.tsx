@@ -1,4 +1,4 @@
-import { act, cleanup, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { ContentFile } from "../bridge/records";
 import { freshProgress, type PackProgress } from "../lib/packInstalls";
@@ -12,9 +12,9 @@ import {
 } from "../testing/launcherWindow";
 import { doubleClick } from "../testing/presses";
 
-// A double click is one action. When the first press turns the control into its opposite, the
-// second press lands on the opposite and must not undo the first; a press a moment later still
-// acts.
+// A double click is one action. When the first press turns the control into its opposite, or
+// brings up a dialog whose backdrop lies under the pointer, the second press lands there and
+// must not undo the first; a press a moment later still acts.
 
 const running = INSTANCES[0]!;
 const skyblock = INSTANCES[2]!;
@@ -137,6 +137,33 @@ const CASES: Record<string, Case> = {
       return toggle;
     },
     made: (calls) => calls("change_content").length - 1,
+  },
+  "Install on a catalogue row, which opens the install dialog over it": {
+    route: `/instances/${skyblock.id}/discover?type=mod`,
+    answers: {
+      indexed_project_matches: () => ({}),
+      check_project_membership: () => false,
+      content_versions: () => [],
+    },
+    first: async () => {
+      const row = (await screen.findByText("Swift Render")).closest(".discovery-project");
+      return within(row as HTMLElement).findByRole("button", { name: /Install/ });
+    },
+    then: async () => {
+      await screen.findByRole("dialog", { name: "Install mod" });
+      return document.querySelector(".dialog-backdrop")!;
+    },
+    made: () => (screen.queryByRole("dialog", { name: "Install mod" }) ? 0 : 1),
+  },
+  "the rail's settings button, which opens the settings over it": {
+    route: "/",
+    answers: {},
+    first: () => button("Launcher settings"),
+    then: async () => {
+      await screen.findByRole("dialog", { name: "Settings" });
+      return document.querySelector(".settings-backdrop")!;
+    },
+    made: () => (screen.queryByRole("dialog", { name: "Settings" }) ? 0 : 1),
   },
 };
 

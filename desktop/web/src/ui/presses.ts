@@ -4,8 +4,9 @@
 // 0 for a click made by a key or by assistive technology.
 //
 // A double click on a control means one action. Where the first press changes what lies under
-// the pointer (Stop turns into Play, Resume into Pause), the later presses reach the new control:
-// they are refused there. A player who means the opposite presses again a moment later.
+// the pointer (Stop turns into Play, Resume into Pause, a dialog appears with its backdrop over
+// the page), the later presses reach the new control or the backdrop: they are refused there. A
+// player who means the opposite presses again a moment later.
 
 /** Whether an event is a later press of a double or triple click. */
 export function isRepeatPress(event: Event | { detail: number } | undefined): boolean {
@@ -17,5 +18,26 @@ export function isRepeatPress(event: Event | { detail: number } | undefined): bo
 export function firstPress<E extends { detail: number }>(action: (event: E) => void) {
   return (event: E) => {
     if (!isRepeatPress(event)) action(event);
+  };
+}
+
+interface OpenChange {
+  reason: string;
+  event?: Event;
+  cancel: () => void;
+}
+
+/** The open-change handler of a dialog root, which keeps the dialog open against a press on its
+ * backdrop that is the later half of a double click: the first press opened the dialog under the
+ * pointer. Every other change goes to `handler`. */
+export function keepOpenOnRepeatPress<D extends OpenChange>(
+  handler: (open: boolean, details: D) => void,
+) {
+  return (open: boolean, details: D) => {
+    if (!open && details.reason === "outside-press" && isRepeatPress(details.event)) {
+      details.cancel();
+      return;
+    }
+    handler(open, details);
   };
 }
