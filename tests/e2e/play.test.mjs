@@ -1,9 +1,11 @@
 // A whole evening of play in the launcher's real window, over the stand-in services and the
 // stand-in game run by the machine's Java: sign in, create an instance, Play, Stop, and find it
-// all again after a restart; the activity view following a game that the player quits.
+// all again after a restart; the activity view following a game that the player quits; a double
+// click on Stop that stops the game once.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
   addAccount,
@@ -135,4 +137,76 @@ test("the activity view, open while the game runs, shows the game closed once th
       assert.ok(!page.includes("Playing"), page);
     }),
   );
+});
+
+/** The enabled launch button labelled `label`: its centre in the window, once it is there. */
+const launchButtonAt = (label) => `
+  const button = [...document.querySelectorAll(".launch-button")].find((b) =>
+    b.getAttribute("aria-label") === ${JSON.stringify(label)} && !b.disabled);
+  if (!button) return null;
+  const box = button.getBoundingClientRect();
+  return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`;
+
+/** Notes every click that reaches the page: its press count and the button it landed on. */
+const recordClicks = `
+  window.__clicks = [];
+  document.addEventListener("click", (event) => window.__clicks.push({
+    count: event.detail,
+    on: event.target.closest("button")?.getAttribute("aria-label") ?? null,
+  }), true);
+  return true;`;
+
+test("a double click on Stop stops the game, and its second press does not start it again", async () => {
+  // A double-click time long enough for the second press to wait until the game has ended and
+  // the button reads Play, however loaded the machine.
+  const settings = mkdtempSync(join(tmpdir(), "orvane-gtk-"));
+  mkdirSync(join(settings, "gtk-3.0"));
+  writeFileSync(
+    join(settings, "gtk-3.0", "settings.ini"),
+    "[Settings]\ngtk-double-click-time=600000\n",
+  );
+  try {
+    await withServices({ player: "Alex", game: "1.21" }, (services) =>
+      withLauncher(
+        { services, env: { XDG_CONFIG_HOME: settings } },
+        async (session) => {
+          await addAccount(session);
+          await signedInAs(session, "Alex");
+          await createInstance(session, "Survival", "1.21");
+          await session.click("button", "Play Survival");
+          const stop = await session.until(launchButtonAt("Stop Survival"), {
+            what: "the game running",
+            timeout: 60000,
+          });
+          await session.execute(recordClicks);
+
+          await session.pressAt(stop);
+          await session.until(launchButtonAt("Play Survival"), {
+            what: "Play once the stopped game has ended",
+            timeout: 30000,
+          });
+          await session.pressAt(stop);
+          // Two frames later the page shows whatever the press started.
+          await session.execute(
+            "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))",
+          );
+          assert.deepEqual(await session.execute("return window.__clicks"), [
+            { count: 1, on: "Stop Survival" },
+            { count: 2, on: "Play Survival" },
+          ]);
+          assert.ok(
+            await session.execute(launchButtonAt("Play Survival")),
+            "the game is not started again",
+          );
+          await shoot(session, "double-click-stop");
+          const [instance] = (await session.call("instances")).value;
+          const status = await session.call("status", { id: instance.id });
+          assert.notEqual(status.value.phase, "preparing");
+          assert.notEqual(status.value.phase, "running");
+        },
+      ),
+    );
+  } finally {
+    rmSync(settings, { recursive: true, force: true });
+  }
 });
