@@ -4,16 +4,18 @@
 // click on Stop that stops the game once.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   addAccount,
+  centreOf,
   createInstance,
+  doubleClickAt,
   freshDataDir,
   shoot,
   signedInAs,
   withLauncher,
+  withLongDoubleClicks,
   withServices,
 } from "./launcher.mjs";
 
@@ -139,13 +141,10 @@ test("the activity view, open while the game runs, shows the game closed once th
   );
 });
 
-/** The enabled launch button labelled `label`: its centre in the window, once it is there. */
-const launchButtonAt = (label) => `
-  const button = [...document.querySelectorAll(".launch-button")].find((b) =>
-    b.getAttribute("aria-label") === ${JSON.stringify(label)} && !b.disabled);
-  if (!button) return null;
-  const box = button.getBoundingClientRect();
-  return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`;
+/** The enabled launch button labelled `label`, as a script's body. */
+const launchButton = (label) => `
+  return [...document.querySelectorAll(".launch-button")].find((b) =>
+    b.getAttribute("aria-label") === ${JSON.stringify(label)} && !b.disabled);`;
 
 /** Notes every click that reaches the page: its press count and the button it landed on. */
 const recordClicks = `
@@ -157,56 +156,41 @@ const recordClicks = `
   return true;`;
 
 test("a double click on Stop stops the game, and its second press does not start it again", async () => {
-  // A double-click time long enough for the second press to wait until the game has ended and
-  // the button reads Play, however loaded the machine.
-  const settings = mkdtempSync(join(tmpdir(), "orvane-gtk-"));
-  mkdirSync(join(settings, "gtk-3.0"));
-  writeFileSync(
-    join(settings, "gtk-3.0", "settings.ini"),
-    "[Settings]\ngtk-double-click-time=600000\n",
-  );
-  try {
-    await withServices({ player: "Alex", game: "1.21" }, (services) =>
-      withLauncher(
-        { services, env: { XDG_CONFIG_HOME: settings } },
-        async (session) => {
-          await addAccount(session);
-          await signedInAs(session, "Alex");
-          await createInstance(session, "Survival", "1.21");
-          await session.click("button", "Play Survival");
-          const stop = await session.until(launchButtonAt("Stop Survival"), {
-            what: "the game running",
-            timeout: 60000,
-          });
-          await session.execute(recordClicks);
+  await withLongDoubleClicks((env) =>
+    withServices({ player: "Alex", game: "1.21" }, (services) =>
+      withLauncher({ services, env }, async (session) => {
+        await addAccount(session);
+        await signedInAs(session, "Alex");
+        await createInstance(session, "Survival", "1.21");
+        await session.click("button", "Play Survival");
+        const stop = await centreOf(session, launchButton("Stop Survival"), {
+          what: "the game running",
+          timeout: 60000,
+        });
+        await session.execute(recordClicks);
 
-          await session.pressAt(stop);
-          await session.until(launchButtonAt("Play Survival"), {
+        await doubleClickAt(session, stop, () =>
+          centreOf(session, launchButton("Play Survival"), {
             what: "Play once the stopped game has ended",
             timeout: 30000,
-          });
-          await session.pressAt(stop);
-          // Two frames later the page shows whatever the press started.
-          await session.execute(
-            "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))",
-          );
-          assert.deepEqual(await session.execute("return window.__clicks"), [
-            { count: 1, on: "Stop Survival" },
-            { count: 2, on: "Play Survival" },
-          ]);
-          assert.ok(
-            await session.execute(launchButtonAt("Play Survival")),
-            "the game is not started again",
-          );
-          await shoot(session, "double-click-stop");
-          const [instance] = (await session.call("instances")).value;
-          const status = await session.call("status", { id: instance.id });
-          assert.notEqual(status.value.phase, "preparing");
-          assert.notEqual(status.value.phase, "running");
-        },
-      ),
-    );
-  } finally {
-    rmSync(settings, { recursive: true, force: true });
-  }
+          }),
+        );
+        assert.deepEqual(await session.execute("return window.__clicks"), [
+          { count: 1, on: "Stop Survival" },
+          { count: 2, on: "Play Survival" },
+        ]);
+        assert.ok(
+          await session.execute(launchButton("Play Survival")),
+          "the game is not started again",
+        );
+        await shoot(session, "double-click-stop");
+        const [instance] = (await session.call("instances")).value;
+        const status = await session.call("status", { id: instance.id });
+        assert.ok(
+          !["preparing", "running"].includes(status.value.phase),
+          status.value.phase,
+        );
+      }),
+    ),
+  );
 });
