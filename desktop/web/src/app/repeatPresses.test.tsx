@@ -12,13 +12,15 @@ import {
 } from "../testing/launcherWindow";
 import { doubleClick } from "../testing/presses";
 
-// A double click is one action. When the first press turns the control into its opposite, or
-// brings up a dialog whose backdrop lies under the pointer, the second press lands there and
-// must not undo the first; a press a moment later still acts.
+// A double click is one action. When the first press turns the control into its opposite, opens
+// a popup that the next press closes, or brings up a dialog whose backdrop lies under the
+// pointer, the second press lands there and must not undo the first; a press a moment later
+// still acts.
 
 const running = INSTANCES[0]!;
 const skyblock = INSTANCES[2]!;
 
+// A paused pack install as the native side lists it at start; resumed, it runs until paused.
 const pending = (id: string) => ({
   id,
   update: null,
@@ -56,6 +58,7 @@ const packInstall = {
   },
 };
 
+// One mod, switched on or off by each change.
 let exampleEnabled = true;
 const exampleListing = (): { files: ContentFile[]; details: [] } => ({
   files: [
@@ -66,8 +69,8 @@ const exampleListing = (): { files: ContentFile[]; details: [] } => ({
   details: [],
 });
 
-const button = (name: string) => screen.findByRole("button", { name });
-const enabledButton = async (name: string) => {
+const button = (name: string | RegExp) => screen.findByRole("button", { name });
+const enabledButton = async (name: string | RegExp) => {
   const found = await button(name);
   await waitFor(() => expect(found).toBeEnabled());
   return found;
@@ -165,6 +168,26 @@ const CASES: Record<string, Case> = {
     },
     made: () => (screen.queryByRole("dialog", { name: "Settings" }) ? 0 : 1),
   },
+  "the notification center's button, which opens its popup": {
+    route: "/",
+    answers: {},
+    first: () => button(/^Notification center/),
+    then: async () => {
+      await screen.findByRole("list", { name: "Notifications" });
+      return screen.getByRole("button", { name: /^Notification center/ });
+    },
+    made: () => (screen.queryByRole("list", { name: "Notifications" }) ? 0 : 1),
+  },
+  "the toolbar's account button, which opens its menu": {
+    route: "/",
+    answers: {},
+    first: async () => (await screen.findAllByRole("button", { name: /^Account menu/ }))[0]!,
+    then: async () => {
+      await screen.findByRole("menu");
+      return screen.getAllByRole("button", { name: /^Account menu/ })[0]!;
+    },
+    made: () => (screen.queryByRole("menu") ? 0 : 1),
+  },
 };
 
 describe("the second press of a double click", () => {
@@ -179,8 +202,8 @@ describe("the second press of a double click", () => {
       const calls = sampleBridge(answers);
       renderLauncher(route);
       await doubleClick(await first(), () => then(calls));
-      // Whatever the second press does, it does while the click is dispatched.
-      await act(async () => undefined);
+      // Whatever the second press does, it has done by the next frame: a menu acts on it there.
+      await act(() => new Promise((done) => requestAnimationFrame(done)));
       expect(made(calls)).toBe(0);
 
       // A press a moment later is meant: it acts.

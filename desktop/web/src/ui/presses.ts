@@ -4,9 +4,10 @@
 // 0 for a click made by a key or by assistive technology.
 //
 // A double click on a control means one action. Where the first press changes what lies under
-// the pointer (Stop turns into Play, Resume into Pause, a dialog appears with its backdrop over
-// the page), the later presses reach the new control or the backdrop: they are refused there. A
-// player who means the opposite presses again a moment later.
+// the pointer (Stop turns into Play, Resume into Pause, a menu opens that the next press on its
+// trigger closes, a dialog appears with its backdrop over the page), the later presses reach the
+// new control, the trigger or the backdrop: they are refused there. A player who means the
+// opposite presses again a moment later.
 
 /** Whether an event is a later press of a double or triple click. */
 export function isRepeatPress(event: Event | { detail: number } | undefined): boolean {
@@ -20,6 +21,17 @@ export function firstPress<E extends { detail: number }>(action: (event: E) => v
     if (!isRepeatPress(event)) action(event);
   };
 }
+
+/** A press handler that keeps the widget's own handling from the later presses of a double
+ * click. */
+export function refuseRepeatPress(event: { detail: number; preventBaseUIHandler: () => void }) {
+  if (isRepeatPress(event)) event.preventBaseUIHandler();
+}
+
+/** Given to the trigger of a menu, popover or select, whose press opens it and whose next press
+ * closes it: the later presses of a double click do not close what the first opened. Menus open
+ * as the button goes down, the others on the click. */
+export const popupTriggerPresses = { onMouseDown: refuseRepeatPress, onClick: refuseRepeatPress };
 
 interface OpenChange {
   reason: string;

@@ -9,7 +9,7 @@ import { useAuth, useLauncher, useLauncherActions } from "../../store/provider";
 import { CrossfadeText } from "../../ui/display";
 import { errorToast } from "../../ui/feedback";
 import { ActionIcon, LineGlyph } from "../../ui/icons";
-import { firstPress } from "../../ui/presses";
+import { firstPress, popupTriggerPresses } from "../../ui/presses";
 import { launchClick, type LaunchDeps } from "./launchAction";
 
 const accountChanged = () => window.dispatchEvent(new Event("orvane-account-changed"));
@@ -100,6 +100,7 @@ export function LaunchButton({
       {button}
       <Menu.Root>
         <Menu.Trigger
+          {...popupTriggerPresses}
           className="quick-play-button launch-options-trigger"
           aria-label={`Launch options for ${instance.name}`}
           disabled={!native}
