@@ -89,6 +89,23 @@ interface Case {
   made: (calls: Calls) => number;
 }
 
+/** A press that brings up the dialog named `dialog` over the page, with its backdrop under the
+ * pointer. */
+function opensDialog({
+  dialog,
+  backdrop,
+  ...press
+}: Pick<Case, "route" | "answers" | "first"> & { dialog: string; backdrop: string }): Case {
+  return {
+    ...press,
+    then: async () => {
+      await screen.findByRole("dialog", { name: dialog });
+      return document.querySelector(backdrop)!;
+    },
+    made: () => (screen.queryByRole("dialog", { name: dialog }) ? 0 : 1),
+  };
+}
+
 const CASES: Record<string, Case> = {
   "Stop, which the game's end turns into Play": {
     route: `/instances/${running.id}`,
@@ -141,7 +158,7 @@ const CASES: Record<string, Case> = {
     },
     made: (calls) => calls("change_content").length - 1,
   },
-  "Install on a catalogue row, which opens the install dialog over it": {
+  "Install on a catalogue row, which opens the install dialog over it": opensDialog({
     route: `/instances/${skyblock.id}/discover?type=mod`,
     answers: {
       indexed_project_matches: () => ({}),
@@ -152,22 +169,16 @@ const CASES: Record<string, Case> = {
       const row = (await screen.findByText("Swift Render")).closest(".discovery-project");
       return within(row as HTMLElement).findByRole("button", { name: /Install/ });
     },
-    then: async () => {
-      await screen.findByRole("dialog", { name: "Install mod" });
-      return document.querySelector(".dialog-backdrop")!;
-    },
-    made: () => (screen.queryByRole("dialog", { name: "Install mod" }) ? 0 : 1),
-  },
-  "the rail's settings button, which opens the settings over it": {
+    dialog: "Install mod",
+    backdrop: ".dialog-backdrop",
+  }),
+  "the rail's settings button, which opens the settings over it": opensDialog({
     route: "/",
     answers: {},
     first: () => button("Launcher settings"),
-    then: async () => {
-      await screen.findByRole("dialog", { name: "Settings" });
-      return document.querySelector(".settings-backdrop")!;
-    },
-    made: () => (screen.queryByRole("dialog", { name: "Settings" }) ? 0 : 1),
-  },
+    dialog: "Settings",
+    backdrop: ".settings-backdrop",
+  }),
   "the notification center's button, which opens its popup": {
     route: "/",
     answers: {},
