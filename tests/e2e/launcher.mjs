@@ -184,6 +184,46 @@ export async function createInstance(session, name, version) {
   });
 }
 
+/** Runs `work(env)`, where `env` gives a launcher a double-click time long enough for a test to
+ * wait, between the two presses of one double click, until the first has taken effect, however
+ * loaded the machine. */
+export async function withLongDoubleClicks(work) {
+  const settings = mkdtempSync(join(tmpdir(), "orvane-gtk-"));
+  try {
+    mkdirSync(join(settings, "gtk-3.0"));
+    writeFileSync(
+      join(settings, "gtk-3.0", "settings.ini"),
+      "[Settings]\ngtk-double-click-time=600000\n",
+    );
+    return await work({ XDG_CONFIG_HOME: settings });
+  } finally {
+    rmSync(settings, { recursive: true, force: true });
+  }
+}
+
+/** Presses at `point` twice, as one double click of a launcher started with the env of
+ * `withLongDoubleClicks`: the second press once `between()` has resolved. Resolves once the
+ * page has shown what the second press did. */
+export async function doubleClickAt(session, point, between) {
+  await session.pressAt(point);
+  await between();
+  await session.pressAt(point);
+  await session.execute(
+    "return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))))",
+  );
+}
+
+/** The centre of the first element that `script` returns, once it returns one. */
+export function centreOf(session, script, { what = script, timeout } = {}) {
+  return session.until(
+    `const element = (() => { ${script} })();
+     if (!element) return null;
+     const box = element.getBoundingClientRect();
+     return { x: Math.round(box.x + box.width / 2), y: Math.round(box.y + box.height / 2) };`,
+    { what, timeout },
+  );
+}
+
 /** Names the instance in the open create dialog, waits until `version` is offered and
  * creates it, by a double press when `double` is set. */
 export async function fillCreateDialog(

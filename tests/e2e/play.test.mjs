@@ -1,17 +1,21 @@
 // A whole evening of play in the launcher's real window, over the stand-in services and the
 // stand-in game run by the machine's Java: sign in, create an instance, Play, Stop, and find it
-// all again after a restart; the activity view following a game that the player quits.
+// all again after a restart; the activity view following a game that the player quits; a double
+// click on Stop that stops the game once.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   addAccount,
+  centreOf,
   createInstance,
+  doubleClickAt,
   freshDataDir,
   shoot,
   signedInAs,
   withLauncher,
+  withLongDoubleClicks,
   withServices,
 } from "./launcher.mjs";
 
@@ -134,5 +138,59 @@ test("the activity view, open while the game runs, shows the game closed once th
       );
       assert.ok(!page.includes("Playing"), page);
     }),
+  );
+});
+
+/** The enabled launch button labelled `label`, as a script's body. */
+const launchButton = (label) => `
+  return [...document.querySelectorAll(".launch-button")].find((b) =>
+    b.getAttribute("aria-label") === ${JSON.stringify(label)} && !b.disabled);`;
+
+/** Notes every click that reaches the page: its press count and the button it landed on. */
+const recordClicks = `
+  window.__clicks = [];
+  document.addEventListener("click", (event) => window.__clicks.push({
+    count: event.detail,
+    on: event.target.closest("button")?.getAttribute("aria-label") ?? null,
+  }), true);
+  return true;`;
+
+test("a double click on Stop stops the game, and its second press does not start it again", async () => {
+  await withLongDoubleClicks((env) =>
+    withServices({ player: "Alex", game: "1.21" }, (services) =>
+      withLauncher({ services, env }, async (session) => {
+        await addAccount(session);
+        await signedInAs(session, "Alex");
+        await createInstance(session, "Survival", "1.21");
+        await session.click("button", "Play Survival");
+        const stop = await centreOf(session, launchButton("Stop Survival"), {
+          what: "the game running",
+          timeout: 60000,
+        });
+        await session.execute(recordClicks);
+
+        await doubleClickAt(session, stop, () =>
+          centreOf(session, launchButton("Play Survival"), {
+            what: "Play once the stopped game has ended",
+            timeout: 30000,
+          }),
+        );
+        assert.deepEqual(await session.execute("return window.__clicks"), [
+          { count: 1, on: "Stop Survival" },
+          { count: 2, on: "Play Survival" },
+        ]);
+        assert.ok(
+          await session.execute(launchButton("Play Survival")),
+          "the game is not started again",
+        );
+        await shoot(session, "double-click-stop");
+        const [instance] = (await session.call("instances")).value;
+        const status = await session.call("status", { id: instance.id });
+        assert.ok(
+          !["preparing", "running"].includes(status.value.phase),
+          status.value.phase,
+        );
+      }),
+    ),
   );
 });

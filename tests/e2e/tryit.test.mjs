@@ -6,12 +6,15 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
   addAccount,
+  centreOf,
   createInstance,
+  doubleClickAt,
   doublePress,
   pressSignIn,
   shoot,
   signedInAs,
   withLauncher,
+  withLongDoubleClicks,
   withServices,
 } from "./launcher.mjs";
 import { curseforgeKey, tryItServices } from "./tryit.mjs";
@@ -256,4 +259,35 @@ test("over the try-it stand-ins a double press on Install mod installs it once, 
     assert.ok(!shown.includes("installation failed"), shown);
     assert.ok(!shown.includes("already installed"), shown);
   });
+});
+
+test("over the try-it stand-ins a double click on a player's Add selects no text of the label that takes its place", async () => {
+  await withLongDoubleClicks((doubleClicks) =>
+    withServices(tryItServices, (services) =>
+      withLauncher(
+        { services, env: { ...doubleClicks, ...env } },
+        async (session) => {
+          await signIn(session);
+          await session.click("button.friends-tool", "Add friend");
+          await session.type("input[aria-label='Minecraft username']", "Steve");
+          const add = await centreOf(
+            session,
+            `return document.querySelector('button[aria-label="Send friend request to Steve"]:not(:disabled)')`,
+            { what: "Steve's Add" },
+          );
+          await doubleClickAt(session, add, () =>
+            session.untilText("Friends", {
+              within: ".friend-result-status",
+              what: "Steve a friend at once",
+            }),
+          );
+          await shoot(session, "double-click-add-friend");
+          assert.equal(
+            await session.execute("return String(getSelection())"),
+            "",
+          );
+        },
+      ),
+    ),
+  );
 });

@@ -10,6 +10,7 @@ import { SearchField, SettingRow } from "./controls";
 import { CrossfadeText } from "./display";
 import { Tooltip } from "./feedback";
 import { LineGlyph } from "./icons";
+import { popupTriggerPresses, refuseRepeatPress } from "./presses";
 
 export function Switch({
   id,
@@ -32,6 +33,9 @@ export function Switch({
         aria-label={label}
         checked={checked}
         disabled={disabled}
+        // Turned on or off under the pointer, the switch is not turned back by the second press
+        // of the same double click.
+        onClick={refuseRepeatPress}
         onCheckedChange={(value) => onCheckedChange(value)}
       >
         <BaseSwitch.Thumb className="settings-switch-thumb" />
@@ -260,7 +264,11 @@ export function Select({
         {showLabel ? (
           <BaseSelect.Label className="settings-select-label">{label}</BaseSelect.Label>
         ) : null}
-        <BaseSelect.Trigger className="settings-select" aria-label={showLabel ? undefined : label}>
+        <BaseSelect.Trigger
+          {...popupTriggerPresses}
+          className="settings-select"
+          aria-label={showLabel ? undefined : label}
+        >
           <span className="settings-select-value">
             {selected?.icon}
             {selected?.label ?? placeholder ?? ""}
@@ -343,6 +351,7 @@ function SearchableSelect({
         autoHighlight
       >
         <Combobox.Trigger
+          {...popupTriggerPresses}
           className="settings-select searchable-select"
           aria-label={showLabel ? undefined : label}
           aria-labelledby={showLabel ? labelId : undefined}

@@ -14,6 +14,7 @@ import { AssetIcon } from "../../ui/icons";
 import { Avatar } from "./Avatar";
 import { nameplateDescription, shownAvailability } from "./presence";
 import { StatusMenu } from "./StatusMenu";
+import { popupTriggerPresses } from "../../ui/presses";
 
 /**
  * Who is signed in, switching, adding and managing accounts. The toolbar form is a compact
@@ -65,6 +66,7 @@ export function AccountMenu({ nameplate = false }: { nameplate?: boolean }) {
     >
       {nameplate ? (
         <Menu.Trigger
+          {...popupTriggerPresses}
           className="profile-nameplate"
           aria-label={label}
           aria-description={nameplateDescription(shownReadiness, social)}
@@ -79,6 +81,7 @@ export function AccountMenu({ nameplate = false }: { nameplate?: boolean }) {
         </Menu.Trigger>
       ) : (
         <Menu.Trigger
+          {...popupTriggerPresses}
           className="toolbar-account"
           aria-label={label}
           data-readiness={shownReadiness}

@@ -12,6 +12,7 @@ import { MenuPanel } from "../../ui/menus";
 import { ArtworkList, ModArt, type ArtworkItem } from "./artwork";
 import { UnlinkButton } from "./UnlinkButton";
 import type { RowChange } from "./useInstalledContent";
+import { popupTriggerPresses } from "../../ui/presses";
 
 const mods = (n: number) => `${n} ${n === 1 ? "mod" : "mods"}`;
 
@@ -175,7 +176,7 @@ function ManagementTag({
   return (
     <Menu.Root>
       <Tooltip content={tip}>
-        <Menu.Trigger className="management-tag" disabled={off}>
+        <Menu.Trigger {...popupTriggerPresses} className="management-tag" disabled={off}>
           {label}
         </Menu.Trigger>
       </Tooltip>

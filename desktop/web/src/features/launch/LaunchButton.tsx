@@ -9,6 +9,7 @@ import { useAuth, useLauncher, useLauncherActions } from "../../store/provider";
 import { CrossfadeText } from "../../ui/display";
 import { errorToast } from "../../ui/feedback";
 import { ActionIcon, LineGlyph } from "../../ui/icons";
+import { firstPress, popupTriggerPresses } from "../../ui/presses";
 import { launchClick, type LaunchDeps } from "./launchAction";
 
 const accountChanged = () => window.dispatchEvent(new Event("orvane-account-changed"));
@@ -84,7 +85,7 @@ export function LaunchButton({
       aria-label={`${state.label} ${instance.name}`}
       aria-haspopup={state.needsSignIn && !state.heldByRecent ? "dialog" : undefined}
       disabled={!native || state.busy || state.heldByRecent || disabled}
-      onClick={() => click()}
+      onClick={firstPress(() => click())}
     >
       <CrossfadeText value={state.label}>
         {state.noIcon ? null : state.stopIcon ? <StopIcon /> : <ActionIcon name="play" />}
@@ -99,6 +100,7 @@ export function LaunchButton({
       {button}
       <Menu.Root>
         <Menu.Trigger
+          {...popupTriggerPresses}
           className="quick-play-button launch-options-trigger"
           aria-label={`Launch options for ${instance.name}`}
           disabled={!native}

@@ -16,6 +16,7 @@ import { CrossfadeText, ProgressBar } from "../../ui/display";
 import { ActionIcon } from "../../ui/icons";
 import { PackActionButton } from "./installPieces";
 import { ToolbarPositioner } from "./ToolbarPositioner";
+import { popupTriggerPresses } from "../../ui/presses";
 
 function stateWord(install: PackInstall): string | undefined {
   if (install.state === "failed") return "Failed";
@@ -51,6 +52,7 @@ export function DownloadsPopup() {
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger
+        {...popupTriggerPresses}
         className="pack-download-trigger"
         aria-label={`Downloads, ${list.length} pending. ${featured.title}, ${detail}`}
       >
