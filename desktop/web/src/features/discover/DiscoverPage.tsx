@@ -16,7 +16,6 @@ import {
   normaliseDiscoverSearch,
   SORT_LABELS,
   SORTS,
-  searchKey,
   type CatalogueHit,
   type DiscoverSearch,
   type Kind,
@@ -74,7 +73,6 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
   const project = typeof raw.project === "string" ? raw.project : undefined;
   const normalised = normaliseDiscoverSearch(raw);
   const search = instance ? applyInstanceScope(normalised, instance) : normalised;
-  const key = searchKey(search);
   const results = useDiscoverResults(search);
   const catalogue = useCategoryCatalogue(search);
   const membership = useMembership(instance?.id, native, search.type);
@@ -101,17 +99,14 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
     [instance, routerNavigate],
   );
 
-  const navigate: DiscoverNavigate = useCallback(
-    (changes, replace = false) => {
-      const { project: nextProject, ...rest } = changes;
-      let next = normaliseDiscoverSearch({ ...search, ...rest, page: rest.page ?? 1 });
-      if (instance) next = applyInstanceScope(next, instance);
-      goTo({ ...next, ...(nextProject ? { project: nextProject } : {}) }, { replace });
-    },
-    // The search is read afresh from its key.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [key, instance, goTo],
-  );
+  // Applies the changes to the whole search of this render. The search key would not do as its
+  // memo: it names what is fetched, which no provider chosen and every one chosen share.
+  const navigate: DiscoverNavigate = (changes, replace = false) => {
+    const { project: nextProject, ...rest } = changes;
+    let next = normaliseDiscoverSearch({ ...search, ...rest, page: rest.page ?? 1 });
+    if (instance) next = applyInstanceScope(next, instance);
+    goTo({ ...next, ...(nextProject ? { project: nextProject } : {}) }, { replace });
+  };
 
   const scopedSearch = (kind: Kind) => {
     const base = defaultDiscoverSearch(kind, search.providers, search.excludedProviders);
