@@ -103,4 +103,33 @@ describe("the Discover page", () => {
     await waitFor(() => expect(address().get("page")).toBe("2"));
     expect(address().get("providers")).toBe("[]");
   });
+
+  it.each([
+    {
+      reset: "choosing a tab",
+      press: () => screen.getByRole("tab", { name: "Resource Packs" }),
+      field: "Search resource packs",
+    },
+    {
+      reset: "Clear search and filters",
+      press: () => screen.getByRole("button", { name: "Clear search and filters" }),
+      field: "Search mods",
+    },
+  ])("drops text typed just before $reset, and its search", async ({ press, field }) => {
+    await openDiscover(`/discover?type=mod`, "Clear search and filters");
+    // The clock stands still from the last key to the press, and then runs past the pause after
+    // which the text would have been searched.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      fireEvent.change(screen.getByRole("searchbox", { name: "Search mods" }), {
+        target: { value: "sod" },
+      });
+      fireEvent.click(press());
+      act(() => vi.advanceTimersByTime(1_000));
+    } finally {
+      vi.useRealTimers();
+    }
+    await waitFor(() => expect(screen.getByRole("searchbox", { name: field })).toHaveValue(""));
+    expect(address().get("q") ?? "").toBe("");
+  });
 });

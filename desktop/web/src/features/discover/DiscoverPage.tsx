@@ -108,6 +108,14 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
     goTo({ ...next, ...(nextProject ? { project: nextProject } : {}) }, { replace });
   };
 
+  // Counts the searches started over, each of which drops the text being typed along with the
+  // search it was about to make.
+  const [startedOver, setStartedOver] = useState(0);
+  const startOver = (next: DiscoverSearch) => {
+    setStartedOver((count) => count + 1);
+    navigate({ ...next });
+  };
+
   const scopedSearch = (kind: Kind) => {
     const base = defaultDiscoverSearch(kind, search.providers, search.excludedProviders);
     return instance ? applyInstanceScope(base, instance) : base;
@@ -181,7 +189,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
             value={search.type}
             onValueChange={(value) => {
               setTarget(undefined);
-              navigate({ ...scopedSearch(value as Kind) });
+              startOver(scopedSearch(value as Kind));
             }}
           >
             <div className="discovery-heading">
@@ -210,7 +218,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
               ) : null}
             </div>
             <Tabs.Panel value={search.type} className="discovery-tab-panel">
-              <DiscoverToolbar search={search} navigate={navigate} />
+              <DiscoverToolbar key={startedOver} search={search} navigate={navigate} />
               {instance && instance.loader.kind === "vanilla" && search.type === "mod" ? (
                 <p className="discovery-hint">
                   Select a mod loader in{" "}
@@ -233,6 +241,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
                 categoriesLoading={catalogue.loading}
                 installStateOf={installStateOf}
                 onOpen={openProject}
+                onClear={() => startOver(defaultDiscoverSearch(search.type))}
                 navigate={navigate}
               />
             </Tabs.Panel>
