@@ -42,9 +42,12 @@ const FADE_GRACE_MS = 50;
 export function CrossfadeText({
   value,
   children,
+  truncate = false,
 }: {
   value: string | number;
   children?: ReactNode;
+  /** Cut the words that do not fit the line with an ellipsis. */
+  truncate?: boolean;
 }) {
   const content = children ?? value;
   const [layers, setLayers] = useState<{
@@ -95,7 +98,7 @@ export function CrossfadeText({
   }, [layers.key, faded, dropOutgoing]);
 
   return (
-    <span className="content-crossfade" ref={root}>
+    <span className="content-crossfade" data-truncate={truncate ? "" : undefined} ref={root}>
       <span className="sr-only">{content}</span>
       {layers.nodes.map((node, index) => (
         <span

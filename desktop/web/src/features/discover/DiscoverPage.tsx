@@ -16,7 +16,6 @@ import {
   normaliseDiscoverSearch,
   SORT_LABELS,
   SORTS,
-  searchKey,
   type CatalogueHit,
   type DiscoverSearch,
   type Kind,
@@ -74,7 +73,6 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
   const project = typeof raw.project === "string" ? raw.project : undefined;
   const normalised = normaliseDiscoverSearch(raw);
   const search = instance ? applyInstanceScope(normalised, instance) : normalised;
-  const key = searchKey(search);
   const results = useDiscoverResults(search);
   const catalogue = useCategoryCatalogue(search);
   const membership = useMembership(instance?.id, native, search.type);
@@ -101,17 +99,22 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
     [instance, routerNavigate],
   );
 
-  const navigate: DiscoverNavigate = useCallback(
-    (changes, replace = false) => {
-      const { project: nextProject, ...rest } = changes;
-      let next = normaliseDiscoverSearch({ ...search, ...rest, page: rest.page ?? 1 });
-      if (instance) next = applyInstanceScope(next, instance);
-      goTo({ ...next, ...(nextProject ? { project: nextProject } : {}) }, { replace });
-    },
-    // The search is read afresh from its key.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [key, instance, goTo],
-  );
+  // Applies the changes to the whole search of this render. The search key would not do as its
+  // memo: it names what is fetched, which no provider chosen and every one chosen share.
+  const navigate: DiscoverNavigate = (changes, replace = false) => {
+    const { project: nextProject, ...rest } = changes;
+    let next = normaliseDiscoverSearch({ ...search, ...rest, page: rest.page ?? 1 });
+    if (instance) next = applyInstanceScope(next, instance);
+    goTo({ ...next, ...(nextProject ? { project: nextProject } : {}) }, { replace });
+  };
+
+  // Counts the searches started over, each of which drops the text being typed along with the
+  // search it was about to make.
+  const [startedOver, setStartedOver] = useState(0);
+  const startOver = (next: DiscoverSearch) => {
+    setStartedOver((count) => count + 1);
+    navigate({ ...next });
+  };
 
   const scopedSearch = (kind: Kind) => {
     const base = defaultDiscoverSearch(kind, search.providers, search.excludedProviders);
@@ -186,7 +189,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
             value={search.type}
             onValueChange={(value) => {
               setTarget(undefined);
-              navigate({ ...scopedSearch(value as Kind) });
+              startOver(scopedSearch(value as Kind));
             }}
           >
             <div className="discovery-heading">
@@ -215,7 +218,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
               ) : null}
             </div>
             <Tabs.Panel value={search.type} className="discovery-tab-panel">
-              <DiscoverToolbar search={search} navigate={navigate} />
+              <DiscoverToolbar key={startedOver} search={search} navigate={navigate} />
               {instance && instance.loader.kind === "vanilla" && search.type === "mod" ? (
                 <p className="discovery-hint">
                   Select a mod loader in{" "}
@@ -238,6 +241,7 @@ export function DiscoverPage({ instance }: { instance?: Instance }) {
                 categoriesLoading={catalogue.loading}
                 installStateOf={installStateOf}
                 onOpen={openProject}
+                onClear={() => startOver(defaultDiscoverSearch(search.type))}
                 navigate={navigate}
               />
             </Tabs.Panel>

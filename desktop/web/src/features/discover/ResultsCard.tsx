@@ -1,7 +1,6 @@
 // The list of search results with its count and page controls. An empty answer offers to clear
 // the search; a failed one offers to try again.
 import {
-  defaultDiscoverSearch,
   resultCount,
   searchKey,
   type CatalogueHit,
@@ -26,6 +25,7 @@ export function ResultsCard({
   categoriesLoading,
   installStateOf,
   onOpen,
+  onClear,
   navigate,
 }: {
   search: DiscoverSearch;
@@ -38,6 +38,8 @@ export function ResultsCard({
   categoriesLoading: boolean;
   installStateOf: (hit: CatalogueHit) => InstallState;
   onOpen: (hit: CatalogueHit, button: HTMLButtonElement) => void;
+  /** Goes to the kind's default search, without provider choices. */
+  onClear: () => void;
   navigate: DiscoverNavigate;
 }) {
   const hits = results.data?.hits ?? [];
@@ -75,10 +77,7 @@ export function ResultsCard({
               title={`No ${noun} found`}
               description="Try another search or adjust your filters."
               action={
-                <Button
-                  className="secondary"
-                  onClick={() => navigate({ ...defaultDiscoverSearch(search.type) })}
-                >
+                <Button className="secondary" onClick={onClear}>
                   Clear search and filters
                 </Button>
               }

@@ -150,7 +150,15 @@ export function usePackVersions({
   release: Release | undefined;
   retry: number;
 }) {
-  const packKey = JSON.stringify([provider, projectId, kind, search.game, search.loaders, retry]);
+  const packKey = JSON.stringify([
+    provider,
+    projectId,
+    kind,
+    search.game,
+    search.loaders,
+    release?.version ?? null,
+    retry,
+  ]);
   const [packVersions, setPackVersions] = useState<{
     key: string;
     versions: TargetVersion[];

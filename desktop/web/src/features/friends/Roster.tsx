@@ -117,7 +117,7 @@ function RosterItem({
         <span className="friend-copy">
           <span className="friend-name">{row.name}</span>
           <span className="friend-activity">
-            <CrossfadeText value={row.status} />
+            <CrossfadeText value={row.status} truncate />
           </span>
         </span>
         {playing ? (

@@ -1,7 +1,13 @@
 import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { installPreviewBridge } from "../../preview/fakeBridge";
-import { announcePhase, renderLauncher, tileButton } from "../../testing/launcherWindow";
+import { INSTANCES } from "../../preview/launcherSamples";
+import {
+  announcePhase,
+  renderLauncher,
+  sampleBridge,
+  tileButton,
+} from "../../testing/launcherWindow";
 
 // The tiles share one right-click menu, one more-actions menu and one delete dialog: each must
 // act on the tile it was opened from.
@@ -63,5 +69,34 @@ describe("the instance menus of the home tiles", () => {
       .filter((item) => item.getAttribute("aria-disabled") !== "true")
       .map((item) => item.textContent?.trim());
     expect(enabled).toEqual(["Manage Instance", "Move to group"]);
+  });
+
+  it("hands focus to Create an instance once the last instance is deleted by keyboard", async () => {
+    delete window.__ORVANE__;
+    let instances = [INSTANCES[1]!];
+    sampleBridge({
+      instances: () => instances,
+      pending_pack_installs: () => [],
+      delete_instance: () => {
+        instances = [];
+        return null;
+      },
+    });
+    await startLauncher();
+    const tile = tileButton("Survival").closest<HTMLElement>(".instance-tile")!;
+    within(tile).getByRole("button", { name: "More actions for Survival" }).focus();
+    await userEvent.keyboard("{Enter}");
+    await screen.findByRole("menu");
+    await userEvent.keyboard("{End}{Enter}");
+    const dialog = await screen.findByRole("dialog");
+    await waitFor(() =>
+      expect(within(dialog).getByRole("button", { name: "Cancel" })).toHaveFocus(),
+    );
+    await userEvent.keyboard("{Tab}{Enter}");
+    const empty = await screen.findByText("No instances yet");
+    const create = within(empty.closest<HTMLElement>("[role=status]")!).getByRole("button", {
+      name: "Create an instance",
+    });
+    await waitFor(() => expect(create).toHaveFocus());
   });
 });

@@ -17,7 +17,7 @@ import { instanceMenuBusy } from "../../lib/launch";
 import { workingJobOf } from "../../store/jobs";
 import { useLauncher, useLauncherActions } from "../../store/provider";
 import { errorToast } from "../../ui/feedback";
-import { keepFocusNear } from "../../ui/focus";
+import { notePlace } from "../../ui/focus";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
 import { MoveToGroupMenu } from "../groups/MoveToGroupMenu";
 import { useLaunchDeps } from "../launch/LaunchButton";
@@ -134,11 +134,12 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
   const [more] = useState(() => Menu.createHandle<string>());
   const [targets] = useState(() => new Map<string, MenuTarget>());
   const [context, setContext] = useState<{ key: string; x: number; y: number; open: boolean }>();
-  // `opener` is the tile's control that held focus when its menu opened.
+  // `place` is where the tile's control that held focus when its menu opened stood, noted
+  // while the tile is still shown.
   const [deleting, setDeleting] = useState<{
     instance: Instance;
     open: boolean;
-    opener: Element | null;
+    place: ReturnType<typeof notePlace>;
   }>();
   const deleteRequested = useRef<Instance | undefined>(undefined);
   const menuOpener = useRef<Element | null>(null);
@@ -156,7 +157,7 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
     const instance = deleteRequested.current;
     if (open || !instance) return;
     deleteRequested.current = undefined;
-    setDeleting({ instance, open: true, opener: menuOpener.current });
+    setDeleting({ instance, open: true, place: notePlace(menuOpener.current) });
   };
   const items = (key: string | undefined) => {
     const target = key === undefined ? undefined : targets.get(key);
@@ -202,7 +203,7 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
           open={deleting.open}
           locked={locked}
           onClose={() => setDeleting({ ...deleting, open: false })}
-          onDeleted={() => void keepFocusNear(deleting.opener, () => launcher.refresh())}
+          onDeleted={() => void launcher.refresh().then(deleting.place.restore)}
         />
       ) : null}
     </MenuHostContext.Provider>

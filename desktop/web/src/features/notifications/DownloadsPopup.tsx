@@ -58,7 +58,7 @@ export function DownloadsPopup() {
       >
         <span className="pack-download-caption" aria-hidden="true">
           <span className="pack-download-title">
-            <CrossfadeText value={featured.title} />
+            <CrossfadeText value={featured.title} truncate />
             {list.length > 1 ? (
               <span className="pack-download-count">
                 <CrossfadeText value={`+${list.length - 1}`} />

@@ -88,7 +88,7 @@ export function NotificationCenter() {
         >
           <ActionIcon name="inbox" />
           <span className="notification-preview" aria-hidden="true">
-            <CrossfadeText value={expanded ? previewed.text : lastText} />
+            <CrossfadeText value={expanded ? previewed.text : lastText} truncate />
           </span>
         </Popover.Trigger>
         <Popover.Portal>
