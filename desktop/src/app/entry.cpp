@@ -227,7 +227,10 @@ void put_in_order_before_exit(shell::Shell& shell) {
         launcher->pause_pack_installs();
     }
     closing.request_stop();
-    if (auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>()) cleanup->stop();
+    // A cleanup pass under way ends at its next step while the rest is put in order; it is
+    // waited for only afterwards, and not for long.
+    const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>();
+    if (cleanup) cleanup->request_stop();
     if (auto lifecycle = shell.states().find<window_lifecycle::Lifecycle>()) {
         lifecycle->stop_monitor();
     }
@@ -237,6 +240,7 @@ void put_in_order_before_exit(shell::Shell& shell) {
         launcher->processes()->clear_status_listener();
         launcher->processes()->stop_all();
     }
+    if (cleanup) cleanup->stop();
     // The closed backend has abandoned the requests of a pass under way, so the pass ends at
     // once and sends nothing more; joining it keeps it from outliving the core it works on.
     if (auto heartbeat = shell.states().find<presence::Heartbeat>()) heartbeat->stop();

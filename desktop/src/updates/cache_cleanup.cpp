@@ -26,11 +26,19 @@ CacheCleanup::~CacheCleanup() {
     stop();
 }
 
-void CacheCleanup::stop() {
-    if (!thread_.joinable()) return;
+void CacheCleanup::request_stop() {
     thread_.request_stop();
-    signalled_.notify_all();
+}
+
+bool CacheCleanup::stop(std::chrono::milliseconds limit) {
+    if (!thread_.joinable()) return true;
+    request_stop();
+    if (ended_.wait_for(limit) != std::future_status::ready) {
+        thread_.detach();
+        return false;
+    }
     thread_.join();
+    return true;
 }
 
 void CacheCleanup::cache_changed() {
@@ -70,11 +78,18 @@ CacheCleanup::wait(orvane::Clock& clock, std::chrono::nanoseconds delay, std::st
 }
 
 void CacheCleanup::run(std::function<void(std::stop_token)> loop) {
-    thread_ = std::jthread(std::move(loop));
+    std::promise<void> ended;
+    ended_ = ended.get_future();
+    thread_ = std::jthread(
+        [loop = std::move(loop), ended = std::move(ended)](std::stop_token stop) mutable {
+            loop(std::move(stop));
+            ended.set_value();
+        });
 }
 
-void loop(CacheCleanup& state, orvane::Clock& clock, const std::function<Outcome()>& pass,
-          const std::function<void()>& cleaned, std::stop_token stop) {
+void loop(CacheCleanup& state, orvane::Clock& clock,
+          const std::function<Outcome(std::stop_token)>& pass, const std::function<void()>& cleaned,
+          std::stop_token stop) {
     std::chrono::nanoseconds delay = first_delay;
     for (;;) {
         const auto retention = state.wait(clock, delay, stop);
@@ -83,10 +98,11 @@ void loop(CacheCleanup& state, orvane::Clock& clock, const std::function<Outcome
         if (!*retention) continue;
         Outcome outcome = orvane_core::storage::Skipped{};
         try {
-            outcome = pass();
+            outcome = pass(stop);
         } catch (...) {
             outcome = orvane::current_error();
         }
+        if (stop.stop_requested()) return; // nothing waits any more for what the pass did
         if (const auto* removed = std::get_if<orvane_core::storage::Cleanup>(&outcome)) {
             if (removed->removed_files > 0) cleaned();
         } else if (std::holds_alternative<orvane_core::storage::Skipped>(outcome)) {
@@ -104,11 +120,14 @@ void start(shell::Shell& shell, std::optional<std::uint32_t> retention) {
     shell.states().add(state);
     const std::weak_ptr<orvane_core::Launcher> launcher =
         shell.states().get<orvane_core::Launcher>();
-    const auto pass = [launcher]() -> Outcome {
+    const auto pass = [launcher](std::stop_token stop) -> Outcome {
         const auto strong = launcher.lock();
         if (!strong) return orvane_core::storage::Skipped{};
         const auto scan = update_activity::storage_scan();
-        return strong->cleanup_expired_downloads_while([scan] { scan.check(); });
+        return strong->cleanup_expired_downloads_while([scan, stop] {
+            if (stop.stop_requested()) throw orvane::Error("The launcher is closing");
+            scan.check();
+        });
     };
     const auto cleaned = [&shell] { shell.emit("download-cache-cleaned", nullptr); };
     state->run([&state = *state, pass, cleaned](std::stop_token stop) {

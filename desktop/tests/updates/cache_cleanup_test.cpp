@@ -29,7 +29,8 @@ struct Loop {
     explicit Loop(std::optional<std::uint32_t> retention) : state(retention) {
         thread = std::jthread([this](std::stop_token stop) {
             loop(
-                state, clock, [this] { return pass(); }, [this] { note_cleaned(); }, stop);
+                state, clock, [this](std::stop_token) { return pass(); },
+                [this] { note_cleaned(); }, stop);
         });
     }
     ~Loop() { thread.request_stop(); }

@@ -334,9 +334,11 @@ public:
     // ---- Storage ----
 
     /// The disk-usage report, saved as the cached report. Refused while anything holds the
-    /// storage lock; gives way to a launch and to `keep_going`'s error.
+    /// storage lock; gives way to a launch, to the connection's closing stop ("Launcher is
+    /// closing") and to `keep_going`'s error.
     storage::Report storage_report_while(const storage::ContinueCheck& keep_going);
-    /// Removes the shared downloads unused for longer than the retention setting.
+    /// Removes the shared downloads unused for longer than the retention setting. Gives way as
+    /// the report does; a pass that the closing stop cut short is skipped.
     storage::AutomaticCleanup
     cleanup_expired_downloads_while(const storage::ContinueCheck& keep_going);
     /// Removes the chosen cleanup candidates that a fresh scan still lists.

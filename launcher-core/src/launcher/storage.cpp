@@ -20,6 +20,7 @@ bool any_running(const process::Processes& processes, const std::vector<model::I
 storage::ContinueCheck Launcher::walk_check(const storage::ContinueCheck& keep_going) const {
     return [this, keep_going] {
         check_launch_priority();
+        if (connection_.closing.stop_requested()) throw Error("Launcher is closing");
         if (keep_going) keep_going();
     };
 }
@@ -50,6 +51,8 @@ Launcher::cleanup_expired_downloads_while(const storage::ContinueCheck& keep_goi
         if (settings::Settings::load(root_).cache_retention_days != days) return storage::Skipped{};
         return storage::remove_objects(root_, expired, walk.keep_going);
     } catch (const Error& error) {
+        // Nothing is wrong with a pass that the closing cut short; it is simply not done.
+        if (connection_.closing.stop_requested()) return storage::Skipped{};
         return error;
     }
 }

@@ -78,8 +78,8 @@ std::vector<fs::directory_entry> sorted_entries(const fs::path& folder) {
 }
 
 /// Every regular file under the shared-object folder, by identity.
-std::map<Identity, SharedObject> shared_objects(const fs::path& root) {
-    const auto folder = store::lexical_join(root, content::objects_folder);
+std::map<Identity, SharedObject> shared_objects(const Walk& walk) {
+    const auto folder = store::lexical_join(walk.root, content::objects_folder);
     std::error_code code;
     const auto status = fs::symlink_status(folder, code);
     if (code) return {};
@@ -91,6 +91,7 @@ std::map<Identity, SharedObject> shared_objects(const fs::path& root) {
         const auto current = pending.back();
         pending.pop_back();
         for (const auto& entry : sorted_entries(current)) {
+            keep_going(walk);
             const auto status = entry.symlink_status();
             if (fs::is_directory(status)) pending.push_back(entry.path());
             if (!fs::is_regular_file(status)) continue;
@@ -202,6 +203,7 @@ struct Survey {
         for (const auto& [identity, object] : shared)
             if (in_use(identity, object)) used.insert(object.path.filename().string());
         for (const auto& entry : sorted_entries(folder)) {
+            keep_going(walk);
             const auto name = entry.path().filename().string();
             if (used.contains(name)) retention::reused(walk.root, name);
         }
@@ -210,6 +212,7 @@ struct Survey {
     std::vector<Candidate> candidates(std::uint32_t min_age_days) const {
         std::vector<Candidate> found;
         for (const auto& [identity, object] : shared) {
+            keep_going(walk);
             if (object.links != 1 || linked.contains(identity)) continue;
             struct stat status {};
             if (::lstat(orvane::system_path(object.path), &status) != 0)
@@ -230,6 +233,7 @@ struct Survey {
 /// Decides for one candidate whether it is an archive, a mod download or neither.
 std::optional<CleanupKind> classify(const Walk& walk, const Candidate& candidate,
                                     Inspection& inspection, const Inspections* cached) {
+    keep_going(walk);
     if (!is_object_name(candidate.name)) throw Error("Invalid shared object name");
     inspection.fingerprint = verification::Fingerprint::read(candidate.path);
     const Inspection* known = nullptr;
@@ -296,7 +300,7 @@ Report survey(const Walk& walk, bool with_candidates, std::uint32_t min_age_days
         survey.report.instances.push_back({instance.id, instance.name, 0, 0});
     survey.report.cleanup_paused = !pack_journal::list(walk.root).empty();
     survey.collect = with_candidates && !survey.report.cleanup_paused;
-    survey.shared = shared_objects(walk.root);
+    survey.shared = shared_objects(walk);
 
     survey.walk_root(walk.root);
     for (const auto& instance : walk.instances)
@@ -451,8 +455,12 @@ std::optional<Report> cached_report(const fs::path& root) {
 
 Report refresh_report(const Walk& walk) {
     auto report = walk_with_inspections(walk);
-    for (const auto* preview : {&report.archives, &report.mods})
-        for (const auto& name : preview->candidates) retention::observe(walk.root, name);
+    for (const auto* preview : {&report.archives, &report.mods}) {
+        for (const auto& name : preview->candidates) {
+            keep_going(walk);
+            retention::observe(walk.root, name);
+        }
+    }
     store::atomic_write(storage_file(walk.root, report_file), orvane::json::write(report),
                         store::Durability::refetchable);
     return report;
@@ -463,6 +471,7 @@ std::vector<std::string> expired_downloads(const Walk& walk, std::uint32_t reten
     std::vector<std::string> expired;
     for (const auto* preview : {&report.archives, &report.mods}) {
         for (const auto& name : preview->candidates) {
+            keep_going(walk);
             if (retention::observe(walk.root, name) >= retention_days * seconds_per_day)
                 expired.push_back(name);
         }

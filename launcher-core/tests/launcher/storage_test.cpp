@@ -25,8 +25,8 @@ void set_retention(const Launcher& launcher, std::optional<std::uint32_t> days) 
 }
 
 /// Stores an unused mod whose source is recorded, which a cleanup may remove.
-std::string unused_mod(const Launcher& launcher) {
-    write_file(launcher.root() / "incoming", "unused mod");
+std::string unused_mod(const Launcher& launcher, const std::string& text = "unused mod") {
+    write_file(launcher.root() / "incoming", text);
     const auto name =
         content::object_hash(content::import(launcher.root(), launcher.root() / "incoming"));
     std::filesystem::remove(launcher.root() / "incoming");
@@ -165,6 +165,140 @@ TEST(LauncherStorageMaintenance, OnlyAListedPendingInstallPausesCleanup) {
                   .removed_files,
               1u);
     EXPECT_FALSE(std::filesystem::exists(content::object_path(root, name)));
+}
+
+/// How many entries `folder` holds; none when it does not exist.
+std::size_t entries(const std::filesystem::path& folder) {
+    std::error_code missing;
+    std::filesystem::directory_iterator listing(folder, missing);
+    return missing ? 0 : static_cast<std::size_t>(std::distance(listing, {}));
+}
+
+/// The unused downloads of a data directory and what a walk has done to them.
+struct Downloads {
+    std::filesystem::path root;
+    std::vector<std::string> names;
+
+    std::size_t marked() const { return entries(root / "cache/storage/unused"); }
+    std::size_t stored() const {
+        return std::ranges::count_if(names, [&](const auto& name) {
+            return std::filesystem::exists(content::object_path(root, name));
+        });
+    }
+};
+
+/// A walk over the storage with a continue check: how it ended short, or nothing.
+using StorageWalk =
+    std::function<std::optional<std::string>(Launcher&, const storage::ContinueCheck&)>;
+
+std::optional<std::string> report_walk(Launcher& launcher, const storage::ContinueCheck& check) {
+    try {
+        launcher.storage_report_while(check);
+        return std::nullopt;
+    } catch (const orvane::Error& error) {
+        return error.text();
+    }
+}
+
+std::optional<std::string> cleanup_walk(Launcher& launcher, const storage::ContinueCheck& check) {
+    const auto outcome = launcher.cleanup_expired_downloads_while(check);
+    if (std::holds_alternative<storage::Skipped>(outcome)) return "skipped";
+    const auto* failed = std::get_if<orvane::Error>(&outcome);
+    return failed ? std::optional(failed->text()) : std::nullopt;
+}
+
+TEST(LauncherStorageMaintenance, AWalkEndsAtTheStepItIsInWhenItsCheckFailsOrTheLauncherCloses) {
+    constexpr std::size_t mods = 20;
+    using Moment = bool (*)(const Downloads&);
+    const Moment at_once = [](const Downloads&) { return true; };
+    const Moment once_marked = [](const Downloads& downloads) { return downloads.marked() > 0; };
+    const Moment once_removed = [](const Downloads& downloads) {
+        return downloads.stored() < mods;
+    };
+    // A failing check ends the walk where it stands; the closing, asked for from the check,
+    // comes while the next step begins, which ends before the walk stops.
+    enum class Stop { check_fails, launcher_closes };
+    using Left = std::pair<std::size_t, std::size_t>; // downloads marked unused, and stored
+    const struct {
+        const char* walk;
+        StorageWalk run;
+        Stop stop;
+        const char* moment;
+        Moment reached;
+        std::string ended;
+        Left left;
+    } cases[] = {
+        {"report", report_walk, Stop::check_fails, "at once", at_once, "Closing", {0, mods}},
+        {"report",
+         report_walk,
+         Stop::check_fails,
+         "once marking",
+         once_marked,
+         "Closing",
+         {1, mods}},
+        {"report",
+         report_walk,
+         Stop::launcher_closes,
+         "once marking",
+         once_marked,
+         "Launcher is closing",
+         {2, mods}},
+        {"cleanup", cleanup_walk, Stop::check_fails, "at once", at_once, "Closing", {0, mods}},
+        {"cleanup",
+         cleanup_walk,
+         Stop::check_fails,
+         "once marking",
+         once_marked,
+         "Closing",
+         {1, mods}},
+        {"cleanup",
+         cleanup_walk,
+         Stop::check_fails,
+         "once removing",
+         once_removed,
+         "Closing",
+         {mods - 1, mods - 1}},
+        {"cleanup",
+         cleanup_walk,
+         Stop::launcher_closes,
+         "once marking",
+         once_marked,
+         "skipped",
+         {2, mods}},
+        {"cleanup",
+         cleanup_walk,
+         Stop::launcher_closes,
+         "once removing",
+         once_removed,
+         "skipped",
+         {mods - 2, mods - 2}},
+    };
+    for (const auto& [walk, run, stop, moment, reached, ended, left] : cases) {
+        orvane::testing::TempDir data;
+        std::stop_source closing;
+        const auto launcher = Launcher::open(data.path(), {.closing = closing.get_token()});
+        Downloads downloads{.root = launcher->root()};
+        for (std::size_t i = 0; i < mods; ++i)
+            downloads.names.push_back(unused_mod(*launcher, "mod " + std::to_string(i)));
+        set_retention(*launcher, 0);
+
+        // The check is consulted from the walk's inspection threads as well.
+        std::mutex mutex;
+        bool stopped = false;
+        bool consulted_once_closed = false;
+        const auto failure = run(*launcher, [&] {
+            const std::lock_guard lock(mutex);
+            consulted_once_closed = consulted_once_closed || closing.stop_requested();
+            stopped = stopped || reached(downloads);
+            if (!stopped) return;
+            if (stop == Stop::check_fails) throw orvane::Error("Closing");
+            closing.request_stop();
+        });
+        EXPECT_EQ(failure, ended) << walk << ' ' << moment;
+        EXPECT_FALSE(consulted_once_closed) << walk << ' ' << moment;
+        EXPECT_EQ(Left(downloads.marked(), downloads.stored()), left)
+            << walk << ' ' << moment << ": the downloads marked unused, and stored";
+    }
 }
 
 } // namespace
