@@ -1,9 +1,33 @@
-// The harness itself: a test desktop leaves nothing behind.
+// The harness itself: a driver takes no other program's answer for its own, and a test desktop
+// leaves nothing behind.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { createServer } from "node:http";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import { createInterface } from "node:readline";
+import { startDriver } from "./webdriver.mjs";
+
+test("a driver takes no other program's answer on its port for its own", async () => {
+  const other = createServer((request, response) => {
+    response.setHeader("Content-Type", "application/json");
+    response.end(JSON.stringify({ value: { ready: true, message: "" } }));
+  });
+  await new Promise((resolve) => other.listen(0, "127.0.0.1", resolve));
+  const { port } = other.address();
+  try {
+    const outcome = await startDriver({ port, env: {} }).then(
+      ({ driver }) => {
+        driver.kill();
+        return "the driver took the other's answer";
+      },
+      (error) => error.message,
+    );
+    assert.equal(outcome, `WebKitWebDriver ended at start, on port ${port}`);
+  } finally {
+    other.close();
+  }
+});
 
 /** The processes whose environment names folder `folder`, as every program of a test desktop's
  * does through HOME. */

@@ -1,6 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
@@ -284,6 +284,33 @@ export function childrenOf(pid) {
   }
 }
 
+/** Whether process `pid` listens on loopback port `port`: it holds the socket listed as
+ * listening there. */
+function listensOn(pid, port) {
+  const listening = new Set();
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    for (const row of readFileSync(table, "utf8").trim().split("\n").slice(1)) {
+      const [, local, , state, , , , , , inode] = row.trim().split(/\s+/);
+      if (
+        state === "0A" &&
+        Number.parseInt(local.split(":").pop(), 16) === port
+      )
+        listening.add(`socket:[${inode}]`);
+    }
+  }
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return listening.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false; // closed meanwhile
+      }
+    });
+  } catch {
+    return false; // ended
+  }
+}
+
 /** A loopback port that nothing listens on now, below the range the system hands out to a
  * program that asks for any port: the stand-ins and launchers of runs side by side, which do,
  * cannot take it before the driver listens there. */
@@ -308,10 +335,11 @@ function sandboxHint() {
     : "";
 }
 
-/** Starts WebKitWebDriver on `port` (by default a free one) once it answers. A driver that
- * could not listen there (a run beside this one took the port first) ends at once, and another
- * free port is tried. */
-async function startDriver({ port, env, cwd }) {
+/** Starts WebKitWebDriver on `port` (by default a free one) once it answers there. A driver
+ * that could not listen there (a run beside this one took the port first) ends at once, and
+ * another free port is tried; the answer of another driver that listens there is never taken
+ * for its own. */
+export async function startDriver({ port, env, cwd }) {
   for (let attempt = 0; ; attempt++) {
     const chosen = port ?? (await freePort());
     // The program inherits the driver's working folder and environment.
@@ -324,13 +352,16 @@ async function startDriver({ port, env, cwd }) {
     driver.once("exit", () => (ended = true));
     const base = `http://127.0.0.1:${chosen}`;
     for (let tries = 0; !ended; tries++) {
-      try {
-        await fetch(`${base}/status`);
-        if (!ended) return { driver, base };
-      } catch (error) {
-        if (tries > 100) throw error;
-        await delay(50);
+      const answered = await fetch(`${base}/status`).then(
+        () => true,
+        () => false,
+      );
+      if (answered && listensOn(driver.pid, chosen)) return { driver, base };
+      if (tries > 200) {
+        driver.kill();
+        throw new Error(`WebKitWebDriver does not answer on port ${chosen}`);
       }
+      await delay(50);
     }
     if (port !== undefined || attempt >= 5)
       throw new Error(`WebKitWebDriver ended at start, on port ${chosen}`);
