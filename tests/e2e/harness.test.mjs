@@ -1,12 +1,75 @@
-// The harness itself: a driver takes no other program's answer for its own, and a test desktop
-// leaves nothing behind.
+// The harness itself: a failed test says what became of the launcher, a driver takes no other
+// program's answer for its own, and a test desktop leaves nothing behind.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import {
+  existsSync,
+  readFileSync,
+  readdirSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
+import { join } from "node:path";
 import { createInterface } from "node:readline";
-import { startDriver } from "./webdriver.mjs";
+import {
+  descendants,
+  eventually,
+  freshDataDir,
+  withLauncher,
+} from "./launcher.mjs";
+import { kernelFaults, running, startDriver } from "./webdriver.mjs";
+
+/** The message of the failure that `withLauncher` reports once `work` has failed. */
+async function failureOf(options, work) {
+  const error = await withLauncher(options, work).then(
+    () => assert.fail("the test did not fail"),
+    (error) => error,
+  );
+  return error.message;
+}
+
+test("a failed test's message says which of the launcher's processes still run and what the launcher printed in that test", async () => {
+  const broken = freshDataDir();
+  writeFileSync(join(broken, "instances.json"), "{ not json");
+  const unstarted = await failureOf({ dataDir: broken }, () => {}).finally(() =>
+    rmSync(broken, { recursive: true, force: true }),
+  );
+  assert.match(unstarted, /the launcher \(process \d+\): (running|ended)/);
+  assert.match(unstarted, /Project Orvane startup failed: /);
+
+  const crashed = await failureOf({}, async (session) => {
+    const [web] = descendants(session.driver.pid).filter(({ name }) =>
+      "WebKitWebProcess".startsWith(name),
+    );
+    process.kill(web.pid, "SIGKILL");
+    await eventually(() => !running(web.pid), "the web process to end");
+    await session.execute("return 1");
+    assert.fail("the page answered after its web process had ended");
+  });
+  assert.match(crashed, /the launcher \(process \d+\): running/);
+  assert.match(crashed, /its web process \(process \d+\): ended/);
+  assert.match(crashed, /its network process \(process \d+\): (running|ended)/);
+  assert.match(crashed, /kernel: /);
+  assert.doesNotMatch(crashed, /startup failed/, "the last test's output");
+});
+
+test("the kernel's lines about a process that faulted or was killed are taken from the test's start on", () => {
+  const log = [
+    "[  100.000000] SkiaGPUWorker[29656]: segfault at 7f3255a7c000 ip 00007f3401ee0219 error 4 in swrast_dri.so",
+    "[  199.500000] WebKitWebProces[311]: segfault at 0 ip 0000 sp 0000 error 6 in libc.so.6",
+    "[  200.100000] traps: java[4242] general protection fault ip:7f00 sp:7ffd error:0",
+    "[  201.000000] Out of memory: Killed process 5151 (WebKitWebProces) total-vm:9000kB",
+    "[  202.000000] EXT4-fs (vda): mounted filesystem r/w without journal",
+    "[  203.000000] usb 1-1: new high-speed USB device number 2",
+  ].join("\n");
+  assert.deepEqual(
+    kernelFaults(log, 200.5).map((line) => line.match(/\] (\S+)/)[1]),
+    ["WebKitWebProces[311]:", "traps:", "Out"],
+  );
+  assert.deepEqual(kernelFaults(log, 300), []);
+});
 
 test("a driver takes no other program's answer on its port for its own", async () => {
   const other = createServer((request, response) => {
