@@ -16,6 +16,8 @@ import { setTimeout as delay } from "node:timers/promises";
 import { startServices } from "./standins.mjs";
 import { start } from "./webdriver.mjs";
 
+export { descendants } from "./webdriver.mjs";
+
 const e2eBinary = process.env.ORVANE_E2E_BINARY;
 const shots = process.env.ORVANE_E2E_SCREENSHOTS;
 // "WIDTHxHEIGHT": the window size a launcher starts with on a data directory that has none saved,
@@ -68,6 +70,7 @@ export async function withLauncher(
     await session.until("return window.__ORVANE__ !== undefined", {
       what: "the bridge",
     });
+    session.noteProcesses();
     await session.until("return !document.getElementById('startup-screen')", {
       what: "the start-up screen to hand over",
       timeout: 40000,
@@ -75,13 +78,23 @@ export async function withLauncher(
     return await work(session);
   } catch (error) {
     await shoot(session, `failed-${Date.now()}`).catch(() => {});
-    throw error;
+    throw withReport(error, session.report());
   } finally {
     await session.end();
     // The launcher may still be ending: removal tries again while its files go.
     if (ownDataDir)
       rmSync(dataDir, { recursive: true, force: true, maxRetries: 5 });
   }
+}
+
+/** `error` with `report` added to its message, where the test runner shows it. */
+function withReport(error, report) {
+  if (!(error instanceof Error)) return new Error(`${error}\n${report}`);
+  const message = error.message;
+  error.message = `${message}\n${report}`;
+  if (typeof error.stack === "string")
+    error.stack = error.stack.replace(message, error.message);
+  return error;
 }
 
 /** Saves a picture of the window as `name`.png in the folder ORVANE_E2E_SCREENSHOTS names, when
@@ -329,28 +342,4 @@ export async function startTrayHost() {
     .then(({ value }) => [value]);
   if (line !== "ready") throw new Error("no tray host");
   return { stop: () => host.stdin.end() };
-}
-
-/** Every process below `pid`, with its command name. */
-export function descendants(pid) {
-  const table = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], {
-    encoding: "utf8",
-  })
-    .trim()
-    .split("\n")
-    .map((line) => line.trim().split(/\s+/))
-    .map(([child, parent, name]) => ({
-      pid: Number(child),
-      parent: Number(parent),
-      name,
-    }));
-  const found = [];
-  const walk = (parent) => {
-    for (const entry of table.filter((row) => row.parent === parent)) {
-      found.push(entry);
-      walk(entry.pid);
-    }
-  };
-  walk(pid);
-  return found;
 }

@@ -1,6 +1,6 @@
 // A small WebDriver client for the launcher's own window, spoken with fetch.
 import { execFileSync, spawn } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { createServer } from "node:net";
 import { setTimeout as delay } from "node:timers/promises";
 
@@ -205,6 +205,16 @@ export class Session {
     });
   }
 
+  /** Remembers the launcher's processes as they are now, to tell later which of them ended. */
+  noteProcesses() {
+    noteProcesses(this);
+  }
+
+  /** What a failure's message adds, whatever failed (see `report`). */
+  report() {
+    return report(this);
+  }
+
   close() {
     return this.command("DELETE", "");
   }
@@ -220,19 +230,24 @@ export class Session {
     // it; the next one on the same data directory can start only after they let go of it.
     const quit = await exited(launched, 5000);
     this.driver.kill();
-    if (quit) return;
-    for (const pid of launched) {
-      try {
-        process.kill(pid);
-      } catch {
-        // already gone
-      }
-    }
-    if (!(await exited(launched, 30000)))
-      throw new Error(
-        `the launcher (process ${launched.filter(running).join(", ")}) did not end`,
-      );
+    if (!quit) await endAll(launched);
   }
+}
+
+/** Asks each of the launcher's processes `pids` to end and waits until they have; fails when
+ * they do not. */
+async function endAll(pids) {
+  for (const pid of pids) {
+    try {
+      process.kill(pid);
+    } catch {
+      // already gone
+    }
+  }
+  if (!(await exited(pids, 30000)))
+    throw new Error(
+      `the launcher (process ${pids.filter(running).join(", ")}) did not end`,
+    );
 }
 
 /** Whether process `pid` still runs. One that ended but was not reaped yet has ended, but only
@@ -264,10 +279,7 @@ export async function exited(pids, timeout) {
 
 /** The process ids below `pid`: its children, theirs, and so on. */
 function descendantsOf(pid) {
-  const found = [];
-  for (let next = childrenOf(pid); next.length; next = next.flatMap(childrenOf))
-    found.push(...next);
-  return found;
+  return descendants(pid).map((entry) => entry.pid);
 }
 
 /** The process ids whose parent is `pid`. */
@@ -281,6 +293,148 @@ export function childrenOf(pid) {
       .filter(Boolean);
   } catch {
     return []; // none
+  }
+}
+
+/** Adds the launcher's processes below `driver` as they are now to `seen` (by id). */
+function noteProcesses({ driver, seen }) {
+  for (const process of launcherProcesses(driver.pid))
+    if (!seen.has(process.pid)) seen.set(process.pid, process);
+}
+
+/** What a failure's message adds: which of the launcher's processes (those `seen` before and
+ * those below `driver` now) still run, the kernel's lines about a process that faulted or was
+ * killed from `since` on, and what the launcher printed on its standard error meanwhile
+ * (`output`). */
+function report({ driver, seen, since, output }) {
+  const before = new Set(seen.keys());
+  noteProcesses({ driver, seen });
+  const processes = [...seen.values()].map(
+    ({ pid, role }) =>
+      `${role} (process ${pid}${before.has(pid) ? "" : ", seen only now"}): ${running(pid) ? "running" : "ended"}`,
+  );
+  const log = kernelLog();
+  const faults = log === null ? null : kernelFaults(log, since);
+  return [
+    `processes:${processes.length ? "" : " the launcher was never seen"}`,
+    ...processes.map((line) => `  ${line}`),
+    `kernel:${faults === null ? " its log cannot be read here" : faults.length ? "" : " no process faulted or was killed"}`,
+    ...(faults ?? []).map((line) => `  ${line}`),
+    `the launcher's standard error${output.dropped ? ` (its last ${output.text.length} characters)` : ""}:`,
+    output.text.trimEnd() || "  (nothing)",
+  ].join("\n");
+}
+
+/** Every process below `pid`, with its parent and its command name. */
+export function descendants(pid) {
+  const table = execFileSync("ps", ["-e", "-o", "pid=,ppid=,comm="], {
+    encoding: "utf8",
+  })
+    .trim()
+    .split("\n")
+    .map((line) => line.trim().split(/\s+/))
+    .map(([child, parent, name]) => ({
+      pid: Number(child),
+      parent: Number(parent),
+      name,
+    }));
+  const found = [];
+  const walk = (parent) => {
+    for (const entry of table.filter((row) => row.parent === parent)) {
+      found.push(entry);
+      walk(entry.pid);
+    }
+  };
+  walk(pid);
+  return found;
+}
+
+/** The launcher that the driver `driverPid` started and the web and network processes that
+ * WebKit runs for it, each with its role. Command names are cut to 15 characters. */
+function launcherProcesses(driverPid) {
+  return descendants(driverPid).flatMap(({ pid, parent, name }) => {
+    if (parent === driverPid) return [{ pid, role: "the launcher" }];
+    if ("WebKitWebProcess".startsWith(name))
+      return [{ pid, role: "its web process" }];
+    if ("WebKitNetworkProcess".startsWith(name))
+      return [{ pid, role: "its network process" }];
+    return [];
+  });
+}
+
+/** The kernel's log, or null where it cannot be read. */
+function kernelLog() {
+  try {
+    return execFileSync("dmesg", [], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+  } catch {
+    return null;
+  }
+}
+
+/** The seconds since the machine started, the clock of the kernel's log. */
+function uptime() {
+  return Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]);
+}
+
+const faultLine =
+  /segfault at|general protection|traps:|trap invalid opcode|Killed process|oom-kill|Out of memory|killed as a result of limit|fatal signal/;
+
+/** The lines of the kernel's log `log` about a process that faulted or was killed, from
+ * `since` (seconds since the machine started) on. The log's clock and the one read here may
+ * differ by a little: a second before `since` counts. */
+export function kernelFaults(log, since) {
+  return log
+    .split("\n")
+    .map((line) => line.match(/^\[\s*(\d+\.\d+)\]\s?(.*)$/))
+    .filter(
+      (match) =>
+        match && Number(match[1]) >= since - 1 && faultLine.test(match[2]),
+    )
+    .map((match) => match[0]);
+}
+
+/** Keeps what `stream` yields, its last `limit` characters. */
+function keepOutput(stream, limit = 20000) {
+  const output = { text: "", dropped: false };
+  stream.setEncoding("utf8");
+  stream.on("data", (chunk) => {
+    process.stderr.write(chunk);
+    output.text += chunk;
+    if (output.text.length > limit) {
+      output.text = output.text.slice(-limit);
+      output.dropped = true;
+    }
+  });
+  return output;
+}
+
+/** Whether process `pid` listens on loopback port `port`: it holds the socket listed as
+ * listening there. */
+function listensOn(pid, port) {
+  const listening = new Set();
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    for (const row of readFileSync(table, "utf8").trim().split("\n").slice(1)) {
+      const [, local, , state, , , , , , inode] = row.trim().split(/\s+/);
+      if (
+        state === "0A" &&
+        Number.parseInt(local.split(":").pop(), 16) === port
+      )
+        listening.add(`socket:[${inode}]`);
+    }
+  }
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return listening.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false; // closed meanwhile
+      }
+    });
+  } catch {
+    return false; // ended
   }
 }
 
@@ -299,38 +453,35 @@ function freePort() {
   });
 }
 
-/** Why no program can start a session, when the machine itself is the cause: a file
- * /.flatpak-info at the root (even an empty one left by a sandbox's setup) makes GLib and WebKit
- * act as if they ran inside a sandbox, and the desktop portal then refuses the browser. */
-function sandboxHint() {
-  return existsSync("/.flatpak-info")
-    ? " (/.flatpak-info is at the root: GLib and WebKit act as if sandboxed until it goes)"
-    : "";
-}
-
-/** Starts WebKitWebDriver on `port` (by default a free one) once it answers. A driver that
- * could not listen there (a run beside this one took the port first) ends at once, and another
- * free port is tried. */
-async function startDriver({ port, env, cwd }) {
+/** Starts WebKitWebDriver on `port` (by default a free one) once it answers there, with what it
+ * prints on its standard error (and what the program it starts does) kept. A driver that could
+ * not listen there (a run beside this one took the port first) ends at once, and another free
+ * port is tried; the answer of another driver that listens there is never taken for its own. */
+export async function startDriver({ port, env, cwd }) {
   for (let attempt = 0; ; attempt++) {
     const chosen = port ?? (await freePort());
     // The program inherits the driver's working folder and environment.
     const driver = spawn("WebKitWebDriver", [`--port=${chosen}`], {
-      stdio: ["ignore", "inherit", "inherit"],
+      stdio: ["ignore", "inherit", "pipe"],
       env: { ...process.env, ...env },
       cwd,
     });
+    const output = keepOutput(driver.stderr);
     let ended = false;
     driver.once("exit", () => (ended = true));
     const base = `http://127.0.0.1:${chosen}`;
     for (let tries = 0; !ended; tries++) {
-      try {
-        await fetch(`${base}/status`);
-        if (!ended) return { driver, base };
-      } catch (error) {
-        if (tries > 100) throw error;
-        await delay(50);
+      const answered = await fetch(`${base}/status`).then(
+        () => true,
+        () => false,
+      );
+      if (answered && listensOn(driver.pid, chosen))
+        return { driver, base, output };
+      if (tries > 200) {
+        driver.kill();
+        throw new Error(`WebKitWebDriver does not answer on port ${chosen}`);
       }
+      await delay(50);
     }
     if (port !== undefined || attempt >= 5)
       throw new Error(`WebKitWebDriver ended at start, on port ${chosen}`);
@@ -339,8 +490,13 @@ async function startDriver({ port, env, cwd }) {
 
 /** Starts WebKitWebDriver and a session of the end-to-end program. */
 export async function start({ binary, port, env = {}, cwd }) {
-  const { driver, base } = await startDriver({ port, env, cwd });
-  const response = await fetch(`${base}/session`, {
+  const since = uptime();
+  const { driver, base, output } = await startDriver({ port, env, cwd });
+  const started = { driver, output, since, seen: new Map() };
+  // A launcher that cannot start may end before the session is refused: it is watched for
+  // meanwhile, so that a failure can tell.
+  const watch = setInterval(() => noteProcesses(started), 100);
+  const answer = await fetch(`${base}/session`, {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({
@@ -348,13 +504,15 @@ export async function start({ binary, port, env = {}, cwd }) {
         alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } },
       },
     }),
-  });
-  const answer = await response.json();
-  if (!response.ok)
-    throw new Error(
-      `no session: ${JSON.stringify(answer.value)}${sandboxHint()}`,
-    );
-  const session = new Session(base, answer.value.sessionId);
-  session.driver = driver;
-  return session;
+  })
+    .then(async (response) => ({ ok: response.ok, ...(await response.json()) }))
+    .finally(() => clearInterval(watch));
+  if (!answer.ok) {
+    const failure = `no session: ${JSON.stringify(answer.value)}\n${report(started)}`;
+    const launched = descendantsOf(driver.pid);
+    driver.kill();
+    await endAll(launched);
+    throw new Error(failure);
+  }
+  return Object.assign(new Session(base, answer.value.sessionId), started);
 }
