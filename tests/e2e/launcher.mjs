@@ -314,3 +314,8 @@ export function descendants(pid) {
   walk(pid);
   return found;
 }
+
+/** The web processes below `pid`. */
+export const webProcesses = (pid) =>
+  // The system keeps 15 characters of a command's name.
+  descendants(pid).filter((entry) => "WebKitWebProcess".startsWith(entry.name));
