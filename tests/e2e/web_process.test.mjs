@@ -2,6 +2,7 @@
 // a crash in the system's GL driver, or too much memory. The window then loads its page again.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { attach } from "./webdriver.mjs";
 import {
   addAccount,
@@ -18,6 +19,14 @@ const launcherOf = (session) =>
   descendants(session.driver.pid).find(({ name }) =>
     name.startsWith("orvane-desktop"),
   );
+
+/** What process `pid` was started with for the variable `name`; undefined when unset. */
+function environmentOf(pid, name) {
+  return readFileSync(`/proc/${pid}/environ`, "utf8")
+    .split("\0")
+    .find((entry) => entry.startsWith(`${name}=`))
+    ?.slice(name.length + 1);
+}
 
 test("a killed web process is replaced, and the window shows its route again and answers", async () => {
   await withServices({}, async (services) => {
@@ -79,4 +88,17 @@ test("a sign-in window whose web process was killed shows the sign-in page again
       await signedInAs(session, "Alex");
     });
   });
+});
+
+test("the web processes paint without GPU painting threads unless the player chose a number", async () => {
+  const painting = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
+  for (const [chosen, expected] of [
+    [undefined, "0"],
+    ["2", "2"],
+  ]) {
+    await withLauncher({ env: { [painting]: chosen } }, async (session) => {
+      const [web] = webProcesses(launcherOf(session).pid);
+      assert.equal(environmentOf(web.pid, painting), expected, `chosen ${chosen}`);
+    });
+  }
 });

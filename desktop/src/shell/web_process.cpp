@@ -1,7 +1,14 @@
 #include "shell/gtk.hpp"
 
+#include <cstdlib>
+
 namespace orvane_desktop::shell {
 namespace {
+
+/// WebKit paints pages on threads of their web process that draw through the system's GL. Mesa's
+/// software rasterizer, which every machine without a GPU driver uses, crashes in those threads;
+/// with none, the web process paints on its main thread.
+constexpr const char* painting_threads = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
 
 /// How many ends of a window's web process in a row, none of them after its page had loaded
 /// again, leave the window as it is: a page that takes its process down each time it loads would
@@ -58,6 +65,11 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointe
 }
 
 } // namespace
+
+void prepare_web_processes() {
+    // The player's own value stands, whatever it is.
+    setenv(painting_threads, "0", 0);
+}
 
 void load_again_when_crashed(WebKitWebView* view, std::string label, std::string first_page,
                              AfterCrash after) {
