@@ -14,7 +14,7 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { setTimeout as delay } from "node:timers/promises";
 import { startServices } from "./standins.mjs";
-import { start } from "./webdriver.mjs";
+import { descendants, start } from "./webdriver.mjs";
 
 export { descendants } from "./webdriver.mjs";
 
@@ -343,3 +343,8 @@ export async function startTrayHost() {
   if (line !== "ready") throw new Error("no tray host");
   return { stop: () => host.stdin.end() };
 }
+
+/** The web processes below `pid`. */
+export const webProcesses = (pid) =>
+  // The system keeps 15 characters of a command's name.
+  descendants(pid).filter((entry) => "WebKitWebProcess".startsWith(entry.name));

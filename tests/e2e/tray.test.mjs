@@ -15,13 +15,10 @@ import {
   freshDataDir,
   signedInAs,
   startTrayHost,
+  webProcesses,
   withLauncher,
   withServices,
 } from "./launcher.mjs";
-
-// The system keeps 15 characters of a command's name.
-const webProcesses = (pid) =>
-  descendants(pid).filter((entry) => "WebKitWebProcess".startsWith(entry.name));
 
 /** The launcher's visible main windows; nothing while there is none. */
 function mainWindows(pid) {

@@ -457,11 +457,11 @@ function freePort() {
  * prints on its standard error (and what the program it starts does) kept. A driver that could
  * not listen there (a run beside this one took the port first) ends at once, and another free
  * port is tried; the answer of another driver that listens there is never taken for its own. */
-export async function startDriver({ port, env, cwd }) {
+export async function startDriver({ port, env, cwd, args = [] }) {
   for (let attempt = 0; ; attempt++) {
     const chosen = port ?? (await freePort());
     // The program inherits the driver's working folder and environment.
-    const driver = spawn("WebKitWebDriver", [`--port=${chosen}`], {
+    const driver = spawn("WebKitWebDriver", [`--port=${chosen}`, ...args], {
       stdio: ["ignore", "inherit", "pipe"],
       env: { ...process.env, ...env },
       cwd,
@@ -486,6 +486,30 @@ export async function startDriver({ port, env, cwd }) {
     if (port !== undefined || attempt >= 5)
       throw new Error(`WebKitWebDriver ended at start, on port ${chosen}`);
   }
+}
+
+/** A new session, through a driver of its own, on the launcher `pid` that a session started:
+ * the driver ends a session whose page's web process has gone, while the launcher goes on. */
+export async function attach(pid) {
+  const target = readFileSync(`/proc/${pid}/environ`, "utf8")
+    .split("\0")
+    .find((entry) => entry.startsWith("WEBKIT_INSPECTOR_SERVER="))
+    ?.slice("WEBKIT_INSPECTOR_SERVER=".length);
+  if (!target) throw new Error(`launcher ${pid} has no automation server`);
+  const { driver, base } = await startDriver({ args: [`--target=${target}`] });
+  const response = await fetch(`${base}/session`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+  });
+  const answer = await response.json();
+  if (!response.ok) {
+    driver.kill();
+    throw new Error(`no session on launcher ${pid}: ${JSON.stringify(answer.value)}`);
+  }
+  const session = new Session(base, answer.value.sessionId);
+  session.driver = driver;
+  return session;
 }
 
 /** Starts WebKitWebDriver and a session of the end-to-end program. */

@@ -365,6 +365,7 @@ void startup_error(shell::Shell& shell, const orvane::Error& error) {
 }
 
 int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
+    shell::prepare_web_processes();
     const auto context = build_context_on_large_stack(files);
     // Neither needs the other: the core opens while the shell starts, so that the window can
     // load its page as soon as the event loop runs.

@@ -82,6 +82,21 @@ void trust_test_authority(WebKitWebView* view, const std::filesystem::path& pem)
 /// stand.
 void use_environment_proxy(WebKitWebsiteDataManager* data);
 
+/// What a window loads once the web process of its page has crashed.
+enum class AfterCrash {
+    /// The page it showed, with its route; the page it was opened on when that crashes too.
+    same_page,
+    /// The page it was opened on: an outside page may have been the answer to a form, which must
+    /// not be sent again.
+    first_page,
+};
+
+/// Loads the page of `view` (the window `label`, opened on `first_page`) again, so that a new web
+/// process starts, once its web process has crashed or exceeded its memory limit, and says so on
+/// standard error. An end that the program asked for is left alone.
+void load_again_when_crashed(WebKitWebView* view, std::string label, std::string first_page,
+                             AfterCrash after);
+
 /// The GLib error as an `Error`, and frees it.
 [[noreturn]] void throw_gerror(const std::string& message, GError* error);
 

@@ -31,6 +31,10 @@ inline constexpr std::string_view app_origin = "app://localhost";
 /// True for the application origin itself and every address below it.
 bool is_app_address(std::string_view address);
 
+/// Sets what WebKit's web processes read from the environment, where the player has not set it
+/// already. Call it first, before any other thread runs and before WebKit starts.
+void prepare_web_processes();
+
 /// The user's folder for application data (`$XDG_DATA_HOME`); empty when unknown.
 std::filesystem::path user_data_directory();
 
