@@ -7,6 +7,11 @@ import type { Phase } from "../bridge/records";
 import { installPreviewBridge } from "../preview/fakeBridge";
 import { LauncherProvider } from "../store/provider";
 import { ToastHost } from "../ui/feedback";
+// Scripts that the window fetches by itself once it has drawn, with no player action. Loaded
+// here beforehand, they are never still being fetched when a case that ended sooner tears its
+// document down.
+import "../features/groups/boardDrag";
+import "../features/skins/skinRenderer";
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
