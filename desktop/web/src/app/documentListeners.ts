@@ -1,5 +1,6 @@
 // Document-wide behaviour installed once per root: the keyboard-navigation marker, the
-// context-menu rule of the shell and dragging the window by its drag regions.
+// context-menu rule of the shell, dragging the window by its drag regions and the text that a
+// double click selects.
 import { useEffect } from "react";
 import { windowStartDragging } from "../bridge/shell";
 import { keyboardMarkerChange } from "../lib/keyboard";
@@ -67,4 +68,23 @@ export function installWindowDragging(): void {
     if (!event.target.closest("[data-drag-region]") || event.target.closest(INTERACTIVE)) return;
     windowStartDragging().catch(() => undefined);
   });
+}
+
+/** A dialog, menu or list drawn over the page; the page itself is the document. */
+const LAYER = '[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]';
+
+/** The later presses of a double click select no text on a popup that came up under the pointer
+ * after the first press (the dialog that an Install opened): the browser would select the word
+ * nearest to the pointer there. A double click that starts on the popup selects as usual.
+ * Returns what removes the rule. */
+export function installRepeatPressSelectionRule(): () => void {
+  let pressedIn: Element | Document | null = null;
+  const down = (event: MouseEvent) => {
+    const target = event.target instanceof Element ? event.target : null;
+    const layer = target?.closest(LAYER) ?? document;
+    if (event.detail <= 1) pressedIn = layer;
+    else if (layer !== pressedIn) event.preventDefault();
+  };
+  document.addEventListener("mousedown", down, true);
+  return () => document.removeEventListener("mousedown", down, true);
 }

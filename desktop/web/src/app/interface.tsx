@@ -8,6 +8,7 @@ import { LauncherProvider } from "../store/provider";
 import { localStore } from "../store/storage";
 import { ToastHost, TooltipProvider } from "../ui/feedback";
 import {
+  installRepeatPressSelectionRule,
   installShellContextMenu,
   installWindowDragging,
   useKeyboardNavigationMarker,
@@ -49,6 +50,7 @@ function LogRoot({ instanceId }: { instanceId: string }) {
 }
 
 installPreviewBridge(new URLSearchParams(window.location.search).get("preview"));
+installRepeatPressSelectionRule();
 if (isNative()) {
   installShellContextMenu();
   installWindowDragging();

@@ -11,6 +11,7 @@ import {
   type BridgeCall,
 } from "../testing/launcherWindow";
 import { doubleClick } from "../testing/presses";
+import { installRepeatPressSelectionRule } from "./documentListeners";
 
 // A double click is one action. When the first press turns the control into its opposite, opens
 // a popup that the next press closes, or brings up a dialog whose backdrop lies under the
@@ -222,4 +223,40 @@ describe("the second press of a double click", () => {
       await waitFor(() => expect(made(calls)).toBe(1));
     },
   );
+});
+
+describe("the text that a double click selects", () => {
+  let removeRule: () => void = () => undefined;
+  let prevented: boolean[] = [];
+  const record = (event: MouseEvent) => prevented.push(event.defaultPrevented);
+  beforeEach(() => {
+    removeRule = installRepeatPressSelectionRule();
+    prevented = [];
+    window.addEventListener("mousedown", record);
+  });
+  afterEach(() => {
+    window.removeEventListener("mousedown", record);
+    removeRule();
+    cleanup();
+    delete window.__ORVANE__;
+  });
+
+  it("is nothing on the dialog that the first press opened, and the usual word inside it", async () => {
+    const { route, answers, first } =
+      CASES["Install on a catalogue row, which opens the install dialog over it"]!;
+    sampleBridge(answers);
+    renderLauncher(route);
+    const heading = async () =>
+      within(await screen.findByRole("dialog", { name: "Install mod" })).getByRole("heading", {
+        name: "Install mod",
+      });
+    await doubleClick(await first(), heading);
+    // The first press on the row selects as usual; the second, on the dialog, selects nothing.
+    expect(prevented).toEqual([false, true]);
+
+    // A double click that starts on the dialog selects the word under the pointer.
+    prevented = [];
+    await userEvent.dblClick(await heading());
+    expect(prevented).toEqual([false, false]);
+  });
 });
