@@ -152,12 +152,19 @@ test("the player installs a mod with its dependency, switches it off, removes it
          return true;`,
         { what: "the result's install button", timeout: 40000 },
       );
-      await new Promise((resolve) => setTimeout(resolve, 1500));
-      await session.execute(
+      // Its confirmation is enabled once the versions and the dependency have been read.
+      await session.until(
         `const confirm = [...document.querySelectorAll(".dialog button.primary")].find(
            (button) => /Install/.test(button.textContent) && !button.disabled);
-         confirm?.click();`,
+         if (!confirm) return false;
+         confirm.click();
+         return true;`,
+        { what: "the install dialog's enabled Install", timeout: 40000 },
       );
+      await session.until("return !document.querySelector('.dialog')", {
+        what: "the install dialog to close",
+        timeout: 40000,
+      });
       await session.execute(`location.hash = "#/instances/${id}?tab=mods"`);
       await session.until(
         "return document.querySelectorAll('.mods-row').length === 2",
