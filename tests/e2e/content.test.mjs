@@ -143,24 +143,10 @@ test("the player installs a mod with its dependency, switches it off, removes it
           throw error;
         });
       await shoot(session, "discover-instance");
-      // Install from the result row, as the player does; the dialog, when it asks, confirms.
-      await session.until(
-        `const install = [...document.querySelectorAll(".discovery-project button")].find(
-           (button) => /^Install/.test(button.textContent.trim()) && !button.disabled);
-         if (!install) return false;
-         install.click();
-         return true;`,
-        { what: "the result's install button", timeout: 40000 },
-      );
-      // Its confirmation is enabled once the versions and the dependency have been read.
-      await session.until(
-        `const confirm = [...document.querySelectorAll(".dialog button.primary")].find(
-           (button) => /Install/.test(button.textContent) && !button.disabled);
-         if (!confirm) return false;
-         confirm.click();
-         return true;`,
-        { what: "the install dialog's enabled Install", timeout: 40000 },
-      );
+      // Install from the result row, as the player does, and confirm in the dialog: its Install
+      // is enabled once the versions and the dependency have been read.
+      await session.click(".discovery-project button", "Install", { timeout: 40000 });
+      await session.click(".dialog button.primary", "Install", { timeout: 40000 });
       await session.until("return !document.querySelector('.dialog')", {
         what: "the install dialog to close",
         timeout: 40000,
@@ -294,14 +280,9 @@ test("the player updates an installed mod to its newer release", async () => {
       );
       await new Promise((resolve) => setTimeout(resolve, 1500));
       await shoot(session, "content-updates-dialog");
-      await session.until(
-        `const apply = [...document.querySelectorAll(".mod-update-dialog button.primary")].find(
-           (button) => button.textContent === "Update all" && !button.disabled);
-         if (!apply) return false;
-         apply.click();
-         return true;`,
-        { what: "the enabled Update all button", timeout: 40000 },
-      );
+      await session.click(".mod-update-dialog button.primary", "Update all", {
+        timeout: 40000,
+      });
       await session.untilText("Mod updated", {
         what: "the update toast",
         timeout: 40000,

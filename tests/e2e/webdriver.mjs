@@ -138,16 +138,10 @@ export class Session {
       if (!found) return false;
       found.click();
       return true;`;
-    const deadline = Date.now() + (timeout ?? 20000);
-    for (;;) {
-      if (await this.execute(script, [selector, text]).catch(() => false))
-        return;
-      if (Date.now() > deadline)
-        throw new Error(
-          `timed out waiting for ${selector} "${text}"\n${await this.describe()}`,
-        );
-      await delay(100);
-    }
+    await this.until(
+      { script, args: [selector, text] },
+      { timeout, what: `${selector} "${text}"` },
+    );
   }
 
   /** Clicks with the pointer, as the player would, the first element that matches `selector`
