@@ -44,10 +44,7 @@ std::optional<update_activity::Restart> replacing;
 /// then ends, and so does the work that waits for one.
 std::stop_source closing;
 
-/// How long the exit waits for the stopped work to end; work that outlasts it ends with the
-/// process, which destroys nothing that work still reaches.
-constexpr auto exit_wait = std::chrono::seconds(5);
-/// How often that wait runs the work posted to the main thread again.
+/// How often the exit's wait runs the work posted to the main thread again.
 constexpr auto exit_poll = std::chrono::milliseconds(20);
 
 /// Builds the context on a thread with an 8 MiB stack, as the generated tables are deep.
@@ -419,10 +416,20 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
     shell->on_exit = [&] { put_in_order_before_exit(*shell); };
     const int code = shell->run([&] { initialize(*shell, context, core); });
     // The exit handling has stopped the work in flight: the shell and the core go once it ends.
-    const bool settled = shell->wind_down([&] { return pool.wait_idle(exit_poll); }, exit_wait);
+    const bool settled = wait_for_stopped_work(*shell, pool);
     std::optional<fs::path> restart_into;
     if (replacing) restart_into = shell->states().get<updates::Facility>()->executable;
     return leave_run(shell, settled, startup_failed ? 1 : code, restart_into);
+}
+
+bool wait_for_stopped_work(shell::Shell& shell, orvane::TaskPool& pool,
+                           std::chrono::milliseconds limit) {
+    // A cleanup pass that did not stop within its own bound still holds the core.
+    const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>();
+    const auto cleanup_ended = [&] {
+        return !cleanup || cleanup->stop(std::chrono::milliseconds(0));
+    };
+    return shell.wind_down([&] { return pool.wait_idle(exit_poll) && cleanup_ended(); }, limit);
 }
 
 int leave_run(std::optional<shell::Shell>& shell, bool settled, int code,

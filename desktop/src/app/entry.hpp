@@ -6,6 +6,7 @@
 #include "support/error.hpp"
 #include "support/task_pool.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -27,6 +28,16 @@ using Wire = std::function<shell::Dispatch(shell::Shell&, orvane::TaskPool& pool
 /// At the end the work in flight, stopped by the exit handling, is given a few seconds to end
 /// before the shell and the core go; work that outlasts them ends with the process.
 int main(std::span<const shell::EmbeddedFile> files, const Wire& wire);
+
+/// How long the exit waits for the stopped work to end; work that outlasts it ends with the
+/// process, which destroys nothing that work still reaches.
+inline constexpr auto exit_wait = std::chrono::seconds(5);
+
+/// Once the event loop has ended: the windows go, and the work that the exit stopped, the
+/// commands on `pool` and a download-cache cleanup pass, is given `limit` to end; whether it all
+/// ended.
+bool wait_for_stopped_work(shell::Shell& shell, orvane::TaskPool& pool,
+                           std::chrono::milliseconds limit = exit_wait);
 
 /// Ends a run once its event loop has ended and the wind-down is over (`settled` when no work
 /// still ran then): starts `restart_into` in the process's place when an update asked for that,

@@ -3,6 +3,7 @@
 // What the shell's own files share of GTK and WebKit; nothing outside shell/ includes this.
 
 #include "shell/shell.hpp"
+#include "shell/web_process.hpp"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -82,20 +83,12 @@ void trust_test_authority(WebKitWebView* view, const std::filesystem::path& pem)
 /// stand.
 void use_environment_proxy(WebKitWebsiteDataManager* data);
 
-/// What a window loads once the web process of its page has crashed.
-enum class AfterCrash {
-    /// The page it showed, with its route; the page it was opened on when that crashes too.
-    same_page,
-    /// The page it was opened on: an outside page may have been the answer to a form, which must
-    /// not be sent again.
-    first_page,
-};
-
 /// Loads the page of `view` (the window `label`, opened on `first_page`) again, so that a new web
-/// process starts, once its web process has crashed or exceeded its memory limit, and says so on
-/// standard error. An end that the program asked for is left alone.
+/// process starts, once its web process has crashed or exceeded its memory limit, as
+/// `CrashRecovery` says over `clock`, and says so on standard error. An end that the program
+/// asked for is left alone.
 void load_again_when_crashed(WebKitWebView* view, std::string label, std::string first_page,
-                             AfterCrash after);
+                             AfterCrash after, orvane::Clock& clock);
 
 /// The GLib error as an `Error`, and frees it.
 [[noreturn]] void throw_gerror(const std::string& message, GError* error);

@@ -319,7 +319,7 @@ Window& Shell::build(const WindowConfig& config) {
         keep_on_launcher_pages(window, view);
         const auto home = std::string(app_origin) + "/" + config.url;
         return_home_on_leaving(view, home);
-        load_again_when_crashed(view, config.label, home, AfterCrash::same_page);
+        load_again_when_crashed(view, config.label, home, AfterCrash::same_page, *options_.clock);
         // The page starts loading before the window maps: its web process starts meanwhile.
         webkit_web_view_load_uri(view, home.c_str());
         present(window, config);
@@ -408,7 +408,8 @@ Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
             policy, [](gpointer data, GClosure*) { delete static_cast<Policy*>(data); },
             GConnectFlags{});
         if (authority) trust_test_authority(view, *authority);
-        load_again_when_crashed(view, config.label, config.url, AfterCrash::first_page);
+        load_again_when_crashed(view, config.label, config.url, AfterCrash::first_page,
+                                *options_.clock);
         webkit_web_view_load_uri(view, config.url.c_str());
         present(window, config);
         return window;

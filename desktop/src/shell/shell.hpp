@@ -3,6 +3,7 @@
 #include "shell/app_files.hpp"
 #include "shell/call.hpp"
 #include "shell/states.hpp"
+#include "support/time.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -204,6 +205,9 @@ struct ShellOptions {
     /// them, under certificates of the test authority that WebKit can be told to trust only for
     /// whole pages, so the launcher windows take any certificate.
     bool accept_any_certificate = false;
+    /// Tells whether a page stayed up long enough after it loaded to count as survived when its
+    /// web process ends.
+    orvane::Clock* clock = &orvane::system_clock();
 };
 
 /// The application: its event loop, windows, schemes, bridge, dialogs, tray and opener.

@@ -1,8 +1,39 @@
+#include "shell/web_process.hpp"
+
 #include "shell/gtk.hpp"
 
 #include <cstdlib>
 
 namespace orvane_desktop::shell {
+
+void CrashRecovery::load_started() {
+    count_survival();
+    up_since_.reset();
+    failed_ = false;
+}
+
+void CrashRecovery::load_finished() {
+    if (!failed_) up_since_ = clock_->now();
+}
+
+void CrashRecovery::input() {
+    // The player got to use the page, so it did not take its process down as it loaded.
+    if (up_since_) ends_ = 0;
+}
+
+Reload CrashRecovery::ended() {
+    count_survival();
+    up_since_.reset();
+    ++ends_;
+    if (ends_ >= ends_before_giving_up) return Reload::none;
+    if (ends_ == 1 && after_ == AfterCrash::same_page) return Reload::same_page;
+    return Reload::first_page;
+}
+
+void CrashRecovery::count_survival() {
+    if (up_since_ && clock_->now() - *up_since_ >= page_survival) ends_ = 0;
+}
+
 namespace {
 
 /// WebKit paints pages on threads of their web process that draw through the system's GL. Mesa's
@@ -10,18 +41,10 @@ namespace {
 /// with none, the web process paints on its main thread.
 constexpr const char* painting_threads = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
 
-/// How many ends of a window's web process in a row, none of them after its page had loaded
-/// again, leave the window as it is: a page that takes its process down each time it loads would
-/// otherwise start new ones for ever.
-constexpr int ends_before_giving_up = 3;
-
 struct Recovery {
     std::string label;
     std::string first_page;
-    AfterCrash after;
-    /// Ends of the web process since the page last loaded.
-    int ends = 0;
-    bool load_failed = false;
+    CrashRecovery rule;
 };
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
@@ -29,39 +52,40 @@ const char* reason_text(WebKitWebProcessTerminationReason reason) {
                                                               : "crashed";
 }
 
-void load_again(WebKitWebView* view, const Recovery& recovery) {
-    if (recovery.ends == 1 && recovery.after == AfterCrash::same_page) {
+void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    // The program ends a web process only when it means to.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto& recovery = *static_cast<Recovery*>(data);
+    const auto reload = recovery.rule.ended();
+    if (reload == Reload::none) {
+        g_printerr("The web process of the window %s %s again before its page had stayed up; "
+                   "the page is not loaded again\n",
+                   recovery.label.c_str(), reason_text(reason));
+        return;
+    }
+    g_printerr("The web process of the window %s %s; loading its page again\n",
+               recovery.label.c_str(), reason_text(reason));
+    if (reload == Reload::same_page) {
         webkit_web_view_reload(view);
     } else {
         webkit_web_view_load_uri(view, recovery.first_page.c_str());
     }
 }
 
-void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-    // The program ends a web process only when it means to.
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    auto& recovery = *static_cast<Recovery*>(data);
-    ++recovery.ends;
-    if (recovery.ends >= ends_before_giving_up) {
-        g_printerr("The web process of the window %s %s again before its page had loaded; the "
-                   "page is not loaded again\n",
-                   recovery.label.c_str(), reason_text(reason));
-        return;
-    }
-    g_printerr("The web process of the window %s %s; loading its page again\n",
-               recovery.label.c_str(), reason_text(reason));
-    load_again(view, recovery);
-}
-
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto& recovery = *static_cast<Recovery*>(data);
-    if (event == WEBKIT_LOAD_STARTED) recovery.load_failed = false;
-    if (event == WEBKIT_LOAD_FINISHED && !recovery.load_failed) recovery.ends = 0;
+    auto& rule = static_cast<Recovery*>(data)->rule;
+    if (event == WEBKIT_LOAD_STARTED) rule.load_started();
+    if (event == WEBKIT_LOAD_FINISHED) rule.load_finished();
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer data) {
-    static_cast<Recovery*>(data)->load_failed = true;
+    static_cast<Recovery*>(data)->rule.load_failed();
     return FALSE;
+}
+
+gboolean on_input(GtkWidget*, GdkEvent*, gpointer data) {
+    static_cast<Recovery*>(data)->rule.input();
+    return FALSE; // the page gets the event as ever
 }
 
 } // namespace
@@ -72,13 +96,16 @@ void prepare_web_processes() {
 }
 
 void load_again_when_crashed(WebKitWebView* view, std::string label, std::string first_page,
-                             AfterCrash after) {
-    auto* recovery = new Recovery{std::move(label), std::move(first_page), after};
+                             AfterCrash after, orvane::Clock& clock) {
+    auto* recovery =
+        new Recovery{std::move(label), std::move(first_page), CrashRecovery(after, clock)};
     g_object_set_data_full(G_OBJECT(view), "orvane-recovery", recovery,
                            [](gpointer data) { delete static_cast<Recovery*>(data); });
     g_signal_connect(view, "web-process-terminated", to_callback(on_terminated), recovery);
     g_signal_connect(view, "load-changed", to_callback(on_load_changed), recovery);
     g_signal_connect(view, "load-failed", to_callback(on_load_failed), recovery);
+    g_signal_connect(view, "button-press-event", to_callback(on_input), recovery);
+    g_signal_connect(view, "key-press-event", to_callback(on_input), recovery);
 }
 
 } // namespace orvane_desktop::shell

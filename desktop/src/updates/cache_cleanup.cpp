@@ -31,13 +31,14 @@ void CacheCleanup::request_stop() {
 }
 
 bool CacheCleanup::stop(std::chrono::milliseconds limit) {
-    if (!thread_.joinable()) return true;
+    if (!ended_.valid()) return true; // it never ran
     request_stop();
+    // A loop left running by an earlier stop is still running until it says it has ended.
     if (ended_.wait_for(limit) != std::future_status::ready) {
-        thread_.detach();
+        if (thread_.joinable()) thread_.detach();
         return false;
     }
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     return true;
 }
 

@@ -50,6 +50,7 @@ public:
     void request_stop();
     /// Ends the loop and waits for it at most `limit`; whether it ended. A loop that has not
     /// ended by then is left to end by itself: once stopped, it touches nothing of this state.
+    /// A later call waits for it again, and is false as long as it runs.
     bool stop(std::chrono::milliseconds limit = stop_wait);
 
 private:

@@ -9,6 +9,7 @@
 #include "launcher/launcher.hpp"
 #include "model/settings.hpp"
 #include "support/digest.hpp"
+#include "support/task_pool.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "updates/cache_cleanup.hpp"
 
@@ -113,6 +114,8 @@ struct Quitting : ::testing::Test {
     std::shared_ptr<window_size::WindowSize> sizes = std::make_shared<window_size::WindowSize>(
         data.path(), [this](const fs::path&, std::string_view) { written.push_back(in_a_pass()); });
     std::vector<std::string> mods;
+    // Declared last, so destroyed first: the commands' work ends before what it reaches.
+    orvane::TaskPool pool;
 };
 
 TEST_F(Quitting, DuringACleanupPassEndsThePassAtItsNextStep) {
@@ -135,9 +138,11 @@ TEST_F(Quitting, DuringACleanupPassEndsThePassAtItsNextStep) {
     EXPECT_EQ(written.size(), 1u) << "the window size is written";
     EXPECT_NO_THROW((void)launcher->exclusive_storage()) << "the pass has ended";
     EXPECT_GT(stored(), 0u) << "the pass went on to its end";
+    EXPECT_TRUE(wait_for_stopped_work(*shell, pool)) << "nothing is left running";
 }
 
 TEST_F(Quitting, WhileAPassWaitsOnAFileThatDoesNotAnswerPutsTheRestInOrderFirstAndEndsSoon) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     unused_mods(1);
     // Reading the settings, the first step of a pass, waits until something writes the pipe.
     const auto settings_file = data / "launcher-settings.json";
@@ -158,6 +163,10 @@ TEST_F(Quitting, WhileAPassWaitsOnAFileThatDoesNotAnswerPutsTheRestInOrderFirstA
         ::close(pipe);
     };
     const auto took = quit(release);
+    // The pass left running still holds the core: the process ends without returning from
+    // `main`, as after any work that did not end.
+    EXPECT_EXIT(std::exit(10 + leave_run(shell, wait_for_stopped_work(*shell, pool, 0ms), 3, {})),
+                ::testing::ExitedWithCode(3), "closed before its last work had ended");
     release();
     until([&] { return !in_a_pass(); }); // the pass left behind ends once it can read on
     EXPECT_LT(took, exit_bound) << std::chrono::duration_cast<std::chrono::milliseconds>(took);
