@@ -36,17 +36,31 @@ struct TrashFolder {
     std::optional<fs::path> records_relative_to;
 };
 
-std::optional<struct stat> entry_status(const fs::path& path) {
+/// How a folder of the trash is read. A mount's `.Trash` folders must not be links: whoever can
+/// write the mount's top could point them at another user's folder. The home trash is the user's
+/// own and may be reached through links, as the desktop's file manager reaches it.
+enum class Links { refused, followed };
+
+std::optional<struct stat> entry_status(const fs::path& path, Links links = Links::refused) {
     struct stat status {};
-    if (::lstat(system_path(path), &status) != 0) return std::nullopt;
+    const auto read = links == Links::followed ? ::stat : ::lstat;
+    if (read(system_path(path), &status) != 0) return std::nullopt;
     return status;
 }
 
-/// True when `folder` is a real folder (not a link) owned by this user, created 0700 when missing.
-bool own_folder(const fs::path& folder) {
+/// True when `folder` is a folder owned by this user, created 0700 when missing.
+bool own_folder(const fs::path& folder, Links links) {
     if (::mkdir(system_path(folder), 0700) != 0 && errno != EEXIST) return false;
-    const auto status = entry_status(folder);
+    const auto status = entry_status(folder, links);
     return status && S_ISDIR(status->st_mode) && status->st_uid == ::geteuid();
+}
+
+/// Prepares the `files` and `info` folders of the trash folder `trash`.
+void prepare_parts(const fs::path& trash, Links links) {
+    for (const auto* part : {"files", "info"}) {
+        if (!own_folder(trash / part, links))
+            throw Error(fmt::format("Could not prepare the trash folder {}", trash.string()));
+    }
 }
 
 /// The highest folder above `path` on the same device: the top of its mount.
@@ -66,10 +80,29 @@ std::optional<fs::path> mount_trash(const fs::path& top) {
     const auto uid = std::to_string(::geteuid());
     const auto shared = entry_status(top / ".Trash");
     if (shared && S_ISDIR(shared->st_mode) && (shared->st_mode & S_ISVTX) != 0 &&
-        own_folder(top / ".Trash" / uid))
+        own_folder(top / ".Trash" / uid, Links::refused))
         return top / ".Trash" / uid;
-    if (own_folder(top / (".Trash-" + uid))) return top / (".Trash-" + uid);
+    if (own_folder(top / (".Trash-" + uid), Links::refused)) return top / (".Trash-" + uid);
     return std::nullopt;
+}
+
+/// The home trash, `$XDG_DATA_HOME/Trash`, with its parts in place, when the folder that its
+/// `files` resolves to lies on `device`.
+std::optional<fs::path> home_trash(dev_t device) {
+    std::error_code code;
+    fs::create_directories(data_home(), code);
+    if (code) throw system_error(code);
+    const auto trash = data_home() / "Trash";
+    const auto on_device = [&](const fs::path& folder) {
+        const auto status = entry_status(folder, Links::followed);
+        return status && status->st_dev == device;
+    };
+    // Its device is known before its parts are made, so that a trash on another disk is left as
+    // it was found.
+    if (!own_folder(trash, Links::followed) || !on_device(trash)) return std::nullopt;
+    prepare_parts(trash, Links::followed);
+    if (!on_device(trash / "files")) return std::nullopt;
+    return trash;
 }
 
 /// The trash folder on the device of `path`'s folder, with its `files` and `info` folders in
@@ -79,23 +112,13 @@ TrashFolder trash_for(const fs::path& path) {
     if (!entry_status(path)) throw errno_error();
     struct stat folder {};
     if (::stat(system_path(path.parent_path()), &folder) != 0) throw errno_error();
-    std::error_code code;
-    fs::create_directories(data_home(), code);
-    if (code) throw system_error(code);
-    TrashFolder trash{data_home() / "Trash", std::nullopt};
-    if (!own_folder(trash.folder) || entry_status(trash.folder)->st_dev != folder.st_dev) {
-        const auto top = mount_top(path, folder.st_dev);
-        const auto found = mount_trash(top);
-        if (!found)
-            throw Error(fmt::format("Could not find or create a trash folder on {}", top.string()));
-        trash = {*found, top};
-    }
-    for (const auto* part : {"files", "info"}) {
-        if (!own_folder(trash.folder / part))
-            throw Error(
-                fmt::format("Could not prepare the trash folder {}", trash.folder.string()));
-    }
-    return trash;
+    if (const auto home = home_trash(folder.st_dev)) return {*home, std::nullopt};
+    const auto top = mount_top(path, folder.st_dev);
+    const auto found = mount_trash(top);
+    if (!found)
+        throw Error(fmt::format("Could not find or create a trash folder on {}", top.string()));
+    prepare_parts(*found, Links::refused);
+    return {*found, top};
 }
 
 /// The path of `path` as the trash's record stores it: each component percent-encoded, the

@@ -4,13 +4,19 @@
 #include "tests/testing/temp_dir.hpp"
 
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace orvane::platform {
 namespace {
@@ -26,6 +32,41 @@ using ::testing::ContainsRegex;
 /// The record the trash keeps of an entry, as a file manager reads it back.
 std::string record(const fs::path& trash, const std::string& name) {
     return read_file(trash / "info" / (name + ".trashinfo"));
+}
+
+/// Runs `body` in a child process of an ordinary user, with a folder of its own, and fails when
+/// the body reports a problem. The suite runs as root in CI, where a trash can be created at the
+/// top of any mount and a refused home trash goes unnoticed: root becomes nobody there.
+void as_ordinary_user(const std::function<void(const TempDir&, std::ostream& problems)>& body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr uid_t nobody = 65534;
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+                std::perror("dropping root");
+                std::exit(2);
+            }
+            std::ostringstream problems;
+            try {
+                const TempDir dir;
+                body(dir, problems);
+            } catch (const std::exception& e) {
+                problems << e.what() << "\n";
+            }
+            std::fputs(problems.str().c_str(), stderr);
+            std::exit(problems.str().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+/// Makes each link of `links` (its path, then the folder it points at), with that folder.
+void make_links(const std::vector<std::pair<fs::path, fs::path>>& links) {
+    for (const auto& [link, target] : links) {
+        fs::create_directories(target);
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(target, link);
+    }
 }
 
 TEST(MoveToTrash, RecordsEachEntrySoAFileManagerCanPutItBack) {
@@ -81,6 +122,127 @@ TEST(MoveToTrash, LeavesNoRecordOfAnEntryItCouldNotMove) {
     EXPECT_EQ(read_file(dir / "data/Trash/files/kept.2"), "new");
     EXPECT_FALSE(fs::exists(dir / "data/Trash/info/kept.trashinfo"));
     EXPECT_FALSE(fs::exists(dir / "data/Trash/info/missing.trashinfo"));
+}
+
+// The home trash is the user's own: a link anywhere on its way is followed, and the entry goes
+// to the folder that it leads to.
+TEST(MoveToTrash, FollowsLinksToTheHomeTrashOnTheEntrysDisk) {
+    as_ordinary_user([](const TempDir& dir, std::ostream& problems) {
+        const struct {
+            const char* label;
+            fs::path home; // holds the data home, `data`, and the entry, in `games`
+            std::vector<std::pair<fs::path, fs::path>> links;
+            fs::path trash; // where `files` and `info` resolve to
+        } cases[] = {
+            {"a Trash that links to a folder",
+             dir / "a",
+             {{dir / "a/data/Trash", dir / "a/kept/Trash"}},
+             dir / "a/kept/Trash"},
+            {"a data home that links to a folder",
+             dir / "b",
+             {{dir / "b/data", dir / "b/real"}},
+             dir / "b/real/Trash"},
+            {"files and info that link to folders",
+             dir / "c",
+             {{dir / "c/data/Trash/files", dir / "c/kept/files"},
+              {dir / "c/data/Trash/info", dir / "c/kept/info"}},
+             dir / "c/kept"},
+        };
+        for (const auto& [label, home, links, trash] : cases) {
+            make_links(links);
+            const ScopedVariable data_home("XDG_DATA_HOME", (home / "data").c_str());
+            const auto world = home / "games/world";
+            write_file(world / "level.dat", "level");
+            try {
+                move_to_trash(world);
+            } catch (const std::exception& e) {
+                problems << label << ": " << e.what() << "\n";
+                continue;
+            }
+            if (fs::exists(world) || read_file(trash / "files/world/level.dat") != "level" ||
+                record(trash, "world").find("\nPath=" + world.string() + "\n") == std::string::npos)
+                problems << label << ": not moved into " << trash << " with its record\n";
+        }
+    });
+}
+
+/// The top of the mount that holds the folder `folder`, as far up as it can be read.
+fs::path mount_top_of(fs::path folder) {
+    struct stat here {
+    }, above{};
+    while (folder.has_relative_path() && ::stat(folder.c_str(), &here) == 0 &&
+           ::stat(folder.parent_path().c_str(), &above) == 0 && above.st_dev == here.st_dev)
+        folder = folder.parent_path();
+    return folder;
+}
+
+/// Takes the entry `name` and its record out of the trash of the mount whose top is `top`, and
+/// that trash too when `keep` does not hold it; whether the entry was there.
+bool take_from_mount_trash(const fs::path& top, const std::string& name,
+                           const std::vector<fs::path>& keep) {
+    const auto uid = std::to_string(::geteuid());
+    for (const auto& trash : {top / (".Trash-" + uid), top / ".Trash" / uid}) {
+        if (!fs::exists(fs::symlink_status(trash / "files" / name))) continue;
+        fs::remove_all(trash / "files" / name);
+        fs::remove(trash / "info" / (name + ".trashinfo"));
+        if (std::find(keep.begin(), keep.end(), trash) == keep.end()) fs::remove_all(trash);
+        return true;
+    }
+    return false;
+}
+
+// A home trash whose folder for entries lies on another disk could only take an entry by copying
+// it: the entry goes to its own mount's trash instead, or stays where it is when there is none.
+TEST(MoveToTrash, LeavesAHomeTrashOnAnotherDiskAsItWas) {
+    struct stat shm {
+    }, temporary{};
+    if (::stat("/dev/shm", &shm) != 0 ||
+        ::stat(fs::temp_directory_path().c_str(), &temporary) != 0 ||
+        shm.st_dev == temporary.st_dev)
+        GTEST_SKIP() << "no second disk: /dev/shm is missing or on the temporary folder's disk";
+    as_ordinary_user([](const TempDir& dir, std::ostream& problems) {
+        const ScopedVariable elsewhere("TMPDIR", "/dev/shm");
+        const TempDir other;
+        const struct {
+            const char* label;
+            fs::path home; // holds the data home, `data`, and the entry, in `games`
+            std::pair<fs::path, fs::path> link;
+        } cases[] = {
+            {"a Trash that links to another disk",
+             dir / "a",
+             {dir / "a/data/Trash", other / "Trash"}},
+            {"files that link to another disk",
+             dir / "b",
+             {dir / "b/data/Trash/files", other / "files"}},
+        };
+        const auto top = mount_top_of(dir.path());
+        const auto uid = std::to_string(::geteuid());
+        std::vector<fs::path> existing;
+        for (const auto& trash : {top / (".Trash-" + uid), top / ".Trash" / uid})
+            if (fs::exists(fs::symlink_status(trash))) existing.push_back(trash);
+        for (const auto& [label, home, link] : cases) {
+            make_links({link});
+            const ScopedVariable data_home("XDG_DATA_HOME", (home / "data").c_str());
+            // A name that no other entry in the mount's trash has.
+            const auto world = home / "games" / (dir.path().filename().string() + "-world");
+            write_file(world / "level.dat", "level");
+            std::string refusal;
+            try {
+                move_to_trash(world);
+            } catch (const std::exception& e) {
+                refusal = e.what();
+            }
+            if (!fs::is_empty(link.second))
+                problems << label << ": the home trash on another disk was changed\n";
+            const bool moved = take_from_mount_trash(top, world.filename().string(), existing);
+            if (refusal.empty()
+                    ? !moved
+                    : refusal != "Could not find or create a trash folder on " + top.string() ||
+                          read_file(world / "level.dat") != "level")
+                problems << label << ": neither in the mount's trash nor left in place, "
+                         << (refusal.empty() ? "no error" : refusal) << "\n";
+        }
+    });
 }
 
 // An entry is renamed into a trash on its own device, never copied: one on another mount than

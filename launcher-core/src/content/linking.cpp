@@ -84,9 +84,8 @@ void check_link_target(const fs::path& root, const fs::path& path) {
     if (code) throw orvane::system_error(code);
     const auto name = target.filename().string();
     if (name.empty() || !orvane::is_utf8(name)) throw Error("Invalid content link");
-    // A target whose name is no SHA-512 cannot be a stored object, wherever it lies.
-    const bool object_name = orvane::digest_kind_of(name) == orvane::DigestKind::sha512;
-    if (!object_name || target != object_path(root, name))
+    // The name decides which object the link may point at; one that is no SHA-512 names none.
+    if (target != object_path(root, name))
         throw Error("Mod link points outside shared content storage");
     if (!is_regular(target)) throw Error("Shared mod content is missing; reinstall this mod");
 }

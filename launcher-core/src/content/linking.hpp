@@ -20,9 +20,10 @@ namespace orvane_core::content {
 std::string link(const std::filesystem::path& object, const std::filesystem::path& destination,
                  bool no_symlink);
 
-/// Passes a plain file or folder; a symbolic link must point exactly at the stored object its
-/// target names, and that object must exist ("Shared mod content is missing; reinstall this
-/// mod"). A missing path fails with the system error.
+/// Passes a plain file or folder; a symbolic link's target must be named by a SHA-512 ("Invalid
+/// SHA-512 checksum"), be exactly the stored object of that name ("Mod link points outside shared
+/// content storage") and exist ("Shared mod content is missing; reinstall this mod"), checked in
+/// that order. A missing path fails with the system error.
 void check_mod_path(const std::filesystem::path& root, const std::filesystem::path& path);
 
 /// Whether the path is a symbolic link whose target is gone, wherever it pointed. Such a link

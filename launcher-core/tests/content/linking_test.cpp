@@ -81,7 +81,7 @@ TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObjectElseT
                 FailsWith("Mod link points outside shared content storage"));
     fs::create_symlink(dir / "elsewhere.jar", mods / "foreign.jar");
     EXPECT_THAT([&] { check_mod_path(root, mods / "foreign.jar"); },
-                FailsWith("Mod link points outside shared content storage"));
+                FailsWith("Invalid SHA-512 checksum"));
     fs::create_symlink(object.parent_path() / std::string(128, 'a'), mods / "gone.jar");
     EXPECT_THAT([&] { check_mod_path(root, mods / "gone.jar"); },
                 FailsWith("Mod link points outside shared content storage"));
@@ -99,31 +99,40 @@ TEST_F(LinkingTest, AModPathPassesOnlyWhenItsLinkPointsAtItsOwnStoredObjectElseT
 }
 
 TEST_F(LinkingTest, OnlyALinkThatFindsNothingIsBrokenAndEveryOtherLinkIsCheckedAsAModPath) {
+    const auto sha512_name = std::string(128, 'c');
     write_file(dir / "outside/real.jar", "the player's own");
+    write_file(dir / "outside" / sha512_name, "named like an object");
     write_file(dir / "outside/file", "not a folder");
     fs::create_directories(mods);
+    const std::string not_a_name = "Invalid SHA-512 checksum";
+    const std::string outside = "Mod link points outside shared content storage";
     struct Case {
         const char* name;
         fs::path target;
         bool broken;
-        const char* refusal; // of a link that is not broken; empty when it passes
+        std::string refusal; // of `check_mod_path`, in the order of its checks; empty: it passes
     };
     const Case cases[] = {
         {"stored.jar", object, false, ""},
-        {"outside.jar", dir / "outside/real.jar", false,
-         "Mod link points outside shared content storage"},
-        {"relative.jar", "../../outside/real.jar", false,
-         "Mod link points outside shared content storage"},
-        {"folder.jar", dir / "outside", false, "Mod link points outside shared content storage"},
-        {"gone.jar", dir / "outside/gone.jar", true, ""},
-        {"under-a-file.jar", dir / "outside/file/real.jar", true, ""},
-        {"loop.jar", mods / "loop.jar", true, ""},
+        {"outside.jar", dir / "outside/real.jar", false, not_a_name},
+        {"relative.jar", "../../outside/real.jar", false, not_a_name},
+        {"folder.jar", dir / "outside", false, not_a_name},
+        {"object-name.jar", dir / "outside" / sha512_name, false, outside},
+        {"gone.jar", dir / "outside/gone.jar", true, not_a_name},
+        {"gone-object-name.jar", dir / "outside" / std::string(128, 'd'), true, outside},
+        {"under-a-file.jar", dir / "outside/file/real.jar", true, not_a_name},
+        {"loop.jar", mods / "loop.jar", true, not_a_name},
     };
     for (const auto& [name, target, broken, refusal] : cases) {
         SCOPED_TRACE(name);
         fs::create_symlink(target, mods / name);
         EXPECT_EQ(is_broken_link(mods / name), broken);
-        if (*refusal) {
+        if (refusal.empty()) {
+            EXPECT_NO_THROW(check_mod_path(root, mods / name));
+        } else {
+            EXPECT_THAT([&] { check_mod_path(root, mods / name); }, FailsWith(refusal));
+        }
+        if (!broken && !refusal.empty()) {
             EXPECT_THAT([&] { check_mod_path_unless_broken(root, mods / name); },
                         FailsWith(refusal));
         } else {

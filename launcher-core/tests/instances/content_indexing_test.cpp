@@ -157,7 +157,7 @@ TEST_F(IndexingTest, ALinkIsPassedOverOnlyWhenItsTargetIsGone) {
     write_file(dir / "outside/real.jar", "the player's own");
     const auto own = content::digest(mods / "own.jar");
     const auto linked = mods / "linked.jar";
-    const std::string refused = "Mod link points outside shared content storage";
+    const std::string refused = "Invalid SHA-512 checksum"; // the target is named like no object
     for (const auto& [target, broken] : {
              std::pair(content::object_path(root, std::string(128, 'b')), true),
              std::pair(dir / "outside/gone.jar", true),

@@ -229,7 +229,7 @@ TEST_F(ContentFixture, OnlyALinkWhoseTargetIsGoneIsListedEmptyAndGivesWayToAnImp
     const auto stored = content::import(store.data_dir(), dir / "stored.jar");
     write_file(dir / "outside/real.jar", "the player's own mod");
     write_file(dir / "chosen/real.jar", "a fresh copy");
-    const std::string refused = "Mod link points outside shared content storage";
+    const std::string refused = "Invalid SHA-512 checksum"; // the target is named like no object
     struct Case {
         const char* label;
         fs::path target;
