@@ -59,6 +59,19 @@ struct OpenChooser {
     ~OpenChooser();
 };
 
+/// A message dialog on screen: the question it puts and the answer owed to every request that
+/// put it. It is owned by the dialog's response handler and goes with the dialog.
+struct ShownMessage {
+    MessageDialog dialog;
+    GtkWidget* parent;
+    GtkWidget* widget;
+    std::vector<DialogAnswer<std::optional<std::string>>> answers;
+    /// The shell's list of the message dialogs on screen, which holds this one while it lives.
+    std::vector<ShownMessage*>* shown;
+
+    ~ShownMessage() { std::erase(*shown, this); }
+};
+
 struct Shell::Gtk {
     WebKitWebContext* context = nullptr; // the launcher pages' context
     std::map<WebKitWebView*, std::uint64_t> views;
@@ -66,6 +79,7 @@ struct Shell::Gtk {
     std::string tray_icon_folder;
     bool sandbox = false;
     std::set<std::unique_ptr<OpenChooser>> choosers;
+    std::vector<ShownMessage*> messages;
 };
 
 /// A function pointer as GLib's signal callback type (G_CALLBACK, without the macro's trouble

@@ -103,7 +103,16 @@ std::string file_uri(const std::string& path) {
 
 void Shell::message_dialog(const MessageDialog& dialog, Window* parent,
                            std::function<void(std::optional<std::string>)> done) {
-    auto* widget = gtk_message_dialog_new(parent ? GTK_WINDOW(parent->window_) : nullptr,
+    auto* parent_widget = parent ? parent->window_ : nullptr;
+    const auto shown = std::ranges::find_if(gtk_->messages, [&](const ShownMessage* message) {
+        return message->dialog == dialog && message->parent == parent_widget;
+    });
+    if (shown != gtk_->messages.end()) {
+        (*shown)->answers.emplace_back(std::move(done));
+        gtk_window_present(GTK_WINDOW((*shown)->widget));
+        return;
+    }
+    auto* widget = gtk_message_dialog_new(parent_widget ? GTK_WINDOW(parent_widget) : nullptr,
                                           GTK_DIALOG_DESTROY_WITH_PARENT, message_type(dialog.kind),
                                           GTK_BUTTONS_NONE, "%s", dialog.title.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(widget), "%s",
@@ -114,24 +123,22 @@ void Shell::message_dialog(const MessageDialog& dialog, Window* parent,
         gtk_dialog_add_button(GTK_DIALOG(widget), dialog.buttons[i].c_str(), i);
     }
     if (!dialog.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(widget), 0);
-    struct Pending {
-        std::vector<std::string> buttons;
-        DialogAnswer<std::optional<std::string>> answer;
-    };
-    auto* pending =
-        new Pending{dialog.buttons, DialogAnswer<std::optional<std::string>>(std::move(done))};
+    auto* message = new ShownMessage{dialog, parent_widget, widget, {}, &gtk_->messages};
+    message->answers.emplace_back(std::move(done));
+    gtk_->messages.push_back(message);
     g_signal_connect_data(
         widget, "response", to_callback(+[](GtkDialog* dialog, gint response, gpointer data) {
-            auto* pending = static_cast<Pending*>(data);
+            auto* message = static_cast<ShownMessage*>(data);
+            const auto& buttons = message->dialog.buttons;
             std::optional<std::string> button;
-            if (response >= 0 && static_cast<std::size_t>(response) < pending->buttons.size()) {
-                button = pending->buttons[static_cast<std::size_t>(response)];
+            if (response >= 0 && static_cast<std::size_t>(response) < buttons.size()) {
+                button = buttons[static_cast<std::size_t>(response)];
             }
-            auto answer = std::move(pending->answer);
+            auto answers = std::move(message->answers);
             gtk_widget_destroy(GTK_WIDGET(dialog));
-            answer.give(std::move(button));
+            for (auto& answer : answers) answer.give(button);
         }),
-        pending, [](gpointer data, GClosure*) { delete static_cast<Pending*>(data); },
+        message, [](gpointer data, GClosure*) { delete static_cast<ShownMessage*>(data); },
         GConnectFlags{});
     gtk_widget_show_all(widget);
 }

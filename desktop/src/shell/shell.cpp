@@ -148,6 +148,7 @@ Shell::~Shell() {
 void Shell::close_all() {
     exiting_ = true;
     gtk_->choosers.clear();
+    while (!gtk_->messages.empty()) gtk_widget_destroy(gtk_->messages.back()->widget);
     while (!windows_.empty()) windows_.begin()->second->destroy();
     for (auto& [id, tray] : gtk_->trays) g_object_unref(tray);
     gtk_->trays.clear();

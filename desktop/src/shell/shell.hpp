@@ -133,12 +133,14 @@ struct WindowRef {
     std::uint64_t serial = 0;
 };
 
-/// A button of a message dialog.
+/// A question put in a message dialog.
 struct MessageDialog {
     enum class Kind { info, warning, error } kind = Kind::info;
     std::string title;
     std::string message;
     std::vector<std::string> buttons; // the first is the confirming one
+
+    bool operator==(const MessageDialog&) const = default;
 };
 
 /// A choice of one folder, or of one file or several.
@@ -279,7 +281,8 @@ public:
 
     // ---- Dialogs, opener, tray ----
     /// Shows a message dialog, attached to `parent` when given; `done` receives the button
-    /// pressed, or nothing when the dialog was closed otherwise.
+    /// pressed, or nothing when the dialog was closed otherwise. The same question asked again
+    /// while its dialog is still shown brings that dialog back, and its answer goes to both.
     void message_dialog(const MessageDialog& dialog, Window* parent,
                         std::function<void(std::optional<std::string>)> done);
     /// Asks for a folder or files; `done` receives the chosen paths (at most one unless
@@ -323,7 +326,8 @@ private:
     void run_platform(Call call, Window& window);
     const Grant* granted(std::string_view command, std::string_view label) const;
     void finish_exit();
-    /// Everything the player sees goes: choosers (answering nothing), windows and tray icons.
+    /// Everything the player sees goes: choosers and message dialogs (answering nothing), windows
+    /// and tray icons.
     void close_all();
     template <class Work>
     decltype(auto) on_main(Work&& work);

@@ -12,6 +12,7 @@ import { IconButton } from "../ui/controls";
 import { Tooltip } from "../ui/feedback";
 import { DesignAsset, InstanceArtwork } from "../ui/icons";
 import { pageTitle } from "./pageTitle";
+import { TruncatedText } from "../ui/text";
 
 interface HistoryState {
   __TSR_index?: number;
@@ -156,7 +157,7 @@ function Breadcrumb({
               fallback={<DesignAsset name="imgImagesmode.svg" />}
             />
           </span>
-          <span className="breadcrumb-name">{instance.name}</span>
+          <TruncatedText text={instance.name} />
         </Link>
       ) : null}
       {project ? (

@@ -65,26 +65,29 @@ describe("focus that a key moves", () => {
     expect(dialog).toBeInTheDocument();
   });
 
-  it("goes on to the next tile once the instance whose menu deleted it has gone", async () => {
+  // The next tile, or the previous one when it was the last: never a control past the tiles.
+  it.each([
+    { deleted: INSTANCES[1]!.name, neighbour: INSTANCES[2]!.name },
+    { deleted: INSTANCES.at(-1)!.name, neighbour: INSTANCES.at(-2)!.name },
+  ])("goes on to the tile beside $deleted once its menu deleted it", async (place) => {
     const deleted = new Set<string>();
-    const survival = INSTANCES[1]!;
     await startLauncher({
       delete_instance: ({ id }) => void deleted.add(String(id)),
       instances: () => INSTANCES.filter((instance) => !deleted.has(instance.id)),
     });
     const tileMenu = () =>
       screen
-        .queryAllByRole("button", { name: `More actions for ${survival.name}` })
+        .queryAllByRole("button", { name: `More actions for ${place.deleted}` })
         .find((button) => button.closest(".instance-tile"));
     await pressOn(tileMenu()!, "{Enter}");
     const menu = await screen.findByRole("menu");
     await pressOn(within(menu).getByRole("menuitem", { name: "Delete" }), "{Enter}");
-    const dialog = await screen.findByRole("dialog", { name: `Delete “${survival.name}”?` });
+    const dialog = await screen.findByRole("dialog", { name: `Delete “${place.deleted}”?` });
     await pressOn(within(dialog).getByRole("button", { name: "Delete instance" }), "{Enter}");
     await waitFor(() => expect(tileMenu()).toBe(undefined));
     await waitFor(() => expect(document.activeElement).not.toBe(document.body));
     expect(document.activeElement).toHaveClass("instance-tile-open");
-    expect(document.activeElement).toHaveTextContent(INSTANCES[2]!.name);
+    expect(document.activeElement).toHaveTextContent(place.neighbour);
     expect(keyboardMode()).toBe("true");
   });
 });

@@ -6,6 +6,7 @@ import { launchCaption, parseCssDuration } from "../lib/format";
 import { IconButton } from "./controls";
 import { keyboardMode, prefersReducedMotion, Tooltip } from "./feedback";
 import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName, LineGlyph } from "./icons";
+import { TruncatedText } from "./text";
 
 export function EmptyState({
   icon,
@@ -46,7 +47,7 @@ export function CrossfadeText({
 }: {
   value: string | number;
   children?: ReactNode;
-  /** Cut the words that do not fit the line with an ellipsis. */
+  /** Cut the words that do not fit the line with an ellipsis; the whole value is the title. */
   truncate?: boolean;
 }) {
   const content = children ?? value;
@@ -98,7 +99,12 @@ export function CrossfadeText({
   }, [layers.key, faded, dropOutgoing]);
 
   return (
-    <span className="content-crossfade" data-truncate={truncate ? "" : undefined} ref={root}>
+    <span
+      className="content-crossfade"
+      data-truncate={truncate ? "" : undefined}
+      title={truncate ? String(value) : undefined}
+      ref={root}
+    >
       <span className="sr-only">{content}</span>
       {layers.nodes.map((node, index) => (
         <span
@@ -344,7 +350,7 @@ export function CollapsibleSection({
         name={group ? "imgKeyboardArrowDown2.svg" : "imgKeyboardArrowDown1.svg"}
         className="section-arrow"
       />
-      {group ? <span className="group-title">{title}</span> : title}
+      {group ? <TruncatedText text={title} className="group-title" /> : title}
       {group ? <span className="group-rule" aria-hidden="true" /> : null}
     </Collapsible.Trigger>
   );

@@ -5,6 +5,7 @@ import { useEffect, useState, type ReactElement, type ReactNode } from "react";
 import { toast, Toaster, type ExternalToast } from "sonner";
 import { parseCssDuration } from "../lib/format";
 import { ActionIcon, type ActionIconName, LineGlyph } from "./icons";
+import { TruncatedText } from "./text";
 
 export type ToastType = "normal" | "success" | "error";
 
@@ -84,7 +85,8 @@ export function showToast(title: string, options: ToastOptions = {}): void {
     ...(options.duration !== undefined ? { duration: options.duration } : {}),
     ...(options.onExpire ? { onAutoClose: options.onExpire, onDismiss: options.onExpire } : {}),
   };
-  const id = type === "normal" ? toast(title, settings) : toast[type](title, settings);
+  const shown = <TruncatedText text={title} />;
+  const id = type === "normal" ? toast(shown, settings) : toast[type](shown, settings);
   raised.set(id, {
     id,
     testId,

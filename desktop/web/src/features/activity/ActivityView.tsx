@@ -32,6 +32,7 @@ import { ActionIcon, ActivityArt, InstanceArtwork } from "../../ui/icons";
 import { ProviderBadge } from "../../ui/tags";
 import { PackActionButton } from "../notifications/installPieces";
 import { activityGroups } from "./activityGroups";
+import { TruncatedText } from "../../ui/text";
 
 const JOB_LABELS: Record<Job["kind"], string> = {
   launch: "Launch",
@@ -136,10 +137,15 @@ export function ActivityView() {
 }
 
 /** A row's title, which opens the instance it is about. */
-function InstanceTitle({ instanceId, children }: { instanceId: string; children: ReactNode }) {
+function InstanceTitle({ instanceId, title }: { instanceId: string; title: string }) {
   return (
-    <Link className="activity-title" to="/instances/$instanceId" params={{ instanceId }}>
-      {children}
+    <Link
+      className="activity-title truncated-text"
+      title={title}
+      to="/instances/$instanceId"
+      params={{ instanceId }}
+    >
+      {title}
     </Link>
   );
 }
@@ -174,7 +180,7 @@ function DownloadRow({ install }: { install: PackInstall }) {
     <li className="activity-row activity-transfer" data-state={install.state}>
       <ActivityArt source={install.icon} fallback="download" />
       <div className="activity-copy">
-        <InstanceTitle instanceId={install.id}>{install.title}</InstanceTitle>
+        <InstanceTitle instanceId={install.id} title={install.title} />
         <span className="activity-byline hint">
           <ProviderBadge provider={sourceProvider(install)} />
           {install.version ? <span>{install.version}</span> : null}
@@ -214,7 +220,7 @@ function InstanceRow({ instance, status }: { instance: Instance; status: Status 
     <li className="activity-row" data-state={status.phase}>
       <ActivityArt source={instance.icon_url} fallback="play" />
       <div className="activity-copy">
-        <InstanceTitle instanceId={instance.id}>{instance.name}</InstanceTitle>
+        <InstanceTitle instanceId={instance.id} title={instance.name} />
         {status.message ? <span className="hint">{status.message}</span> : null}
       </div>
       <div className="activity-actions">
@@ -245,9 +251,9 @@ function JobRow({ job, instance }: { job: Job; instance: Instance | undefined })
   const missing = job.missingFiles ?? 0;
   const glyph = job.kind === "launch" || job.kind === "stop" ? "play" : "download";
   const title = instance ? (
-    <InstanceTitle instanceId={instance.id}>{job.title}</InstanceTitle>
+    <InstanceTitle instanceId={instance.id} title={job.title} />
   ) : (
-    <span className="activity-title">{job.title}</span>
+    <TruncatedText text={job.title} className="activity-title" />
   );
   return (
     <li className="activity-row" data-state={job.state}>
@@ -265,7 +271,7 @@ function JobRow({ job, instance }: { job: Job; instance: Instance | undefined })
               <span className="activity-destination-art" aria-hidden="true">
                 <InstanceArtwork source={instance.icon_url} fallback={<ActionIcon name="cube" />} />
               </span>
-              {instance.name}
+              <TruncatedText text={instance.name} />
             </span>
           ) : null}
         </span>

@@ -2,6 +2,7 @@ import type { Instance } from "../../bridge/records";
 import type { CheckResult } from "../../lib/installTargets";
 import { loaderWord } from "../../lib/tags";
 import { AssetIcon, InstanceArtwork, LoaderIcon } from "../../ui/icons";
+import { TruncatedText } from "../../ui/text";
 
 /** Why the project cannot go into `instance`, once its check has answered and the project is not
  * there already. */
@@ -44,7 +45,7 @@ export function targetOption(
             fallback={<AssetIcon icon="iteration/imgImagesmode.svg" size={14} />}
           />
         </span>
-        <span className="install-target-name">{instance.name}</span>
+        <TruncatedText text={instance.name} className="install-target-name" />
         <span className="install-target-version">
           <span role="img" aria-label={loader} title={loader}>
             <LoaderIcon loader={instance.loader.kind} />

@@ -1,6 +1,7 @@
 import type { ReactNode, Ref } from "react";
 import { ProgressBar, type Meter } from "../../ui/display";
 import { DesignAsset, InstanceArtwork } from "../../ui/icons";
+import { TruncatedText } from "../../ui/text";
 
 export interface Tile {
   id: string;
@@ -30,7 +31,7 @@ export function InstanceTile({
           {tile.progress ? <TransferOverlay meter={tile.progress} paused={tile.paused} /> : null}
         </span>
         <span className="instance-tile-copy">
-          <strong>{tile.name}</strong>
+          <TruncatedText text={tile.name} className="instance-tile-name" />
           {tile.progress ? <span className="sr-only">{tile.progress.label}</span> : null}
           <small>{tile.description}</small>
         </span>

@@ -5,6 +5,7 @@ import { useLauncherActions } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { useBusyRunner } from "./useBusyRunner";
+import { TruncatedText } from "../../ui/text";
 
 export function DeleteInstanceDialog({
   instance,
@@ -35,7 +36,7 @@ export function DeleteInstanceDialog({
   return (
     <DialogFrame
       open={open}
-      title={`Delete “${instance.name}”?`}
+      title={<TruncatedText text={`Delete “${instance.name}”?`} />}
       initialFocus={cancel}
       onClose={() => !deleting && onClose()}
       onClosed={() => {

@@ -157,7 +157,11 @@ export function InstanceMenuHost({ children }: { children: ReactNode }) {
     const instance = deleteRequested.current;
     if (open || !instance) return;
     deleteRequested.current = undefined;
-    setDeleting({ instance, open: true, place: notePlace(menuOpener.current) });
+    setDeleting({
+      instance,
+      open: true,
+      place: notePlace(menuOpener.current, ".instance-context-target"),
+    });
   };
   const items = (key: string | undefined) => {
     const target = key === undefined ? undefined : targets.get(key);

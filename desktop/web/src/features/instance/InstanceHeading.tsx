@@ -8,6 +8,7 @@ import { Tooltip } from "../../ui/feedback";
 import { DesignAsset, InstanceArtwork, ProviderIcon } from "../../ui/icons";
 import { UnlinkButton } from "../content/UnlinkButton";
 import { PackVersion } from "../packs/PackVersion";
+import { TruncatedText } from "../../ui/text";
 
 /** What the page lets the player do with the modpack of a linked instance. */
 export interface PackControls {
@@ -39,7 +40,9 @@ export function InstanceHeading({
           />
         </span>
         <div className="instance-title-copy">
-          <h1 tabIndex={-1}>{instance.name}</h1>
+          <h1 tabIndex={-1}>
+            <TruncatedText text={instance.name} />
+          </h1>
           <p className="instance-metadata hint">
             <span>
               Minecraft {instance.game_version} ·{" "}

@@ -1,5 +1,6 @@
 import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
+import { TruncatedText } from "../../ui/text";
 
 /** Asks before an instance leaves its modpack for good; closes only while nothing runs. */
 export function UnlinkPackDialog({
@@ -18,8 +19,8 @@ export function UnlinkPackDialog({
   return (
     <DialogFrame open={open} title="Unlink this modpack?" onClose={() => !busy && onClose()}>
       <p>
-        <strong>Unlinking is permanent.</strong> {instanceName} becomes a regular instance and can
-        no longer receive modpack updates.
+        <strong>Unlinking is permanent.</strong> <TruncatedText text={instanceName} /> becomes a
+        regular instance and can no longer receive modpack updates.
       </p>
       <p>
         You keep your <strong>worlds and installed files</strong>. You can edit the bundled content

@@ -19,6 +19,7 @@ import { ProviderBadge } from "../../ui/tags";
 import { InstanceMoreMenu } from "../instance-actions/InstanceActionsMenu";
 import { TransferOverlay } from "../home/InstanceTile";
 import { ManualFilesList } from "../notifications/installPieces";
+import { TruncatedText } from "../../ui/text";
 
 export function PackInstallPage({ install }: { install: PackInstall }) {
   const working = install.state === "working";
@@ -65,7 +66,9 @@ function PackInstallHeading({ install }: { install: PackInstall }) {
           <TransferOverlay meter={packPercentMeter(install)} paused={!working} />
         </span>
         <div className="instance-title-copy">
-          <h1>{install.title}</h1>
+          <h1>
+            <TruncatedText text={install.title} />
+          </h1>
           <p className="pack-source-line hint">
             <ProviderBadge provider={sourceProvider(install)} />
             {install.version ? <span> · {install.version}</span> : null}

@@ -5,6 +5,7 @@ import type { GalleryShot } from "../../lib/screenshots";
 import { IconButton } from "../../ui/controls";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
+import { TruncatedText } from "../../ui/text";
 
 export function ScreenshotTile({
   shot,
@@ -31,7 +32,7 @@ export function ScreenshotTile({
         <ShotPicture key={`${shot.modified}:${shot.size}`} shot={shot} view="thumbnail" />
         <span className="screenshot-overlay">
           <span className="screenshot-instance-icon">{icon}</span>
-          <span className="screenshot-instance-name">{shot.instanceName}</span>
+          <TruncatedText text={shot.instanceName} className="screenshot-instance-name" />
           <span className="screenshot-time">
             {byDate ? shot.time : `${shot.dayLabel} · ${shot.time}`}
           </span>

@@ -7,6 +7,7 @@ import { EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
 import { ShotPicture } from "./ScreenshotTile";
+import { TruncatedText } from "../../ui/text";
 
 export function ScreenshotViewer({
   viewing,
@@ -61,7 +62,7 @@ export function ScreenshotViewer({
             </Tooltip>
             <p className="screenshot-viewer-byline">
               <span className="screenshot-instance-icon">{iconOf(shown)}</span>
-              {shown.instanceName}
+              <TruncatedText text={shown.instanceName} />
               <span aria-hidden="true"> · </span>
               {shown.timestampName ? shown.time : `${shown.day} · ${shown.time}`}
             </p>

@@ -17,6 +17,7 @@ import { ScreenshotLibrary } from "./ScreenshotLibrary";
 import { ScreenshotViewer } from "./ScreenshotViewer";
 import { useGallery } from "./useGallery";
 import { useShotDeletion } from "./useShotDeletion";
+import { TruncatedText } from "../../ui/text";
 
 export function ScreenshotsView() {
   const navigate = useNavigate();
@@ -141,9 +142,14 @@ export function ScreenshotsView() {
         title="Delete screenshot?"
         description={
           deletion.error ||
-          (deletion.deleting
-            ? `Move “${deletion.deleting.filename}” from ${deletion.deleting.instanceName} to the trash?`
-            : "")
+          (deletion.deleting ? (
+            <>
+              Move “{deletion.deleting.filename}” from{" "}
+              <TruncatedText text={deletion.deleting.instanceName} /> to the trash?
+            </>
+          ) : (
+            ""
+          ))
         }
         cancelLabel="Cancel"
         confirmLabel="Delete"

@@ -81,7 +81,7 @@ export function StorageReportContent({
               <tbody>
                 {shownRows.map((row) => (
                   <tr key={row.id}>
-                    <td>
+                    <td title={row.name}>
                       <span className="storage-instance-mark">
                         <InstanceArtwork
                           source={iconOf(row.id)}
