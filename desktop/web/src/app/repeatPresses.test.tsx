@@ -6,6 +6,7 @@ import { sampleContentFile } from "../preview/builders";
 import { INSTANCES } from "../preview/launcherSamples";
 import {
   announcePhase,
+  catalogueVersion,
   renderLauncher,
   sampleBridge,
   tileButton,
@@ -163,17 +164,6 @@ function opensPopup(
   };
 }
 
-const VERSION = {
-  name: "1.0",
-  version_number: "1.0",
-  version_type: "release",
-  game_versions: ["1.8.9"],
-  loaders: ["forge"],
-  dependencies: [],
-  date_published: "2024-01-01T00:00:00Z",
-  downloads: 1,
-  files: [],
-};
 const FAILING = ["Swift Render", "Zoom Lens"];
 
 /** Content installs that fail the first time and succeed when retried. */
@@ -182,9 +172,7 @@ const installsThatFail = () => {
   return {
     indexed_project_matches: () => ({}),
     check_project_membership: () => false,
-    content_versions: (args: Record<string, unknown>) => [
-      { ...VERSION, id: `${String(args.project)}-v1`, project_id: args.project },
-    ],
+    content_versions: (args: Record<string, unknown>) => [catalogueVersion(String(args.project))],
     install_content: (args: Record<string, unknown>) => {
       const version = String(args.version);
       if (tried.has(version)) return 1;
