@@ -146,13 +146,13 @@ const launchButton = (label) => `
   return [...document.querySelectorAll(".launch-button")].find((b) =>
     b.getAttribute("aria-label") === ${JSON.stringify(label)} && !b.disabled);`;
 
-/** Notes every click that reaches the page: its press count and the button it landed on. */
-const recordClicks = `
-  window.__clicks = [];
-  document.addEventListener("click", (event) => window.__clicks.push({
-    count: event.detail,
-    on: event.target.closest("button")?.getAttribute("aria-label") ?? null,
-  }), true);
+/** Notes every press that reaches the page: the button it landed on. The pointer's own events
+ * are noted: the mouse events and the click of a later press of a double click are refused
+ * before any listener of the page. */
+const recordPresses = `
+  window.__presses = [];
+  window.addEventListener("pointerdown", (event) => window.__presses.push(
+    event.target.closest("button")?.getAttribute("aria-label") ?? null), true);
   return true;`;
 
 test("a double click on Stop stops the game, and its second press does not start it again", async () => {
@@ -167,7 +167,7 @@ test("a double click on Stop stops the game, and its second press does not start
           what: "the game running",
           timeout: 60000,
         });
-        await session.execute(recordClicks);
+        await session.execute(recordPresses);
 
         await doubleClickAt(session, stop, () =>
           centreOf(session, launchButton("Play Survival"), {
@@ -175,9 +175,9 @@ test("a double click on Stop stops the game, and its second press does not start
             timeout: 30000,
           }),
         );
-        assert.deepEqual(await session.execute("return window.__clicks"), [
-          { count: 1, on: "Stop Survival" },
-          { count: 2, on: "Play Survival" },
+        assert.deepEqual(await session.execute("return window.__presses"), [
+          "Stop Survival",
+          "Play Survival",
         ]);
         assert.ok(
           await session.execute(launchButton("Play Survival")),

@@ -2,7 +2,12 @@ import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/re
 import userEvent from "@testing-library/user-event";
 import { INSTANCES } from "../preview/launcherSamples";
 import { holdClosingFades } from "../testing/fades";
-import { renderLauncher, sampleBridge, tileButton } from "../testing/launcherWindow";
+import {
+  catalogueVersion,
+  renderLauncher,
+  sampleBridge,
+  tileButton,
+} from "../testing/launcherWindow";
 
 // A dialog whose action has succeeded closes, and fades out where the pointer still is: the
 // second press of a double click lands on it. It acts once all the same.
@@ -10,20 +15,6 @@ import { renderLauncher, sampleBridge, tileButton } from "../testing/launcherWin
 const survival = INSTANCES[1]!;
 const skyblock = INSTANCES[2]!;
 const pack = INSTANCES[3]!;
-
-const version = {
-  id: "v1",
-  project_id: "preview-sodium",
-  name: "Swift Render 1.0",
-  version_number: "1.0",
-  version_type: "release",
-  game_versions: ["1.8.9"],
-  loaders: ["forge"],
-  dependencies: [],
-  date_published: "2024-01-01T00:00:00Z",
-  downloads: 1,
-  files: [],
-};
 
 async function openCreate() {
   await userEvent.click(await screen.findByRole("button", { name: "Create an instance" }));
@@ -126,7 +117,7 @@ describe("a dialog whose action succeeded", () => {
         [command]: answer,
         indexed_project_matches: () => ({}),
         check_project_membership: () => false,
-        content_versions: () => [version],
+        content_versions: () => [catalogueVersion("preview-sodium")],
       });
       renderLauncher(route);
       const dialog = await open();

@@ -1,9 +1,10 @@
 // Document-wide behaviour installed once per root: the keyboard-navigation marker, the
-// context-menu rule of the shell, dragging the window by its drag regions and the text that a
-// double click selects.
+// context-menu rule of the shell, dragging the window by its drag regions and the later presses
+// of a double click.
 import { useEffect } from "react";
 import { windowStartDragging } from "../bridge/shell";
 import { keyboardMarkerChange } from "../lib/keyboard";
+import { actingControl, inEveryPressControl, pressVerdict } from "../ui/presses";
 
 const MARKER = "data-keyboard-navigation";
 
@@ -70,21 +71,66 @@ export function installWindowDragging(): void {
   });
 }
 
-/** A dialog, menu or list drawn over the page; the page itself is the document. */
-const LAYER = '[role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]';
+/** A layer drawn over the page: a portal holds a dialog with its backdrop, a menu, a list or a
+ * popover. The page itself is the document. */
+const LAYER =
+  '[data-base-ui-portal], [role="dialog"], [role="alertdialog"], [role="menu"], [role="listbox"]';
 
-/** The later presses of a double click select no text on a popup that came up under the pointer
- * after the first press (the dialog that an Install opened): the browser would select the word
- * nearest to the pointer there. A double click that starts on the popup selects as usual.
- * Returns what removes the rule. */
-export function installRepeatPressSelectionRule(): () => void {
-  let pressedIn: Element | Document | null = null;
+const layerOf = (target: Element): Element | Document => target.closest(LAYER) ?? document;
+
+/** Where the first press of the current multi-click landed, and what the view was then. */
+interface FirstPress {
+  target: Element;
+  layer: Element | Document;
+  page: string;
+}
+
+/** The later presses of a double or triple click, judged by `pressVerdict`, in the window's
+ * capture phase: before any listener of the document (the interface's own, which React holds
+ * at its root, and the widgets' outside-press listeners). A refused press reaches no handler:
+ * its mousedown keeps focus and selection where the first press left them, and its click does
+ * nothing, not even a label's hand-over to its control or a checkbox's toggle. Presses by
+ * pointer events carry no count; nothing in the interface acts on a control as a pointer goes
+ * down. Returns what removes the rule. */
+export function installRepeatPressRule(): () => void {
+  let first: FirstPress | null = null;
+  let refusing = false;
+  const verdict = (event: MouseEvent, target: Element) =>
+    pressVerdict({
+      count: event.detail,
+      acting: actingControl(target) !== null,
+      everyPress: inEveryPressControl(target),
+      viewChanged:
+        first !== null &&
+        (!first.target.isConnected ||
+          first.page !== window.location.href ||
+          layerOf(target) !== first.layer),
+    });
   const down = (event: MouseEvent) => {
-    const target = event.target instanceof Element ? event.target : null;
-    const layer = target?.closest(LAYER) ?? document;
-    if (event.detail <= 1) pressedIn = layer;
-    else if (layer !== pressedIn) event.preventDefault();
+    if (!(event.target instanceof Element)) return;
+    if (event.detail <= 1) {
+      first = { target: event.target, layer: layerOf(event.target), page: window.location.href };
+      refusing = false;
+      return;
+    }
+    const judged = verdict(event, event.target);
+    refusing = judged === "refuse";
+    if (judged !== "pass") event.preventDefault();
+    if (refusing) event.stopImmediatePropagation();
   };
-  document.addEventListener("mousedown", down, true);
-  return () => document.removeEventListener("mousedown", down, true);
+  // The rest of a press goes where its mousedown went; a click that no mousedown came before is
+  // judged by itself.
+  const rest = (event: MouseEvent) => {
+    if (event.detail <= 1 || !(event.target instanceof Element)) return;
+    if (!refusing && verdict(event, event.target) !== "refuse") return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  };
+  const others = ["mouseup", "click", "dblclick"] as const;
+  window.addEventListener("mousedown", down, true);
+  for (const type of others) window.addEventListener(type, rest, true);
+  return () => {
+    window.removeEventListener("mousedown", down, true);
+    for (const type of others) window.removeEventListener(type, rest, true);
+  };
 }

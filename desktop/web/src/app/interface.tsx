@@ -8,7 +8,7 @@ import { LauncherProvider } from "../store/provider";
 import { localStore } from "../store/storage";
 import { ToastHost, TooltipProvider } from "../ui/feedback";
 import {
-  installRepeatPressSelectionRule,
+  installRepeatPressRule,
   installShellContextMenu,
   installWindowDragging,
   useKeyboardNavigationMarker,
@@ -50,7 +50,7 @@ function LogRoot({ instanceId }: { instanceId: string }) {
 }
 
 installPreviewBridge(new URLSearchParams(window.location.search).get("preview"));
-installRepeatPressSelectionRule();
+installRepeatPressRule();
 if (isNative()) {
   installShellContextMenu();
   installWindowDragging();

@@ -72,3 +72,19 @@ export function tileButton(name: string): HTMLElement {
   if (!tile) throw new Error(`No tile ${name}`);
   return tile;
 }
+
+/** A release of the catalogue's project `project` for the sample instances' game, as the
+ * catalogue lists its versions. */
+export const catalogueVersion = (project: string) => ({
+  id: `${project}-v1`,
+  project_id: project,
+  name: "1.0",
+  version_number: "1.0",
+  version_type: "release",
+  game_versions: ["1.8.9"],
+  loaders: ["forge"],
+  dependencies: [],
+  date_published: "2024-01-01T00:00:00Z",
+  downloads: 1,
+  files: [],
+});

@@ -1,23 +1,44 @@
-// A double click whose first press changes what lies under the pointer. The test document has no
-// layout, so the test says what the second press lands on once the first has taken effect.
-import { fireEvent } from "@testing-library/react";
-import userEvent from "@testing-library/user-event";
+// Double and triple clicks as the window sends them. The test document has no layout, so the
+// test says what the later presses land on once the first has taken effect.
+import { act, fireEvent } from "@testing-library/react";
 
-/** Presses `first`, waits for `then` to find what lies under the pointer now, and presses that
- * as the second press of the same double click, as the system counts it. */
-export async function doubleClick(
-  first: Element,
-  then: () => Element | Promise<Element>,
-): Promise<void> {
-  await userEvent.click(first);
-  secondPress(await then());
+const FOCUSABLE =
+  'button:not(:disabled), a[href], input:not(:disabled), select, textarea, [tabindex], [contenteditable="true"]';
+
+/** One press, the `count`th of its multi-click: pointer events, which carry no count, then the
+ * mouse events and the click, which do. Unless its mousedown is refused, the press moves focus
+ * to what it went down on, or off anything when that takes no focus, as the browser does. The
+ * button goes up in a later task, as a hand's press does: what the interface defers to the
+ * next task after the mousedown has run before the click. Resolves to whether the mousedown
+ * went ahead, free to select text and move focus. */
+export async function press(target: Element, count: number): Promise<boolean> {
+  const pointer = { button: 0, pointerType: "mouse", isPrimary: true };
+  const mouse = { button: 0, detail: count };
+  fireEvent.pointerDown(target, pointer);
+  const selects = fireEvent.mouseDown(target, { ...mouse, buttons: 1 });
+  if (selects) {
+    const focusable = target.closest<HTMLElement>(FOCUSABLE);
+    if (focusable) focusable.focus();
+    else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  }
+  await act(() => new Promise((done) => setTimeout(done)));
+  fireEvent.pointerUp(target, pointer);
+  fireEvent.mouseUp(target, mouse);
+  fireEvent.click(target, mouse);
+  if (count === 2) fireEvent.dblClick(target, mouse);
+  return selects;
 }
 
-function secondPress(target: Element) {
-  const press = { button: 0, detail: 2 };
-  fireEvent.pointerDown(target, { ...press, pointerType: "mouse" });
-  fireEvent.mouseDown(target, press);
-  fireEvent.pointerUp(target, { ...press, pointerType: "mouse" });
-  fireEvent.mouseUp(target, press);
-  fireEvent.click(target, press);
+/** Presses `first`, waits for `then` to find what lies under the pointer now, and presses that
+ * as the later presses of the same multi-click, `count` presses in all. Resolves to whether each
+ * press's mousedown went ahead. */
+export async function multiClick(
+  first: Element,
+  count: number,
+  then: () => Element | Promise<Element>,
+): Promise<boolean[]> {
+  const selecting = [await press(first, 1)];
+  const target = await then();
+  for (let n = 2; n <= count; n += 1) selecting.push(await press(target, n));
+  return selecting;
 }

@@ -10,7 +10,6 @@ import { SearchField, SettingRow } from "./controls";
 import { CrossfadeText } from "./display";
 import { Tooltip } from "./feedback";
 import { LineGlyph } from "./icons";
-import { popupTriggerPresses, refuseRepeatPress } from "./presses";
 
 export function Switch({
   id,
@@ -33,9 +32,6 @@ export function Switch({
         aria-label={label}
         checked={checked}
         disabled={disabled}
-        // Turned on or off under the pointer, the switch is not turned back by the second press
-        // of the same double click.
-        onClick={refuseRepeatPress}
         onCheckedChange={(value) => onCheckedChange(value)}
       >
         <BaseSwitch.Thumb className="settings-switch-thumb" />
@@ -264,11 +260,7 @@ export function Select({
         {showLabel ? (
           <BaseSelect.Label className="settings-select-label">{label}</BaseSelect.Label>
         ) : null}
-        <BaseSelect.Trigger
-          {...popupTriggerPresses}
-          className="settings-select"
-          aria-label={showLabel ? undefined : label}
-        >
+        <BaseSelect.Trigger className="settings-select" aria-label={showLabel ? undefined : label}>
           <span className="settings-select-value">
             {selected?.icon}
             {selected?.label ?? placeholder ?? ""}
@@ -351,7 +343,6 @@ function SearchableSelect({
         autoHighlight
       >
         <Combobox.Trigger
-          {...popupTriggerPresses}
           className="settings-select searchable-select"
           aria-label={showLabel ? undefined : label}
           aria-labelledby={showLabel ? labelId : undefined}

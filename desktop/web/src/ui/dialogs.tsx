@@ -2,7 +2,6 @@ import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { Dialog } from "@base-ui/react/dialog";
 import type { ReactNode, RefObject, SyntheticEvent } from "react";
 import { Button } from "./controls";
-import { keepOpenOnRepeatPress } from "./presses";
 
 const refuse = (event: SyntheticEvent) => {
   event.preventDefault();
@@ -29,8 +28,7 @@ export function closingGuard(open: boolean) {
 /**
  * A modal dialog with a heading and a close button. Every request to close calls `onClose`,
  * which normally sets the view's `open` to false; a handler that answers false (a busy view)
- * refuses the close. From then on until it has gone the dialog takes no input. A press on the
- * backdrop that is the second half of the double click that opened the dialog is no request.
+ * refuses the close. From then on until it has gone the dialog takes no input.
  */
 export function DialogFrame({
   open,
@@ -56,9 +54,9 @@ export function DialogFrame({
   return (
     <Dialog.Root
       open={open}
-      onOpenChange={keepOpenOnRepeatPress((next, details) => {
+      onOpenChange={(next, details) => {
         if (!next && onClose() === false) details.cancel();
-      })}
+      }}
       onOpenChangeComplete={(next) => {
         if (!next) onClosed?.();
       }}

@@ -1,55 +1,79 @@
-// Presses that are the second half of a double click. The system counts the clicks that follow
-// each other within its double-click time and distance, and a click carries that count as its
-// `detail`: 1 for a single press, 2 and more for the later presses of a double or triple click,
-// 0 for a click made by a key or by assistive technology.
+// The later presses of a double or triple click. The system counts the clicks that follow each
+// other within its double-click time and distance, and the mouse events and the click of a press
+// carry that count as their `detail`: 1 for a single press, 2 and more for the later presses, 0
+// for a click made by a key or by assistive technology.
 //
-// A double click on a control means one action. Where the first press changes what lies under
-// the pointer (Stop turns into Play, Resume into Pause, a menu opens that the next press on its
-// trigger closes, a dialog appears with its backdrop over the page), the later presses reach the
-// new control, the trigger or the backdrop: they are refused there. A player who means the
-// opposite presses again a moment later.
+// A double click on a control means one action, and no part of the interface asks for one on a
+// double click. Where the first press changes what lies under the pointer (Stop turns into Play,
+// a menu opens that the next press on its trigger closes, a row goes and the next row's button
+// slides under the pointer, a dialog or a new page comes up), the later presses would act on
+// what the player never aimed at. They are refused; a player who means a second action presses
+// again a moment later.
 
-/** Whether an event is a later press of a double or triple click. */
-export function isRepeatPress(event: Event | { detail: number } | undefined): boolean {
-  return !!event && "detail" in event && typeof event.detail === "number" && event.detail > 1;
+/** What acts on a click: buttons, links, menu items, options, switches, checkboxes, radios and
+ * tabs. Text fields are not among them: a double click there selects a word. */
+const ACTING = [
+  "button",
+  "a[href]",
+  "summary",
+  "input[type=checkbox]",
+  "input[type=radio]",
+  "input[type=button]",
+  "input[type=submit]",
+  "input[type=reset]",
+  ...[
+    "button",
+    "link",
+    "menuitem",
+    "menuitemcheckbox",
+    "menuitemradio",
+    "option",
+    "switch",
+    "checkbox",
+    "radio",
+    "tab",
+  ].map((role) => `[role=${role}]`),
+].join(", ");
+
+/** Given to a control whose every press is meant, such as the arrows that step through pictures
+ * or pages: the later presses of a multi-click act there too. */
+export const everyPress = { "data-every-press": "" } as const;
+
+/** Whether `target` lies in a control given `everyPress`. */
+export const inEveryPressControl = (target: Element) =>
+  target.closest("[data-every-press]") !== null;
+
+/** The control that a press on `target` acts on: the control itself, or the one that a label
+ * around the target names, to which the label hands its click. */
+export function actingControl(target: Element): Element | null {
+  const control = target.closest(ACTING);
+  if (control) return control;
+  const label = target.closest("label");
+  if (!label) return null;
+  const named = label.control ?? (label.htmlFor ? document.getElementById(label.htmlFor) : null);
+  return named?.matches(ACTING) ? named : null;
 }
 
-/** The click handler of a control whose press turns it into its opposite: it acts on a single
- * press and on the first press of a double click, never on the later ones. */
-export function firstPress<E extends { detail: number }>(action: (event: E) => void) {
-  return (event: E) => {
-    if (!isRepeatPress(event)) action(event);
-  };
+export interface Press {
+  /** The press's place in its multi-click: 1 for the first, 0 for a key's or assistive click. */
+  count: number;
+  /** It lands on a control that acts on a click (`actingControl`). */
+  acting: boolean;
+  /** It lands in a control given `everyPress`. */
+  everyPress: boolean;
+  /** Since the first press of the multi-click, what that press landed on has left the document,
+   * the page has changed, or this press lands on another layer (a dialog, menu or list that
+   * came up, or the page under one that went). */
+  viewChanged: boolean;
 }
 
-/** A press handler that keeps the widget's own handling from the later presses of a double
- * click. */
-export function refuseRepeatPress(event: { detail: number; preventBaseUIHandler: () => void }) {
-  if (isRepeatPress(event)) event.preventBaseUIHandler();
-}
+/** What becomes of a press: it goes through, it goes through without selecting text or moving
+ * focus, or it is refused (no focus, no selection, no click). */
+export type PressVerdict = "pass" | "select-nothing" | "refuse";
 
-/** Given to the trigger of a menu, popover or select, whose press opens it and whose next press
- * closes it: the later presses of a double click do not close what the first opened. Menus open
- * as the button goes down, the others on the click. */
-export const popupTriggerPresses = { onMouseDown: refuseRepeatPress, onClick: refuseRepeatPress };
-
-interface OpenChange {
-  reason: string;
-  event?: Event;
-  cancel: () => void;
-}
-
-/** The open-change handler of a dialog root, which keeps the dialog open against a press on its
- * backdrop that is the later half of a double click: the first press opened the dialog under the
- * pointer. Every other change goes to `handler`. */
-export function keepOpenOnRepeatPress<D extends OpenChange>(
-  handler: (open: boolean, details: D) => void,
-) {
-  return (open: boolean, details: D) => {
-    if (!open && details.reason === "outside-press" && isRepeatPress(details.event)) {
-      details.cancel();
-      return;
-    }
-    handler(open, details);
-  };
+/** The one rule for the later presses of a multi-click. */
+export function pressVerdict({ count, acting, everyPress, viewChanged }: Press): PressVerdict {
+  if (count <= 1) return "pass";
+  if (everyPress) return viewChanged ? "select-nothing" : "pass";
+  return acting || viewChanged ? "refuse" : "pass";
 }

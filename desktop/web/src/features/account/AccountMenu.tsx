@@ -14,7 +14,6 @@ import { AssetIcon } from "../../ui/icons";
 import { Avatar } from "./Avatar";
 import { nameplateDescription, shownAvailability } from "./presence";
 import { StatusMenu } from "./StatusMenu";
-import { popupTriggerPresses } from "../../ui/presses";
 
 /**
  * Who is signed in, switching, adding and managing accounts. The toolbar form is a compact
@@ -66,7 +65,6 @@ export function AccountMenu({ nameplate = false }: { nameplate?: boolean }) {
     >
       {nameplate ? (
         <Menu.Trigger
-          {...popupTriggerPresses}
           className="profile-nameplate"
           aria-label={label}
           aria-description={nameplateDescription(shownReadiness, social)}
@@ -81,7 +79,6 @@ export function AccountMenu({ nameplate = false }: { nameplate?: boolean }) {
         </Menu.Trigger>
       ) : (
         <Menu.Trigger
-          {...popupTriggerPresses}
           className="toolbar-account"
           aria-label={label}
           data-readiness={shownReadiness}

@@ -4,7 +4,6 @@ import { type Origin } from "../../store/auth";
 import { useAuth, useLauncherActions } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { closingGuard } from "../../ui/dialogs";
-import { keepOpenOnRepeatPress } from "../../ui/presses";
 
 /** Accompanies an interactive Microsoft sign-in begun from `origin`. */
 export function AddAccountDialog({ origin }: { origin: Origin }) {
@@ -21,10 +20,7 @@ export function AddAccountDialog({ origin }: { origin: Origin }) {
       ? "Complete sign-in in the Microsoft window."
       : "";
   return (
-    <Dialog.Root
-      open={open}
-      onOpenChange={keepOpenOnRepeatPress((next) => !next && void auth.cancelSignIn())}
-    >
+    <Dialog.Root open={open} onOpenChange={(next) => !next && void auth.cancelSignIn()}>
       <Dialog.Portal keepMounted>
         <Dialog.Backdrop className="account-dialog-backdrop" />
         <Dialog.Popup className="account-dialog" {...closingGuard(open)}>

@@ -12,7 +12,6 @@ import { MenuPanel } from "../../ui/menus";
 import { ArtworkList, ModArt, type ArtworkItem } from "./artwork";
 import { UnlinkButton } from "./UnlinkButton";
 import type { RowChange } from "./useInstalledContent";
-import { popupTriggerPresses } from "../../ui/presses";
 
 const mods = (n: number) => `${n} ${n === 1 ? "mod" : "mods"}`;
 
@@ -176,7 +175,7 @@ function ManagementTag({
   return (
     <Menu.Root>
       <Tooltip content={tip}>
-        <Menu.Trigger {...popupTriggerPresses} className="management-tag" disabled={off}>
+        <Menu.Trigger className="management-tag" disabled={off}>
           {label}
         </Menu.Trigger>
       </Tooltip>

@@ -4,6 +4,7 @@ import { useState } from "react";
 import { groupedNumber } from "../../lib/catalogue";
 import { CrossfadeText } from "../../ui/display";
 import { AssetIcon } from "../../ui/icons";
+import { everyPress } from "../../ui/presses";
 
 export function Pagination({
   page,
@@ -26,6 +27,7 @@ export function Pagination({
         type="button"
         className="icon-button"
         aria-label="Previous page"
+        {...everyPress}
         disabled={page <= 1 || loading}
         onClick={() => onPage(page - 1)}
       >
@@ -39,6 +41,7 @@ export function Pagination({
         type="button"
         className="icon-button"
         aria-label="Next page"
+        {...everyPress}
         disabled={loading || page >= total}
         onClick={() => onPage(page + 1)}
       >

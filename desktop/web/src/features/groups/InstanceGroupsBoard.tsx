@@ -10,7 +10,6 @@ import { AssetIcon, DesignAsset } from "../../ui/icons";
 import type { Tile } from "../home/InstanceTile";
 import { boardElements, boardKeys, type BoardElements } from "./boardElements";
 import type { BoardDrag as BoardDragView } from "./boardDrag";
-import { popupTriggerPresses } from "../../ui/presses";
 
 export type TileRenderer = (tile: Tile, handle: (element: Element | null) => void) => ReactNode;
 
@@ -19,7 +18,6 @@ function GroupActionsMenu({ group }: { group: InstanceGroup }) {
   return (
     <Menu.Root>
       <Menu.Trigger
-        {...popupTriggerPresses}
         className="icon-button group-actions"
         aria-label={`Actions for group ${group.name}`}
       >

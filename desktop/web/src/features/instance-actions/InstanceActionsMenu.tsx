@@ -23,7 +23,6 @@ import { MoveToGroupMenu } from "../groups/MoveToGroupMenu";
 import { useLaunchDeps } from "../launch/LaunchButton";
 import { menuPlayClick } from "../launch/launchAction";
 import { DeleteInstanceDialog } from "./DeleteInstanceDialog";
-import { popupTriggerPresses } from "../../ui/presses";
 
 export const openFolder = (id: string) =>
   commands
@@ -244,7 +243,6 @@ export function InstanceActionsMenu({
   useLayoutEffect(() => () => void host.targets.delete(key), [host, key]);
   const trigger = (
     <Menu.Trigger
-      {...popupTriggerPresses}
       handle={host.more}
       payload={key}
       className={triggerClassName}
@@ -301,11 +299,7 @@ export function InstanceMoreMenu({
         onRemove();
       }}
     >
-      <Menu.Trigger
-        {...popupTriggerPresses}
-        className="icon-button instance-more"
-        aria-label="More instance actions"
-      >
+      <Menu.Trigger className="icon-button instance-more" aria-label="More instance actions">
         <DesignAsset name="imgMoreVert.svg" />
       </Menu.Trigger>
       <MenuPanel align="end">

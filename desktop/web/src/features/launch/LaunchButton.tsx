@@ -9,7 +9,6 @@ import { useAuth, useLauncher, useLauncherActions } from "../../store/provider";
 import { CrossfadeText } from "../../ui/display";
 import { errorToast } from "../../ui/feedback";
 import { ActionIcon, LineGlyph } from "../../ui/icons";
-import { firstPress, popupTriggerPresses } from "../../ui/presses";
 import { launchClick, type LaunchDeps } from "./launchAction";
 
 const accountChanged = () => window.dispatchEvent(new Event("orvane-account-changed"));
@@ -85,7 +84,7 @@ export function LaunchButton({
       aria-label={`${state.label} ${instance.name}`}
       aria-haspopup={state.needsSignIn && !state.heldByRecent ? "dialog" : undefined}
       disabled={!native || state.busy || state.heldByRecent || disabled}
-      onClick={firstPress(() => click())}
+      onClick={() => click()}
     >
       <CrossfadeText value={state.label}>
         {state.noIcon ? null : state.stopIcon ? <StopIcon /> : <ActionIcon name="play" />}
@@ -100,7 +99,6 @@ export function LaunchButton({
       {button}
       <Menu.Root>
         <Menu.Trigger
-          {...popupTriggerPresses}
           className="quick-play-button launch-options-trigger"
           aria-label={`Launch options for ${instance.name}`}
           disabled={!native}

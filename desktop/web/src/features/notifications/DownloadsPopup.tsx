@@ -16,7 +16,6 @@ import { CrossfadeText, ProgressBar } from "../../ui/display";
 import { ActionIcon } from "../../ui/icons";
 import { PackActionButton } from "./installPieces";
 import { ToolbarPositioner } from "./ToolbarPositioner";
-import { popupTriggerPresses } from "../../ui/presses";
 
 function stateWord(install: PackInstall): string | undefined {
   if (install.state === "failed") return "Failed";
@@ -52,7 +51,6 @@ export function DownloadsPopup() {
   return (
     <Popover.Root open={open} onOpenChange={setOpen}>
       <Popover.Trigger
-        {...popupTriggerPresses}
         className="pack-download-trigger"
         aria-label={`Downloads, ${list.length} pending. ${featured.title}, ${detail}`}
       >

@@ -15,7 +15,6 @@ import { ModArt } from "../content/artwork";
 import { FriendRequestButtons, PlayerHead } from "../friends/PlayerHead";
 import { ToolbarPositioner } from "./ToolbarPositioner";
 import { useNoticePreview } from "./useNoticePreview";
-import { popupTriggerPresses } from "../../ui/presses";
 
 type JobNotice = Extract<Notice, { job: unknown }>;
 type FriendNotice = Extract<Notice, { kind: "friend" }>;
@@ -76,7 +75,6 @@ export function NotificationCenter() {
         }}
       >
         <Popover.Trigger
-          {...popupTriggerPresses}
           className="icon-button notification-trigger"
           data-expanded={expanded ? "" : undefined}
           data-unread={notices.length > 0 && !previewed && !open ? "" : undefined}

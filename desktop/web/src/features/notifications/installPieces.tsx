@@ -10,7 +10,6 @@ import { useLauncherActions } from "../../store/provider";
 import { Button, IconButton } from "../../ui/controls";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
-import { firstPress } from "../../ui/presses";
 import { ModArt } from "../content/artwork";
 
 export function ManualFilesList({
@@ -110,9 +109,9 @@ export function PackActionButton({ install }: { install: PackInstall }) {
         className="pack-action-button"
         aria-label={label}
         disabled={disabled}
-        onClick={firstPress(() =>
-          working ? void launcher.packs.pause(install.id) : launcher.packs.retry(install),
-        )}
+        onClick={() =>
+          working ? void launcher.packs.pause(install.id) : launcher.packs.retry(install)
+        }
       >
         <ActionIcon name={working ? "pause" : install.state === "failed" ? "restart" : "play"} />
       </IconButton>

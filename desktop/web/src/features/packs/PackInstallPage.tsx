@@ -14,7 +14,6 @@ import { useLauncherActions } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { ProgressBar } from "../../ui/display";
 import { DesignAsset, InstanceArtwork } from "../../ui/icons";
-import { firstPress } from "../../ui/presses";
 import { ProviderBadge } from "../../ui/tags";
 import { InstanceMoreMenu } from "../instance-actions/InstanceActionsMenu";
 import { TransferOverlay } from "../home/InstanceTile";
@@ -79,13 +78,13 @@ function PackInstallHeading({ install }: { install: PackInstall }) {
         {working && phase !== "saving" ? (
           <Button
             disabled={!phase || install.pauseRequested}
-            onClick={firstPress(() => void launcher.packs.pause(install.id))}
+            onClick={() => void launcher.packs.pause(install.id)}
           >
             Pause installation
           </Button>
         ) : null}
         {install.state === "paused" || install.state === "failed" ? (
-          <Button variant="primary" onClick={firstPress(() => launcher.packs.retry(install))}>
+          <Button variant="primary" onClick={() => launcher.packs.retry(install)}>
             {install.state === "paused" ? "Resume installation" : "Retry installation"}
           </Button>
         ) : null}

@@ -7,6 +7,7 @@ import { EmptyState } from "../../ui/display";
 import { Tooltip } from "../../ui/feedback";
 import { ActionIcon, DesignAsset } from "../../ui/icons";
 import { ShotPicture } from "./ScreenshotTile";
+import { everyPress } from "../../ui/presses";
 import { TruncatedText } from "../../ui/text";
 
 export function ScreenshotViewer({
@@ -101,6 +102,7 @@ export function ScreenshotViewer({
         <nav className="screenshot-filmstrip" aria-label="Browse screenshots">
           <IconButton
             aria-label="Previous screenshot"
+            {...everyPress}
             disabled={position === 0}
             onClick={() => onMove(list[position - 1]!.id)}
           >
@@ -122,6 +124,7 @@ export function ScreenshotViewer({
             ))}
           <IconButton
             aria-label="Next screenshot"
+            {...everyPress}
             disabled={position === count - 1}
             onClick={() => onMove(list[position + 1]!.id)}
           >

@@ -9,7 +9,6 @@ import {
 } from "../../lib/settings";
 import { Button, SearchField } from "../../ui/controls";
 import { closingGuard, ConfirmDialog } from "../../ui/dialogs";
-import { keepOpenOnRepeatPress } from "../../ui/presses";
 import { useHeldNavigation, type HeldNavigation } from "../../ui/heldNavigation";
 import { AssetIcon } from "../../ui/icons";
 import { AddAccountDialog } from "../account/AddAccountDialog";
@@ -34,10 +33,10 @@ export function LauncherSettingsDialog({
   return (
     <Dialog.Root
       open={open}
-      onOpenChange={keepOpenOnRepeatPress((next) => {
+      onOpenChange={(next) => {
         if (next) onOpenChange(true);
         else closeRequest.current();
-      })}
+      }}
       onOpenChangeComplete={(next) => {
         if (next) return;
         const navigated = heldNavigation.closed();

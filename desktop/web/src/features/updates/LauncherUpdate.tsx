@@ -10,7 +10,6 @@ import { Button, IconButton } from "../../ui/controls";
 import { CrossfadeText } from "../../ui/display";
 import { Disclosure, Tooltip } from "../../ui/feedback";
 import { ActionIcon } from "../../ui/icons";
-import { popupTriggerPresses } from "../../ui/presses";
 
 function useRestartBlocker() {
   const instances = useLauncher((data) => data.instances);
@@ -115,7 +114,6 @@ export function LauncherUpdateButton() {
       <Popover.Root>
         <Tooltip content={label}>
           <Popover.Trigger
-            {...popupTriggerPresses}
             render={<IconButton className="launcher-update-trigger" aria-label={label} />}
           >
             <ActionIcon name="download" />

@@ -8,7 +8,6 @@ import { ActionIcon, AssetIcon } from "../../ui/icons";
 import { MenuPanel } from "../../ui/menus";
 import { SkinThumbnail, type ThumbnailStudio } from "../skins/SkinThumbnail";
 import type { SavedSkin } from "./skinLibrary";
-import { popupTriggerPresses } from "../../ui/presses";
 
 export function SkinCard({
   skin,
@@ -58,7 +57,6 @@ export function SkinCard({
           }}
         >
           <Menu.Trigger
-            {...popupTriggerPresses}
             render={
               <IconButton
                 className="wardrobe-skin-menu"

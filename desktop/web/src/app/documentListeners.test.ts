@@ -1,0 +1,35 @@
+import { fireEvent } from "@testing-library/react";
+import { press } from "../testing/presses";
+import { installRepeatPressRule } from "./documentListeners";
+
+// What the rule lets through of the later presses of a multi-click on a control; the table of
+// the interface's controls is in repeatPresses.test.tsx.
+
+describe("the later presses of a multi-click", () => {
+  let removeRule: () => void = () => undefined;
+  let clicks: number[] = [];
+  beforeEach(() => {
+    removeRule = installRepeatPressRule();
+    clicks = [];
+    document.body.innerHTML = `<button id="stepper" data-every-press>›</button><button id="play">Play</button>`;
+    for (const button of document.querySelectorAll("button"))
+      button.addEventListener("click", (event) => clicks.push(event.detail));
+  });
+  afterEach(() => removeRule());
+
+  it.each([
+    ["reach a stepper's arrow, whose every press is meant", "stepper", [1, 2, 3]],
+    ["do not reach another control", "play", [1]],
+  ])("%s", async (_, id, reached) => {
+    const button = document.getElementById(id)!;
+    for (const count of [1, 2, 3]) await press(button, count);
+    expect(clicks).toEqual(reached);
+  });
+
+  it("leave a key's click on the control that the multi-click pressed to act", async () => {
+    const play = document.getElementById("play")!;
+    for (const count of [1, 2]) await press(play, count);
+    fireEvent.click(play, { detail: 0 });
+    expect(clicks).toEqual([1, 0]);
+  });
+});

@@ -1,0 +1,163 @@
+// Real double clicks in the launcher's window, where the first press changes what lies under the
+// pointer or moves focus: a switch's title, a result's Dismiss that brings the next result's
+// under the pointer, a searchable select and the keys typed into it, a Home tile that opens a
+// page. The double click is one action, and the keys go where the first press put focus.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { API, catalogueMod, fabricInstance, withCatalogue } from "./catalogue.mjs";
+import { centreOf, doubleClickAt, shoot, withLongDoubleClicks } from "./launcher.mjs";
+
+/** Notes every press of the pointer that reaches the page. Its mouse events and clicks may be
+ * refused before any listener; the pointer's own events never are. */
+const recordPresses = `
+  window.__presses = 0;
+  window.addEventListener("pointerdown", () => (window.__presses += 1), true);
+  return true;`;
+
+/** Runs `work(session, id)` in a launcher with long double clicks and an instance `id`, shown on
+ * the Home view, over the catalogue's stand-ins serving `files`. */
+const withInstance = (files, work) =>
+  withLongDoubleClicks((env) =>
+    withCatalogue(
+      files,
+      async (session) => {
+        const id = await fabricInstance(session, "Survival");
+        // The instance list is read again when the window comes back online.
+        await session.execute('window.dispatchEvent(new Event("online"))');
+        await session.execute(recordPresses);
+        return work(session, id);
+      },
+      env,
+    ),
+  );
+
+/** Asserts that the double click reached the page as two presses and selected no text. */
+async function oneDoubleClick(session) {
+  assert.equal(await session.execute("return window.__presses"), 2);
+  assert.equal(await session.execute("return String(getSelection())"), "");
+}
+
+const restoreSwitch = `document.querySelector('[role=switch][aria-label="Restore launcher when Minecraft exits"]')`;
+
+test("a double click on a switch's title turns the switch once", async () => {
+  await withInstance({}, async (session) => {
+    await session.execute('location.hash = "#/settings"');
+    const title = await centreOf(
+      session,
+      `if (document.querySelector(".settings-fields:disabled")) return null;
+       const label = [...document.querySelectorAll(".setting-copy label")].find(
+         (label) => label.textContent === "Restore launcher when Minecraft exits");
+       label?.scrollIntoView({ block: "center" });
+       return label;`,
+      { what: "the switch's title in the loaded settings", timeout: 40000 },
+    );
+    const before = await session.execute(`return ${restoreSwitch}.ariaChecked`);
+    const after = before === "true" ? "false" : "true";
+    await doubleClickAt(session, title, () =>
+      session.until(`return ${restoreSwitch}.ariaChecked === "${after}"`, {
+        what: "the switch turned by the first press",
+      }),
+    );
+    await shoot(session, "double-click-switch-title");
+    assert.equal(await session.execute(`return ${restoreSwitch}.ariaChecked`), after);
+    await oneDoubleClick(session);
+  });
+});
+
+const dismissButtons = `document.querySelectorAll('.activity-page button[aria-label^="Dismiss "]')`;
+
+test("a double click on Dismiss dismisses one result, not the next one that comes under the pointer", async () => {
+  // Two mods whose files are missing from the catalogue: each install fails.
+  const mods = [catalogueMod("glowmod", "Glow Mod"), catalogueMod("dustmod", "Dust Mod")];
+  const files = {};
+  for (const mod of mods) {
+    Object.assign(files, mod.files);
+    delete files[mod.version.files[0].url];
+  }
+  files[`${API}/search`] = { hits: mods.map((mod) => mod.hit), total_hits: 2, offset: 0, limit: 20 };
+  files[`${API}/tag/category`] = [];
+  await withInstance(files, async (session, id) => {
+    await session.execute(`location.hash = "#/instances/${id}/discover?type=mod"`);
+    for (const [index, mod] of mods.entries()) {
+      await session.until(
+        `const row = [...document.querySelectorAll(".discovery-project")].find((row) =>
+           row.textContent.includes(${JSON.stringify(mod.hit.title)}));
+         const install = row?.querySelector("button.install-project:not(:disabled)");
+         install?.click();
+         return !!install;`,
+        { what: `${mod.hit.title}'s Install`, timeout: 40000 },
+      );
+      await session.click(".dialog button.primary", "Install", { timeout: 40000 });
+      await session.until("return !document.querySelector('.dialog')", {
+        what: "the install dialog to close",
+        timeout: 40000,
+      });
+      await session.until(
+        `return document.querySelector(".notification-trigger").ariaLabel.endsWith("${index + 1} pending")`,
+        { what: `${mod.hit.title}'s install failed`, timeout: 40000 },
+      );
+    }
+    await session.execute('location.hash = "#/activity"');
+    await session.until(`return ${dismissButtons}.length === 2`, { what: "both failed results" });
+    const dismiss = await centreOf(session, `return ${dismissButtons}[0]`);
+    const [first, next] = await session.execute(
+      `return [...${dismissButtons}].map((button) => button.ariaLabel)`,
+    );
+    await doubleClickAt(session, dismiss, () =>
+      session.until(`return ${dismissButtons}.length === 1`, { what: "the first result gone" }),
+    );
+    await shoot(session, "double-click-dismiss");
+    const under = await session.execute(
+      "return document.elementFromPoint(arguments[0], arguments[1])?.closest('button')?.ariaLabel",
+      [dismiss.x, dismiss.y],
+    );
+    assert.equal(under, next, `the next result's Dismiss under the pointer, not ${first}'s`);
+    assert.equal(await session.execute(`return ${dismissButtons}.length`), 1);
+    await oneDoubleClick(session);
+  });
+});
+
+test("a searchable select opened by a double click takes the keys typed next in its search field", async () => {
+  await withInstance({}, async (session, id) => {
+    await session.execute(`location.hash = "#/instances/${id}?tab=logs"`);
+    const source = await centreOf(
+      session,
+      `return document.querySelector('button[aria-label="Log source"]')`,
+      { what: "the log source select", timeout: 40000 },
+    );
+    await doubleClickAt(session, source, () =>
+      session.until(
+        `return document.activeElement?.getAttribute("aria-label") === "Search log source"`,
+        { what: "focus in the opened select's search field" },
+      ),
+    );
+    for (const key of "debug") await session.key(key);
+    await shoot(session, "double-click-select-typed");
+    assert.equal(
+      await session.execute(
+        `return document.querySelector('input[aria-label="Search log source"]')?.value`,
+      ),
+      "debug",
+    );
+    await oneDoubleClick(session);
+  });
+});
+
+test("a double click on a Home tile opens the instance page with no text selected on it", async () => {
+  await withInstance({}, async (session, id) => {
+    await session.execute('location.hash = "#/"');
+    const tile = await centreOf(
+      session,
+      `return [...document.querySelectorAll(".instance-tile-open")].find((tile) =>
+         tile.textContent.includes("Survival"))`,
+      { what: "the instance's tile", timeout: 40000 },
+    );
+    await doubleClickAt(session, tile, () =>
+      session.until(`return location.hash.includes("/instances/${id}")`, {
+        what: "the instance page",
+      }),
+    );
+    await shoot(session, "double-click-home-tile");
+    await oneDoubleClick(session);
+  });
+});
