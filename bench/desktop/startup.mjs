@@ -11,6 +11,7 @@
 // the rounds.
 import { spawn } from "node:child_process";
 import { createInterface } from "node:readline";
+import { manifest } from "../../tests/e2e/catalogue.mjs";
 import { startServices } from "../../tests/e2e/standins.mjs";
 import { freshDataDir, withLauncher } from "../../tests/e2e/launcher.mjs";
 import { exited } from "../../tests/e2e/webdriver.mjs";
@@ -50,17 +51,7 @@ const reference = () => timeToLine(emptyWindow);
 
 const services = await startServices({
   files: {
-    "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json": {
-      latest: { release: "1.21.4", snapshot: "1.21.4" },
-      versions: [
-        {
-          id: "1.21.4",
-          type: "release",
-          url: "https://piston-meta.mojang.com/v1/1.21.4.json",
-          sha1: "bb",
-        },
-      ],
-    },
+    "https://piston-meta.mojang.com/mc/game/version_manifest_v2.json": manifest,
   },
 });
 try {
