@@ -55,13 +55,9 @@ shell::WindowConfig main_window() {
 std::vector<shell::Grant> grants() {
     const std::vector<std::string> main{"main"};
     return {
-        {"shell.open_dialog", main, {}},
-        {"shell.save_dialog", main, {}},
-        {"shell.open_url", main, {"https"}},
-        {"shell.window_minimize", main, {}},
-        {"shell.window_toggle_maximize", main, {}},
-        {"shell.window_close", main, {}},
-        {"shell.window_start_dragging", main, {}},
+        {"shell.open_dialog", main, {}},     {"shell.open_url", main, {"https"}},
+        {"shell.window_minimize", main, {}}, {"shell.window_toggle_maximize", main, {}},
+        {"shell.window_close", main, {}},    {"shell.window_start_dragging", main, {}},
     };
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t longest_stem = 64; // characters
 constexpr std::string_view reserved = "<>:\"/\\|?*";
-constexpr auto save_grant = "shell.save_dialog";
 
 /// The length in bytes of the UTF-8 character that starts with `lead`.
 std::size_t character_length(unsigned char lead) {
@@ -36,12 +35,10 @@ bool is_control(std::string_view character) {
 }
 
 /// Asks on the main thread where to save, and waits for the answer. Only the dialog's answer
-/// holds the promise, so a dialog that goes without answering breaks the wait as a cancel.
+/// holds the promise, so a dialog that goes without answering breaks the wait as a cancel. The
+/// dialog is the command's own: a page holds no grant for it and cannot open one by itself.
 std::optional<std::string> ask_where(shell::Shell& shell, const shell::Caller& caller,
                                      const std::string& file_name) {
-    if (!shell.allowed(save_grant, caller.window)) {
-        throw orvane::Error(std::string(save_grant) + " is not allowed in this window");
-    }
     std::promise<std::optional<std::string>> chosen;
     auto answer = chosen.get_future();
     shell.run_on_main([&shell, &caller, &file_name,

@@ -351,9 +351,6 @@ TEST_F(Commands_, ASkinExportChecksThePngBeforeAnyDialog) {
               "Choose a 64 × 64 or 64 × 32 Minecraft skin PNG");
     EXPECT_EQ(export_skin("classic", {1, 2, 3}), "Choose a 64 × 64 or 64 × 32 Minecraft skin PNG");
     EXPECT_EQ(export_skin("slim", png(64, 32)), "Legacy 64 × 32 skins require the Classic model");
-    // A window without the grant gets no dialog.
-    EXPECT_EQ(export_skin("classic", png(64, 64)),
-              "shell.save_dialog is not allowed in this window");
     const auto restart = update_activity::restart();
     EXPECT_EQ(export_skin("classic", png(64, 64)), "The launcher is restarting to update.");
 }

@@ -29,12 +29,11 @@ bool chooser_shown() {
     return shown;
 }
 
+// The export's dialog is the command's own: the window needs no grant of a platform dialog.
 TEST(SkinExport, ADialogThatGoesAwayWithoutAnAnswerEndsTheExportAsACancel) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display";
     orvane::testing::TempDir data;
-    auto options = pageless_shell(data / "webview");
-    options.grants = {{"shell.save_dialog", {"main"}, {}}};
-    shell::Shell shell(std::move(options));
+    shell::Shell shell(pageless_shell(data / "webview"));
     shell.on_last_window_closed = [] { return true; }; // the loop outlives the window
     orvane::TaskPool pool;
     Commands commands(pool, shell.states());

@@ -6,7 +6,7 @@ import { GroupEditDialog } from "../features/groups/GroupEditDialog";
 import { useCreateDialog } from "../features/instance-actions/useCreateDialog";
 import { RequiredFilesDialog } from "../features/notifications/RequiredFilesDialog";
 import { LauncherSettingsDialog } from "../features/settings/onDemand";
-import { SettingsContext } from "../features/settings/settingsContext";
+import { SettingsContext, SettingsRouteContext } from "../features/settings/settingsContext";
 import { useAccountSkinImport } from "../features/wardrobe/accountSkinImport";
 import { useAuth, useLauncher, useLauncherLoading } from "../store/provider";
 import { Footer } from "./Footer";
@@ -34,6 +34,7 @@ function AccountSkinImport() {
 
 export function RootLayout() {
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [routeSettingsOpen, setRouteSettingsOpen] = useState(false);
   const create = useCreateDialog();
   const [searchOpen, setSearchOpen] = useState(false);
   const path = useLocation({ select: (location) => location.pathname });
@@ -75,14 +76,16 @@ export function RootLayout() {
         <div className="app-window">
           <div className="launcher-workspace">
             <NavigationRail
-              settingsOpen={settingsOpen}
+              settingsOpen={settingsOpen || routeSettingsOpen}
               onSettings={openSettings}
               onCreate={create.open}
             />
             <div className="app-main">
               <Toolbar />
               <div id="page-content" className="page-viewport" tabIndex={-1}>
-                <Outlet />
+                <SettingsRouteContext.Provider value={setRouteSettingsOpen}>
+                  <Outlet />
+                </SettingsRouteContext.Provider>
               </div>
             </div>
           </div>

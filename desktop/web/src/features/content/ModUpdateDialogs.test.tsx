@@ -1,6 +1,8 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactElement } from "react";
 import type { ModUpdate } from "../../bridge/records";
-import { ModUpdatesDialog } from "./ModUpdateDialogs";
+import { catalogueVersion } from "../../testing/launcherWindow";
+import { ChangeModVersionDialog, ModUpdatesDialog } from "./ModUpdateDialogs";
 import { fakeNativeSide } from "../../testing/nativeSide";
 
 const update = (filename: string, versions: string[]): ModUpdate => ({
@@ -80,4 +82,61 @@ describe("the mod updates dialog", () => {
       dependencies: ["lib-2"],
     });
   }, 30_000);
+
+  it.each<[string, ReactElement, string, ["checkbox" | "combobox", string][]]>([
+    [
+      "several updates",
+      <ModUpdatesDialog
+        instanceId="i1"
+        open
+        disabled={false}
+        updates={[update("a.jar", ["1.3.0"]), update("b.jar", ["2.0", "2.1"])]}
+        rowInfo={(filename) => ({ name: filename })}
+        onClose={() => undefined}
+      />,
+      "Update all",
+      [
+        ["checkbox", "Update a.jar"],
+        ["checkbox", "Update b.jar"],
+        ["combobox", "Target version for b.jar"],
+      ],
+    ],
+    [
+      "one mod's version",
+      <ChangeModVersionDialog
+        instanceId="i1"
+        filename="a.jar"
+        open
+        disabled={false}
+        onClose={() => undefined}
+      />,
+      "Change version",
+      [["combobox", "Version"]],
+    ],
+  ])("holds the choices of %s while they apply", async (_case, dialog, action, choices) => {
+    let applied: (answer: null) => void = () => undefined;
+    fakeNativeSide(async (name) => {
+      if (name === "preview_mod_updates") return { dependencies: [], manual: [] };
+      if (name === "installed_mod_versions")
+        return {
+          installed: catalogueVersion("a"),
+          versions: [{ ...catalogueVersion("a"), id: "a-v2", version_number: "2.0" }],
+          recommended: "a-v2",
+        };
+      if (name === "apply_mod_updates") return new Promise((resolve) => (applied = resolve));
+      return null;
+    });
+    render(dialog);
+    const apply = screen.getByRole("button", { name: action });
+    await waitFor(() => expect(apply).toBeEnabled());
+    const controls = choices.map(([role, name]) => screen.getByRole(role, { name }));
+    // A checkbox is a span that tells its state only to assistive technology.
+    const held = () =>
+      controls.map((control) => control.matches(":disabled, [aria-disabled='true']"));
+    expect(held()).toEqual(choices.map(() => false));
+    await act(async () => fireEvent.click(apply));
+    expect(apply).toHaveTextContent("Applying…");
+    expect(held()).toEqual(choices.map(() => true));
+    await act(async () => applied(null));
+  });
 });

@@ -43,7 +43,8 @@ export function UpdateApplyDialog({
   actionLabel: string;
   successText: string;
   onClose: () => void;
-  children: ReactNode;
+  /** The dialog's choices, given whether the selection is being applied: they hold still then. */
+  children: (applying: boolean) => ReactNode;
 }) {
   const selectionKey = JSON.stringify(selection);
   const [preview, setPreview] = useState<{ key: string; value: UpdatePreview }>();
@@ -108,7 +109,7 @@ export function UpdateApplyDialog({
       onClose={() => !applying && onClose()}
     >
       <div className="pack-version-fields mod-version-fields">
-        {children}
+        {children(applying)}
         {showChecking ? (
           <p className="hint" role="status">
             Checking dependencies…
@@ -227,69 +228,74 @@ export function ModUpdatesDialog({
       successText={selection.length === 1 ? "Mod updated" : `${selection.length} mods updated`}
       onClose={onClose}
     >
-      <div className="mod-update-list">
-        <div className="mod-update-header" aria-hidden="true">
-          <span>Mod</span>
-          <span>Current version</span>
-          <span>New version</span>
-        </div>
-        {updates.map((update) => {
-          const info = rowInfo(update.filename);
-          const target = update.versions.find(
-            (option) => option.id === (targets[update.filename] ?? update.to),
-          );
-          const on = ticked.has(update.filename);
-          return (
-            <div key={update.filename} className="mod-update-row">
-              <Checkbox
-                aria-label={`Update ${info.name}`}
-                checked={on}
-                disabled={disabled}
-                onCheckedChange={(checked) =>
-                  setTicked((held) => {
-                    const next = new Set(held);
-                    if (checked) next.add(update.filename);
-                    else next.delete(update.filename);
-                    return next;
-                  })
-                }
-              />
-              <ModArt icon={info.icon} />
-              <span className="mod-update-name">{info.name}</span>
-              <span className="mod-update-current hint">{update.current}</span>
-              <span aria-hidden="true">→</span>
-              {update.versions.length <= 1 ? (
-                <span className="mod-update-target">
-                  <VersionChangeHighlight
-                    installed={update.current}
-                    target={target?.label ?? update.available ?? ""}
-                  />
-                  <ReleaseTypeTag type={target?.version_type ?? null} />
-                </span>
-              ) : (
-                <Select
-                  label={`Target version for ${info.name}`}
-                  value={targets[update.filename] ?? update.to}
-                  disabled={!on || disabled}
-                  options={update.versions.map((option) => ({
-                    value: option.id,
-                    label: `${option.label} · ${option.version_type ?? "release"}`,
-                    content: (
-                      <span className="mod-update-target">
-                        <VersionChangeHighlight installed={update.current} target={option.label} />
-                        <ReleaseTypeTag type={option.version_type ?? null} />
-                      </span>
-                    ),
-                  }))}
-                  onValueChange={(value) =>
-                    setTargets((held) => ({ ...held, [update.filename]: value }))
+      {(applying) => (
+        <div className="mod-update-list">
+          <div className="mod-update-header" aria-hidden="true">
+            <span>Mod</span>
+            <span>Current version</span>
+            <span>New version</span>
+          </div>
+          {updates.map((update) => {
+            const info = rowInfo(update.filename);
+            const target = update.versions.find(
+              (option) => option.id === (targets[update.filename] ?? update.to),
+            );
+            const on = ticked.has(update.filename);
+            return (
+              <div key={update.filename} className="mod-update-row">
+                <Checkbox
+                  aria-label={`Update ${info.name}`}
+                  checked={on}
+                  disabled={disabled || applying}
+                  onCheckedChange={(checked) =>
+                    setTicked((held) => {
+                      const next = new Set(held);
+                      if (checked) next.add(update.filename);
+                      else next.delete(update.filename);
+                      return next;
+                    })
                   }
                 />
-              )}
-            </div>
-          );
-        })}
-      </div>
+                <ModArt icon={info.icon} />
+                <span className="mod-update-name">{info.name}</span>
+                <span className="mod-update-current hint">{update.current}</span>
+                <span aria-hidden="true">→</span>
+                {update.versions.length <= 1 ? (
+                  <span className="mod-update-target">
+                    <VersionChangeHighlight
+                      installed={update.current}
+                      target={target?.label ?? update.available ?? ""}
+                    />
+                    <ReleaseTypeTag type={target?.version_type ?? null} />
+                  </span>
+                ) : (
+                  <Select
+                    label={`Target version for ${info.name}`}
+                    value={targets[update.filename] ?? update.to}
+                    disabled={!on || disabled || applying}
+                    options={update.versions.map((option) => ({
+                      value: option.id,
+                      label: `${option.label} · ${option.version_type ?? "release"}`,
+                      content: (
+                        <span className="mod-update-target">
+                          <VersionChangeHighlight
+                            installed={update.current}
+                            target={option.label}
+                          />
+                          <ReleaseTypeTag type={option.version_type ?? null} />
+                        </span>
+                      ),
+                    }))}
+                    onValueChange={(value) =>
+                      setTargets((held) => ({ ...held, [update.filename]: value }))
+                    }
+                  />
+                )}
+              </div>
+            );
+          })}
+        </div>
+      )}
     </UpdateApplyDialog>
   );
 }
@@ -369,33 +375,37 @@ export function ChangeModVersionDialog({
       successText={details?.name ? `${details.name} version changed` : "Mod version changed"}
       onClose={onClose}
     >
-      <div className="mod-version-heading">
-        <ModArt icon={icon} />
-        <span>
-          <strong>{name}</strong>
-          {installedText ? <span className="hint"> Installed {installedText}</span> : null}
-        </span>
-      </div>
-      <Select
-        label="Version"
-        showLabel
-        value={chosen}
-        options={options}
-        disabled={!choices || disabled}
-        placeholder={error ? "Versions unavailable" : "Loading versions…"}
-        onValueChange={setChosen}
-      />
-      {error ? (
-        <p role="alert" className="error">
-          {error}{" "}
-          <Button variant="text" onClick={() => setRetries((count) => count + 1)}>
-            Retry
-          </Button>
-        </p>
-      ) : null}
-      {choices && choices.versions.length === 0 ? (
-        <p className="hint">No other compatible versions available.</p>
-      ) : null}
+      {(applying) => (
+        <>
+          <div className="mod-version-heading">
+            <ModArt icon={icon} />
+            <span>
+              <strong>{name}</strong>
+              {installedText ? <span className="hint"> Installed {installedText}</span> : null}
+            </span>
+          </div>
+          <Select
+            label="Version"
+            showLabel
+            value={chosen}
+            options={options}
+            disabled={!choices || disabled || applying}
+            placeholder={error ? "Versions unavailable" : "Loading versions…"}
+            onValueChange={setChosen}
+          />
+          {error ? (
+            <p role="alert" className="error">
+              {error}{" "}
+              <Button variant="text" onClick={() => setRetries((count) => count + 1)}>
+                Retry
+              </Button>
+            </p>
+          ) : null}
+          {choices && choices.versions.length === 0 ? (
+            <p className="hint">No other compatible versions available.</p>
+          ) : null}
+        </>
+      )}
     </UpdateApplyDialog>
   );
 }

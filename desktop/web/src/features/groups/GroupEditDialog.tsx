@@ -20,9 +20,10 @@ export function GroupEditDialog() {
       if (edit.kind === "rename") setName(edit.group.name);
     }
   }, [edit]);
+  // An edit started while the dialog was closing is the player's next one: it stays.
   const closed = () => {
     setHeld(undefined);
-    launcher.setGroupEdit(undefined);
+    if (edit === held) launcher.setGroupEdit(undefined);
   };
   if (!held || held.kind === "create") return null;
   if (held.kind === "delete") {

@@ -1,8 +1,10 @@
 import { act, cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { installPreviewBridge } from "../../preview/fakeBridge";
 import { GROUPS_KEY } from "../../store/launcher";
 import { renderLauncher } from "../../testing/launcherWindow";
 import { fakeBoardLayout } from "../../testing/boardLayout";
+import { holdClosingFades } from "../../testing/fades";
 
 // The design preview's instances: 1 Modern PvP and 2 Survival (1.21.4), 3 Skyblock Classic
 // (1.8.9), 4 Create: Above the Clouds (1.20.1).
@@ -149,4 +151,27 @@ describe("instance groups on the home view", () => {
     await restart();
     expect(tileNames("PvP")).toEqual(["Skyblock Classic", "Survival", "Modern PvP"]);
   });
+
+  it.each([
+    ["Rename group…", "dialog", "Rename group"],
+    ["Delete group…", "alertdialog", "Delete “PvP”?"],
+  ] as const)(
+    "keeps a new group started while the dialog of %s closes",
+    async (action, role, title) => {
+      await startLauncher();
+      vi.useRealTimers();
+      await userEvent.click(screen.getByRole("button", { name: "Actions for group PvP" }));
+      await userEvent.click(await screen.findByRole("menuitem", { name: action }));
+      const dialog = await screen.findByRole(role, { name: title });
+      const releaseFades = holdClosingFades();
+      fireEvent.click(within(dialog).getByRole("button", { name: "Cancel" }));
+      await waitFor(() => expect(dialog).toHaveAttribute("data-ending-style"));
+      fireEvent.click(screen.getByRole("button", { name: "New group", hidden: true }));
+      const newGroup = () => document.querySelector(".new-group-row");
+      await waitFor(() => expect(newGroup()).not.toBeNull());
+      releaseFades();
+      await waitFor(() => expect(dialog).not.toBeInTheDocument());
+      expect(newGroup()).not.toBeNull();
+    },
+  );
 });

@@ -225,15 +225,21 @@ function useFollowedWidth(
   }, [outer, inner]);
 }
 
-/** The latest status of a server card, polled while the card is on screen. */
+const cachedStatus = (id: string | undefined) => ({
+  id,
+  status: id ? serverStatusCache.get(id) : undefined,
+});
+
+/** The latest status of a server card, polled while the card is on screen. A status is held with
+ * the id it belongs to, so that a card whose entry changed never shows the previous server's. */
 function useServerStatus(
   id: string | undefined,
   element: HTMLElement | null,
 ): ServerStatus | undefined {
   const native = useLauncher((data) => data.native);
-  const [status, setStatus] = useState(() => (id ? serverStatusCache.get(id) : undefined));
+  const [held, setHeld] = useState(() => cachedStatus(id));
   useEffect(() => {
-    setStatus(id ? serverStatusCache.get(id) : undefined);
+    setHeld(cachedStatus(id));
     if (!id || !native || !element || typeof IntersectionObserver === "undefined") return;
     let task: PeriodicTask | undefined;
     const observer = new IntersectionObserver(([entry]) => {
@@ -252,7 +258,7 @@ function useServerStatus(
             next = unavailableStatus(serverStatusCache.get(id), Date.now());
           }
           storeServerStatus(serverStatusCache, id, next);
-          if (isAlive()) setStatus(serverStatusCache.get(id));
+          if (isAlive()) setHeld(cachedStatus(id));
           return true;
         },
         30_000,
@@ -265,7 +271,7 @@ function useServerStatus(
       task?.stop();
     };
   }, [id, native, element]);
-  return status;
+  return held.id === id ? held.status : cachedStatus(id).status;
 }
 
 export function QuickPlayCard({
