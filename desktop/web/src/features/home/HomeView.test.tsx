@@ -2,13 +2,13 @@ import { act, cleanup, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { renderLauncher, sampleBridge } from "../../testing/launcherWindow";
 
-describe("the home view at start-up", () => {
-  afterEach(() => {
-    cleanup();
-    localStorage.clear();
-    delete window.__ORVANE__;
-  });
+afterEach(() => {
+  cleanup();
+  localStorage.clear();
+  delete window.__ORVANE__;
+});
 
+describe("the home view at start-up", () => {
   it("says it is loading until interrupted pack installs are restored, not that there is nothing", async () => {
     let restore: (pending: unknown[]) => void = () => undefined;
     const calls = sampleBridge({
@@ -26,12 +26,6 @@ describe("the home view at start-up", () => {
 });
 
 describe("a Quick Play world's Play", () => {
-  afterEach(() => {
-    cleanup();
-    localStorage.clear();
-    delete window.__ORVANE__;
-  });
-
   // A disabled control lets go of the focus in the window, which then falls to the page: the
   // button that the keyboard pressed stays focusable while its game starts and runs.
   it("keeps the focus that pressed it while its game starts, and takes no press meanwhile", async () => {
