@@ -141,10 +141,11 @@ test("the activity view, open while the game runs, shows the game closed once th
   );
 });
 
-/** The enabled launch button labelled `label`, as a script's body. */
+/** The available launch button labelled `label`, as a script's body. */
 const launchButton = (label) => `
   return [...document.querySelectorAll(".launch-button")].find((b) =>
-    b.getAttribute("aria-label") === ${JSON.stringify(label)} && !b.disabled);`;
+    b.getAttribute("aria-label") === ${JSON.stringify(label)} &&
+    b.getAttribute("aria-disabled") !== "true");`;
 
 /** Notes every press that reaches the page: the button it landed on. The pointer's own events
  * are noted: the mouse events and the click of a later press of a double click are refused

@@ -4,17 +4,21 @@ import { renderLauncher, sampleBridge, tileButton } from "../testing/launcherWin
 import { showToast } from "../ui/feedback";
 
 // A name longer than its place ends in an ellipsis wherever it is shown, the whole of it in the
-// title. The document here has no layout: what is checked is that each place shows the name
-// through the one truncating class, with its title; the window's pictures show the ellipsis.
+// title: on one line in headings, tiles and the breadcrumb, after a few wrapped lines in a
+// dialog's title and in a sentence, whose end must still be read. The document here has no
+// layout: what is checked is that each place shows the name through the one truncating class,
+// with its title and its way of wrapping; the window's pictures show the ellipsis.
 const LONG = "A".repeat(40) + "B".repeat(40) + "C".repeat(37);
 const long = { ...INSTANCES[1]!, name: LONG };
 
-/** The element that shows `text` through the truncating class, inside `within`. */
-function truncated(within: Element, text: string) {
+/** The element that shows `text` through the truncating class, inside `within`, on one line or
+ * wrapping as `wraps` says. */
+function truncated(within: Element, text: string, wraps = false) {
   const found = [...within.querySelectorAll(".truncated-text")].filter(
     (element) => element.getAttribute("title") === text && element.textContent === text,
   );
   expect(found, text).toHaveLength(1);
+  expect(found[0]!.hasAttribute("data-wrap"), `${text} wraps`).toBe(wraps);
   return found[0]!;
 }
 
@@ -53,16 +57,17 @@ describe("a long instance name", () => {
         return await screen.findByRole("dialog");
       },
       text: `Delete “${LONG}”?`,
+      wraps: true,
     },
-  ])("is cut in $place", async ({ route, holder, text }) => {
+  ])("is cut in $place", async ({ route, holder, text, wraps }) => {
     renderLauncher(route);
-    truncated(await holder(), text ?? LONG);
+    truncated(await holder(), text ?? LONG, wraps);
   });
 
   it("is cut in the title of a notification", async () => {
     renderLauncher("/");
     showToast(`Couldn’t launch ${LONG}`, { type: "error" });
     const title = await screen.findByText(`Couldn’t launch ${LONG}`);
-    expect(truncated(title.parentElement!, `Couldn’t launch ${LONG}`)).toBe(title);
+    expect(truncated(title.parentElement!, `Couldn’t launch ${LONG}`, true)).toBe(title);
   });
 });

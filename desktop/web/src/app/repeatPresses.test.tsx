@@ -88,7 +88,10 @@ const exampleListing = (): { files: ContentFile[]; details: [] } => ({
 const button = (name: string | RegExp) => screen.findByRole("button", { name });
 const enabledButton = async (name: string | RegExp) => {
   const found = await button(name);
-  await waitFor(() => expect(found).toBeEnabled());
+  await waitFor(() => {
+    expect(found).toBeEnabled();
+    expect(found).not.toHaveAttribute("aria-disabled", "true");
+  });
   return found;
 };
 

@@ -69,6 +69,34 @@ describe("the dialog frame", () => {
     await screen.findByText(/Remove it\?|Your edits will be lost\./);
     expect(document.querySelectorAll(".dialog-backdrop")).toHaveLength(2);
   });
+
+  it.each([
+    [
+      "a dialog",
+      (title: string) => (
+        <DialogFrame open title={title} onClose={() => {}}>
+          <p>Content</p>
+        </DialogFrame>
+      ),
+    ],
+    [
+      "a confirmation",
+      (title: string) => (
+        <ConfirmDialog open title={title} description="" onCancel={() => {}} onConfirm={() => {}} />
+      ),
+    ],
+  ])(
+    "wraps a long text title before it cuts it, the whole of it in its tooltip: %s",
+    async (_, dialog) => {
+      const title = `Delete “${"Lighthouse ".repeat(12)}”?`;
+      render(dialog(title));
+      const shown = (await screen.findByRole("heading", { name: title })).querySelector(
+        ".truncated-text",
+      );
+      expect(shown).toHaveAttribute("title", title);
+      expect(shown).toHaveAttribute("data-wrap");
+    },
+  );
 });
 
 describe("the text field", () => {

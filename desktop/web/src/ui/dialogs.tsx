@@ -2,6 +2,7 @@ import { AlertDialog } from "@base-ui/react/alert-dialog";
 import { Dialog } from "@base-ui/react/dialog";
 import type { ReactNode, RefObject, SyntheticEvent } from "react";
 import { Button } from "./controls";
+import { WrappingTitle } from "./text";
 
 const refuse = (event: SyntheticEvent) => {
   event.preventDefault();
@@ -71,7 +72,9 @@ export function DialogFrame({
           {...closingGuard(open)}
         >
           <header className="dialog-heading">
-            <Dialog.Title>{title}</Dialog.Title>
+            <Dialog.Title>
+              <WrappingTitle title={title} />
+            </Dialog.Title>
             <Dialog.Close className="icon-button close-button" aria-label="Close dialog">
               ×
             </Dialog.Close>
@@ -119,7 +122,9 @@ export function ConfirmDialog({
         <AlertDialog.Backdrop className="dialog-backdrop confirm-backdrop" forceRender />
         <AlertDialog.Popup className="dialog confirm-alert" {...closingGuard(open)}>
           <header className="dialog-heading">
-            <AlertDialog.Title>{title}</AlertDialog.Title>
+            <AlertDialog.Title>
+              <WrappingTitle title={title} />
+            </AlertDialog.Title>
           </header>
           <AlertDialog.Description>{description}</AlertDialog.Description>
           <div className="actions">

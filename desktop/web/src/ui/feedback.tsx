@@ -85,7 +85,7 @@ export function showToast(title: string, options: ToastOptions = {}): void {
     ...(options.duration !== undefined ? { duration: options.duration } : {}),
     ...(options.onExpire ? { onAutoClose: options.onExpire, onDismiss: options.onExpire } : {}),
   };
-  const shown = <TruncatedText text={title} />;
+  const shown = <TruncatedText text={title} wrap />;
   const id = type === "normal" ? toast(shown, settings) : toast[type](shown, settings);
   raised.set(id, {
     id,

@@ -5,7 +5,6 @@ import { useLauncherActions } from "../../store/provider";
 import { Button } from "../../ui/controls";
 import { DialogFrame } from "../../ui/dialogs";
 import { useBusyRunner } from "./useBusyRunner";
-import { TruncatedText } from "../../ui/text";
 
 export function DeleteInstanceDialog({
   instance,
@@ -36,7 +35,7 @@ export function DeleteInstanceDialog({
   return (
     <DialogFrame
       open={open}
-      title={<TruncatedText text={`Delete “${instance.name}”?`} />}
+      title={`Delete “${instance.name}”?`}
       initialFocus={cancel}
       onClose={() => !deleting && onClose()}
       onClosed={() => {

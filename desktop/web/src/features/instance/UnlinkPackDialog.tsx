@@ -19,8 +19,8 @@ export function UnlinkPackDialog({
   return (
     <DialogFrame open={open} title="Unlink this modpack?" onClose={() => !busy && onClose()}>
       <p>
-        <strong>Unlinking is permanent.</strong> <TruncatedText text={instanceName} /> becomes a
-        regular instance and can no longer receive modpack updates.
+        <strong>Unlinking is permanent.</strong> <TruncatedText text={instanceName} wrap /> becomes
+        a regular instance and can no longer receive modpack updates.
       </p>
       <p>
         You keep your <strong>worlds and installed files</strong>. You can edit the bundled content

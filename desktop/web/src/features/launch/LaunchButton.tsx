@@ -75,6 +75,9 @@ export function LaunchButton({
       ...options,
     });
   const compactable = state.label === "Play" || state.label === "Stop";
+  // Unavailable while the game starts, stops or runs from another entry: the press that made it
+  // so leaves the focus here, where the keyboard was, so it is refused rather than disabled.
+  const unavailable = !native || state.busy || state.heldByRecent || disabled;
   const button = (
     <button
       type="button"
@@ -83,8 +86,10 @@ export function LaunchButton({
       data-compactable={compactable ? "" : undefined}
       aria-label={`${state.label} ${instance.name}`}
       aria-haspopup={state.needsSignIn && !state.heldByRecent ? "dialog" : undefined}
-      disabled={!native || state.busy || state.heldByRecent || disabled}
-      onClick={() => click()}
+      aria-disabled={unavailable || undefined}
+      onClick={() => {
+        if (!unavailable) click();
+      }}
     >
       <CrossfadeText value={state.label}>
         {state.noIcon ? null : state.stopIcon ? <StopIcon /> : <ActionIcon name="play" />}

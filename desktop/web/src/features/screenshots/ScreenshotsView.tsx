@@ -145,7 +145,7 @@ export function ScreenshotsView() {
           (deletion.deleting ? (
             <>
               Move “{deletion.deleting.filename}” from{" "}
-              <TruncatedText text={deletion.deleting.instanceName} /> to the trash?
+              <TruncatedText text={deletion.deleting.instanceName} wrap /> to the trash?
             </>
           ) : (
             ""
