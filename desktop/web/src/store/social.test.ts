@@ -110,6 +110,25 @@ describe("social client", () => {
     expect(client.store.get().data).toBeUndefined();
   });
 
+  it("drops a late answer for the previous account when the account changes while hidden", async () => {
+    const { api, calls, queue } = fakeApi();
+    let answerOld: (value: Snapshot) => void = () => undefined;
+    queue("snapshot", () => new Promise<Snapshot>((resolve) => (answerOld = resolve)));
+    client = new SocialClient({ enabled: true, api });
+    client.setAccount("old");
+    client.start();
+    setVisibility("hidden"); // the window hides on launch
+    client.setAccount("new");
+    answerOld(snapshot(99));
+    await flush();
+    expect(client.store.get()).toEqual({ account: "new" });
+
+    setVisibility("visible");
+    await flush();
+    expect(calls).toEqual(["snapshot:old", "snapshot:new"]);
+    expect(client.store.get()).toMatchObject({ account: "new", count: 7 });
+  });
+
   it("runs one action at a time, then reads the snapshot again", async () => {
     const { api, calls, queue } = fakeApi();
     let finish: () => void = () => undefined;
