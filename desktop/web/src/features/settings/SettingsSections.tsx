@@ -23,6 +23,8 @@ import { LauncherUpdateStatus } from "../updates/LauncherUpdate";
 
 export interface SectionProps {
   edited: Settings;
+  /** The saved settings have arrived; until then `edited` holds the defaults. */
+  loaded: boolean;
   patch: (changes: Partial<Settings>) => void;
   jvmText: string;
   setJvmText: (text: string) => void;
@@ -81,9 +83,12 @@ export function LaunchSection({ edited, patch }: SectionProps) {
   );
 }
 
-export function MemorySection({ edited, patch }: SectionProps) {
+export function MemorySection({ edited, loaded, patch }: SectionProps) {
   return (
     <MemoryBand
+      // The band takes its starting mode when it mounts: that of the saved settings, not of the
+      // defaults shown while they load.
+      key={loaded ? "saved" : "defaults"}
       mode={edited.memoryMode ?? "custom"}
       minimum={edited.memoryMinMb}
       maximum={edited.memoryMaxMb}
