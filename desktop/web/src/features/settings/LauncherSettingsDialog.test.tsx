@@ -147,6 +147,19 @@ describe("launcher settings dialog", () => {
     expect(screen.queryByText("Unsaved changes")).toBeNull();
   });
 
+  it("keeps the only Java override's field, focused and on its version, while it is retyped", async () => {
+    const calls = openSettings({ javaOverrides: { "17": "/opt/java17/bin/java" } });
+    const field = await screen.findByRole("textbox", { name: "Java 17 executable" });
+    const user = userEvent.setup();
+    await user.clear(field);
+    expect(field).toBeInTheDocument();
+    expect(field).toHaveFocus();
+    expect(field).toHaveAccessibleName("Java 17 executable");
+    await user.type(field, "/usr/lib/jvm/17/bin/java");
+    await apply();
+    expect(saved(calls)[0]!.javaOverrides).toEqual({ "17": "/usr/lib/jvm/17/bin/java" });
+  });
+
   it("leaves the settings route for Home once the dialog has closed", async () => {
     const calls = openSettings();
     fireEvent.click(await screen.findByRole("button", { name: "Close settings" }));
