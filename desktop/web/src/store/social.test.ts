@@ -41,6 +41,17 @@ function fakeApi() {
   return { api, calls, queue };
 }
 
+/** A started client of the account "old", whose first snapshot waits for `answerOld`. */
+function pollingOldAccount() {
+  const { api, calls, queue } = fakeApi();
+  let answer: (value: Snapshot) => void = () => undefined;
+  queue("snapshot", () => new Promise<Snapshot>((resolve) => (answer = resolve)));
+  const client = new SocialClient({ enabled: true, api });
+  client.setAccount("old");
+  client.start();
+  return { client, calls, answerOld: (value: Snapshot) => answer(value) };
+}
+
 const fail = () => Promise.reject(new Error("Friends service unreachable"));
 const flush = () => vi.advanceTimersByTimeAsync(0);
 
@@ -95,12 +106,8 @@ describe("social client", () => {
   });
 
   it("drops what it held for an account when the account changes, and a late answer with it", async () => {
-    const { api, calls, queue } = fakeApi();
-    let answerOld: (value: Snapshot) => void = () => undefined;
-    queue("snapshot", () => new Promise<Snapshot>((resolve) => (answerOld = resolve)));
-    client = new SocialClient({ enabled: true, api });
-    client.setAccount("old");
-    client.start();
+    const { calls, answerOld, ...held } = pollingOldAccount();
+    client = held.client;
     client.setAccount(undefined); // an account switch: only the count is polled
     await flush();
     answerOld(snapshot(99));
@@ -108,6 +115,21 @@ describe("social client", () => {
     expect(calls).toEqual(["snapshot:old", "count"]);
     expect(client.store.get()).toMatchObject({ account: undefined, count: 3 });
     expect(client.store.get().data).toBeUndefined();
+  });
+
+  it("drops a late answer for the previous account when the account changes while hidden", async () => {
+    const { calls, answerOld, ...held } = pollingOldAccount();
+    client = held.client;
+    setVisibility("hidden"); // the window hides on launch
+    client.setAccount("new");
+    answerOld(snapshot(99));
+    await flush();
+    expect(client.store.get()).toEqual({ account: "new" });
+
+    setVisibility("visible");
+    await flush();
+    expect(calls).toEqual(["snapshot:old", "snapshot:new"]);
+    expect(client.store.get()).toMatchObject({ account: "new", count: 7 });
   });
 
   it("runs one action at a time, then reads the snapshot again", async () => {

@@ -83,6 +83,9 @@ export class SocialClient {
   }
 
   private restart(): void {
+    // A poll in flight belongs to the previous account even while hidden, when no new poll
+    // would supersede it.
+    this.generation += 1;
     this.actionToken = undefined;
     this.failures = 0;
     this.store.set({

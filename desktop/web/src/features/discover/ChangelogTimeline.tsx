@@ -20,7 +20,8 @@ export function ChangelogTimeline({ member }: { member: CatalogueHit }) {
   const { versions, failure, again } = useReleases(member.provider, member.project_id);
   const [count, setCount] = useState(STEP);
   const [notes, setNotes] = useState<Record<string, Notes>>({});
-  const [linkError, setLinkError] = useState("");
+  // A link that could not be opened, by the first release of the group whose notes hold it.
+  const [linkErrors, setLinkErrors] = useState<Record<string, string>>({});
   const [reload, setReload] = useState(0);
   const shown = versions?.slice(0, count) ?? [];
   useEffect(() => {
@@ -79,9 +80,11 @@ export function ChangelogTimeline({ member }: { member: CatalogueHit }) {
     <div className="changelog-scroll">
       <ol className="changelog-timeline" aria-label="Release history">
         {groups.map((group) => {
-          const first = notes[group[0]!.id];
+          const lead = group[0]!.id;
+          const first = notes[lead];
+          const linkError = linkErrors[lead];
           return (
-            <li key={group[0]!.id}>
+            <li key={lead}>
               <article className="project-description-card">
                 <header>
                   {group.map((version, index) => {
@@ -114,11 +117,8 @@ export function ChangelogTimeline({ member }: { member: CatalogueHit }) {
                       <Button
                         className="secondary"
                         onClick={() => {
-                          const forgotten = group[0]!.id;
                           setNotes((held) =>
-                            Object.fromEntries(
-                              Object.entries(held).filter(([id]) => id !== forgotten),
-                            ),
+                            Object.fromEntries(Object.entries(held).filter(([id]) => id !== lead)),
                           );
                           setReload((value) => value + 1);
                         }}
@@ -132,7 +132,7 @@ export function ChangelogTimeline({ member }: { member: CatalogueHit }) {
                     <DescriptionView
                       body={first.body}
                       provider={member.provider}
-                      onError={setLinkError}
+                      onError={(text) => setLinkErrors((held) => ({ ...held, [lead]: text }))}
                     />
                     {linkError ? <p role="alert">{linkError}</p> : null}
                   </>

@@ -168,8 +168,8 @@ export function DescriptionView({
     };
     root.addEventListener("load", onImage, true);
     root.addEventListener("error", onImage, true);
-    for (const image of root.querySelectorAll("img"))
-      if (image.complete && image.naturalWidth > 0) settle(image);
+    // An image complete at mount has loaded, or has failed when it has no width.
+    for (const image of root.querySelectorAll("img")) if (image.complete) settle(image);
 
     const onClick = (event: MouseEvent) => {
       const link = event.target instanceof Element ? event.target.closest("a[href]") : null;

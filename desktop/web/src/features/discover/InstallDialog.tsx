@@ -204,8 +204,10 @@ function DependencyStatus({ choice, statusId }: { choice: Choice; statusId: stri
           ) : null)}
       </p>
       {!statusMessage && preview && !preview.error && preview.list.length > 0 && target ? (
+        // Mounted only while open: the list asks for every dependency's icon.
         <Disclosure
           key={dependencies.key}
+          keepMounted={false}
           title={`Required ${preview.list.length === 1 ? "dependency" : "dependencies"} (${preview.list.length})`}
         >
           <DependencyArtworkList instanceId={target.id} kind={kind} dependencies={preview.list} />

@@ -125,6 +125,41 @@ describe("launcher settings dialog", () => {
     );
   });
 
+  it("keeps a saved custom allocation through Auto and back when the settings arrive late", async () => {
+    let answer: (settings: Settings) => void = () => undefined;
+    openSettings({}, { launcher_settings: () => new Promise((resolve) => (answer = resolve)) });
+    // The band is drawn on the placeholder settings and knows its advice before they arrive.
+    await waitFor(() =>
+      expect(document.querySelector(".memory-auto-value")).toHaveTextContent("GiB maximum"),
+    );
+    const custom = { memoryMode: "custom", memoryMinMb: 1024, memoryMaxMb: 8192 } as const;
+    act(() => answer({ ...structuredClone(DEFAULT_SETTINGS), ...custom }));
+    const maximum = await screen.findByRole("textbox", { name: "Maximum memory (GiB)" });
+    await waitFor(() => expect(maximum).toHaveValue("8"));
+
+    const user = userEvent.setup();
+    for (const mode of ["Auto", "Custom"]) {
+      await user.click(screen.getByRole("combobox", { name: "Memory allocation" }));
+      await user.click(await screen.findByRole("option", { name: mode }));
+    }
+    expect(screen.getByRole("textbox", { name: "Minimum memory (GiB)" })).toHaveValue("1");
+    expect(maximum).toHaveValue("8");
+    expect(screen.queryByText("Unsaved changes")).toBeNull();
+  });
+
+  it("keeps the only Java override's field, focused and on its version, while it is retyped", async () => {
+    const calls = openSettings({ javaOverrides: { "17": "/opt/java17/bin/java" } });
+    const field = await screen.findByRole("textbox", { name: "Java 17 executable" });
+    const user = userEvent.setup();
+    await user.clear(field);
+    expect(field).toBeInTheDocument();
+    expect(field).toHaveFocus();
+    expect(field).toHaveAccessibleName("Java 17 executable");
+    await user.type(field, "/usr/lib/jvm/17/bin/java");
+    await apply();
+    expect(saved(calls)[0]!.javaOverrides).toEqual({ "17": "/usr/lib/jvm/17/bin/java" });
+  });
+
   it("leaves the settings route for Home once the dialog has closed", async () => {
     const calls = openSettings();
     fireEvent.click(await screen.findByRole("button", { name: "Close settings" }));

@@ -23,6 +23,8 @@ import { LauncherUpdateStatus } from "../updates/LauncherUpdate";
 
 export interface SectionProps {
   edited: Settings;
+  /** The saved settings have arrived; until then `edited` holds the defaults. */
+  loaded: boolean;
   patch: (changes: Partial<Settings>) => void;
   jvmText: string;
   setJvmText: (text: string) => void;
@@ -81,9 +83,12 @@ export function LaunchSection({ edited, patch }: SectionProps) {
   );
 }
 
-export function MemorySection({ edited, patch }: SectionProps) {
+export function MemorySection({ edited, loaded, patch }: SectionProps) {
   return (
     <MemoryBand
+      // The band takes its starting mode when it mounts: that of the saved settings, not of the
+      // defaults shown while they load.
+      key={loaded ? "saved" : "defaults"}
       mode={edited.memoryMode ?? "custom"}
       minimum={edited.memoryMinMb}
       maximum={edited.memoryMaxMb}
@@ -106,12 +111,17 @@ export function JavaSection({ edited, patch, jvmText, setJvmText, setError }: Se
     .sort((a, b) => a - b);
   const [customSwitch, setCustomSwitch] = useState(false);
   const [picked, setPicked] = useState<number | undefined>();
+  // Custom shown for an override counts as switched on, so that emptying the last override
+  // leaves its field in place to be typed again.
+  if (overridden.length > 0 && !customSwitch) setCustomSwitch(true);
   const custom = customSwitch || overridden.length > 0;
   const version = chosenJavaVersion(picked, overrides);
   const path = overrides[String(version)] ?? "";
   const setOverride = (text: string) => {
     const next = Object.entries(overrides).filter(([key]) => key !== String(version));
     if (text !== "") next.push([String(version), text]);
+    // The version being edited stays chosen when its override goes.
+    setPicked(version);
     patch({ javaOverrides: Object.fromEntries(next) });
   };
   const browse = async () => {

@@ -105,6 +105,7 @@ export function useSettingsEdit() {
 
   const sectionProps: SectionProps & { javaKey: number } = {
     edited,
+    loaded: saved !== null,
     patch: (changes) => {
       setEdited((held) => ({ ...held, ...changes }));
       setStatus("");
