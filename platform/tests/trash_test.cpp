@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <utility>
@@ -203,19 +204,25 @@ std::vector<fs::path> existing_mount_trashes(const fs::path& top, uid_t owner = 
     return existing;
 }
 
+/// The trash of the user `owner` on the mount whose top is `top` that holds the entry `name`.
+std::optional<fs::path> mount_trash_holding(const fs::path& top, const std::string& name,
+                                            uid_t owner = ::geteuid()) {
+    for (const auto& trash : mount_trashes(top, owner))
+        if (fs::exists(fs::symlink_status(trash / "files" / name))) return trash;
+    return std::nullopt;
+}
+
 /// Takes the entry `name` and its record out of the trash of the mount whose top is `top`, and
 /// that trash too when `keep` does not hold it; whether the entry was there. The trash is that
 /// of the user `owner`.
 bool take_from_mount_trash(const fs::path& top, const std::string& name,
                            const std::vector<fs::path>& keep, uid_t owner = ::geteuid()) {
-    for (const auto& trash : mount_trashes(top, owner)) {
-        if (!fs::exists(fs::symlink_status(trash / "files" / name))) continue;
-        fs::remove_all(trash / "files" / name);
-        fs::remove(trash / "info" / (name + ".trashinfo"));
-        if (std::find(keep.begin(), keep.end(), trash) == keep.end()) fs::remove_all(trash);
-        return true;
-    }
-    return false;
+    const auto trash = mount_trash_holding(top, name, owner);
+    if (!trash) return false;
+    fs::remove_all(*trash / "files" / name);
+    fs::remove(*trash / "info" / (name + ".trashinfo"));
+    if (std::find(keep.begin(), keep.end(), *trash) == keep.end()) fs::remove_all(*trash);
+    return true;
 }
 
 /// Whether /dev/shm lies on another disk than the temporary folder.
@@ -390,6 +397,7 @@ bool trash_while_another_user_turns_the_link() {
         for (const auto& found : fs::directory_iterator(theirs / part))
             problems["in the other user's folder"].push_back(found.path().filename());
     const int tried = trashed ? std::stoi(read_file(player / "tried")) : 0;
+    std::vector<std::string> in_mount_trash;
     for (int i = 0; i < tried; ++i) {
         const auto name = "world-" + std::to_string(i);
         const auto entry = player / "games" / name;
@@ -400,7 +408,12 @@ bool trash_while_another_user_turns_the_link() {
                 record(mine, name).find("\nPath=" + entry.string() + "\n") == std::string::npos)
                 problems["without its record"].push_back(name);
         }
-        if (take_from_mount_trash(top, name, existing, player_uid)) ++places;
+        if (const auto trash = mount_trash_holding(top, name, player_uid)) {
+            ++places;
+            in_mount_trash.push_back(name);
+            if (!fs::exists(*trash / "info" / (name + ".trashinfo")))
+                problems["without its record"].push_back(name);
+        }
         if (places != 1)
             problems[places == 0 ? "neither in place nor in a trash of the player's"
                                  : "in two places"]
@@ -415,6 +428,7 @@ bool trash_while_another_user_turns_the_link() {
         std::fprintf(stderr, "%zu of %d %s, such as %s\n", names.size(), tried, what.c_str(),
                      names.front().c_str());
     }
+    for (const auto& name : in_mount_trash) take_from_mount_trash(top, name, existing, player_uid);
     fs::remove_all(dir.path()); // this process's own folder: it skips destructors
     return problems.empty();
 }
