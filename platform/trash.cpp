@@ -67,21 +67,29 @@ bool on_device(const UniqueFd& folder, dev_t device) {
     return status && status->st_dev == device;
 }
 
-/// The folder `name` below `at`, created 0700 when missing, when it is a folder owned by this
-/// user; an empty handle otherwise.
-UniqueFd own_folder(int at, const fs::path& name, Links links) {
-    if (::mkdirat(at, system_path(name), 0700) != 0 && errno != EEXIST) return {};
-    auto folder = open_folder(at, name, links);
+/// `folder` when it is a folder owned by this user; an empty handle otherwise.
+UniqueFd if_own(UniqueFd folder) {
     const auto status = folder ? folder_status(folder) : std::nullopt;
     if (!status || status->st_uid != ::geteuid()) return {};
     return folder;
 }
 
-/// The part `part` (`files` or `info`) of the open trash folder `trash`, found at `shown`.
+/// The folder `name` below `at`, created 0700 when missing, when it is a folder owned by this
+/// user; an empty handle otherwise.
+UniqueFd own_folder(int at, const fs::path& name, Links links) {
+    if (::mkdirat(at, system_path(name), 0700) != 0 && errno != EEXIST) return {};
+    return if_own(open_folder(at, name, links));
+}
+
+/// A part (`files` or `info`) of the trash folder found at `shown`, which must be the user's own.
+UniqueFd prepared(UniqueFd part, const fs::path& shown) {
+    if (!part) throw Error(fmt::format("Could not prepare the trash folder {}", shown.string()));
+    return part;
+}
+
+/// The part `part` of the open trash folder `trash`, found at `shown`, created when missing.
 UniqueFd own_part(const UniqueFd& trash, const char* part, Links links, const fs::path& shown) {
-    auto folder = own_folder(trash.get(), part, links);
-    if (!folder) throw Error(fmt::format("Could not prepare the trash folder {}", shown.string()));
-    return folder;
+    return prepared(own_folder(trash.get(), part, links), shown);
 }
 
 /// The highest folder above `path` on the same device: the top of its mount.
@@ -128,11 +136,14 @@ std::optional<TrashFolder> home_trash(dev_t device) {
     const auto shown = data_home() / "Trash";
     const auto trash = own_folder(AT_FDCWD, shown, Links::followed);
     if (!trash) return std::nullopt;
-    // A `files` made here would lie on the trash's own device: a trash on another disk is left as
-    // it was found.
-    if (!open_folder(trash.get(), "files", Links::followed) && !on_device(trash, device))
-        return std::nullopt;
-    auto files = own_part(trash, "files", Links::followed, shown);
+    auto files = open_folder(trash.get(), "files", Links::followed);
+    if (!files) {
+        // Made here, it lies on the trash's own device: a trash on another disk is left as it
+        // was found.
+        if (!on_device(trash, device)) return std::nullopt;
+        files = own_folder(trash.get(), "files", Links::followed);
+    }
+    files = prepared(if_own(std::move(files)), shown);
     if (!on_device(files, device)) return std::nullopt;
     return TrashFolder{std::move(files), own_part(trash, "info", Links::followed, shown),
                        std::nullopt};
