@@ -193,13 +193,14 @@ std::chrono::nanoseconds thread_time() {
 TEST_F(Quitting, WaitsForAPassThatDoesNotAnswerWithoutSpinning) {
     start_a_stuck_pass();
     quit();
-    // Long enough that a wait which kept asking would take a good share of it on any machine.
+    // A wait that kept asking would take most of this on the processor, one that sleeps between
+    // its looks a few milliseconds, even under a sanitizer: a quarter tells them apart.
     constexpr std::chrono::milliseconds probe = 1s;
     const auto before = thread_time();
     EXPECT_FALSE(wait_for_stopped_work(*shell, pool, probe)) << "the pass still runs";
     const auto spent = thread_time() - before;
-    EXPECT_LT(spent, probe / 10) << std::chrono::duration_cast<std::chrono::milliseconds>(spent)
-                                 << " of processor time";
+    EXPECT_LT(spent, probe / 4) << std::chrono::duration_cast<std::chrono::milliseconds>(spent)
+                                << " of processor time";
     answer();
     EXPECT_TRUE(wait_for_stopped_work(*shell, pool, patience)) << "it ends with the pass";
 }
