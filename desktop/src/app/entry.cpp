@@ -424,11 +424,10 @@ int main(std::span<const shell::EmbeddedFile> files, const Wire& wire) {
 
 bool wait_for_stopped_work(shell::Shell& shell, orvane::TaskPool& pool,
                            std::chrono::milliseconds limit) {
-    // A cleanup pass that did not stop within its own bound still holds the core.
+    // A cleanup pass that did not stop within its own bound still holds the core. Each look
+    // waits a moment for its end, as the look at the pool waits for the pool.
     const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>();
-    const auto cleanup_ended = [&] {
-        return !cleanup || cleanup->stop(std::chrono::milliseconds(0));
-    };
+    const auto cleanup_ended = [&] { return !cleanup || cleanup->stop(exit_poll); };
     return shell.wind_down([&] { return pool.wait_idle(exit_poll) && cleanup_ended(); }, limit);
 }
 

@@ -3,13 +3,25 @@
 #include "shell/gtk.hpp"
 
 #include <cstdlib>
+#include <utility>
 
 namespace orvane_desktop::shell {
 
 void CrashRecovery::load_started() {
     count_survival();
-    up_since_.reset();
+    before_load_ = std::exchange(up_since_, std::nullopt);
     failed_ = false;
+}
+
+void CrashRecovery::load_committed() {
+    up_since_.reset();
+    before_load_.reset();
+}
+
+void CrashRecovery::load_failed() {
+    failed_ = true;
+    // Until the new page took its place, the page before it stays up and in use.
+    if (before_load_) up_since_ = std::exchange(before_load_, std::nullopt);
 }
 
 void CrashRecovery::load_finished() {
@@ -24,6 +36,7 @@ void CrashRecovery::input() {
 Reload CrashRecovery::ended() {
     count_survival();
     up_since_.reset();
+    before_load_.reset();
     ++ends_;
     if (ends_ >= ends_before_giving_up) return Reload::none;
     if (ends_ == 1 && after_ == AfterCrash::same_page) return Reload::same_page;
@@ -75,6 +88,7 @@ void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto& rule = static_cast<Recovery*>(data)->rule;
     if (event == WEBKIT_LOAD_STARTED) rule.load_started();
+    if (event == WEBKIT_LOAD_COMMITTED) rule.load_committed();
     if (event == WEBKIT_LOAD_FINISHED) rule.load_finished();
 }
 

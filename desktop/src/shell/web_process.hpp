@@ -41,7 +41,10 @@ public:
     CrashRecovery(AfterCrash after, orvane::Clock& clock) : after_(after), clock_(&clock) {}
 
     void load_started();
-    void load_failed() { failed_ = true; }
+    /// The loading page has taken the place of the page before it.
+    void load_committed();
+    /// The load failed; the page before it stays up when it failed before it took its place.
+    void load_failed();
     /// The page is up, unless its load failed.
     void load_finished();
     /// The player pressed a key or a button in the window.
@@ -60,6 +63,8 @@ private:
     bool failed_ = false;
     /// When the page that is up finished loading; nothing while none is.
     std::optional<orvane::SteadyTime> up_since_;
+    /// When the page that a load under way is to replace finished loading.
+    std::optional<orvane::SteadyTime> before_load_;
 };
 
 } // namespace orvane_desktop::shell

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <future>
@@ -96,6 +97,29 @@ struct Quitting : ::testing::Test {
         }
     }
 
+    /// Starts a pass that waits on reading the settings, its first step, until `answer` runs.
+    void start_a_stuck_pass() {
+        unused_mods(1);
+        settings_text = orvane::testing::read_file(settings_file());
+        fs::remove(settings_file());
+        ASSERT_EQ(::mkfifo(settings_file().c_str(), 0600), 0);
+        start_a_pass([&] { return in_a_pass(); });
+    }
+
+    /// The settings file answers again, once: the read under way gets the settings, and later
+    /// ones the file.
+    void answer() {
+        if (std::exchange(answered, true)) return;
+        const int pipe = ::open(settings_file().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(pipe, 0) << "the pass reads the settings";
+        orvane::testing::write_file(data / "answering", settings_text);
+        fs::rename(data / "answering", settings_file());
+        EXPECT_EQ(::write(pipe, settings_text.data(), settings_text.size()),
+                  static_cast<ssize_t>(settings_text.size()));
+        ::close(pipe);
+    }
+    fs::path settings_file() const { return data / "launcher-settings.json"; }
+
     /// Quits from another thread and waits for the exit at most `exit_bound` and, when it
     /// takes longer, once `late` has run, for good; how long it took.
     std::chrono::steady_clock::duration quit(const std::function<void()>& late = [] {}) {
@@ -114,6 +138,8 @@ struct Quitting : ::testing::Test {
     std::shared_ptr<window_size::WindowSize> sizes = std::make_shared<window_size::WindowSize>(
         data.path(), [this](const fs::path&, std::string_view) { written.push_back(in_a_pass()); });
     std::vector<std::string> mods;
+    std::string settings_text;
+    bool answered = false;
     // Declared last, so destroyed first: the commands' work ends before what it reaches.
     orvane::TaskPool pool;
 };
@@ -143,36 +169,40 @@ TEST_F(Quitting, DuringACleanupPassEndsThePassAtItsNextStep) {
 
 TEST_F(Quitting, WhileAPassWaitsOnAFileThatDoesNotAnswerPutsTheRestInOrderFirstAndEndsSoon) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    unused_mods(1);
-    // Reading the settings, the first step of a pass, waits until something writes the pipe.
-    const auto settings_file = data / "launcher-settings.json";
-    const auto text = orvane::testing::read_file(settings_file);
-    fs::remove(settings_file);
-    ASSERT_EQ(::mkfifo(settings_file.c_str(), 0600), 0);
-    start_a_pass([&] { return in_a_pass(); });
-
-    // The file answers again: the read under way gets the settings, and later ones the file.
-    bool released = false;
-    const auto release = [&] {
-        if (std::exchange(released, true)) return;
-        const int pipe = ::open(settings_file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        ASSERT_GE(pipe, 0) << "the pass reads the settings";
-        orvane::testing::write_file(data / "answering", text);
-        fs::rename(data / "answering", settings_file);
-        EXPECT_EQ(::write(pipe, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-        ::close(pipe);
-    };
-    const auto took = quit(release);
+    start_a_stuck_pass();
+    const auto took = quit([&] { answer(); });
     // The pass left running still holds the core: the process ends without returning from
     // `main`, as after any work that did not end.
     EXPECT_EXIT(std::exit(10 + leave_run(shell, wait_for_stopped_work(*shell, pool, 0ms), 3, {})),
                 ::testing::ExitedWithCode(3), "closed before its last work had ended");
-    release();
+    answer();
     until([&] { return !in_a_pass(); }); // the pass left behind ends once it can read on
     EXPECT_LT(took, exit_bound) << std::chrono::duration_cast<std::chrono::milliseconds>(took);
     EXPECT_THAT(written, ::testing::ElementsAre(true))
         << "the window size is written once, before the pass ends";
     EXPECT_EQ(stored(), 1u) << "the stopped pass removes nothing";
+}
+
+/// The processor time that this thread has taken so far.
+std::chrono::nanoseconds thread_time() {
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+TEST_F(Quitting, WaitsForAPassThatDoesNotAnswerWithoutSpinning) {
+    start_a_stuck_pass();
+    quit();
+    // A wait that kept asking would take most of this on the processor, one that sleeps between
+    // its looks a few milliseconds, even under a sanitizer: a quarter tells them apart.
+    constexpr std::chrono::milliseconds probe = 1s;
+    const auto before = thread_time();
+    EXPECT_FALSE(wait_for_stopped_work(*shell, pool, probe)) << "the pass still runs";
+    const auto spent = thread_time() - before;
+    EXPECT_LT(spent, probe / 4) << std::chrono::duration_cast<std::chrono::milliseconds>(spent)
+                                << " of processor time";
+    answer();
+    EXPECT_TRUE(wait_for_stopped_work(*shell, pool, patience)) << "it ends with the pass";
 }
 
 } // namespace

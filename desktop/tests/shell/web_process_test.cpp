@@ -30,9 +30,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// What happens to the window, in order: a load's start, its failure and its end, the player's
-/// input, time passing on the clock, and an end of the web process.
-enum class Step { start, fail, finish, input, almost, stay, end };
+/// What happens to the window, in order: a load's start, the loading page taking the place of
+/// the one before, the load's failure and its end, the player's input, time passing on the
+/// clock, and an end of the web process.
+enum class Step { start, commit, fail, finish, input, almost, stay, end };
 
 TEST(CrashRecovery, CountsEndsUntilThePageHasStayedUpOrTakenInput) {
     using enum Step;
@@ -78,6 +79,22 @@ TEST(CrashRecovery, CountsEndsUntilThePageHasStayedUpOrTakenInput) {
          AfterCrash::same_page,
          {start, finish, end, start, finish, stay, start, finish, end},
          {Reload::same_page, Reload::same_page}},
+        {"a load fails while the page before it stays up",
+         AfterCrash::same_page,
+         {start, finish, end, start, finish, start, fail, finish, stay, end},
+         {Reload::same_page, Reload::same_page}},
+        {"the player uses the page that stayed up when a load failed",
+         AfterCrash::same_page,
+         {start, finish, end, start, finish, start, fail, finish, input, end},
+         {Reload::same_page, Reload::same_page}},
+        {"the sign-in window refuses a redirect, then ends twice",
+         AfterCrash::first_page,
+         {start, finish, end, start, finish, start, fail, finish, stay, end, start, finish, end},
+         {Reload::first_page, Reload::first_page, Reload::first_page}},
+        {"a load fails after its page took the place of the one before",
+         AfterCrash::same_page,
+         {start, finish, end, start, finish, start, commit, fail, finish, stay, end},
+         {Reload::same_page, Reload::first_page}},
         {"the player presses after the window gave up",
          AfterCrash::same_page,
          {start, finish, end, start, finish, end, start, finish, end, input, stay, end},
@@ -90,6 +107,7 @@ TEST(CrashRecovery, CountsEndsUntilThePageHasStayedUpOrTakenInput) {
         for (const auto step : steps) {
             switch (step) {
             case start: rule.load_started(); break;
+            case commit: rule.load_committed(); break;
             case fail: rule.load_failed(); break;
             case finish: rule.load_finished(); break;
             case input: rule.input(); break;
