@@ -9,7 +9,9 @@ interface Fade {
 }
 
 /** From now on every element that is leaving (`data-ending-style`) fades until the returned
- * function is called. */
+ * function is called; from then on no element has a fade. The elements keep a way to ask for
+ * their fades: a popup that found one when it began to close asks again a frame later, which
+ * may come after the release. */
 export function holdClosingFades(): () => void {
   let end = () => {};
   const fade: Fade = {
@@ -19,13 +21,11 @@ export function holdClosingFades(): () => void {
     effect: { getTiming: () => ({ duration: 140, iterations: 1 }) },
   };
   const prototype = Element.prototype as unknown as { getAnimations?: () => Fade[] };
-  const held = Object.getOwnPropertyDescriptor(prototype, "getAnimations");
   prototype.getAnimations = function (this: Element) {
     return this.hasAttribute("data-ending-style") ? [fade] : [];
   };
   return () => {
     end();
-    if (held) Object.defineProperty(prototype, "getAnimations", held);
-    else delete prototype.getAnimations;
+    prototype.getAnimations = () => [];
   };
 }
