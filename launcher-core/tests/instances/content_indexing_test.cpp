@@ -93,6 +93,21 @@ TEST_F(IndexingTest, ManagedFilesCarryTheirProjectAndOthersAreIdentifiedByHash) 
     EXPECT_EQ(orvane::json::write(membership).substr(0, 13), R"({"projects":[)");
 }
 
+TEST_F(IndexingTest, FilesWhoseNamesReadAlikeAsTextAreIndexedApart) {
+    // Two Latin-1 names and a UTF-8 name holding the replacement character: one text, three files.
+    const Names names{"caf\xe9.jar", "caf\xe8.jar", "caf\xef\xbf\xbd.jar"};
+    for (const auto& name : names) {
+        write_file(mods / name, "the mod " + name);
+        known[content::digest(mods / name)] = "project of " + name;
+    }
+    EXPECT_NO_THROW(refresh_index_scopes(services, instance.id, {Kind::Mod}));
+    for (const auto& name : names) {
+        EXPECT_TRUE(
+            check_project_membership(services, instance.id, Kind::Mod, {"project of " + name}))
+            << name;
+    }
+}
+
 TEST_F(IndexingTest, AChangedFileMovesTheStampsAndIsRescanned) {
     write_file(mods / "a.jar", "one");
     const auto stamp = content_membership_stamp(services, instance.id, Kind::Mod);
