@@ -144,6 +144,8 @@ void refresh_changed_scopes(Services& services, const orvane::Uuid& id,
             return found == instances.end() ? std::nullopt : std::optional(*found);
         });
         if (!instance) {
+            // Waits for a refresh under way, which could otherwise write its rows back after.
+            const std::lock_guard scope(services.index.scope_lock(id));
             services.index.forget(id);
             return;
         }
