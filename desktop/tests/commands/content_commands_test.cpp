@@ -6,6 +6,7 @@
 #include "desktop/tests/commands/page_calls.hpp"
 #include "launcher/launcher.hpp"
 #include "support/task_pool.hpp"
+#include "tests/testing/archives.hpp"
 #include "tests/testing/temp_dir.hpp"
 #include "updates/cache_cleanup.hpp"
 #include "updates/update_activity.hpp"
@@ -98,7 +99,8 @@ TEST_F(ContentCommands, ChangesPassTheirActionToTheStoreUnchanged) {
 }
 
 TEST_F(ContentCommands, ImportsAndFinishedRemovalsAnswerThroughTheDispatcher) {
-    write_file(data.path() / "chosen/tool.jar", "tool");
+    write_file(data.path() / "chosen/tool.jar",
+               orvane::testing::stored_zip({orvane::testing::file_entry("notes.txt", "tool")}));
     write_file(data.path() / "chosen/look.jar", "look");
     const auto chosen = [&](const char* name) { return (data.path() / "chosen" / name).string(); };
 

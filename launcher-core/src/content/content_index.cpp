@@ -5,6 +5,7 @@
 #include "files/paths.hpp"
 #include "support/error.hpp"
 #include "support/json.hpp"
+#include "support/text.hpp"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -137,6 +138,15 @@ struct Prepared {
           match(database, match_query), unidentified(database, unidentified_query) {}
 };
 
+/// Binds a file name as text, or as a blob of its bytes when it is not UTF-8: SQLite takes text
+/// to be UTF-8, and two such names that read alike as text must stay two keys.
+void bind_name(SQLite::Statement& statement, int index, const std::string& name) {
+    if (orvane::is_utf8(name))
+        statement.bind(index, name);
+    else
+        statement.bind(index, name.data(), static_cast<int>(name.size()));
+}
+
 /// Runs a reused statement and leaves it ready for the next use.
 template <class Work>
 decltype(auto) reuse(SQLite::Statement& statement, Work&& work) {
@@ -214,7 +224,7 @@ void Index::replace(const orvane::Uuid& instance, const std::vector<Scope>& scop
                     reuse(connection_->prepared->insert_file, [&](SQLite::Statement& statement) {
                         statement.bind(1, id);
                         statement.bind(2, kind);
-                        statement.bind(3, file.filename);
+                        bind_name(statement, 3, file.filename);
                         statement.bind(4, file.hash);
                         if (file.project)
                             statement.bind(5, *file.project);

@@ -24,7 +24,8 @@
 namespace orvane_core::content_index {
 
 struct File {
-    /// The entry name in the kind folder, ".disabled" included.
+    /// The entry name in the kind folder as its bytes stand, ".disabled" included; it need not
+    /// be UTF-8.
     std::string filename;
     std::string hash;
     std::optional<std::string> project;

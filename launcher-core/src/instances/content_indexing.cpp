@@ -53,19 +53,21 @@ File recorded_identity(const std::string& name, const modpack::SharedFile& manag
 
 /// The file's identity: its managed digest and project while the file still has that digest,
 /// otherwise the digest of its content. A broken link has no content: it is what its managed
-/// entry records, and nothing without one.
+/// entry records, and nothing without one. The file is named by its own bytes: names that are
+/// not UTF-8 can read alike as text, and a managed entry never names one of them.
 std::optional<File> identify(Services& services, verification::Verification& verifier, Kind kind,
                              const store::ContentEntry& entry,
                              const std::map<std::string, modpack::SharedFile>& managed) {
-    const auto found = managed.find(instance_content::enabled_key(kind, entry.name));
+    const auto name = entry.path.filename().string();
+    const auto found = managed.find(instance_content::enabled_key(kind, name));
     const bool recorded = found != managed.end();
     if (content::check_mod_path_unless_broken(services.root, entry.path)) {
         if (!recorded) return std::nullopt;
-        return recorded_identity(entry.name, found->second);
+        return recorded_identity(name, found->second);
     }
     if (recorded && verifier.check_sized(entry.path, found->second.sha512, std::nullopt))
-        return recorded_identity(entry.name, found->second);
-    return File{entry.name, services.identities.digest(entry.path), std::nullopt};
+        return recorded_identity(name, found->second);
+    return File{name, services.identities.digest(entry.path), std::nullopt};
 }
 
 } // namespace
@@ -142,6 +144,8 @@ void refresh_changed_scopes(Services& services, const orvane::Uuid& id,
             return found == instances.end() ? std::nullopt : std::optional(*found);
         });
         if (!instance) {
+            // Waits for a refresh under way, which could otherwise write its rows back after.
+            const std::lock_guard scope(services.index.scope_lock(id));
             services.index.forget(id);
             return;
         }

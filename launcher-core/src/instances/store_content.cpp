@@ -234,7 +234,7 @@ void Store::import_content(const orvane::Uuid& id, Kind kind, const fs::path& so
     // Tested before the link check: a mod imported earlier is a link into the store.
     const auto broken = broken_links_in_place_of(target);
     if (broken.size() == 1) target = broken.front(); // the fresh copy keeps its enabled state
-    if (kind != Kind::Mod) instance_content::validate_archive(kind, source);
+    instance_content::validate_archive(kind, source);
 
     const auto object = content::import(data_dir_, source);
     for (const auto& link : broken) remove_broken_link(link);

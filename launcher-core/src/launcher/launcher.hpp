@@ -3,9 +3,10 @@
 // The one object through which the desktop shell and every command reach the core. It owns the
 // long-lived services, and its locks decide which operations may run together.
 //
-// Lock order, outermost first: storage lock, per-instance install turn, install guard, pack runs,
-// install queues, store mutex. No path takes an earlier lock while it holds a later one (a turn
-// is awaited only with the guard released); the store mutex is held for one store call at a time.
+// Lock order, outermost first: storage lock, per-instance install turn, install guard, pack
+// journals, pack runs, install queues, store mutex. No path takes an earlier lock while it holds a
+// later one (a turn is awaited only with the guard released); the store mutex is held for one
+// store call at a time.
 
 #include "auth/account.hpp"
 #include "auth/accounts.hpp"
@@ -484,6 +485,7 @@ private:
     Reservation reserve_install(const orvane::Uuid& id,
                                 const std::optional<instance_content::Kind>& kind);
     bool installs_queued(const orvane::Uuid& id) const;
+    bool pack_running(const orvane::Uuid& id);
     model::Instance instance(const orvane::Uuid& id) const;
 
     /// What one preparation was asked for.
@@ -565,8 +567,11 @@ private:
     content::ContentStore content_store_;
     install_plan::Cache install_plans_;
     provider_identities::Cache provider_identities_;
-    /// The running journaled pack installs and their pause flags; taken after the install
-    /// guard and before the install queues.
+    /// Held across the file work on the pack-install journals that must not interleave with a
+    /// run's start or end: writing a request, reading its checkpoint, removing a journal.
+    std::mutex pack_journals_;
+    /// The running journaled pack installs and their pause flags; held only to look up, add or
+    /// remove a run, so that a pause is answered at once.
     orvane::Guarded<std::map<orvane::Uuid, std::shared_ptr<pack_install::Control>>> pack_runs_;
 };
 

@@ -347,12 +347,11 @@ pack_install::Outcome Launcher::run_pending_pack(const pack_journal::Request& re
                 throw Error("Instance already exists");
             }
         }
-        pack_runs_.with([&](auto& runs) {
-            if (runs.contains(id)) throw Error("Pack installation is already running");
-            pack_journal::save(root_, request);
-            earlier = pack_journal::read_checkpoint(root_, id);
-            runs.emplace(id, control);
-        });
+        const std::lock_guard journals(pack_journals_);
+        if (pack_running(id)) throw Error("Pack installation is already running");
+        pack_journal::save(root_, request);
+        earlier = pack_journal::read_checkpoint(root_, id);
+        pack_runs_.with([&](auto& runs) { runs.emplace(id, control); });
     }
 
     CheckpointWriter checkpoints(root_, id);
@@ -374,15 +373,18 @@ pack_install::Outcome Launcher::run_pending_pack(const pack_journal::Request& re
     } catch (...) {
         failure = std::current_exception();
     }
-    return pack_runs_.with([&](auto& runs) -> pack_install::Outcome {
-        if (installed) forget_journal(root_, id);
-        runs.erase(id);
-        if (!control->paused()) {
-            if (failure) std::rethrow_exception(failure);
-            return pack_install::Installed{*installed};
-        }
-        return paused_at(root_, id, *install, earlier);
-    });
+    const std::lock_guard journals(pack_journals_);
+    if (installed) forget_journal(root_, id);
+    pack_runs_.with([&](auto& runs) { runs.erase(id); });
+    if (!control->paused()) {
+        if (failure) std::rethrow_exception(failure);
+        return pack_install::Installed{*installed};
+    }
+    return paused_at(root_, id, *install, earlier);
+}
+
+bool Launcher::pack_running(const orvane::Uuid& id) {
+    return pack_runs_.with([&](const auto& runs) { return runs.contains(id); });
 }
 
 bool Launcher::pause_pack(const orvane::Uuid& id) {
@@ -399,18 +401,15 @@ void Launcher::pause_pack_installs() {
 }
 
 void Launcher::dismiss_pack(const orvane::Uuid& id) {
-    pack_runs_.with([&](auto& runs) {
-        if (runs.contains(id)) throw Error("Wait for the pack installation to finish");
-        pack_journal::ensure_settled(root_, id);
-        pack_journal::remove(root_, id);
-    });
+    const std::lock_guard journals(pack_journals_);
+    if (pack_running(id)) throw Error("Wait for the pack installation to finish");
+    pack_journal::ensure_settled(root_, id);
+    pack_journal::remove(root_, id);
 }
 
 void Launcher::ensure_pack_idle(const orvane::Uuid& id) {
     pack_journal::ensure_settled(root_, id);
-    pack_runs_.with([&](auto& runs) {
-        if (runs.contains(id)) throw Error("Wait for the modpack installation to finish");
-    });
+    if (pack_running(id)) throw Error("Wait for the modpack installation to finish");
 }
 
 // ---- Previews ----

@@ -186,6 +186,14 @@ struct Survey {
         walk_root(instance.directory);
     }
 
+    /// An instance folder inside the data directory is walked with it, and that walk follows no
+    /// link: a folder reached through one would leave its links and receipts unseen and its
+    /// objects offered for cleanup, so it is refused as an outside folder would be.
+    static void refuse_linked_inner_root(const model::Instance& instance) {
+        orvane::with_context("Cannot inspect " + instance.directory.string(),
+                             [&] { store::reject_symlinks(instance.directory); });
+    }
+
     bool in_use(const Identity& identity, const SharedObject& object) const {
         return object.links > 1 || linked.contains(identity) ||
                referenced.contains(orvane::ascii_lower(object.path.filename().string()));
@@ -302,6 +310,9 @@ Report survey(const Walk& walk, bool with_candidates, std::uint32_t min_age_days
     survey.collect = with_candidates && !survey.report.cleanup_paused;
     survey.shared = shared_objects(walk);
 
+    for (const auto& instance : walk.instances)
+        if (store::is_within(instance.directory, walk.root))
+            Survey::refuse_linked_inner_root(instance);
     survey.walk_root(walk.root);
     for (const auto& instance : walk.instances)
         if (!store::is_within(instance.directory, walk.root)) survey.walk_instance_root(instance);

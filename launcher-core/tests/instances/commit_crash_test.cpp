@@ -7,6 +7,7 @@
 #include "content/object_store.hpp"
 #include "instances/store.hpp"
 #include "launcher-core/tests/instances/fault_run.hpp"
+#include "tests/testing/archives.hpp"
 #include "tests/testing/temp_dir.hpp"
 
 #include <fmt/format.h>
@@ -56,7 +57,9 @@ Prepared prepare(const TempDir& dir) {
             prepared.arguments += fmt::format(" '{}={}'", name, content::object_hash(object));
         }
     }
-    write_file(dir / "source/imported.jar", "bytes of a mod the player imports");
+    write_file(dir / "source/imported.jar",
+               orvane::testing::stored_zip(
+                   {orvane::testing::file_entry("notes.txt", "a mod the player imports")}));
     const auto& folder = prepared.instance.directory;
     write_file(folder / "mods/own.jar", "the player's own mod");
     modpack::write_shared_files(prepared.instance, {{.path = "mods/old.jar", .sha512 = "00"}});

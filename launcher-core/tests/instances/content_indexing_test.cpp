@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace orvane_core::content_indexing {
 namespace {
@@ -93,6 +96,21 @@ TEST_F(IndexingTest, ManagedFilesCarryTheirProjectAndOthersAreIdentifiedByHash) 
     EXPECT_EQ(orvane::json::write(membership).substr(0, 13), R"({"projects":[)");
 }
 
+TEST_F(IndexingTest, FilesWhoseNamesReadAlikeAsTextAreIndexedApart) {
+    // Two Latin-1 names and a UTF-8 name holding the replacement character: one text, three files.
+    const Names names{"caf\xe9.jar", "caf\xe8.jar", "caf\xef\xbf\xbd.jar"};
+    for (const auto& name : names) {
+        write_file(mods / name, "the mod " + name);
+        known[content::digest(mods / name)] = "project of " + name;
+    }
+    EXPECT_NO_THROW(refresh_index_scopes(services, instance.id, {Kind::Mod}));
+    for (const auto& name : names) {
+        EXPECT_TRUE(
+            check_project_membership(services, instance.id, Kind::Mod, {"project of " + name}))
+            << name;
+    }
+}
+
 TEST_F(IndexingTest, AChangedFileMovesTheStampsAndIsRescanned) {
     write_file(mods / "a.jar", "one");
     const auto stamp = content_membership_stamp(services, instance.id, Kind::Mod);
@@ -121,6 +139,29 @@ TEST_F(IndexingTest, ADeletedInstanceIsForgotten) {
     refresh_instance_index(services, instance.id);
     store.lock()->remove(instance.id);
     refresh_changed_scopes(services, instance.id, content_index::scope_stamps(instance));
+    EXPECT_FALSE(index.stored_stamps(instance.id, Kind::Mod));
+}
+
+/// Whether a thread waits for the mutex, which the caller holds: glibc's lock word turns 2 as
+/// soon as a second thread queues for it.
+bool has_waiter(std::mutex& mutex) {
+    return __atomic_load_n(&mutex.native_handle()->__data.__lock, __ATOMIC_ACQUIRE) == 2;
+}
+
+TEST_F(IndexingTest, AnInstanceDeletedWhileARefreshWritesIsForgottenAfterIt) {
+    write_file(mods / "a.jar", "a");
+    refresh_instance_index(services, instance.id);
+    store.lock()->remove(instance.id);
+    auto& scope = index.scope_lock(instance.id);
+    std::unique_lock refreshing(scope); // a refresh that passed its last stamp check
+    auto forgetting =
+        std::async(std::launch::async, [&] { refresh_changed_scopes(services, instance.id, {}); });
+    while (forgetting.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
+           !has_waiter(scope))
+        std::this_thread::yield();
+    index.replace(instance.id, {{Kind::Mod, "stamp", "inventory", {{"a.jar", "hash", {}}}}});
+    refreshing.unlock();
+    forgetting.get();
     EXPECT_FALSE(index.stored_stamps(instance.id, Kind::Mod));
 }
 

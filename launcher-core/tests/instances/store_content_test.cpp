@@ -77,6 +77,11 @@ struct ContentFixture : ::testing::Test {
                      dependency);
     }
 
+    /// A mod archive a player could choose to import, holding `text`.
+    static void write_jar(const fs::path& file, const std::string& text) {
+        write_file(file, orvane::testing::stored_zip({file_entry("notes.txt", text)}));
+    }
+
     Names names_in(const fs::path& folder) const {
         Names names;
         for (const auto& entry : fs::directory_iterator(folder))
@@ -170,7 +175,7 @@ TEST_F(ContentFixture, MarksManagedFilesAsDependenciesOrKept) {
 }
 
 TEST_F(ContentFixture, ImportsAChosenFileAsManagedContentOnce) {
-    write_file(dir / "chosen/tool.jar", "a mod");
+    write_jar(dir / "chosen/tool.jar", "a mod");
     store.import_content(instance.id, Kind::Mod, dir / "chosen/tool.jar");
     EXPECT_TRUE(fs::is_symlink(mods / "tool.jar"));
     const auto files = modpack::shared_files(instance);
@@ -198,6 +203,22 @@ TEST_F(ContentFixture, ImportsAChosenFileAsManagedContentOnce) {
     EXPECT_FALSE(fs::exists(instance.directory / "datapacks/nested.zip"));
 }
 
+TEST_F(ContentFixture, AModThatIsNoSoundArchiveIsNotImported) {
+    write_jar(dir / "whole.jar", "a mod");
+    const auto whole = read_file(dir / "whole.jar");
+    for (const auto& [label, bytes] : {
+             std::pair("not an archive", std::string("a mod")),
+             std::pair("cut short", whole.substr(0, whole.size() - 10)),
+         }) {
+        SCOPED_TRACE(label);
+        write_file(dir / "chosen/tool.jar", bytes);
+        EXPECT_THAT([&] { store.import_content(instance.id, Kind::Mod, dir / "chosen/tool.jar"); },
+                    FailsWith("Invalid content archive"));
+        EXPECT_TRUE(names_in(mods).empty());
+        EXPECT_TRUE(modpack::shared_files(instance).empty());
+    }
+}
+
 TEST_F(ContentFixture, ABrokenLinkIsRemovedUndoneFinishedOrReplacedLikeAnyFile) {
     const auto gone = place_mod("gone");
     fs::remove(content::object_path(store.data_dir(), gone.sha512));
@@ -208,7 +229,7 @@ TEST_F(ContentFixture, ABrokenLinkIsRemovedUndoneFinishedOrReplacedLikeAnyFile) 
     EXPECT_EQ(rows[0].size + rows[1].size, 0u);
 
     // Imported again under its name, the fresh copy takes the link's place and state.
-    write_file(dir / "chosen/outside.jar", "a copy");
+    write_jar(dir / "chosen/outside.jar", "a copy");
     store.import_content(instance.id, Kind::Mod, dir / "chosen/outside.jar");
     EXPECT_NO_THROW(content::check_mod_path(store.data_dir(), mods / "outside.jar.disabled"));
     EXPECT_FALSE(fs::exists(mods / "outside.jar"));
@@ -228,7 +249,7 @@ TEST_F(ContentFixture, OnlyALinkWhoseTargetIsGoneIsListedEmptyAndGivesWayToAnImp
     write_file(dir / "stored.jar", "bytes kept in the store");
     const auto stored = content::import(store.data_dir(), dir / "stored.jar");
     write_file(dir / "outside/real.jar", "the player's own mod");
-    write_file(dir / "chosen/real.jar", "a fresh copy");
+    write_jar(dir / "chosen/real.jar", "a fresh copy");
     const std::string refused = "Invalid SHA-512 checksum"; // the target is named like no object
     struct Case {
         const char* label;
@@ -282,7 +303,7 @@ TEST_F(ContentFixture, OnlyALinkWhoseTargetIsGoneIsListedEmptyAndGivesWayToAnImp
         const auto chosen = dir / "chosen/real.jar";
         if (broken) {
             store.import_content(game.id, Kind::Mod, chosen);
-            EXPECT_EQ(read_file(link), "a fresh copy");
+            EXPECT_EQ(read_file(link), read_file(chosen));
         } else {
             EXPECT_THAT([&] { store.import_content(game.id, Kind::Mod, chosen); },
                         FailsWith("Mod already exists"));
@@ -400,7 +421,7 @@ TEST_F(ContentFixture, AnUndoWhoseMovedFileIsGoneSaysWhichAndMovesNothing) {
 
 TEST_F(ContentFixture, FinishingDeletesOnlyModsThatCanBeFetchedAgain) {
     place_mod("known");
-    write_file(dir / "chosen/own.jar", "imported");
+    write_jar(dir / "chosen/own.jar", "imported");
     store.import_content(instance.id, Kind::Mod, dir / "chosen/own.jar");
     const auto removed = store.remove_content(instance.id, Kind::Mod, "known.jar", false, {}, {});
     const auto own = store.remove_content(instance.id, Kind::Mod, "own.jar", false, {}, {});

@@ -6,6 +6,7 @@
 #include "launcher-core/tests/providers/test_services.hpp"
 #include "launcher/launcher.hpp"
 #include "support/digest.hpp"
+#include "tests/testing/archives.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 
@@ -215,7 +216,8 @@ TEST_F(ContentInstall, AFileAddedDuringAReviewedInstallAbortsItAndLeavesTheInsta
 TEST_F(ContentInstall, AModWhoseStoredCopyIsGoneBlocksNothingAndCanBeRemovedOrImportedAgain) {
     const auto instance = fabric();
     TempDir chosen;
-    write_file(chosen / "own.jar", "the player's own mod");
+    write_file(chosen / "own.jar", orvane::testing::stored_zip({orvane::testing::file_entry(
+                                       "notes.txt", "the player's own mod")}));
     launcher->import_content(instance.id, Kind::Mod, chosen / "own.jar");
     const auto own = modpack::shared_files(instance).at(0);
     fs::remove(content::object_path(launcher->root(), own.sha512));

@@ -25,6 +25,7 @@ TEST(LauncherLocks, OperationsRunningTogetherKeepOneLockOrder) {
         "Wait for downloads and installations to finish",
         "Storage refresh deferred while Minecraft starts.",
         "Instance content changed during indexing",
+        "Wait for the pack installation to finish",
     };
     std::mutex unexpected_mutex;
     std::vector<std::string> unexpected;
@@ -39,6 +40,14 @@ TEST(LauncherLocks, OperationsRunningTogetherKeepOneLockOrder) {
     };
     const auto& launcher = fixture.launcher;
     const auto calls = fixture.calls();
+    // A pack install that starts, records its journal and fails, while it is paused and
+    // dismissed: the journals' lock beside the table of runs.
+    const pack_journal::Request pack{.id = orvane::random_uuid(),
+                                     .update = std::nullopt,
+                                     .title = "Pack",
+                                     .source = pack_install::LocalSource{"absent.mrpack"},
+                                     .version = std::nullopt,
+                                     .icon = std::nullopt};
     {
         std::vector<std::jthread> threads;
         for (const auto& instance : {first, second}) {
@@ -83,6 +92,21 @@ TEST(LauncherLocks, OperationsRunningTogetherKeepOneLockOrder) {
                     launcher->list();
                     launcher->check_launch_priority();
                 });
+            }
+        });
+        threads.emplace_back([&] {
+            for (int round = 0; round < rounds; ++round) {
+                try {
+                    launcher->run_pending_pack(pack, std::nullopt, {});
+                } catch (const orvane::Error&) {
+                    // the archive is absent: each run fails once its journal is written
+                }
+            }
+        });
+        threads.emplace_back([&] {
+            for (int round = 0; round < rounds; ++round) {
+                launcher->pause_pack(pack.id);
+                attempt([&] { launcher->dismiss_pack(pack.id); });
             }
         });
         threads.emplace_back([&] {

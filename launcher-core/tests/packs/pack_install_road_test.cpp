@@ -4,7 +4,10 @@
 #include "tests/standins/catalogues.hpp"
 #include "tests/testing/matchers.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <future>
@@ -419,6 +422,29 @@ TEST(PendingPackInstall, PausesAndResumesWithoutFetchingFinishedFiles) {
     EXPECT_TRUE(pack_journal::list(world.launcher->root()).empty());
     EXPECT_EQ(world.launcher->list().size(), 1u);
     EXPECT_FALSE(world.launcher->pause_pack(request.id));
+}
+
+TEST(PendingPackInstall, APauseIsAnsweredWhileARunWorksOnItsJournal) {
+    PackWorld world;
+    const auto request = request_for(world.serve_pack("pack.mrpack", "Glow", "1", {mod}));
+    // A checkpoint that is a pipe holds the starting run inside its journal's file work, as a
+    // slow disk would, until this test writes to it.
+    const auto checkpoint =
+        pack_journal::file(world.launcher->root(), request.id, pack_journal::progress_name);
+    fs::create_directories(checkpoint.parent_path());
+    ASSERT_EQ(::mkfifo(checkpoint.c_str(), 0600), 0);
+    auto run = std::async(std::launch::async, [&] {
+        return world.launcher->run_pending_pack(request, std::nullopt, {});
+    });
+    const int writer = ::open(checkpoint.c_str(), O_WRONLY | O_CLOEXEC); // the run is reading
+    ASSERT_GE(writer, 0);
+    auto pause =
+        std::async(std::launch::async, [&] { return world.launcher->pause_pack(request.id); });
+    const auto answered = pause.wait_for(std::chrono::seconds(30));
+    ::close(writer);
+    ASSERT_EQ(answered, std::future_status::ready) << "the pause waited for the journal";
+    EXPECT_FALSE(pause.get()) << "the run has not started yet";
+    EXPECT_TRUE(std::holds_alternative<pack_install::Installed>(run.get()));
 }
 
 TEST(PendingPackInstall, AnInstallPausedAsTheProgramClosesEndsOnceItsTransfersAreStopped) {

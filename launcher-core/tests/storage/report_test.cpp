@@ -224,6 +224,33 @@ TEST(StorageScan, AnInstanceFolderThatIsAwayFailsTheScanAndNothingIsMarkedOrRemo
     }
 }
 
+TEST(StorageScan, AnInstanceFolderInsideTheDataDirectoryReachedThroughALinkFailsTheScan) {
+    // The walk of the data directory follows no link: such a folder's receipts would go unread.
+    const struct {
+        const char* label;
+        int levels_up; // the folder that is a link, counted up from the instance folder
+    } linked_folders[] = {{"the instance folder", 0}, {"the games folder", 1}};
+    for (const auto& each : linked_folders) {
+        SCOPED_TRACE(each.label);
+        Library library;
+        const auto& big = library.instances.at(0);
+        ASSERT_EQ(big.name, "Big"); // its removal receipt keeps the undone mod in use
+        auto link = big.directory;
+        for (int level = 0; level < each.levels_up; ++level) link = link.parent_path();
+        fs::rename(link, library.dir / "drive");
+        fs::create_directory_symlink(library.dir / "drive", link);
+        const auto failure = "Cannot inspect " + big.directory.string() +
+                             ": Symlinks are not allowed in managed paths: " + link.string();
+        EXPECT_THAT([&] { scan(library.walk(), true, 0); }, orvane::testing::FailsWith(failure));
+        EXPECT_THAT([&] { expired_downloads(library.walk(), 0); },
+                    orvane::testing::FailsWith(failure));
+        EXPECT_THAT([&] { cleanup(library.walk(), CleanupKind::mods, {library.undone}); },
+                    orvane::testing::FailsWith(failure));
+        EXPECT_TRUE(fs::exists(content::object_path(library.root, library.undone)));
+        EXPECT_FALSE(fs::exists(library.root / "cache/storage/unused" / library.undone));
+    }
+}
+
 TEST(StorageExpiry, AnObjectFoundInUseAgainCountsItsUnusedTimeAfresh) {
     const timeval long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
     const struct {
