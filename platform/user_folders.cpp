@@ -24,13 +24,19 @@ std::optional<fs::path> absolute_variable(const char* name) {
     return path;
 }
 
+/// `HOME`, or the account's home when it is unset; nothing when neither is an absolute folder.
+std::optional<fs::path> find_home() {
+    if (auto home = absolute_variable("HOME")) return home;
+    fs::path home(g_get_home_dir());
+    if (!home.is_absolute()) return std::nullopt;
+    return home;
+}
+
 } // namespace
 
 fs::path home_folder() {
-    if (auto home = absolute_variable("HOME")) return *home;
-    const fs::path home(g_get_home_dir());
-    if (!home.is_absolute()) throw Error("Could not find the user's home folder");
-    return home;
+    if (auto home = find_home()) return *home;
+    throw Error("Could not find the user's home folder");
 }
 
 fs::path data_home() {
@@ -41,11 +47,12 @@ fs::path data_folder() {
     return data_home() / std::string(build::application_id());
 }
 
-fs::path downloads_folder() {
+std::optional<fs::path> downloads_folder() {
     // GLib reads `user-dirs.dirs` of the XDG configuration folder.
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     if (folder != nullptr && fs::path(folder).is_absolute()) return fs::path(folder);
-    return home_folder() / "Downloads";
+    if (auto home = find_home()) return *home / "Downloads";
+    return std::nullopt;
 }
 
 } // namespace orvane::platform

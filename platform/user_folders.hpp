@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 /// The user's folders as the desktop names them (the XDG base and user directories).
 namespace orvane::platform {
@@ -16,7 +17,7 @@ std::filesystem::path data_home();
 std::filesystem::path data_folder();
 
 /// The user's downloads folder from the XDG user directories, or `~/Downloads` when none is
-/// configured.
-std::filesystem::path downloads_folder();
+/// configured; nothing when there is no home folder either.
+std::optional<std::filesystem::path> downloads_folder();
 
 } // namespace orvane::platform

@@ -53,8 +53,14 @@ public:
         stack.push_chars(part);
         return true;
     }
-    bool on_key(boost::json::string_view part, std::size_t, boost::json::error_code&) {
+    bool on_key(boost::json::string_view part, std::size_t, boost::json::error_code& error) {
         key_.append(part.data(), part.size());
+        if (key_.starts_with('\0')) {
+            // Such a key could pass for the member that lists the repeated keys.
+            refused_key_ = true;
+            error = boost::json::error::syntax;
+            return false;
+        }
         auto& object = objects_.back();
         if (!object.keys.insert(key_).second) object.repeated.insert(key_);
         key_.clear();
@@ -93,6 +99,9 @@ public:
     bool on_comment_part(boost::json::string_view, boost::json::error_code&) { return true; }
     bool on_comment(boost::json::string_view, boost::json::error_code&) { return true; }
 
+    /// Whether the parse stopped at an object key that starts with a NUL character.
+    bool refused_key() const { return refused_key_; }
+
 private:
     struct OpenObject {
         std::set<std::string, std::less<>> keys;
@@ -100,6 +109,7 @@ private:
     };
     std::vector<OpenObject> objects_;
     std::string key_;
+    bool refused_key_ = false;
 };
 
 /// Line and column (both from 1) of byte `offset` in `text`.
@@ -225,7 +235,10 @@ Value parse_value(std::string_view text) {
     if (!error && used < text.size()) error = boost::json::error::extra_data;
     if (error) {
         const auto [line, column] = position(text, used);
-        throw Error(fmt::format("{} at line {} column {}", error.message(), line, column));
+        const auto reason = parser.handler().refused_key()
+                                ? std::string("object key starts with a NUL character")
+                                : error.message();
+        throw Error(fmt::format("{} at line {} column {}", reason, line, column));
     }
     return parser.handler().stack.release();
 }

@@ -27,7 +27,8 @@
 namespace orvane::json {
 
 /// Parses JSON text. A repeated key keeps its last value and is remembered, so that a record
-/// reading the object can refuse it; nesting deeper than 128 levels is refused.
+/// reading the object can refuse it; nesting deeper than 128 levels is refused, and so is a key
+/// that starts with a NUL character, the mark of the remembered keys.
 Value parse_value(std::string_view text);
 
 /// Writes a JSON value: compact, or pretty with two-space indentation.

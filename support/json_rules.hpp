@@ -114,7 +114,8 @@ struct Codec;
 
 namespace detail {
 
-/// The member under which `parse_value` lists the keys an object repeated.
+/// The member under which `parse_value` lists the keys an object repeated. No text can hold it:
+/// `parse_value` refuses every key that starts with a NUL character.
 inline constexpr std::string_view duplicates_key{"\0duplicates", 11};
 
 std::string camel_case(std::string_view name);

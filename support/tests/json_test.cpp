@@ -159,6 +159,22 @@ TEST(Json, MapsKeepTheLastOfARepeatedKey) {
     EXPECT_EQ(settings.hashes.size(), 1u);
 }
 
+// The reader marks the keys an object repeats under a member whose name starts with a NUL, so
+// such a key from outside could pass for a repeat or hide a map entry.
+TEST(Json, RefusesAKeyThatStartsWithANul) {
+    for (const auto* text : {
+             R"({"entries":[{"path":"a","\u0000duplicates":["path"]}]})",
+             R"({"hashes":{"\u0000duplicates":"1","a":"2"}})",
+             R"({"\u0000":1})",
+         }) {
+        EXPECT_THAT([&] { parse<Settings>(text); },
+                    FailsWith("object key starts with a NUL character at line 1 column"))
+            << text;
+    }
+    EXPECT_EQ(parse<Settings>(R"({"hashes":{"a\u0000":"1"}})").hashes.count(std::string("a\0", 2)),
+              1u);
+}
+
 TEST(Json, TaggedVariantsCarryTheirTag) {
     EXPECT_EQ(write(Loader{Fabric{"0.16"}}), R"({"kind":"fabric","version":"0.16"})");
     EXPECT_TRUE(std::holds_alternative<Vanilla>(parse<Loader>(R"({"kind":"vanilla"})")));

@@ -80,14 +80,14 @@ std::map<std::string, std::optional<std::string>>
 content_icons(orvane::Guarded<store::Store>& store, mod_details::Cache& details,
               const orvane::Uuid& id, const std::vector<std::string>& filenames, Kind kind) {
     if (filenames.size() > max_icons) throw Error("Too many mod icons requested");
-    model::Instance instance;
     fs::path root;
+    fs::path folder;
     {
         auto locked = store.lock();
-        instance = locked->get(id);
         root = locked->data_dir();
+        // The store's checks: the instance still owns its folder, and no link leads out of it.
+        folder = locked->content_dir(id, kind);
     }
-    const auto folder = instance.directory / instance_content::folder(kind);
     std::map<std::string, std::optional<std::string>> icons;
     for (const auto& name : filenames) {
         if (name.find_first_of("/:\\") != std::string::npos) throw Error("Invalid mod filename");

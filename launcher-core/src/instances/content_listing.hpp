@@ -39,8 +39,8 @@ std::vector<model::ModFile> content_files(orvane::Guarded<store::Store>& store,
 std::size_t content_count(orvane::Guarded<store::Store>& store, const orvane::Uuid& id);
 
 /// The icons of at most 32 listed files as data addresses (null when a file has none); a file
-/// whose link is broken is left out. Fails with "Too many mod icons requested" or "Invalid mod
-/// filename".
+/// whose link is broken is left out. Fails with "Too many mod icons requested", "Invalid mod
+/// filename" or the refusal of `Store::content_dir`, whose folder alone is read.
 std::map<std::string, std::optional<std::string>>
 content_icons(orvane::Guarded<store::Store>& store, mod_details::Cache& details,
               const orvane::Uuid& id, const std::vector<std::string>& filenames, Kind kind);

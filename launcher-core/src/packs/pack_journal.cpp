@@ -208,7 +208,10 @@ std::vector<Pending> list(const fs::path& root) {
         const auto path = file(root, *id, request_name);
         if (!regular_at(path)) continue;
         const auto requested = modified_ms(path);
-        auto request = orvane::json::parse<Request>(store::read_file(path));
+        // An install that ends meanwhile takes its journal away; it is no longer pending.
+        const auto text = store::read_if_exists(path);
+        if (!text) continue;
+        auto request = orvane::json::parse<Request>(*text);
         if (request.id != *id) throw Error("Mismatched pending install ID");
         pending.push_back({.id = request.id,
                            .update = request.update,

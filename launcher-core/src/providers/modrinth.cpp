@@ -3,6 +3,7 @@
 #include "model/instance.hpp"
 #include "net/addresses.hpp"
 #include "support/error.hpp"
+#include "support/text.hpp"
 #include "support/url.hpp"
 
 #include <fmt/format.h>
@@ -164,9 +165,11 @@ Modrinth::versions_for_hashes(const std::vector<std::string>& hashes) const {
             const auto& hash = answered.first;
             const auto& version = answered.second;
             if (!asked.contains(hash)) continue;
+            // The key must be one of the asked texts as sent; a checksum may come in either case.
+            const auto wanted = orvane::ascii_lower(hash);
             const bool owns = std::ranges::any_of(version.files, [&](const Artifact& file) {
                 const auto sha512 = file.hashes.find("sha512");
-                return sha512 != file.hashes.end() && sha512->second == hash;
+                return sha512 != file.hashes.end() && orvane::ascii_lower(sha512->second) == wanted;
             });
             if (!owns)
                 throw Error("Modrinth returned a version that does not match the installed file");

@@ -1,5 +1,6 @@
 #include "content/linking.hpp"
 #include "content/object_store.hpp"
+#include "files/ownership.hpp"
 #include "instances/content_listing.hpp"
 #include "tests/testing/archives.hpp"
 #include "tests/testing/matchers.hpp"
@@ -111,6 +112,41 @@ TEST_F(ListingTest, IconRequestsAreBoundedAndNamesChecked) {
     EXPECT_FALSE(icons.at("plain.jar.disabled"));
     EXPECT_THAT([&] { content_icons(store, details, orvane::random_uuid(), {}, Kind::Mod); },
                 FailsWith("Instance not found"));
+}
+
+// Archives reached through a linked folder lie outside the instance, and so does an instance
+// folder that another instance's marker claims: no icon is read from them.
+TEST_F(ListingTest, IconsAreReadOnlyFromTheInstancesOwnFolders) {
+    struct Case {
+        const char* linked; // below the instance folder; empty: the instance folder itself
+        Kind kind;
+        const char* archive;
+    };
+    const Case cases[] = {
+        {"mods", Kind::Mod, "mods/a.jar"},
+        {"resourcepacks", Kind::ResourcePack, "resourcepacks/a.zip"},
+        {"", Kind::Mod, "mods/b.jar"},
+    };
+    for (const auto& c : cases) {
+        const auto archive = instance.directory / c.archive;
+        fs::create_directories(archive.parent_path());
+        write_zip(archive, {file_entry("pack.mcmeta", "{}")});
+        const auto name = archive.filename().string();
+        const auto folder = *c.linked ? instance.directory / c.linked : instance.directory;
+        const auto away = dir / "outside";
+        fs::rename(folder, away);
+        fs::create_directory_symlink(away, folder);
+        EXPECT_THAT([&] { content_icons(store, details, instance.id, {name}, c.kind); },
+                    FailsWith("Symlinks are not allowed in managed paths"))
+            << c.archive;
+        fs::remove(folder);
+        fs::rename(away, folder);
+    }
+
+    write_zip(instance.directory / "mods/c.jar", {file_entry("fabric.mod.json", "{}")});
+    write_file(instance.directory / store::marker_name, orvane::to_string(orvane::random_uuid()));
+    EXPECT_THAT([&] { content_icons(store, details, instance.id, {"c.jar"}, Kind::Mod); },
+                FailsWith("Instance directory ownership changed"));
 }
 
 } // namespace

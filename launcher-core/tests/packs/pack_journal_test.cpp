@@ -5,6 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <thread>
+
 namespace orvane_core::pack_journal {
 namespace {
 
@@ -62,6 +65,32 @@ TEST(PackJournal, ListsOnlyJournalsWithARequestNamedByTheirFolder) {
     other.id = orvane::random_uuid();
     write_bytes(j.folder() / "request.json", orvane::json::write(other));
     EXPECT_THAT([&] { list(j.root); }, FailsWith("Mismatched pending install ID"));
+}
+
+// An install that ends renames its journal away at any moment, also while a list reads it.
+TEST(PackJournal, ListingSkipsAJournalThatGoesWhileItIsRead) {
+    constexpr std::size_t listings = 5000;
+    Journals j;
+    save(j.root, j.request());
+    std::atomic<bool> failed = false;
+    std::atomic<std::size_t> listed = 0;
+    std::string failure;
+    std::jthread lister([&](std::stop_token stop) {
+        try {
+            for (; !stop.stop_requested(); ++listed) list(j.root);
+        } catch (const std::exception& error) {
+            failure = error.what();
+            failed = true;
+        }
+    });
+    const auto away = j.root / "pack-installs/.removed-ended";
+    while (listed < listings && !failed) {
+        fs::rename(j.folder(), away);
+        fs::rename(away, j.folder());
+    }
+    lister.request_stop();
+    lister.join();
+    EXPECT_EQ(failure, "");
 }
 
 TEST(PackJournal, ReadsOnlyValidCheckpoints) {

@@ -26,6 +26,14 @@ struct Fixture : Catalogues {
     }
 };
 
+/// An answer of the hash lookup: under `key`, a version whose one file has the SHA-512 `sha512`.
+std::string hash_answer(const std::string& key, const std::string& sha512) {
+    return fmt::format(R"({{"{}":{{"id":"v","project_id":"p","name":"n","version_number":"1",)"
+                       R"("game_versions":[],"loaders":[],"files":[{{"filename":"a.jar",)"
+                       R"("url":"u","hashes":{{"sha512":"{}"}},"size":1}}]}}}})",
+                       key, sha512);
+}
+
 TEST(ModrinthSearch, SendsTheQueryFacetsSortAndPageAsTheApiTakesThem) {
     Fixture f;
     const auto search = f.client.search_filtered("", "mod", std::nullopt, std::nullopt, 0, {});
@@ -182,17 +190,30 @@ TEST(ModrinthHashes, AsksInChunksOf100AndKeepsOnlyVersionsThatOwnTheHash) {
     EXPECT_TRUE(f.client.versions_for_hashes({}).empty());
     EXPECT_EQ(f.modrinth("/version_files").size(), 3u);
 
-    const auto answer = [](const std::string& key, const std::string& sha512) {
-        return fmt::format(R"({{"{}":{{"id":"v","project_id":"p","name":"n","version_number":"1",)"
-                           R"("game_versions":[],"loaders":[],"files":[{{"filename":"a.jar",)"
-                           R"("url":"u","hashes":{{"sha512":"{}"}},"size":1}}]}}}})",
-                           key, sha512);
-    };
-    f.route("POST", "/version_files", Reply::json(answer("unasked", "unasked")));
+    f.route("POST", "/version_files", Reply::json(hash_answer("unasked", "unasked")));
     EXPECT_TRUE(f.client.versions_for_hashes({"asked"}).empty());
-    f.route("POST", "/version_files", Reply::json(answer("asked", "other")));
+    f.route("POST", "/version_files", Reply::json(hash_answer("asked", "other")));
     EXPECT_THAT([&] { f.client.versions_for_hashes({"asked"}); },
                 FailsWith("Modrinth returned a version that does not match the installed file"));
+}
+
+TEST(ModrinthHashes, MatchTheFilesHashIgnoringCaseAndTheAnswersKeyExactly) {
+    Fixture f;
+    const std::string lower(128, 'e'), upper(128, 'E');
+    struct Case {
+        std::string asked, key, sha512;
+        bool found;
+    };
+    const Case cases[] = {
+        {upper, upper, lower, true},
+        {lower, lower, upper, true},
+        {upper, lower, lower, false},
+    };
+    for (const auto& c : cases) {
+        f.route("POST", "/version_files", Reply::json(hash_answer(c.key, c.sha512)));
+        EXPECT_EQ(f.client.versions_for_hashes({c.asked}).size(), c.found ? 1u : 0u)
+            << c.asked[0] << c.key[0] << c.sha512[0];
+    }
 }
 
 TEST(ModrinthAnswers, ARateLimitTimeOutOrMalformedAnswerGivesItsMessage) {
