@@ -250,8 +250,9 @@ public:
     Window* find(std::string_view label);
     Window* find(WindowRef ref);
     std::vector<std::string> labels() const;
-    /// The primary monitor's work area (its size less the desktop's panels) in logical pixels;
-    /// nothing when there is none.
+    /// The work area (its size less the desktop's panels), in logical pixels, of the monitor a
+    /// new window opens on: the primary one, or where the desktop names none, the one under a
+    /// window of the application, else the first; nothing when there is no monitor.
     std::optional<std::pair<double, double>> primary_monitor() const;
 
     /// Sends `{"event": name, "payload": payload}` to the launcher pages of every window that
