@@ -212,6 +212,30 @@ TEST_F(Commands_, AnInstanceWithoutAGameAnswersEmptyLogsAndStatuses) {
     EXPECT_EQ(page->error("log_files", unknown), "Instance not found");
 }
 
+TEST_F(Commands_, FoldersOpenWithoutWaitingForTheMainThread) {
+    // This shell's event loop never runs, as if its thread were stuck: the opener is reached
+    // without it. Each folder is gone, so the opener answers its own failure and shows nothing.
+    const auto instance = create("Gone");
+    std::filesystem::remove_all(std::string(instance.at("directory").as_string()));
+    const auto moved = data.path().string() + "-moved";
+    const struct {
+        std::string command;
+        json::Value args;
+        std::function<void()> hide, restore;
+    } cases[] = {
+        {"open_instance_folder", by_id(instance), [] {}, [] {}},
+        {"open_storage_folder", json::Object(),
+         [&] { std::filesystem::rename(data.path(), moved); },
+         [&] { std::filesystem::rename(moved, data.path()); }},
+    };
+    for (const auto& [command, args, hide, restore] : cases) {
+        hide();
+        const auto refusal = page->error(command, args);
+        restore();
+        EXPECT_THAT(refusal, ::testing::StartsWith("Could not open file://")) << command;
+    }
+}
+
 TEST_F(Commands_, GameAndLoaderVersionsComeFromTheirServices) {
     EXPECT_EQ(json::write_value(page->ok("game_versions")),
               R"([{"id":"1.21.4","url":"https://x/1.json","sha1":"ab","kind":"release"},)"
