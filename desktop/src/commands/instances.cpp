@@ -71,11 +71,14 @@ void add_instance_commands(Commands& commands, shell::Shell& shell) {
                  });
 
     commands.add("delete_instance", labelled("removing an instance"), keys("id"),
-                 [&shell](LauncherRef app, Uuid id) {
+                 [&shell](LauncherRef app, FollowUp follow_up, Uuid id) {
                      app->mutate(id, [&](Store& store) { store.remove(id); });
                      // Its downloads may now be unused.
-                     if (const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>())
-                         cleanup->cache_changed();
+                     follow_up.then([&shell] {
+                         if (const auto cleanup =
+                                 shell.states().find<cache_cleanup::CacheCleanup>())
+                             cleanup->cache_changed();
+                     });
                  });
 
     commands.add("open_instance_folder", keys("id", "kind"),
