@@ -7,9 +7,12 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace orvane_desktop::youtube {
 namespace {
@@ -19,15 +22,18 @@ constexpr std::string_view embed_host = "www.youtube-nocookie.com";
 constexpr std::string_view route = "/youtube/";
 constexpr std::string_view loopback = "127.0.0.1";
 
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
 /// One query value of `name`, absent, or a failure naming what is wrong.
-std::optional<std::uint32_t> read_seconds(const httplib::Request& request, const char* name) {
-    const auto count = request.params.count(name);
+std::optional<std::uint32_t> read_seconds(const Fields& fields, std::string_view name) {
+    const auto named = [&](const auto& field) { return field.first == name; };
+    const auto count = std::ranges::count_if(fields, named);
     if (count == 0) return std::nullopt;
     if (count > 1) {
         throw orvane::Error("Failed to deserialize query string: duplicate field `" +
                             std::string(name) + "`");
     }
-    const auto& text = request.params.find(name)->second;
+    const auto& text = std::ranges::find_if(fields, named)->second;
     std::uint32_t value = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || failure != std::errc() || end != text.data() + text.size()) {
@@ -37,11 +43,23 @@ std::optional<std::uint32_t> read_seconds(const httplib::Request& request, const
     return value;
 }
 
+/// The page's timing, from the raw query split at "&" alone: the server's own parser also
+/// splits at ";", which would read "start=1;end=2" as two fields.
+Timing read_timing(const httplib::Request& request) {
+    const std::string_view target = request.target;
+    const auto mark = target.find('?');
+    const auto query =
+        mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    const auto fields = orvane::form_decode(query);
+    if (!fields) throw orvane::Error("Failed to deserialize query string: invalid escape");
+    return {read_seconds(*fields, "start"), read_seconds(*fields, "end")};
+}
+
 void serve_player(const httplib::Request& request, httplib::Response& response,
                   std::string_view id) {
     Timing timing;
     try {
-        timing = {read_seconds(request, "start"), read_seconds(request, "end")};
+        timing = read_timing(request);
     } catch (const orvane::Error& error) {
         response.status = 400;
         response.set_content(error.text(), "text/plain; charset=utf-8");

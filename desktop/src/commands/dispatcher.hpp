@@ -51,6 +51,21 @@ inline Runs labelled(std::string label) {
     return {Runs::Kind::labelled, std::move(label)};
 }
 
+/// Steps that follow a body's work but are no part of it (waking another task): they run once
+/// the body has returned and its operation has ended, before the call is answered. A body that
+/// fails runs none of them.
+class FollowUp {
+public:
+    void then(std::function<void()> step) { steps_->push_back(std::move(step)); }
+    void run() const {
+        for (const auto& step : *steps_) step();
+    }
+
+private:
+    std::shared_ptr<std::vector<std::function<void()>>> steps_ =
+        std::make_shared<std::vector<std::function<void()>>>();
+};
+
 /// The argument keys of a body's sent parameters, in the order it declares them.
 template <std::size_t N>
 struct Keys {
@@ -65,9 +80,10 @@ Keys<sizeof...(Names)> keys(Names... names) {
 ///
 /// A body is a function whose parameters are its arguments, read from the call's argument
 /// object under the given keys, and injected values: `Caller` (the calling window), `Reply`
-/// (the body then answers by itself, possibly later) and `std::shared_ptr<T>` (the registered
-/// state of type `T`). An optional parameter may be absent or null. A parameter that cannot be
-/// read answers "invalid args …" and nothing of the body runs.
+/// (the body then answers by itself, possibly later), `FollowUp` (steps for after its
+/// operation) and `std::shared_ptr<T>` (the registered state of type `T`). An optional
+/// parameter may be absent or null. A parameter that cannot be read answers "invalid args …"
+/// and nothing of the body runs.
 ///
 ///     commands.add("status", keys("id"), [&](Uuid id) { return launcher->status(id); });
 ///     commands.add("stop", labelled("stopping Minecraft"), keys("id"), [&](Uuid id) { … });
@@ -142,8 +158,8 @@ template <class T>
 struct is_state<std::shared_ptr<T>> : std::true_type {};
 
 template <class T>
-constexpr bool injected =
-    std::is_same_v<T, Caller> || std::is_same_v<T, Reply> || is_state<T>::value;
+constexpr bool injected = std::is_same_v<T, Caller> || std::is_same_v<T, Reply> ||
+                          std::is_same_v<T, FollowUp> || is_state<T>::value;
 
 template <class Tuple, std::size_t... I>
 constexpr std::size_t count_sent(std::index_sequence<I...>) {
@@ -214,12 +230,15 @@ Commands::Run Commands::reader(std::string name, const Runs& runs, Keys<N> keys,
 
     const auto label = runs.kind == Runs::Kind::labelled ? std::optional(runs.label) : std::nullopt;
     return [this, name, label, keys, body = std::move(body)](Call& call) {
+        const FollowUp follow_up;
         const auto read = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
             using P = std::tuple_element_t<I, Params>;
             if constexpr (std::is_same_v<P, Caller>) {
                 return call.caller;
             } else if constexpr (std::is_same_v<P, Reply>) {
                 return call.reply;
+            } else if constexpr (std::is_same_v<P, FollowUp>) {
+                return follow_up;
             } else if constexpr (detail::is_state<P>::value) {
                 return states_.get<typename P::element_type>();
             } else {
@@ -236,11 +255,14 @@ Commands::Run Commands::reader(std::string name, const Runs& runs, Keys<N> keys,
             auto operation = label ? begin_operation(*label) : nullptr;
             if constexpr (std::is_void_v<Result>) {
                 std::apply(body, std::move(params));
+                operation.reset();
+                follow_up.run();
                 return nullptr;
             } else {
                 auto result = std::apply(body, std::move(params));
                 // The operation ends with the work: a restart need not wait for the answer.
                 operation.reset();
+                follow_up.run();
                 return detail::serialised(result);
             }
         };

@@ -71,18 +71,22 @@ void add_instance_commands(Commands& commands, shell::Shell& shell) {
                  });
 
     commands.add("delete_instance", labelled("removing an instance"), keys("id"),
-                 [&shell](LauncherRef app, Uuid id) {
+                 [&shell](LauncherRef app, FollowUp follow_up, Uuid id) {
                      app->mutate(id, [&](Store& store) { store.remove(id); });
                      // Its downloads may now be unused.
-                     if (const auto cleanup = shell.states().find<cache_cleanup::CacheCleanup>())
-                         cleanup->cache_changed();
+                     follow_up.then([&shell] {
+                         if (const auto cleanup =
+                                 shell.states().find<cache_cleanup::CacheCleanup>())
+                             cleanup->cache_changed();
+                     });
                  });
 
     commands.add("open_instance_folder", keys("id", "kind"),
                  [&shell](LauncherRef app, Uuid id,
                           std::optional<orvane_core::instance_content::Kind> kind) {
-                     const auto folder = folder_to_open(find_instance(*app, id), kind);
-                     shell.run_on_main([&] { shell.open_path(folder); });
+                     // Opened from the command's thread: looking at the folder may take long (a
+                     // hung mount), and no window waits for it.
+                     shell.open_path(folder_to_open(find_instance(*app, id), kind));
                  });
 
     commands.add("game_versions", [](LauncherRef app) {

@@ -57,9 +57,9 @@ namespace orvane_desktop {
 
 void add_preferences_commands(Commands& commands, shell::Shell& shell) {
     using preferences::LauncherRef;
-    commands.add("open_storage_folder", [&shell](LauncherRef app) {
-        shell.run_on_main([&] { shell.open_path(app->root()); });
-    });
+    // Opened from the command's thread, as the instance folders are.
+    commands.add("open_storage_folder",
+                 [&shell](LauncherRef app) { shell.open_path(app->root()); });
     commands.add("cleanup_storage", labelled("cleaning cached files"), keys("kind", "candidates"),
                  preferences::cleanup_storage);
     commands.add("storage_usage", preferences::storage_usage);

@@ -2,6 +2,7 @@
 
 #include "shell/bridge_script.hpp"
 #include "shell/gtk.hpp"
+#include "shell/monitors.hpp"
 #include "support/error.hpp"
 #include "support/url.hpp"
 #include "support/uuid.hpp"
@@ -285,12 +286,12 @@ void return_home_on_leaving(WebKitWebView* view, const std::string& home) {
 /// Title, size limits, position and icon of a new top-level window.
 void style_window(GtkWindow* window, const WindowConfig& config, const std::string& icon) {
     gtk_window_set_title(window, config.title.c_str());
-    gtk_window_set_default_size(window, static_cast<int>(config.width),
-                                static_cast<int>(config.height));
+    gtk_window_set_default_size(window, toolkit_pixels(config.width),
+                                toolkit_pixels(config.height));
     if (config.min_width || config.min_height) {
         GdkGeometry hints{};
-        hints.min_width = static_cast<int>(config.min_width.value_or(1));
-        hints.min_height = static_cast<int>(config.min_height.value_or(1));
+        hints.min_width = toolkit_pixels(config.min_width.value_or(1));
+        hints.min_height = toolkit_pixels(config.min_height.value_or(1));
         gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     gtk_window_set_resizable(window, config.resizable);

@@ -250,8 +250,9 @@ public:
     Window* find(std::string_view label);
     Window* find(WindowRef ref);
     std::vector<std::string> labels() const;
-    /// The primary monitor's work area (its size less the desktop's panels) in logical pixels;
-    /// nothing when there is none.
+    /// The work area (its size less the desktop's panels), in logical pixels, of the monitor a
+    /// new window opens on: the primary one, or where the desktop names none, the one under a
+    /// window of the application, else the first; nothing when there is no monitor.
     std::optional<std::pair<double, double>> primary_monitor() const;
 
     /// Sends `{"event": name, "payload": payload}` to the launcher pages of every window that
@@ -297,9 +298,10 @@ public:
     bool allowed(std::string_view command, std::string_view label) const {
         return granted(command, label) != nullptr;
     }
-    /// Opens an address or a file with the system. Throws when it cannot.
+    /// Opens an address or a file with the system. Throws when it cannot. Any thread: the
+    /// system reads the file's type and may wait on other processes meanwhile.
     void open_with_system(const std::string& uri);
-    /// Opens a file or folder with its default application. Throws when it cannot.
+    /// Opens a file or folder with its default application. Throws when it cannot. Any thread.
     void open_path(const std::filesystem::path& path);
     /// Shows a tray icon with a menu; throws when the system has no tray.
     void install_tray(const std::string& id, const std::string& tooltip,

@@ -1,5 +1,9 @@
 #include "shell/gtk.hpp"
+#include "shell/monitors.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -99,13 +103,44 @@ std::filesystem::path user_data_directory() {
     return folder ? std::filesystem::path(folder) : std::filesystem::path();
 }
 
-std::optional<std::pair<double, double>> Shell::primary_monitor() const {
-    auto* display = gdk_display_get_default();
-    auto* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+namespace {
+
+/// The monitor under the first of `windows` that is on screen.
+GdkMonitor* monitor_under(GdkDisplay* display, const std::vector<GtkWidget*>& windows) {
+    for (auto* window : windows) {
+        if (auto* shown = gtk_widget_get_window(window)) {
+            return gdk_display_get_monitor_at_window(display, shown);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<std::pair<double, double>> opening_work_area(GdkDisplay* display, GdkMonitor* primary,
+                                                           const std::vector<GtkWidget*>& windows) {
+    auto* monitor = primary ? primary : monitor_under(display, windows);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) {
+        monitor = gdk_display_get_monitor(display, 0);
+    }
     if (!monitor) return std::nullopt;
     GdkRectangle area{};
-    gdk_monitor_get_workarea(monitor, &area); // in logical pixels, less the desktop's panels
+    gdk_monitor_get_workarea(monitor, &area);
     return std::pair{static_cast<double>(area.width), static_cast<double>(area.height)};
+}
+
+int toolkit_pixels(double size) {
+    constexpr double largest = std::numeric_limits<int>::max();
+    if (std::isnan(size)) return 1;
+    return static_cast<int>(std::clamp(size, 1.0, largest));
+}
+
+std::optional<std::pair<double, double>> Shell::primary_monitor() const {
+    auto* display = gdk_display_get_default();
+    if (!display) return std::nullopt;
+    std::vector<GtkWidget*> windows;
+    for (const auto& [serial, window] : windows_) windows.push_back(window->window_);
+    return opening_work_area(display, gdk_display_get_primary_monitor(display), windows);
 }
 
 namespace {

@@ -81,6 +81,8 @@ TEST(VideoPage, AnswersNothingButAValidIdentifierOnItsRoute) {
         {"/youtube/dQw4w9WgXcQ?start=abc", 400},
         {"/youtube/dQw4w9WgXcQ?start=4294967296", 400},
         {"/youtube/dQw4w9WgXcQ?start=1&start=2", 400},
+        {"/youtube/dQw4w9WgXcQ?start=1;end=2", 400},
+        {"/youtube/dQw4w9WgXcQ?start=%4", 400},
         {"/youtube/dQw4w9WgXcQ?end=", 400},
     };
     for (const auto& [path, status] : cases) {

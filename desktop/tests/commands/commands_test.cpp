@@ -10,6 +10,7 @@
 #include "commands/mod_updates.hpp"
 #include "commands/preferences.hpp"
 #include "commands/skins.hpp"
+#include "desktop/tests/commands/cleanup_woken.hpp"
 #include "desktop/tests/commands/page_calls.hpp"
 #include "desktop/tests/pageless_shell.hpp"
 #include "session/quick_play.hpp"
@@ -210,6 +211,44 @@ TEST_F(Commands_, AnInstanceWithoutAGameAnswersEmptyLogsAndStatuses) {
     EXPECT_EQ(page->error("open_instance_folder", unknown), "Instance no longer exists");
     EXPECT_EQ(page->error("open_log_window", unknown), "Instance no longer exists");
     EXPECT_EQ(page->error("log_files", unknown), "Instance not found");
+}
+
+TEST_F(Commands_, ARemovedInstanceWakesTheCacheCleanupOnlyAtARetentionOfZeroDays) {
+    const auto cleanup = shell->states().get<cache_cleanup::CacheCleanup>();
+    EXPECT_EQ(page->ok("delete_instance", by_id(create("Kept thirty days"))), nullptr);
+    EXPECT_FALSE(cleanup_woken(*cleanup, 1s)) << "the downloads are kept for 30 days";
+
+    cleanup->settings_changed(0);
+    ASSERT_TRUE(cleanup_woken(*cleanup)) << "a new retention wakes it";
+    EXPECT_EQ(page->ok("delete_instance", by_id(create("Kept no day"))), nullptr);
+    EXPECT_TRUE(cleanup_woken(*cleanup)) << "its downloads may now be unused";
+    EXPECT_EQ(page->error("delete_instance", {{"id", orvane::to_string(orvane::random_uuid())}}),
+              "Instance not found");
+    EXPECT_FALSE(cleanup_woken(*cleanup, 1s)) << "a refused removal leaves nothing unused";
+}
+
+TEST_F(Commands_, FoldersOpenWithoutWaitingForTheMainThread) {
+    // This shell's event loop never runs, as if its thread were stuck: the opener is reached
+    // without it. Each folder is gone, so the opener answers its own failure and shows nothing.
+    const auto instance = create("Gone");
+    std::filesystem::remove_all(std::string(instance.at("directory").as_string()));
+    const auto moved = data.path().string() + "-moved";
+    const struct {
+        std::string command;
+        json::Value args;
+        std::function<void()> hide, restore;
+    } cases[] = {
+        {"open_instance_folder", by_id(instance), [] {}, [] {}},
+        {"open_storage_folder", json::Object(),
+         [&] { std::filesystem::rename(data.path(), moved); },
+         [&] { std::filesystem::rename(moved, data.path()); }},
+    };
+    for (const auto& [command, args, hide, restore] : cases) {
+        hide();
+        const auto refusal = page->error(command, args);
+        restore();
+        EXPECT_THAT(refusal, ::testing::StartsWith("Could not open file://")) << command;
+    }
 }
 
 TEST_F(Commands_, GameAndLoaderVersionsComeFromTheirServices) {

@@ -200,6 +200,32 @@ TEST_F(Dispatcher, AnOperationEndsBeforeItsAnswerIsSerialised) {
     EXPECT_EQ(text_of(saved.get()), "granted");
 }
 
+TEST_F(Dispatcher, FollowUpsRunOnceTheWorkHasSucceededAndItsOperationHasEnded) {
+    std::vector<std::string> probes;
+    commands.add("delete_instance", labelled("removing an instance"), keys("fail"),
+                 [&](FollowUp follow_up, bool fail) {
+                     follow_up.then([&] {
+                         probes.push_back(json::write_value(json::to_value(RestartProbe{})));
+                     });
+                     if (fail) throw orvane::Error("Instance not found");
+                 });
+    const struct {
+        const char* args;
+        bool ok;
+        std::vector<std::string> probes;
+    } cases[] = {
+        {R"({"fail": false})", true, {R"("granted")"}},
+        {R"({"fail": true})", false, {}},
+    };
+    for (const auto& [args, ok, expected] : cases) {
+        probes.clear();
+        Sent sent;
+        ASSERT_TRUE(commands.dispatch(sent.call("delete_instance", args)));
+        EXPECT_EQ(sent.get().ok, ok) << args;
+        EXPECT_EQ(probes, expected) << args;
+    }
+}
+
 TEST_F(Dispatcher, AStatusPollIsAnsweredWhileManySlowCommandsRun) {
     constexpr int slow_calls = 64;
     std::latch release(1);

@@ -61,6 +61,7 @@ std::shared_ptr<Processes> Processes::open(const std::filesystem::path& data_dir
                                            Options options) {
     auto state = std::make_unique<State>();
     state->tracker = playtime::Tracker::open(data_directory);
+    *state->last_played.lock() = state->tracker.last_played();
     state->last_save = options.clock->now();
     return std::shared_ptr<Processes>(new Processes(std::move(state), options));
 }
@@ -104,8 +105,7 @@ Status Processes::status(const Uuid& instance) const {
 }
 
 std::map<Uuid, std::int64_t> Processes::last_played() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->tracker.last_played();
+    return *state_->last_played.lock();
 }
 
 void Processes::notify(const Uuid& instance, const Status& status) const {

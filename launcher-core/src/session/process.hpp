@@ -80,6 +80,8 @@ public:
     bool running(const orvane::Uuid& instance) const;
     bool has_running_game() const;
     Status status(const orvane::Uuid& instance) const;
+    /// When each instance was last started, in Unix milliseconds. Never waits for a game to
+    /// start or for a file to be written.
     std::map<orvane::Uuid, std::int64_t> last_played() const;
 
     void update(const orvane::Uuid& instance, std::string phase, std::string message);

@@ -138,6 +138,8 @@ Processes::spawn_game(const std::shared_ptr<Child>& child, const orvane::Command
 
 void Processes::mark_running(const Child& child) {
     state_->tracker.started(child.instance, options_.clock->wall());
+    auto last_played = state_->tracker.last_played();
+    state_->last_played.lock()->swap(last_played);
     auto& status = state_->status_of(child.instance);
     status.phase = "running";
     status.message.clear();

@@ -6,6 +6,7 @@
 #include "session/live_logs.hpp"
 #include "session/playtime.hpp"
 #include "session/process.hpp"
+#include "support/guarded.hpp"
 #include "support/subprocess.hpp"
 
 #include <atomic>
@@ -74,6 +75,9 @@ struct Processes::State {
     std::map<orvane::Uuid, Status> statuses;
     std::map<orvane::Uuid, JournalSlot> journals;
     playtime::Tracker tracker;
+    /// The tracker's last-played times, copied at each start. The window asks for them on its
+    /// main thread, and `mutex` is held while games start and while files are written.
+    orvane::Guarded<std::map<orvane::Uuid, std::int64_t>> last_played;
     orvane::SteadyTime last_save;
 
     Status& status_of(const orvane::Uuid& instance) {

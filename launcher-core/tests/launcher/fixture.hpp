@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launcher/launcher.hpp"
+#include "tests/testing/gate.hpp"
 #include "tests/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -18,33 +19,7 @@ using namespace std::chrono_literals;
 
 inline constexpr const char* account_token = "eyJtoken.secret-value.123";
 
-/// Holds a thread inside some work until the test lets it go.
-class Gate {
-public:
-    /// Called by the held thread.
-    void pass() {
-        std::unique_lock lock(mutex_);
-        entered_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return opened_; });
-    }
-    /// Waits until a thread is held; the limit only keeps a broken build from hanging.
-    void wait_entered() {
-        std::unique_lock lock(mutex_);
-        ASSERT_TRUE(changed_.wait_for(lock, 60s, [&] { return entered_; }));
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        opened_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool entered_ = false;
-    bool opened_ = false;
-};
+using orvane::testing::Gate;
 
 /// A launcher on a fresh data directory whose launch calls run the stand-in game.
 struct LauncherFixture {

@@ -1,5 +1,6 @@
 #include "session/crash_assistant.hpp"
 #include "session/process.hpp"
+#include "tests/testing/gate.hpp"
 #include "tests/testing/matchers.hpp"
 #include "tests/testing/temp_dir.hpp"
 
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 namespace orvane_core::process {
@@ -17,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using orvane::testing::FailsWith;
+using orvane::testing::Gate;
 using orvane::testing::read_file;
 using orvane::testing::TempDir;
 using ::testing::HasSubstr;
@@ -36,7 +40,9 @@ struct Fixture {
     std::condition_variable changed;
     std::vector<std::string> phases;
 
-    Fixture() {
+    Fixture() : Fixture(clock) {}
+    explicit Fixture(orvane::Clock& used)
+        : processes(Processes::open(data.path(), {.clock = &used, .journal_folder = data.path()})) {
         processes->set_status_listener([this](const orvane::Uuid&, const Status& status) {
             std::lock_guard lock(mutex);
             phases.push_back(status.phase);
@@ -91,6 +97,44 @@ struct Fixture {
         return text;
     }
 };
+
+/// A manual clock that can hold whoever reads the steady time at a gate: the monitor of a
+/// running game reads it with the manager's lock held, as it holds it while it writes the play
+/// time.
+class GatedClock final : public orvane::Clock {
+public:
+    orvane::SteadyTime now() const override {
+        if (auto* gate = gate_.load()) gate->pass();
+        return moving_.now();
+    }
+    orvane::SystemTime wall() const override { return moving_.wall(); }
+    bool sleep_until(orvane::SteadyTime deadline, std::stop_token stop) override {
+        return moving_.sleep_until(deadline, std::move(stop));
+    }
+    void hold_at(Gate& gate) { gate_ = &gate; }
+
+private:
+    orvane::ManualClock moving_;
+    std::atomic<Gate*> gate_ = nullptr;
+};
+
+TEST(Processes, TheLastPlayedTimesAnswerWhileTheManagersLockIsHeld) {
+    GatedClock clock;
+    Gate gate;
+    Fixture fixture(clock);
+    fixture.start("hang");
+    fixture.ready();
+    clock.hold_at(gate);
+    gate.wait_entered();
+    auto last_played =
+        std::async(std::launch::async, [&] { return fixture.processes->last_played(); });
+    const auto answered = last_played.wait_for(60s);
+    gate.open();
+    EXPECT_EQ(answered, std::future_status::ready) << "the window would wait for the lock";
+    EXPECT_TRUE(last_played.get().contains(fixture.id));
+    fixture.processes->stop(fixture.id);
+    EXPECT_EQ(fixture.ended().phase, "stopped");
+}
 
 TEST(Processes, RunsTheGameUnderJavaWithFilledArgumentsScrubbedEnvironmentAndNoLeakedDescriptor) {
     Fixture fixture;
