@@ -1,6 +1,9 @@
 import { fireEvent } from "@testing-library/react";
+import { windowStartDragging } from "../bridge/shell";
 import { press } from "../testing/presses";
-import { installRepeatPressRule } from "./documentListeners";
+import { installRepeatPressRule, installWindowDragging } from "./documentListeners";
+
+vi.mock("../bridge/shell", () => ({ windowStartDragging: vi.fn(() => Promise.resolve(null)) }));
 
 // What the rule lets through of the later presses of a multi-click on a control; the table of
 // the interface's controls is in repeatPresses.test.tsx.
@@ -31,5 +34,33 @@ describe("the later presses of a multi-click", () => {
     for (const count of [1, 2]) await press(play, count);
     fireEvent.click(play, { detail: 0 });
     expect(clicks).toEqual([1, 0]);
+  });
+});
+
+describe("dragging the window by a drag region", () => {
+  beforeAll(() => installWindowDragging());
+  beforeEach(() => {
+    vi.mocked(windowStartDragging).mockClear();
+    document.body.innerHTML = `
+      <header data-drag-region>
+        <button id="parent">Discover</button><span id="bar">Project details</span>
+      </header>`;
+  });
+
+  // The ids that the presses of one multi-click land on, in order.
+  it.each<[string, string[], number]>([
+    ["starts from a single press on the bar", ["bar"], 1],
+    ["starts once from a double click on the bar", ["bar", "bar"], 1],
+    ["starts once from a triple click on the bar", ["bar", "bar", "bar"], 1],
+    ["never starts from a control in the bar", ["parent"], 0],
+    [
+      "never starts from the later press of a double click begun on a control",
+      ["parent", "bar"],
+      0,
+    ],
+  ])("%s", async (_, presses, moves) => {
+    for (const [index, id] of presses.entries())
+      await press(document.getElementById(id)!, index + 1);
+    expect(windowStartDragging).toHaveBeenCalledTimes(moves);
   });
 });
