@@ -35,6 +35,18 @@ describe("the later presses of a multi-click", () => {
     fireEvent.click(play, { detail: 0 });
     expect(clicks).toEqual([1, 0]);
   });
+
+  it("judge a click whose mousedown never came by itself, not by the press refused before it", async () => {
+    const play = document.getElementById("play")!;
+    for (const count of [1, 2]) await press(play, count);
+    // A widget that prevents its pointerdown's default gets no mousedown, only the click.
+    const stepper = document.getElementById("stepper")!;
+    fireEvent.pointerDown(stepper, { button: 0, pointerType: "mouse", isPrimary: true });
+    fireEvent.pointerUp(stepper, { button: 0, pointerType: "mouse", isPrimary: true });
+    fireEvent.mouseUp(stepper, { button: 0, detail: 3 });
+    fireEvent.click(stepper, { button: 0, detail: 3 });
+    expect(clicks).toEqual([1, 3]);
+  });
 });
 
 describe("dragging the window by a drag region", () => {

@@ -109,6 +109,11 @@ export function installRepeatPressRule(): () => void {
           first.page !== window.location.href ||
           layerOf(target) !== first.layer),
     });
+  // Each press starts afresh: a click whose mousedown never came (a widget prevented its
+  // pointerdown's default) owes nothing to an earlier press.
+  const start = () => {
+    refusing = false;
+  };
   const down = (event: MouseEvent) => {
     if (!(event.target instanceof Element)) return;
     if (event.detail <= 1) {
@@ -130,9 +135,11 @@ export function installRepeatPressRule(): () => void {
     event.stopImmediatePropagation();
   };
   const others = ["mouseup", "click", "dblclick"] as const;
+  window.addEventListener("pointerdown", start, true);
   window.addEventListener("mousedown", down, true);
   for (const type of others) window.addEventListener(type, rest, true);
   return () => {
+    window.removeEventListener("pointerdown", start, true);
     window.removeEventListener("mousedown", down, true);
     for (const type of others) window.removeEventListener(type, rest, true);
   };
