@@ -543,3 +543,37 @@ describe("the text that a double click selects", () => {
     expect(await multiClick(target, 3, () => target)).toEqual([true, true, true]);
   });
 });
+
+describe("the toolbar's Go back and Go forward, which take every press as the page arrows do", () => {
+  let removeRule: () => void = () => undefined;
+  beforeEach(() => {
+    removeRule = installRepeatPressRule();
+  });
+  afterEach(() => {
+    removeRule();
+    cleanup();
+    delete window.__ORVANE__;
+  });
+
+  const page = () => window.location.hash.replace(/^#/, "").split("?")[0];
+
+  it("step twice on a double click", async () => {
+    sampleBridge();
+    renderLauncher("/");
+    for (const name of ["Discover", "Screenshots", "Downloads and activity"])
+      await userEvent.click(await screen.findByRole("link", { name }));
+    await waitFor(() => expect(page()).toBe("/activity"));
+
+    for (const [name, after, reached] of [
+      ["Go back", "/screenshots", "/discover"],
+      ["Go forward", "/screenshots", "/activity"],
+    ] as const) {
+      const history = await enabledButton(name);
+      await multiClick(history, 2, async () => {
+        await waitFor(() => expect(page()).toBe(after));
+        return enabledButton(name);
+      });
+      await waitFor(() => expect(page()).toBe(reached));
+    }
+  });
+});
