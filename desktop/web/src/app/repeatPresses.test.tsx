@@ -13,7 +13,7 @@ import {
   type BridgeCall,
 } from "../testing/launcherWindow";
 import { holdClosingFades } from "../testing/fades";
-import { multiClick, press } from "../testing/presses";
+import { multiClick, press, withRepeatPressRule } from "../testing/presses";
 import { installRepeatPressRule } from "./documentListeners";
 
 // A double or triple click is one action, on every kind of control. When the first press turns
@@ -495,15 +495,7 @@ describe("the later presses of a double or triple click", () => {
 });
 
 describe("the text that a double click selects", () => {
-  let removeRule: () => void = () => undefined;
-  beforeEach(() => {
-    removeRule = installRepeatPressRule();
-  });
-  afterEach(() => {
-    removeRule();
-    cleanup();
-    delete window.__ORVANE__;
-  });
+  withRepeatPressRule();
 
   it("is nothing on the dialog that the first press opened, and the usual word inside it", async () => {
     const { route, answers, first } =
@@ -545,15 +537,7 @@ describe("the text that a double click selects", () => {
 });
 
 describe("the toolbar's Go back and Go forward, which take every press as the page arrows do", () => {
-  let removeRule: () => void = () => undefined;
-  beforeEach(() => {
-    removeRule = installRepeatPressRule();
-  });
-  afterEach(() => {
-    removeRule();
-    cleanup();
-    delete window.__ORVANE__;
-  });
+  withRepeatPressRule();
 
   const page = () => window.location.hash.replace(/^#/, "").split("?")[0];
 

@@ -1,9 +1,8 @@
-import { cleanup, screen, waitFor } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { INSTANCES } from "../preview/launcherSamples";
 import { renderLauncher, sampleBridge } from "../testing/launcherWindow";
-import { multiClick } from "../testing/presses";
-import { installRepeatPressRule } from "./documentListeners";
+import { multiClick, withRepeatPressRule } from "../testing/presses";
 
 // A double click in a search field's box, then typing: the text goes into the field. The first
 // press on the clear button empties the field and takes the button away, so that the second
@@ -46,16 +45,10 @@ const INLINE: [string, string][] = [
 ];
 
 describe("typing after a double click in a search field's box", () => {
-  let removeRule: () => void = () => undefined;
+  withRepeatPressRule();
   beforeEach(() => {
     localStorage.clear();
     sampleBridge();
-    removeRule = installRepeatPressRule();
-  });
-  afterEach(() => {
-    removeRule();
-    cleanup();
-    delete window.__ORVANE__;
   });
 
   it.each(CLEARABLE)(
