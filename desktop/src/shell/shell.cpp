@@ -419,7 +419,7 @@ Window& Shell::build_foreign(const WindowConfig& config, ForeignPage page) {
 }
 
 /// Turns the GTK window's close request, resizes, scale changes and destruction into the
-/// window's own events.
+/// window's own events, and notes the page's presses that a window move starts from.
 void Shell::relay_window_events(GtkWidget* widget, Window& window) {
     g_signal_connect(widget, "delete-event",
                      to_callback(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
@@ -447,6 +447,13 @@ void Shell::relay_window_events(GtkWidget* widget, Window& window) {
     g_signal_connect(widget, "destroy", to_callback(+[](GtkWidget*, gpointer data) {
                          auto* window = static_cast<Window*>(data);
                          window->shell_.window_gone(window->serial());
+                     }),
+                     &window);
+    g_signal_connect(window.view_, "button-press-event",
+                     to_callback(+[](GtkWidget*, GdkEventButton* event, gpointer data) -> gboolean {
+                         if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY)
+                             static_cast<Window*>(data)->last_press_time_ = event->time;
+                         return FALSE; // the page gets the press as ever
                      }),
                      &window);
 }

@@ -97,6 +97,8 @@ public:
     void close();   // as the user's close button
     void destroy(); // without asking
     void focus();
+    /// Moves the window with the pointer while its primary button stays down, from the press
+    /// that asked for it; nothing happens once the button is up.
     void start_dragging();
     void set_title(const std::string& title);
 
@@ -126,6 +128,8 @@ private:
     WebKitWebView* view_ = nullptr;
     std::vector<std::function<void(WindowEvent)>> hooks_;
     std::optional<std::pair<int, int>> last_size_;
+    /// The server time of the latest primary press in the page, which a move starts from.
+    std::optional<std::uint32_t> last_press_time_;
 };
 
 /// A window found again by its serial; empty once it is gone.

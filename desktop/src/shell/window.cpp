@@ -71,12 +71,21 @@ void Window::focus() {
 }
 
 void Window::start_dragging() {
-    auto* display = gtk_widget_get_display(window_);
-    auto* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    auto* gdk = gtk_widget_get_window(window_);
+    if (!gdk) return;
+    auto* pointer =
+        gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(window_)));
+    // The page asks once its press has gone through the web process, and a quick press has come
+    // up by then: a move begun after the release would wait for one that never comes and carry
+    // the window with every motion of the pointer. Such a move is dropped.
+    auto buttons = GdkModifierType{};
+    gdk_device_get_state(pointer, gdk, nullptr, &buttons);
+    if (!(buttons & GDK_BUTTON1_MASK)) return;
     int x = 0;
     int y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), GDK_BUTTON_PRIMARY, x, y,
+                               last_press_time_.value_or(GDK_CURRENT_TIME));
 }
 
 void Window::set_title(const std::string& title) {

@@ -11,6 +11,7 @@ import { useLauncher } from "../store/provider";
 import { IconButton } from "../ui/controls";
 import { Tooltip } from "../ui/feedback";
 import { DesignAsset, InstanceArtwork } from "../ui/icons";
+import { everyPress } from "../ui/presses";
 import { pageTitle } from "./pageTitle";
 import { TruncatedText } from "../ui/text";
 
@@ -72,6 +73,7 @@ export function Toolbar() {
         <Tooltip content="Go back">
           <IconButton
             aria-label="Go back"
+            {...everyPress}
             disabled={!canBack}
             onClick={() => (index > 0 ? router.history.back() : closeProject())}
           >
@@ -81,6 +83,7 @@ export function Toolbar() {
         <Tooltip content="Go forward">
           <IconButton
             aria-label="Go forward"
+            {...everyPress}
             disabled={index >= highest}
             onClick={() => router.history.forward()}
           >

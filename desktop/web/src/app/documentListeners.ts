@@ -62,10 +62,13 @@ export function installShellContextMenu(): void {
 
 const INTERACTIVE = "button, a, input, select, textarea, [role=button], [role=slider], [tabindex]";
 
-/** A primary press on a drag region (not on a control inside it) drags the window. */
+/** The first primary press of a click on a drag region (not on a control inside it) drags the
+ * window. The later presses of a double or triple click never do: the first may have changed
+ * what lies under the pointer (the breadcrumb's parent went back to the results, leaving the
+ * bar there), and the system's count of a press comes only with its mouse events. */
 export function installWindowDragging(): void {
-  document.addEventListener("pointerdown", (event) => {
-    if (event.button !== 0 || !(event.target instanceof Element)) return;
+  document.addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || event.detail > 1 || !(event.target instanceof Element)) return;
     if (!event.target.closest("[data-drag-region]") || event.target.closest(INTERACTIVE)) return;
     windowStartDragging().catch(() => undefined);
   });
@@ -106,6 +109,11 @@ export function installRepeatPressRule(): () => void {
           first.page !== window.location.href ||
           layerOf(target) !== first.layer),
     });
+  // Each press starts afresh: a click whose mousedown never came (a widget prevented its
+  // pointerdown's default) owes nothing to an earlier press.
+  const start = () => {
+    refusing = false;
+  };
   const down = (event: MouseEvent) => {
     if (!(event.target instanceof Element)) return;
     if (event.detail <= 1) {
@@ -127,9 +135,11 @@ export function installRepeatPressRule(): () => void {
     event.stopImmediatePropagation();
   };
   const others = ["mouseup", "click", "dblclick"] as const;
+  window.addEventListener("pointerdown", start, true);
   window.addEventListener("mousedown", down, true);
   for (const type of others) window.addEventListener(type, rest, true);
   return () => {
+    window.removeEventListener("pointerdown", start, true);
     window.removeEventListener("mousedown", down, true);
     for (const type of others) window.removeEventListener(type, rest, true);
   };

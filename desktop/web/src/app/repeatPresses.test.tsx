@@ -13,7 +13,7 @@ import {
   type BridgeCall,
 } from "../testing/launcherWindow";
 import { holdClosingFades } from "../testing/fades";
-import { multiClick, press } from "../testing/presses";
+import { multiClick, press, withRepeatPressRule } from "../testing/presses";
 import { installRepeatPressRule } from "./documentListeners";
 
 // A double or triple click is one action, on every kind of control. When the first press turns
@@ -498,15 +498,7 @@ describe("the later presses of a double or triple click", () => {
 });
 
 describe("the text that a double click selects", () => {
-  let removeRule: () => void = () => undefined;
-  beforeEach(() => {
-    removeRule = installRepeatPressRule();
-  });
-  afterEach(() => {
-    removeRule();
-    cleanup();
-    delete window.__ORVANE__;
-  });
+  withRepeatPressRule();
 
   it("is nothing on the dialog that the first press opened, and the usual word inside it", async () => {
     const { route, answers, first } =
@@ -544,5 +536,31 @@ describe("the text that a double click selects", () => {
     renderLauncher(`/instances/${survival.id}?tab=logs`);
     const target = await where();
     expect(await multiClick(target, 3, () => target)).toEqual([true, true, true]);
+  });
+});
+
+describe("the toolbar's Go back and Go forward, which take every press as the page arrows do", () => {
+  withRepeatPressRule();
+
+  const page = () => window.location.hash.replace(/^#/, "").split("?")[0];
+
+  it("step twice on a double click", async () => {
+    sampleBridge();
+    renderLauncher("/");
+    for (const name of ["Discover", "Screenshots", "Downloads and activity"])
+      await userEvent.click(await screen.findByRole("link", { name }));
+    await waitFor(() => expect(page()).toBe("/activity"));
+
+    for (const [name, after, reached] of [
+      ["Go back", "/screenshots", "/discover"],
+      ["Go forward", "/screenshots", "/activity"],
+    ] as const) {
+      const history = await enabledButton(name);
+      await multiClick(history, 2, async () => {
+        await waitFor(() => expect(page()).toBe(after));
+        return enabledButton(name);
+      });
+      await waitFor(() => expect(page()).toBe(reached));
+    }
   });
 });

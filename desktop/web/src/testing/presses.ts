@@ -1,6 +1,7 @@
 // Double and triple clicks as the window sends them. The test document has no layout, so the
 // test says what the later presses land on once the first has taken effect.
-import { act, fireEvent } from "@testing-library/react";
+import { act, cleanup, fireEvent } from "@testing-library/react";
+import { installRepeatPressRule } from "../app/documentListeners";
 
 const FOCUSABLE =
   'button:not(:disabled), a[href], input:not(:disabled), select, textarea, [tabindex], [contenteditable="true"]';
@@ -41,4 +42,18 @@ export async function multiClick(
   const target = await then();
   for (let n = 2; n <= count; n += 1) selecting.push(await press(target, n));
   return selecting;
+}
+
+/** Holds the rule for the later presses of a multi-click over each test of the enclosing block,
+ * and takes the rendered window and its bridge away after each. */
+export function withRepeatPressRule(): void {
+  let removeRule: () => void = () => undefined;
+  beforeEach(() => {
+    removeRule = installRepeatPressRule();
+  });
+  afterEach(() => {
+    removeRule();
+    cleanup();
+    delete window.__ORVANE__;
+  });
 }

@@ -6,6 +6,7 @@ import {
   useState,
   type ButtonHTMLAttributes,
   type InputHTMLAttributes,
+  type MouseEvent as ReactMouseEvent,
   type ReactNode,
   type Ref,
 } from "react";
@@ -77,6 +78,22 @@ export function TextField({
   );
 }
 
+/** The mousedown handler of a text field's box: a press in the box outside the input (its frame,
+ * its glyph, its clear button, or the place where that button was before it went) puts the
+ * focus in the input or keeps it there, as a press on the input would; one on the input goes
+ * ahead, to place the caret and select text. The later presses of a double click on the clear
+ * button land on the frame once the button has gone, and the typing that follows belongs in the
+ * field. */
+export function keepFocusInField(input: () => HTMLInputElement | null) {
+  return (event: ReactMouseEvent<HTMLElement>) => {
+    const field = input();
+    if (!field || event.target === field) return;
+    if (!event.currentTarget.contains(event.target as Node)) return; // a popup of the box
+    event.preventDefault();
+    if (!field.disabled) field.focus({ preventScroll: true });
+  };
+}
+
 type FieldProps = Omit<InputHTMLAttributes<HTMLInputElement>, "size"> & {
   ref: (element: HTMLInputElement | null) => void;
 };
@@ -102,7 +119,11 @@ export function SearchField({
   const inputRef = useRef<HTMLInputElement | null>(null);
   const empty = value === "";
   return (
-    <div className={`search-field ${className ?? ""}`} data-size={size}>
+    <div
+      className={`search-field ${className ?? ""}`}
+      data-size={size}
+      onMouseDown={keepFocusInField(() => inputRef.current)}
+    >
       <Tooltip content={label} disabled={!!input.disabled}>
         <label className="search-glyph" htmlFor={id} aria-label={label}>
           <AssetIcon icon="settings/imgSearch.svg" />
@@ -128,7 +149,6 @@ export function SearchField({
           data-empty={empty ? "" : undefined}
           disabled={empty || !!input.disabled || !!input.readOnly}
           tabIndex={empty ? -1 : 0}
-          onMouseDown={(event) => event.preventDefault()}
           onClick={() => {
             onValueChange("");
             inputRef.current?.focus({ preventScroll: true });

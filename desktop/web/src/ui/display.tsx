@@ -3,7 +3,7 @@ import { Collapsible } from "@base-ui/react/collapsible";
 import { useCallback, useEffect, useId, useRef, useState, type ReactNode } from "react";
 import type { LaunchProgress } from "../bridge/records";
 import { launchCaption, parseCssDuration } from "../lib/format";
-import { IconButton } from "./controls";
+import { IconButton, keepFocusInField } from "./controls";
 import { keyboardMode, prefersReducedMotion, Tooltip } from "./feedback";
 import { ActionIcon, AssetIcon, DesignAsset, type ActionIconName, LineGlyph } from "./icons";
 import { TruncatedText } from "./text";
@@ -264,7 +264,12 @@ export function InlineSearch({
       }}
     >
       {children}
-      <label className="inline-search-field" htmlFor={id} aria-hidden={!open}>
+      <label
+        className="inline-search-field"
+        htmlFor={id}
+        aria-hidden={!open}
+        onMouseDown={keepFocusInField(() => input.current)}
+      >
         <Tooltip content={label} disabled={!open}>
           <span className="search-glyph">
             <AssetIcon icon="settings/imgSearch.svg" size={16} />
