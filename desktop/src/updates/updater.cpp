@@ -100,7 +100,8 @@ std::pair<std::string, std::string> package_of(const json::Value& document) {
         if (!signature) throw Error("the `signature` field was not set on the updater response");
         return {*url, *signature};
     }
-    for (const auto key : platform_keys) {
+    const auto keys = platform_keys();
+    for (const auto& key : keys) {
         const auto* entry =
             platforms->is_object() ? platforms->as_object().if_contains(key) : nullptr;
         if (!entry) continue;
@@ -109,8 +110,7 @@ std::pair<std::string, std::string> package_of(const json::Value& document) {
         if (url && signature) return {*url, *signature};
     }
     std::string tried;
-    for (const auto key : platform_keys)
-        tried += (tried.empty() ? "\"" : ", \"") + std::string(key) + "\"";
+    for (const auto& key : keys) tried += (tried.empty() ? "\"" : ", \"") + key + "\"";
     throw Error("None of the fallback platforms `[" + tried +
                 "]` were found in the response `platforms` object");
 }
@@ -157,6 +157,11 @@ std::string status_line(long status) {
 }
 
 } // namespace
+
+std::array<std::string, 2> platform_keys() {
+    const auto platform = std::string(target) + "-" + std::string(architecture);
+    return {platform + "-app", platform};
+}
 
 std::optional<Config> configured(const json::Object& plugins) {
     const auto* entry = plugins.if_contains("updater");

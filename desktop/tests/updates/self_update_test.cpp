@@ -32,8 +32,8 @@ std::string comment(const std::string& version) {
 std::string document(const std::string& version, const std::string& url,
                      const std::string& signature) {
     return R"({"version":"v)" + version +
-           R"(","notes":"Faster starts","pub_date":"2025-01-02T03:04:05Z",)" +
-           R"("platforms":{"linux-x86_64":{"url":")" + url + R"(","signature":")" + signature +
+           R"(","notes":"Faster starts","pub_date":"2025-01-02T03:04:05Z","platforms":{")" +
+           updater::platform_keys()[1] + R"(":{"url":")" + url + R"(","signature":")" + signature +
            R"("}}})";
 }
 

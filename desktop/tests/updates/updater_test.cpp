@@ -7,6 +7,7 @@
 #include "updates/updater.hpp"
 
 #include <gmock/gmock.h>
+#include <sys/utsname.h>
 
 namespace orvane_desktop::updater {
 namespace {
@@ -16,6 +17,17 @@ using orvane::testing::FailsWith;
 
 constexpr auto host = "updates.orvane.invalid";
 constexpr auto path = "/channels/preview/latest.json";
+
+/// The architecture of the machine the tests run on, which is the one they were built for.
+std::string machine() {
+    utsname name{};
+    ::uname(&name);
+    return name.machine;
+}
+/// The platform key of the tests' machine, with `suffix` after it ("-app" or "").
+std::string key(const std::string& suffix = "") {
+    return "\"linux-" + machine() + suffix + "\"";
+}
 
 std::string entry(const std::string& name) {
     return R"({"url":"https://)" + std::string(host) + "/" + name + R"(","signature":"sig-)" +
@@ -44,11 +56,9 @@ TEST_F(ReleaseQuery, OffersOnlyAHigherVersionAndReadsItsPlatformEntry) {
         std::optional<std::string> url; // none: no update
     };
     const std::vector<Case> cases{
-        {platforms(R"("linux-x86_64":)" + entry("plain")), "plain"},
-        {platforms(R"("linux-x86_64":)" + entry("plain") + R"(,"linux-x86_64-app":)" +
-                   entry("app")),
-         "app"},
-        {platforms(R"("linux-x86_64-app":{"url":"https://x/y"},"linux-x86_64":)" + entry("plain")),
+        {platforms(key() + ":" + entry("plain")), "plain"},
+        {platforms(key() + ":" + entry("plain") + "," + key("-app") + ":" + entry("app")), "app"},
+        {platforms(key("-app") + R"(:{"url":"https://x/y"},)" + key() + ":" + entry("plain")),
          "plain"},
         {R"({"name":"1.1.0","url":"https://updates.orvane.invalid/top","signature":"sig-top"})",
          "top"},
@@ -69,6 +79,21 @@ TEST_F(ReleaseQuery, OffersOnlyAHigherVersionAndReadsItsPlatformEntry) {
     EXPECT_FALSE(request.header("Authorization"));
 }
 
+TEST_F(ReleaseQuery, TakesThePackageOfTheArchitectureItRunsOn) {
+    const std::vector<std::string> architectures{"x86_64", "aarch64", "i686", "armv7"};
+    ASSERT_THAT(architectures, ::testing::Contains(machine()));
+    for (const auto* suffix : {"-app", ""}) {
+        std::string entries;
+        for (const auto& architecture : architectures) {
+            entries += std::string(entries.empty() ? "" : ",") + "\"linux-" + architecture +
+                       suffix + "\":" + entry(architecture);
+        }
+        const auto found = ask(R"({"version":"1.1.0","platforms":{)" + entries + "}}");
+        ASSERT_TRUE(found) << suffix;
+        EXPECT_EQ(found->url, std::string("https://") + host + "/" + machine()) << suffix;
+    }
+}
+
 TEST_F(ReleaseQuery, NoContentIsNoUpdateAndOtherFailuresSayWhatIsWrong) {
     EXPECT_FALSE(ask(Reply::refuse(204)));
     for (const int status : {404, 500}) {
@@ -84,9 +109,9 @@ TEST_F(ReleaseQuery, NoContentIsNoUpdateAndOtherFailuresSayWhatIsWrong) {
          "the `url` field was not set on the updater response"},
         {R"({"version":"1.1.0","url":"https://x/y"})",
          "the `signature` field was not set on the updater response"},
-        {R"({"version":"1.1.0","platforms":{"darwin-x86_64":)" + entry("mac") + "}}",
-         R"(None of the fallback platforms `["linux-x86_64-app", "linux-x86_64"]` were found )"
-         "in the response `platforms` object"},
+        {R"({"version":"1.1.0","platforms":{"darwin-)" + machine() + R"(":)" + entry("mac") + "}}",
+         "None of the fallback platforms `[" + key("-app") + ", " + key() +
+             "]` were found in the response `platforms` object"},
     };
     for (const auto& [document, failure] : cases) {
         EXPECT_THAT([&] { ask(document); }, FailsWith(failure)) << document;
