@@ -1,17 +1,25 @@
 // The updater facility's release query against a stand-in server (which documents offer an
-// update, which answers fail and how), its version order and its configuration.
+// update, which answers fail and how), its version order, its configuration and its writing of
+// the new program, also with its system calls faulted.
 
+#include "launcher-core/tests/instances/fault_run.hpp"
+#include "support/file_io.hpp"
 #include "support/json.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/testing/matchers.hpp"
+#include "tests/testing/temp_dir.hpp"
 #include "updates/updater.hpp"
 
 #include <gmock/gmock.h>
 #include <sys/utsname.h>
 
+#include <cerrno>
+#include <fstream>
+
 namespace orvane_desktop::updater {
 namespace {
 
+namespace fs = std::filesystem;
 using orvane::standins::Reply;
 using orvane::testing::FailsWith;
 
@@ -150,6 +158,78 @@ TEST(UpdaterConfig, ComesFromTheUpdaterEntryWithSignedVersionsRequiredOnlyWhenSe
         configured(plugins(R"({"updater":{"pubkey":"a2V5","requireSignedVersion":true}})"));
     ASSERT_TRUE(strict);
     EXPECT_TRUE(strict->require_signed_version);
+}
+
+/// A folder holding the running program, which an install replaces.
+struct ProgramFolder {
+    ProgramFolder() { std::ofstream(program) << "the running launcher"; }
+    /// What stands beside the program when nothing is being installed.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename());
+        std::ranges::sort(names);
+        return names;
+    }
+
+    orvane::testing::TempDir folder;
+    fs::path program = folder / "orvane-desktop";
+};
+
+TEST(ProgramReplacement, RefusesALinkWhereTheNewProgramIsWritten) {
+    ProgramFolder files;
+    const auto elsewhere = files.folder / "elsewhere";
+    std::ofstream(elsewhere) << "another file";
+    fs::create_symlink(elsewhere, files.folder / "orvane-desktop.update");
+    EXPECT_THAT([&] { install(files.program, "the new launcher"); },
+                FailsWith("Could not write " + files.program.string() + ".update"));
+    EXPECT_EQ(orvane::read_file(elsewhere), "another file");
+    EXPECT_EQ(orvane::read_file(files.program), "the running launcher");
+    EXPECT_TRUE(fs::is_symlink(files.folder / "orvane-desktop.update"));
+}
+
+TEST(ProgramReplacement, RetriesAnInterruptedWriteAndClosesAndRemovesAFailedOne) {
+    ProgramFolder files;
+    const auto log = files.folder / "faults" / "calls.log";
+    fs::create_directories(log.parent_path());
+    const auto run = [&](long at, int error) {
+        // `env` takes the errno of the failed call before the program's name.
+        return orvane_core::testing::run_with_faults(
+            fmt::format("ORVANE_FAULT_ERRNO={} '{}' '{}' 'the new launcher'", error,
+                        ORVANE_INSTALL_PACKAGE, files.program.string()),
+            log, at, "fail");
+    };
+    const auto counted = run(0, 0);
+    ASSERT_EQ(counted.output, "installed\n");
+    std::ofstream(files.program) << "the running launcher";
+    const auto number_of = [&](const std::string& call) {
+        const auto found = orvane_core::testing::first_call(
+            counted, [&](const auto& words) { return words[1] == call; });
+        EXPECT_TRUE(found) << call << " in\n" << counted.log;
+        return found.value_or(0);
+    };
+
+    const std::string failure = "failed: Could not write " + files.program.string() + ".update: ";
+    struct Case {
+        std::string call;
+        int error;
+        std::string output;
+    };
+    const std::vector<Case> cases{
+        {"write", EINTR, "installed\n"},
+        {"write", EIO, failure + "Input/output error\ndescriptors left: 0\n"},
+        {"fsync", EIO, failure + "Input/output error\ndescriptors left: 0\n"},
+    };
+    for (const auto& [call, error, output] : cases) {
+        const auto faulted = run(number_of(call), error);
+        EXPECT_EQ(faulted.output, output) << call << " " << error;
+        EXPECT_EQ(orvane::read_file(files.program),
+                  error == EINTR ? "the new launcher" : "the running launcher")
+            << call << " " << error;
+        EXPECT_THAT(files.entries(), ::testing::ElementsAre("faults", "orvane-desktop"))
+            << call << " " << error;
+        std::ofstream(files.program) << "the running launcher";
+    }
 }
 
 } // namespace
