@@ -1,7 +1,10 @@
 #include "support/time.hpp"
 
+#include "support/text.hpp"
+
 #include <date/date.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace orvane {
@@ -30,8 +33,12 @@ std::optional<SystemTime> parse_http_date(std::string_view text) {
 }
 
 std::optional<SystemTime> parse_iso8601(std::string_view text) {
+    // RFC 3339 allows "t" and "z" in lower case as well; the formats read them in upper case,
+    // and a time holds no other letter.
+    std::string upper(text);
+    std::ranges::transform(upper, upper.begin(), [](char c) { return ascii_upper(c); });
     for (const char* format : {"%FT%TZ", "%FT%T%Ez", "%FT%T%z"}) {
-        std::istringstream stream{std::string(text)};
+        std::istringstream stream{upper};
         date::sys_time<std::chrono::nanoseconds> parsed;
         stream >> date::parse(format, parsed);
         if (!stream.fail() && stream.peek() == std::char_traits<char>::eof()) {

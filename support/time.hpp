@@ -22,7 +22,7 @@ SystemTime from_unix_millis(std::int64_t millis) noexcept;
 /// zero: UTC, always ending in "Z".
 std::string iso8601(SystemTime time);
 /// Reads an ISO-8601 time with a "Z" or a numeric offset and up to nine fraction digits of a
-/// second; nothing when `text` is not one.
+/// second, its "T" and "Z" in either case (as RFC 3339 allows); nothing when `text` is not one.
 std::optional<SystemTime> parse_iso8601(std::string_view text);
 /// Reads an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), as `Date` and `Retry-After` carry it;
 /// nothing when `text` is not one.

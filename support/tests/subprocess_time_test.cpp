@@ -95,6 +95,11 @@ TEST(Time, FormatsAndReadsUnixMillisecondsAndIsoTimes) {
     EXPECT_EQ(parse_iso8601("2024-05-01T12:00:00.250Z"), time);
     EXPECT_EQ(parse_iso8601("2024-05-01T12:00:00.250000001Z"), time + std::chrono::nanoseconds(1));
     EXPECT_EQ(parse_iso8601("2024-05-01T14:00:00+02:00"), from_unix_millis(1'714'564'800'000));
+    // RFC 3339 lets both letters be written in lower case.
+    for (const auto* lower : {"2024-05-01t12:00:00.250Z", "2024-05-01T12:00:00.250z",
+                              "2024-05-01t12:00:00.250z", "2024-05-01t14:00:00.250+02:00"}) {
+        EXPECT_EQ(parse_iso8601(lower), time) << lower;
+    }
     for (const auto* bad : {"", "2024-05-01", "2024-05-01T12:00:00Zjunk", "yesterday"}) {
         EXPECT_FALSE(parse_iso8601(bad)) << bad;
     }

@@ -61,6 +61,7 @@ struct MakersService::State {
         std::map<std::string, std::string> packages;
         std::int64_t online = 3;
         std::function<std::optional<std::string>(const std::string&)> holder;
+        std::function<void()> granting;
         std::map<Uuid, std::string> names;
         std::map<Uuid, Circle> circles;
     };
@@ -204,12 +205,18 @@ MakersService::MakersService(StandIn& services, std::string host)
                        return Reply::json(std::to_string(state->data.lock()->online));
                    }));
     services.route("POST", host_, "/api/v1/session", with_failures([state](const Recorded& r) {
-                       auto d = state->data.lock();
-                       const auto player = State::game_player(*d, r);
-                       if (!player || !r.body.empty()) return Reply::refuse(401);
-                       const auto session = random_hex(32);
-                       d->sessions[session] = *player;
-                       return Reply::json(json::write(protocol::Grant{*player, session}));
+                       std::function<void()> granting;
+                       std::optional<protocol::Grant> grant;
+                       {
+                           auto d = state->data.lock();
+                           const auto player = State::game_player(*d, r);
+                           if (!player || !r.body.empty()) return Reply::refuse(401);
+                           grant = protocol::Grant{*player, random_hex(32)};
+                           d->sessions[grant->token] = *player;
+                           granting = d->granting;
+                       }
+                       if (granting) granting();
+                       return Reply::json(json::write(*grant));
                    }));
     services.route("DELETE", host_, "/api/v1/session", with_failures([state](const Recorded& r) {
                        const auto token = bearer(r);
@@ -322,6 +329,10 @@ void MakersService::forget_sessions() {
     auto d = state_->data.lock();
     d->sessions.clear();
     d->repeatable.clear();
+}
+
+void MakersService::while_granting(std::function<void()> hook) {
+    state_->data.lock()->granting = std::move(hook);
 }
 
 void MakersService::fail_next(const std::string& path, Reply reply) {

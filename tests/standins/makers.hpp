@@ -11,6 +11,7 @@
 #include "tests/standins/standin.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ public:
     void delta(std::string value);
     /// Forgets every backend session, as after a restart of the service.
     void forget_sessions();
+    /// Calls `hook` for every backend session it grants, once it is granted and before the
+    /// answer goes out.
+    void while_granting(std::function<void()> hook);
     /// Answers the next request for `path` with `reply` without looking at it; failures planned
     /// for one path are used in turn.
     void fail_next(const std::string& path, Reply reply);

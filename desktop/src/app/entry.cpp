@@ -170,7 +170,12 @@ std::shared_ptr<updates::Facility> updater_facility(shell::Shell& shell, const C
 void start_up_update(shell::Shell& shell, const Context& context,
                      const updates::Environment& environment) {
     std::thread([&shell, &context, environment] {
-        updates::check(*shell.states().get<updates::Updates>(), environment, false, true);
+        try {
+            updates::check(*shell.states().get<updates::Updates>(), environment, false, true);
+        } catch (...) {
+            // The check shows its own failures in the update view; whatever else escapes it must
+            // neither end the program nor keep the windows from opening.
+        }
         if (!replacing) open_launcher_windows_later(shell, context);
     }).detach();
 }

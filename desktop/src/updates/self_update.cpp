@@ -385,8 +385,10 @@ void check(Updates& updates, const Environment& environment, bool force, bool st
         } else {
             take_new(updates, environment, *found.release, found.automatic);
         }
-    } catch (const Error& error) {
-        fail_check(updates, environment, error.text());
+    } catch (...) {
+        // Whatever failed, the check ends: a phase left "checking" or "downloading" would
+        // refuse every later check and every change of the update preferences.
+        fail_check(updates, environment, orvane::current_error().text());
     }
 }
 
@@ -406,12 +408,13 @@ void download_launcher_update(Updates& updates, const Environment& environment) 
     updates.change(environment.publish, [](Inner&) {});
     try {
         download(updates, environment, std::move(release));
-    } catch (const Error& error) {
+    } catch (...) {
+        const auto text = orvane::current_error().text();
         updates.change(environment.publish, [&](Inner& inner) {
             inner.view.phase = Phase::error;
-            inner.view.error = error.text();
+            inner.view.error = text;
         });
-        throw Error(error.text());
+        throw Error(text);
     }
 }
 

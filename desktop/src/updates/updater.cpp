@@ -4,6 +4,7 @@
 #include "support/json.hpp"
 #include "support/text.hpp"
 #include "support/time.hpp"
+#include "support/unique_fd.hpp"
 #include "updates/update_cache.hpp"
 
 #include <fcntl.h>
@@ -100,7 +101,8 @@ std::pair<std::string, std::string> package_of(const json::Value& document) {
         if (!signature) throw Error("the `signature` field was not set on the updater response");
         return {*url, *signature};
     }
-    for (const auto key : platform_keys) {
+    const auto keys = platform_keys();
+    for (const auto& key : keys) {
         const auto* entry =
             platforms->is_object() ? platforms->as_object().if_contains(key) : nullptr;
         if (!entry) continue;
@@ -109,8 +111,7 @@ std::pair<std::string, std::string> package_of(const json::Value& document) {
         if (url && signature) return {*url, *signature};
     }
     std::string tried;
-    for (const auto key : platform_keys)
-        tried += (tried.empty() ? "\"" : ", \"") + std::string(key) + "\"";
+    for (const auto& key : keys) tried += (tried.empty() ? "\"" : ", \"") + key + "\"";
     throw Error("None of the fallback platforms `[" + tried +
                 "]` were found in the response `platforms` object");
 }
@@ -157,6 +158,11 @@ std::string status_line(long status) {
 }
 
 } // namespace
+
+std::array<std::string, 2> platform_keys() {
+    const auto platform = std::string(target) + "-" + std::string(architecture);
+    return {platform + "-app", platform};
+}
 
 std::optional<Config> configured(const json::Object& plugins) {
     const auto* entry = plugins.if_contains("updater");
@@ -239,27 +245,32 @@ std::string download(const http::Client& client, const updates::Release& release
     return package;
 }
 
+namespace {
+
+/// Writes `package` to `file` as an executable and makes it durable; the file is removed again
+/// when that fails. A link standing at `file` is refused: following it would truncate the file
+/// that it names.
+void write_program(const std::filesystem::path& file, std::string_view package) {
+    auto descriptor = orvane::open_file(file, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0755);
+    try {
+        orvane::write_all(descriptor.get(), package);
+        if (::fchmod(descriptor.get(), 0755) != 0) throw orvane::errno_error();
+        orvane::sync_all(descriptor.get());
+        if (::close(descriptor.release()) != 0) throw orvane::errno_error();
+    } catch (...) {
+        descriptor.reset();
+        ::unlink(file.c_str());
+        throw;
+    }
+}
+
+} // namespace
+
 void install(const std::filesystem::path& executable, std::string_view package) {
     auto temporary = executable;
     temporary += ".update";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-    if (fd < 0) throw orvane::errno_error("Could not write " + temporary.string());
-    std::size_t written = 0;
-    while (written < package.size()) {
-        const auto result = ::write(fd, package.data() + written, package.size() - written);
-        if (result < 0) {
-            const int code = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw orvane::errno_error("Could not write " + temporary.string(), code);
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        throw orvane::errno_error("Could not write " + temporary.string(), code);
-    }
+    orvane::with_context("Could not write " + temporary.string(),
+                         [&] { write_program(temporary, package); });
     if (::rename(temporary.c_str(), executable.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());

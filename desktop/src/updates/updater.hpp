@@ -8,6 +8,7 @@
 #include "support/http.hpp"
 #include "updates/update_state.hpp"
 
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,9 +18,21 @@
 
 namespace orvane_desktop::updater {
 
-/// The platform entries looked for in a release document, in order.
-inline constexpr std::string_view platform_keys[] = {"linux-x86_64-app", "linux-x86_64"};
 inline constexpr std::string_view target = "linux";
+/// The architecture the launcher is compiled for, as release documents name it: a package for
+/// another one would replace the program with one that cannot start.
+inline constexpr std::string_view architecture =
+#if defined(__x86_64__)
+    "x86_64";
+#elif defined(__aarch64__)
+    "aarch64";
+#else
+#error "Name this architecture as the release documents' platform keys do"
+#endif
+
+/// The platform entries looked for in a release document, in order: the target, the
+/// architecture and the installer kind ("linux-x86_64-app"), then without the kind.
+std::array<std::string, 2> platform_keys();
 /// The largest package taken into memory: as much as the saved-update cache reads back.
 inline constexpr std::uint64_t package_limit = 2147483648;
 

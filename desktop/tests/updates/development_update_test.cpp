@@ -36,8 +36,8 @@ constexpr auto package = "the new launcher 1.1.0";
 constexpr auto account_changed = "The selected Minecraft account changed. Check for updates again.";
 
 std::string document(const std::string& url, const std::string& signature) {
-    return R"({"version":"1.1.0","platforms":{"linux-x86_64":{"url":")" + url +
-           R"(","signature":")" + signature + R"("}}})";
+    return R"({"version":"1.1.0","platforms":{")" + updater::platform_keys()[1] + R"(":{"url":")" +
+           url + R"(","signature":")" + signature + R"("}}})";
 }
 
 class DevelopmentUpdate : public ::testing::Test {

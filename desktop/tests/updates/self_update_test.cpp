@@ -32,8 +32,8 @@ std::string comment(const std::string& version) {
 std::string document(const std::string& version, const std::string& url,
                      const std::string& signature) {
     return R"({"version":"v)" + version +
-           R"(","notes":"Faster starts","pub_date":"2025-01-02T03:04:05Z",)" +
-           R"("platforms":{"linux-x86_64":{"url":")" + url + R"(","signature":")" + signature +
+           R"(","notes":"Faster starts","pub_date":"2025-01-02T03:04:05Z","platforms":{")" +
+           updater::platform_keys()[1] + R"(":{"url":")" + url + R"(","signature":")" + signature +
            R"("}}})";
 }
 
@@ -191,6 +191,32 @@ TEST_F(SelfUpdate, TheStartUpCheckNeverDownloadsAndAFirstCheckRunsAtOnceAfterIt)
     EXPECT_EQ(view().phase, Phase::current);
     EXPECT_EQ(package_requests(), 0u);
     EXPECT_TRUE(updates->begin_check(false, std::chrono::steady_clock::now()));
+}
+
+TEST_F(SelfUpdate, AFailureThatIsNotTheLaunchersOwnErrorStillEndsTheCheckInError) {
+    const std::vector<std::pair<std::function<void()>, std::string>> failures{
+        {[] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {[] {
+             throw std::system_error(
+                 std::make_error_code(std::errc::resource_unavailable_try_again));
+         },
+         "Resource temporarily unavailable"},
+    };
+    for (const auto& [fail, text] : failures) {
+        restart_launcher();
+        offer("the new launcher 1.1.0");
+        check(*updates, environment, true, false);
+        ASSERT_EQ(view().phase, Phase::ready) << text;
+        // The start-up check installs the saved package, and the restart after it fails.
+        restart_launcher();
+        facility->restart = [&](update_activity::Restart) { fail(); };
+        EXPECT_NO_THROW(check(*updates, environment, false, true)) << text;
+        EXPECT_EQ(view().phase, Phase::error) << text;
+        EXPECT_EQ(view().error, "Couldn't check or download the launcher update: " + text);
+        EXPECT_TRUE(updates->begin_check(true, std::chrono::steady_clock::now())) << text;
+        EXPECT_NO_THROW(update_activity::operation("installing content")) << "restart given up";
+        std::ofstream(program, std::ios::binary) << "the running launcher 1.0.0";
+    }
 }
 
 TEST_F(SelfUpdate, ASavedPackageThatNoLongerVerifiesIsDiscarded) {

@@ -1,21 +1,41 @@
 // The updater facility's release query against a stand-in server (which documents offer an
-// update, which answers fail and how), its version order and its configuration.
+// update, which answers fail and how), its version order, its configuration and its writing of
+// the new program, also with its system calls faulted.
 
+#include "launcher-core/tests/instances/fault_run.hpp"
+#include "support/file_io.hpp"
 #include "support/json.hpp"
 #include "tests/standins/standin.hpp"
 #include "tests/testing/matchers.hpp"
+#include "tests/testing/temp_dir.hpp"
 #include "updates/updater.hpp"
 
 #include <gmock/gmock.h>
+#include <sys/utsname.h>
+
+#include <cerrno>
+#include <fstream>
 
 namespace orvane_desktop::updater {
 namespace {
 
+namespace fs = std::filesystem;
 using orvane::standins::Reply;
 using orvane::testing::FailsWith;
 
 constexpr auto host = "updates.orvane.invalid";
 constexpr auto path = "/channels/preview/latest.json";
+
+/// The architecture of the machine the tests run on, which is the one they were built for.
+std::string machine() {
+    utsname name{};
+    ::uname(&name);
+    return name.machine;
+}
+/// The platform key of the tests' machine, with `suffix` after it ("-app" or "").
+std::string key(const std::string& suffix = "") {
+    return "\"linux-" + machine() + suffix + "\"";
+}
 
 std::string entry(const std::string& name) {
     return R"({"url":"https://)" + std::string(host) + "/" + name + R"(","signature":"sig-)" +
@@ -44,11 +64,9 @@ TEST_F(ReleaseQuery, OffersOnlyAHigherVersionAndReadsItsPlatformEntry) {
         std::optional<std::string> url; // none: no update
     };
     const std::vector<Case> cases{
-        {platforms(R"("linux-x86_64":)" + entry("plain")), "plain"},
-        {platforms(R"("linux-x86_64":)" + entry("plain") + R"(,"linux-x86_64-app":)" +
-                   entry("app")),
-         "app"},
-        {platforms(R"("linux-x86_64-app":{"url":"https://x/y"},"linux-x86_64":)" + entry("plain")),
+        {platforms(key() + ":" + entry("plain")), "plain"},
+        {platforms(key() + ":" + entry("plain") + "," + key("-app") + ":" + entry("app")), "app"},
+        {platforms(key("-app") + R"(:{"url":"https://x/y"},)" + key() + ":" + entry("plain")),
          "plain"},
         {R"({"name":"1.1.0","url":"https://updates.orvane.invalid/top","signature":"sig-top"})",
          "top"},
@@ -69,6 +87,21 @@ TEST_F(ReleaseQuery, OffersOnlyAHigherVersionAndReadsItsPlatformEntry) {
     EXPECT_FALSE(request.header("Authorization"));
 }
 
+TEST_F(ReleaseQuery, TakesThePackageOfTheArchitectureItRunsOn) {
+    const std::vector<std::string> architectures{"x86_64", "aarch64", "i686", "armv7"};
+    ASSERT_THAT(architectures, ::testing::Contains(machine()));
+    for (const auto* suffix : {"-app", ""}) {
+        std::string entries;
+        for (const auto& architecture : architectures) {
+            entries += std::string(entries.empty() ? "" : ",") + "\"linux-" + architecture +
+                       suffix + "\":" + entry(architecture);
+        }
+        const auto found = ask(R"({"version":"1.1.0","platforms":{)" + entries + "}}");
+        ASSERT_TRUE(found) << suffix;
+        EXPECT_EQ(found->url, std::string("https://") + host + "/" + machine()) << suffix;
+    }
+}
+
 TEST_F(ReleaseQuery, NoContentIsNoUpdateAndOtherFailuresSayWhatIsWrong) {
     EXPECT_FALSE(ask(Reply::refuse(204)));
     for (const int status : {404, 500}) {
@@ -84,9 +117,9 @@ TEST_F(ReleaseQuery, NoContentIsNoUpdateAndOtherFailuresSayWhatIsWrong) {
          "the `url` field was not set on the updater response"},
         {R"({"version":"1.1.0","url":"https://x/y"})",
          "the `signature` field was not set on the updater response"},
-        {R"({"version":"1.1.0","platforms":{"darwin-x86_64":)" + entry("mac") + "}}",
-         R"(None of the fallback platforms `["linux-x86_64-app", "linux-x86_64"]` were found )"
-         "in the response `platforms` object"},
+        {R"({"version":"1.1.0","platforms":{"darwin-)" + machine() + R"(":)" + entry("mac") + "}}",
+         "None of the fallback platforms `[" + key("-app") + ", " + key() +
+             "]` were found in the response `platforms` object"},
     };
     for (const auto& [document, failure] : cases) {
         EXPECT_THAT([&] { ask(document); }, FailsWith(failure)) << document;
@@ -125,6 +158,78 @@ TEST(UpdaterConfig, ComesFromTheUpdaterEntryWithSignedVersionsRequiredOnlyWhenSe
         configured(plugins(R"({"updater":{"pubkey":"a2V5","requireSignedVersion":true}})"));
     ASSERT_TRUE(strict);
     EXPECT_TRUE(strict->require_signed_version);
+}
+
+/// A folder holding the running program, which an install replaces.
+struct ProgramFolder {
+    ProgramFolder() { std::ofstream(program) << "the running launcher"; }
+    /// What stands beside the program when nothing is being installed.
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename());
+        std::ranges::sort(names);
+        return names;
+    }
+
+    orvane::testing::TempDir folder;
+    fs::path program = folder / "orvane-desktop";
+};
+
+TEST(ProgramReplacement, RefusesALinkWhereTheNewProgramIsWritten) {
+    ProgramFolder files;
+    const auto elsewhere = files.folder / "elsewhere";
+    std::ofstream(elsewhere) << "another file";
+    fs::create_symlink(elsewhere, files.folder / "orvane-desktop.update");
+    EXPECT_THAT([&] { install(files.program, "the new launcher"); },
+                FailsWith("Could not write " + files.program.string() + ".update"));
+    EXPECT_EQ(orvane::read_file(elsewhere), "another file");
+    EXPECT_EQ(orvane::read_file(files.program), "the running launcher");
+    EXPECT_TRUE(fs::is_symlink(files.folder / "orvane-desktop.update"));
+}
+
+TEST(ProgramReplacement, RetriesAnInterruptedWriteAndClosesAndRemovesAFailedOne) {
+    ProgramFolder files;
+    const auto log = files.folder / "faults" / "calls.log";
+    fs::create_directories(log.parent_path());
+    const auto run = [&](long at, int error) {
+        // `env` takes the errno of the failed call before the program's name.
+        return orvane_core::testing::run_with_faults(
+            fmt::format("ORVANE_FAULT_ERRNO={} '{}' '{}' 'the new launcher'", error,
+                        ORVANE_INSTALL_PACKAGE, files.program.string()),
+            log, at, "fail");
+    };
+    const auto counted = run(0, 0);
+    ASSERT_EQ(counted.output, "installed\n");
+    std::ofstream(files.program) << "the running launcher";
+    const auto number_of = [&](const std::string& call) {
+        const auto found = orvane_core::testing::first_call(
+            counted, [&](const auto& words) { return words[1] == call; });
+        EXPECT_TRUE(found) << call << " in\n" << counted.log;
+        return found.value_or(0);
+    };
+
+    const std::string failure = "failed: Could not write " + files.program.string() + ".update: ";
+    struct Case {
+        std::string call;
+        int error;
+        std::string output;
+    };
+    const std::vector<Case> cases{
+        {"write", EINTR, "installed\n"},
+        {"write", EIO, failure + "Input/output error\ndescriptors left: 0\n"},
+        {"fsync", EIO, failure + "Input/output error\ndescriptors left: 0\n"},
+    };
+    for (const auto& [call, error, output] : cases) {
+        const auto faulted = run(number_of(call), error);
+        EXPECT_EQ(faulted.output, output) << call << " " << error;
+        EXPECT_EQ(orvane::read_file(files.program),
+                  error == EINTR ? "the new launcher" : "the running launcher")
+            << call << " " << error;
+        EXPECT_THAT(files.entries(), ::testing::ElementsAre("faults", "orvane-desktop"))
+            << call << " " << error;
+        std::ofstream(files.program) << "the running launcher";
+    }
 }
 
 } // namespace

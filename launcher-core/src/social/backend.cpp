@@ -76,8 +76,35 @@ Backend::Backend(const net::Connection& connection, const Peers& peers, orvane::
 http::Response Backend::send(http::Request request, Past past) const {
     if (!request.time_limit) request.time_limit = request_limit;
     if (past == Past::abandoned) request.stop = closing_.get_token();
+    if (past == Past::awaited) request.stop = abandon_openings_.get_token();
     return client_.send(request);
 }
+
+/// A session being opened, counted from before its request until its grant is kept or revoked:
+/// a shutdown waits for it, so that a grant the backend made meanwhile is revoked, not lost.
+/// One that begins after the shutdown is not counted, and its request is abandoned at once.
+class Backend::Opening {
+public:
+    explicit Opening(Backend& backend) : backend_(backend) {
+        auto session = backend_.session_.lock();
+        counted_ = !session->closing;
+        if (counted_) ++session->opening;
+    }
+    ~Opening() {
+        if (!counted_) return;
+        const bool last_at_shutdown = backend_.session_.with(
+            [](Session& session) { return --session.opening == 0 && session.closing; });
+        if (last_at_shutdown) backend_.openings_ended_.request_stop();
+    }
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+
+    Past past() const { return counted_ ? Past::awaited : Past::abandoned; }
+
+private:
+    Backend& backend_;
+    bool counted_ = false;
+};
 
 std::int64_t Backend::online(Past past) const {
     const auto response = send({.url = endpoint("/online")}, past);
@@ -99,16 +126,28 @@ void Backend::revoke(const protocol::Grant& grant) const noexcept {
 }
 
 void Backend::shutdown() {
+    const auto openings_deadline = clock_.now() + revoke_limit;
     closing_.request_stop();
     std::vector<protocol::Grant> open;
+    bool opening = false;
     {
         auto session = session_.lock();
         session->closing = true;
         session->acks.clear();
         for (auto& [account, grant] : session->grants) open.push_back(std::move(grant));
         session->grants.clear();
+        opening = session->opening > 0;
     }
     for (const auto& grant : open) revoke(grant);
+    if (opening) await_openings(openings_deadline);
+}
+
+void Backend::await_openings(orvane::SteadyTime deadline) {
+    const auto ended = openings_ended_.get_token();
+    if (!clock_.sleep_until(deadline, ended)) return;
+    abandon_openings_.request_stop();
+    // An abandoned request ends at once; one answered just before goes on to its revocation.
+    (void)clock_.sleep_until(clock_.now() + revoke_limit, ended);
 }
 
 void Backend::forget(const Uuid& account) {
@@ -117,16 +156,24 @@ void Backend::forget(const Uuid& account) {
     session->acks.erase(account);
 }
 
+protocol::Grant Backend::granted(const Uuid& account, const std::string& token) {
+    const Opening opening(*this);
+    auto request = authorised("POST", endpoint("/session"), token);
+    request.body = "";
+    const auto response = send(std::move(request), opening.past());
+    const auto grant = orvane::json::parse<protocol::Grant>(checked(response).body);
+    if (!valid_grant(grant, account)) throw Error("Invalid backend session");
+    if (session_.lock()->closing) {
+        revoke(grant); // while the shutdown still waits
+        throw Error("The account is no longer active");
+    }
+    return grant;
+}
+
 std::string Backend::open_backend_session(const Uuid& account, const std::string& key,
                                           bool in_game) {
     (void)online(Past::abandoned); // no account token is refreshed while it is unreachable
-    const auto token = peers_.access_token(key);
-    auto request = authorised("POST", endpoint("/session"), token);
-    request.body = "";
-    const auto response = send(std::move(request));
-    const auto grant = orvane::json::parse<protocol::Grant>(checked(response).body);
-    if (!valid_grant(grant, account)) throw Error("Invalid backend session");
-
+    const auto grant = granted(account, peers_.access_token(key));
     const bool eligible = peers_.identity(account, in_game).has_value();
     {
         auto session = session_.lock();

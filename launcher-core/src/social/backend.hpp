@@ -41,6 +41,8 @@ struct Session {
     std::map<orvane::Uuid, PresenceAck> acks;
     /// Set once at shutdown and never cleared.
     bool closing = false;
+    /// Sessions whose request is under way now, which a shutdown waits for.
+    int opening = 0;
 };
 
 /// What the client asks of the launcher around it. Each call takes and releases its own lock.
@@ -71,7 +73,8 @@ public:
     /// Asks the backend to end the grant's session; never fails.
     void revoke(const protocol::Grant& grant) const noexcept;
     /// Closes the store, abandons every request under way but the anonymous count and revokes
-    /// every open session, one after another.
+    /// every open session, one after another. A session being opened is given as long as a
+    /// revocation may take to be granted, and is then revoked as well.
     void shutdown();
 
     /// One presence pass over every account that is selected, plays or holds a grant.
@@ -88,8 +91,10 @@ public:
 private:
     using Send = std::function<orvane::http::Response(const std::string& token)>;
 
-    /// Whether a request goes on past the shutdown or is abandoned by it.
-    enum class Past { abandoned, kept };
+    /// Whether a request goes on past the shutdown, is abandoned by it, or is awaited by it
+    /// for a while and then abandoned.
+    enum class Past { abandoned, kept, awaited };
+    class Opening;
 
     std::string endpoint(std::string_view path) const { return base_url_ + std::string(path); }
     orvane::http::Response send(orvane::http::Request request, Past past = Past::abandoned) const;
@@ -98,6 +103,10 @@ private:
                                          bool snapshot);
     std::string open_backend_session(const orvane::Uuid& account, const std::string& key,
                                      bool in_game);
+    /// A valid grant for `account`, asked for with its Minecraft access token.
+    protocol::Grant granted(const orvane::Uuid& account, const std::string& token);
+    /// Lets the sessions being opened end by `deadline`, then abandons what is left.
+    void await_openings(orvane::SteadyTime deadline);
     orvane::http::Response exchange(const orvane::Uuid& account, const std::string& key,
                                     bool in_game, const Send& request);
     /// The selected account's key, or "The selected account changed".
@@ -111,8 +120,13 @@ private:
     orvane::Clock& clock_;
     std::mutex exchange_lock_;
     orvane::Guarded<Session> session_;
-    /// Requested at shutdown: nothing but the revocations may wait on the backend then.
+    /// Requested at shutdown: nothing but the revocations and the sessions being opened may
+    /// wait on the backend then.
     std::stop_source closing_;
+    /// Requested when the shutdown stops waiting for the sessions being opened.
+    std::stop_source abandon_openings_;
+    /// Requested when the last session being opened at shutdown has ended.
+    std::stop_source openings_ended_;
 };
 
 } // namespace orvane_core::backend

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <thread>
 
 namespace orvane_core::backend {
 namespace {
@@ -251,6 +252,44 @@ TEST(SocialSessions, AShutdownAbandonsTheRequestsUnderWayAndOpensNoSession) {
     EXPECT_THAT([&] { s.backend.snapshot(s.alex); }, FailsWith("The request was cancelled"));
     EXPECT_THAT(s.makers.log(), ElementsAre("GET /api/v1/online"));
     EXPECT_EQ(s.makers.open_sessions(), 0u);
+}
+
+TEST(SocialSessions, AShutdownWaitsForTheSessionBeingGrantedToRevokeItButNotForever) {
+    struct Case {
+        bool answered; // the grant is answered before the shutdown stops waiting
+        std::string failure;
+        Lines log;
+        std::size_t left_open;
+    };
+    const std::vector<Case> cases{
+        {true,
+         "The account is no longer active",
+         {"GET /api/v1/online", "POST /api/v1/session", "DELETE /api/v1/session"},
+         0},
+        {false, "The request was cancelled", {"GET /api/v1/online", "POST /api/v1/session"}, 1},
+    };
+    for (const auto& [answered, failure, log, left_open] : cases) {
+        Social s;
+        s.select(s.alex);
+        std::thread closing;
+        std::atomic<bool> closed = false;
+        s.makers.while_granting([&] {
+            closing = std::thread([&] {
+                s.backend.shutdown();
+                closed = true;
+            });
+            while (!s.backend.session().closing) std::this_thread::sleep_for(1ms);
+            // Unanswered, the grant stays on the backend while the shutdown's wait runs out.
+            while (!answered && !closed) {
+                s.clock.advance(2s);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        EXPECT_THAT([&] { s.backend.snapshot(s.alex); }, FailsWith(failure)) << answered;
+        closing.join();
+        EXPECT_EQ(s.makers.log(), log) << answered;
+        EXPECT_EQ(s.makers.open_sessions(), left_open) << answered;
+    }
 }
 
 TEST(SocialSessions, AcceptsOnlyA64HexDigitTokenForTheSameAccount) {
