@@ -113,10 +113,10 @@ void add_removal_commands(Commands& commands) {
                  });
     // A finished removal may leave downloads unused: the cleanup loop looks again.
     commands.add("finish_mod_removal", labelled("finishing a mod removal"), keys("id", "batch"),
-                 [](LauncherRef app, std::shared_ptr<cache_cleanup::CacheCleanup> cleanup, Uuid id,
-                    Uuid batch) {
+                 [](LauncherRef app, std::shared_ptr<cache_cleanup::CacheCleanup> cleanup,
+                    FollowUp follow_up, Uuid id, Uuid batch) {
                      app->finish_mod_removal(id, batch);
-                     cleanup->cache_changed();
+                     follow_up.then([cleanup] { cleanup->cache_changed(); });
                  });
 }
 

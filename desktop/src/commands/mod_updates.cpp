@@ -28,10 +28,11 @@ void add_mod_update_commands(Commands& commands) {
 
     commands.add("apply_mod_updates", labelled("updating installed mods"),
                  keys("id", "selected", "dependencies"),
-                 [](LauncherRef app, std::shared_ptr<cache_cleanup::CacheCleanup> cleanup, Uuid id,
-                    std::vector<Selection> selected, std::vector<std::string> dependencies) {
+                 [](LauncherRef app, std::shared_ptr<cache_cleanup::CacheCleanup> cleanup,
+                    FollowUp follow_up, Uuid id, std::vector<Selection> selected,
+                    std::vector<std::string> dependencies) {
                      app->apply_mod_updates(id, selected, dependencies);
-                     cleanup->cache_changed();
+                     follow_up.then([cleanup] { cleanup->cache_changed(); });
                  });
 }
 

@@ -54,33 +54,35 @@ void add_modpack_commands(Commands& commands, shell::Shell& shell) {
                  [](LauncherRef app, std::optional<std::string> version,
                     std::optional<fs::path> path,
                     bool curseforge) { return app->preview_pack(version, path, curseforge); });
-    commands.add(
-        "install_modrinth_pack", labelled("installing a modpack"), keys("version", "optional"),
-        [](LauncherRef app, CleanupRef cleanup, std::string version, OptionalFiles optional) {
-            auto instance = app->modrinth_pack(version, optional);
-            cleanup->cache_changed();
-            return instance;
-        });
+    commands.add("install_modrinth_pack", labelled("installing a modpack"),
+                 keys("version", "optional"),
+                 [](LauncherRef app, CleanupRef cleanup, FollowUp follow_up, std::string version,
+                    OptionalFiles optional) {
+                     auto instance = app->modrinth_pack(version, optional);
+                     follow_up.then([cleanup] { cleanup->cache_changed(); });
+                     return instance;
+                 });
     commands.add("install_curseforge_pack", labelled("installing a modpack"),
                  keys("version", "optional"),
                  [](LauncherRef app, std::string version, OptionalFiles optional) {
                      return app->curseforge_pack(version, optional);
                  });
     commands.add("import_modrinth_pack", labelled("importing a modpack"), keys("path", "optional"),
-                 [](LauncherRef app, CleanupRef cleanup, fs::path path, OptionalFiles optional) {
+                 [](LauncherRef app, CleanupRef cleanup, FollowUp follow_up, fs::path path,
+                    OptionalFiles optional) {
                      auto instance = app->import_pack(path, optional);
-                     cleanup->cache_changed();
+                     follow_up.then([cleanup] { cleanup->cache_changed(); });
                      return instance;
                  });
 
     commands.add("install_pack", labelled("installing a modpack"), keys("request", "progress"),
-                 [&shell](LauncherRef app, CleanupRef cleanup, Caller caller,
+                 [&shell](LauncherRef app, CleanupRef cleanup, FollowUp follow_up, Caller caller,
                           orvane_core::pack_journal::Request request, ProgressChannel progress) {
                      auto outcome =
                          app->run_pending_pack(request, orvane::platform::downloads_folder(),
                                                channel_sink(shell, caller, progress));
                      if (std::holds_alternative<orvane_core::pack_install::Installed>(outcome))
-                         cleanup->cache_changed();
+                         follow_up.then([cleanup] { cleanup->cache_changed(); });
                      return outcome;
                  });
     commands.add("pending_pack_installs",
@@ -88,9 +90,9 @@ void add_modpack_commands(Commands& commands, shell::Shell& shell) {
     commands.add("pause_pack_install", synchronous, keys("id"),
                  [](LauncherRef app, Uuid id) { return app->pause_pack(id); });
     commands.add("dismiss_pack_install", labelled("removing a pending installation"), keys("id"),
-                 [](LauncherRef app, CleanupRef cleanup, Uuid id) {
+                 [](LauncherRef app, CleanupRef cleanup, FollowUp follow_up, Uuid id) {
                      app->dismiss_pack(id);
-                     cleanup->cache_changed();
+                     follow_up.then([cleanup] { cleanup->cache_changed(); });
                  });
     commands.add("curseforge_requirements", keys("version", "id", "path", "optional"),
                  [](LauncherRef app, std::optional<std::string> version, std::optional<Uuid> id,

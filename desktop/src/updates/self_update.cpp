@@ -439,7 +439,10 @@ void install(Updates& updates, const Environment& environment) {
     try {
         if (taken.saved) update_cache::Cache(environment.launcher->root()).mark_attempted();
         updater::install(executable_of(environment), taken.bytes);
-    } catch (const Error& error) {
+    } catch (...) {
+        // Whatever failed, the update is ready again: a phase left "installing" would refuse
+        // every later restart.
+        const auto error = orvane::current_error();
         updates.change(environment.publish, [&](Inner& inner) {
             inner.view.phase = Phase::ready;
             inner.download = std::move(taken);
