@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <ranges>
 
 namespace orvane_desktop {
@@ -20,30 +21,24 @@ TEST(ContextGrants, LetTheMainWindowOpenFilesAndHttpsLinksAndMoveItselfAndNothin
     options.grants = context.grants;
     const shell::Shell shell(std::move(options));
 
-    struct Case {
-        const char* command;
-        const char* window;
-        bool allowed;
+    const auto expect_grants = [&](const char* window, std::initializer_list<const char*> commands,
+                                   bool allowed) {
+        for (const auto* command : commands)
+            EXPECT_EQ(shell.allowed(command, window), allowed) << command << " from " << window;
     };
-    for (const auto& [command, window, allowed] : {
-             Case{"shell.open_dialog", "main", true},
-             Case{"shell.open_url", "main", true},
-             Case{"shell.window_minimize", "main", true},
-             Case{"shell.window_toggle_maximize", "main", true},
-             Case{"shell.window_close", "main", true},
-             Case{"shell.window_start_dragging", "main", true},
-             // No message, ask, confirm or save dialog, no title change.
-             Case{"shell.save_dialog", "main", false},
-             Case{"shell.message_dialog", "main", false},
-             Case{"shell.window_set_title", "main", false},
-             // A detached log window moves and closes through the launcher's own commands only.
-             Case{"shell.open_dialog", "logs-0b8f6f0e", false},
-             Case{"shell.open_url", "logs-0b8f6f0e", false},
-             Case{"shell.window_minimize", "logs-0b8f6f0e", false},
-             Case{"shell.window_start_dragging", "logs-0b8f6f0e", false},
-         }) {
-        EXPECT_EQ(shell.allowed(command, window), allowed) << command << " from " << window;
-    }
+    expect_grants("main",
+                  {"shell.open_dialog", "shell.open_url", "shell.window_minimize",
+                   "shell.window_toggle_maximize", "shell.window_close",
+                   "shell.window_start_dragging"},
+                  true);
+    // No message, ask, confirm or save dialog, no title change.
+    expect_grants("main", {"shell.save_dialog", "shell.message_dialog", "shell.window_set_title"},
+                  false);
+    // A detached log window moves and closes through the launcher's own commands only.
+    expect_grants("logs-0b8f6f0e",
+                  {"shell.open_dialog", "shell.open_url", "shell.window_minimize",
+                   "shell.window_start_dragging"},
+                  false);
     const auto opener = std::ranges::find(context.grants, "shell.open_url", &shell::Grant::command);
     ASSERT_NE(opener, context.grants.end());
     EXPECT_EQ(opener->schemes, std::vector<std::string>{"https"});

@@ -14,6 +14,18 @@ const update = (filename: string, versions: string[]): ModUpdate => ({
   versions: versions.map((id) => ({ id, label: id, version_type: "release" })),
 });
 
+/** The updates dialog of instance "i1" over `updates`, each row named by its file. */
+const updatesDialog = (updates: ModUpdate[]) => (
+  <ModUpdatesDialog
+    instanceId="i1"
+    open
+    disabled={false}
+    updates={updates}
+    rowInfo={(filename) => ({ name: filename })}
+    onClose={() => undefined}
+  />
+);
+
 describe("the mod updates dialog", () => {
   afterEach(() => {
     delete window.__ORVANE__;
@@ -39,16 +51,7 @@ describe("the mod updates dialog", () => {
       if (name === "shell.open_dialog") return "/downloads/leaves.jar";
       return null;
     });
-    render(
-      <ModUpdatesDialog
-        instanceId="i1"
-        open
-        disabled={false}
-        updates={[update("a.jar", ["1.3.0+mc1.20.1"]), update("b.jar", ["2.0", "2.1"])]}
-        rowInfo={(filename) => ({ name: filename })}
-        onClose={() => undefined}
-      />,
-    );
+    render(updatesDialog([update("a.jar", ["1.3.0+mc1.20.1"]), update("b.jar", ["2.0", "2.1"])]));
     const apply = () => screen.getByRole("button", { name: /^Update/ });
     expect(apply()).toHaveTextContent("Update all");
     // One target shows no select; two or more offer one that starts on the recommended target.
@@ -86,14 +89,7 @@ describe("the mod updates dialog", () => {
   it.each<[string, ReactElement, string, ["checkbox" | "combobox", string][]]>([
     [
       "several updates",
-      <ModUpdatesDialog
-        instanceId="i1"
-        open
-        disabled={false}
-        updates={[update("a.jar", ["1.3.0"]), update("b.jar", ["2.0", "2.1"])]}
-        rowInfo={(filename) => ({ name: filename })}
-        onClose={() => undefined}
-      />,
+      updatesDialog([update("a.jar", ["1.3.0"]), update("b.jar", ["2.0", "2.1"])]),
       "Update all",
       [
         ["checkbox", "Update a.jar"],
